@@ -1,0 +1,7 @@
+#include "run/entry.hpp"
+
+namespace kv {
+
+int kv_main(int, char**) { return 0; }
+
+}  // namespace kv

@@ -1,0 +1,250 @@
+#include "run/messages.hpp"
+
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <vector>
+
+namespace kv {
+namespace {
+
+int message_level = 4;
+int logging_flag = 0;
+FILE* log_stream = nullptr;
+std::string log_filename;
+
+struct message_db_t {
+  std::vector<std::string> msg;
+  std::vector<int> count;
+  std::vector<int> level;
+};
+message_db_t message_db;
+
+enum class kind { error, warning, info, debug, log_only };
+
+const char* prefix_of(kind k) {
+  switch (k) {
+    case kind::error:
+      return "*** Error: ";
+    case kind::warning:
+      return "*** Warning: ";
+    case kind::info:
+      return "  ";
+    case kind::debug:
+      return "Debug: ";
+    case kind::log_only:
+      return "";
+  }
+  return "";
+}
+
+// Prefix and format text (cut at 4093 characters) composed into one buffer.
+void compose(char (&buf)[message_buffer_size], kind k, const char* format, bool newline) {
+  std::memset(buf, 0, sizeof buf);
+  std::string s = prefix_of(k);
+  s += format;
+  if (newline) s += '\n';
+  if (s.size() > static_cast<std::size_t>(message_text_limit)) s.resize(message_text_limit);
+  std::memcpy(buf, s.data(), s.size());
+}
+
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wformat-nonliteral"
+void emit(kind k, const char* format, va_list args, bool newline) {
+  char buf[message_buffer_size];
+  compose(buf, k, format, newline);
+  if (k == kind::warning && kv_message_db(buf, 3) == 0) return;
+
+  FILE* console = nullptr;
+  switch (k) {
+    case kind::error:
+      if (message_level > 1) console = stderr;
+      break;
+    case kind::warning:
+      if (message_level > 2) console = stderr;
+      break;
+    case kind::info:
+      if (message_level > 3) console = stdout;
+      break;
+    case kind::debug:
+      if (message_level > 4) console = stderr;
+      break;
+    case kind::log_only:
+      break;
+  }
+  if (console) {
+    va_list a;
+    va_copy(a, args);
+    std::vfprintf(console, buf, a);
+    va_end(a);
+    if (console == stdout) std::fflush(stdout);
+  }
+  if (logging_flag && log_stream && (k != kind::debug || message_level > 4)) {
+    va_list a;
+    va_copy(a, args);
+    std::vfprintf(log_stream, buf, a);
+    va_end(a);
+    std::fflush(log_stream);
+  }
+}
+#pragma GCC diagnostic pop
+
+void emit_fmt(kind k, const char* format, ...) {
+  va_list args;
+  va_start(args, format);
+  emit(k, format, args, false);
+  va_end(args);
+}
+
+// The physics core's texts are printed literally: pass them as the argument of "%s" after the
+// prefix has been composed, keeping the repeat key equal to the finished text.
+void emit_literal(kind k, const char* text) {
+  std::string escaped;
+  for (const char* p = text; *p; ++p) {
+    if (*p == '%') escaped += '%';
+    escaped += *p;
+  }
+  emit_fmt(k, escaped.c_str());
+}
+
+std::string trimmed(std::string_view text) {
+  std::size_t n = text.size();
+  while (n > 0 && (text[n - 1] == ' ' || text[n - 1] == '\0')) --n;
+  return std::string(text.substr(0, n));
+}
+
+std::string with_newline(const char* text) {
+  std::string s(text);
+  if (s.size() > static_cast<std::size_t>(message_text_limit) - 1)
+    s.resize(message_text_limit - 1);
+  s += '\n';
+  return s;
+}
+
+}  // namespace
+
+void kv_error(int status, const char* format, ...) {
+  va_list args;
+  va_start(args, format);
+  emit(kind::error, format, args, true);
+  va_end(args);
+  std::exit(status);
+}
+
+void kv_error_malloc(const char* object_name) {
+  if (message_level > 1)
+    std::fprintf(stderr, "%s Could not allocate memory. malloc() %s\n", "*** Error: ", object_name);
+  if (logging_flag && log_stream) {
+    std::fprintf(log_stream, "%s Could not allocate memory. malloc() %s\n", "*** Error: ",
+                 object_name);
+    std::fflush(log_stream);
+  }
+  std::exit(ex::unavailable);
+}
+
+#define KV_REPORTER(name, k)                \
+  void name(const char* format, ...) {      \
+    va_list args;                           \
+    va_start(args, format);                 \
+    emit(k, format, args, false);           \
+    va_end(args);                           \
+  }
+KV_REPORTER(kv_warning, kind::warning)
+KV_REPORTER(kv_message, kind::info)
+KV_REPORTER(kv_debug, kind::debug)
+KV_REPORTER(kv_log_only, kind::log_only)
+#undef KV_REPORTER
+
+int kv_setup_logger(const char* file_name, int level) {
+  log_filename = file_name;
+  log_stream = std::fopen(file_name, "w");
+  if (!log_stream) {
+    std::fprintf(stderr, "%scannot open >%s< for writing. %s\n", "*** Error: ", file_name,
+                 std::strerror(errno));
+    std::exit(ex::ioerr);
+  }
+  message_level = level;
+  logging_flag = 1;
+  kv_message_db_init();
+  return 1;
+}
+
+int kv_close_logger() {
+  if (!message_db.msg.empty()) kv_message_db_print();
+  if (!log_stream) {
+    std::fprintf(stderr, "%scannot close %s for writing.\n", "*** Error: ", log_filename.c_str());
+    std::exit(ex::ioerr);
+  }
+  std::fclose(log_stream);
+  log_stream = nullptr;
+  logging_flag = 0;
+  log_filename.clear();
+  return 0;
+}
+
+int kv_message_get_level() { return message_level; }
+
+int kv_message_set_level(int level) {
+  if (!logging_flag) return 1;
+  message_level = level;
+  return 0;
+}
+
+bool kv_logging() { return logging_flag != 0; }
+
+int kv_message_db(const char* key, int level) {
+  for (std::size_t i = 0; i < message_db.msg.size(); ++i) {
+    if (message_db.msg[i] == key) {
+      int c = ++message_db.count[i];
+      if (c > 10) return 0;
+      if (c == 10)
+        kv_message(
+            "The following warning message has been repeated %d times and further repetitions "
+            "will be suppressed:\n",
+            10);
+      return 1;
+    }
+  }
+  message_db.msg.emplace_back(key);
+  message_db.count.push_back(1);
+  message_db.level.push_back(level);
+  return 1;
+}
+
+void kv_message_db_init() {
+  message_db = message_db_t{};
+  message_db.msg.reserve(1);
+  message_db.count.reserve(1);
+  message_db.level.reserve(1);
+}
+
+void kv_message_db_free() { message_db = message_db_t{}; }
+
+void kv_message_db_print() {
+  kv_message("\n");
+  kv_message("Warning messages summary:\n");
+  for (std::size_t i = 0; i < message_db.msg.size(); ++i) {
+    std::string& key = message_db.msg[i];
+    if (!key.empty() && key.back() == '\n') key.pop_back();
+    kv_message("\"%s \" - count:%d \n", key.c_str(), message_db.count[i]);
+  }
+}
+
+void kv_message_db_print_if_any() {
+  if (!message_db.msg.empty()) kv_message_db_print();
+}
+
+void kv_err(std::string_view text, int status) { kv_err_f(trimmed(text).c_str(), status); }
+void kv_warn(std::string_view text) { kv_warn_f(trimmed(text).c_str()); }
+void kv_info(std::string_view text) { kv_info_f(trimmed(text).c_str()); }
+void kv_log(std::string_view text) { kv_log_f(trimmed(text).c_str()); }
+void kv_exit_f(int status) { std::exit(status); }
+
+void kv_err_f(const char* text, int status) { kv_error(status, "%s", text); }
+void kv_warn_f(const char* text) { emit_literal(kind::warning, with_newline(text).c_str()); }
+void kv_info_f(const char* text) { emit_literal(kind::info, with_newline(text).c_str()); }
+void kv_log_f(const char* text) { emit_literal(kind::log_only, with_newline(text).c_str()); }
+
+}  // namespace kv

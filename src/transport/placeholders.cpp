@@ -1,0 +1,2 @@
+// Interfaces of this subsystem that lower subsystems call.
+// placeholder until transport is built

@@ -1,0 +1,67 @@
+// Helpers shared by the test drivers: scratch working directories and whole-program runs.
+#pragma once
+
+#include <sys/types.h>
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+namespace kvtest {
+
+namespace fs = std::filesystem;
+
+// A fresh, empty directory under the system's temporary directory, removed by the destructor.
+class temp_dir {
+ public:
+  explicit temp_dir(const std::string& tag = "kv");
+  ~temp_dir();
+  temp_dir(const temp_dir&) = delete;
+  temp_dir& operator=(const temp_dir&) = delete;
+  const fs::path& path() const { return path_; }
+  fs::path operator/(const std::string& name) const { return path_ / name; }
+  // Copies files or folders of tests/data/ (relative names) into the directory.
+  void copy_fixture(const std::string& relative, const std::string& as = "") const;
+  void write(const std::string& name, const std::string& text) const;
+  std::string read(const std::string& name) const;
+
+ private:
+  fs::path path_;
+};
+
+std::string read_file(const fs::path& p);
+void write_file(const fs::path& p, const std::string& text);
+fs::path test_data(const std::string& relative);
+
+struct run_result {
+  int status = -1;      // exit status, or 128 + signal number
+  std::string out;      // standard output
+  std::string err;      // standard error
+};
+
+// Runs a program with the arguments in the directory cwd and waits for it.
+run_result run_program(const std::string& exe, const std::vector<std::string>& args,
+                       const fs::path& cwd, double timeout_seconds = 120.0);
+
+// Runs korvesta (the build's binary) with the arguments in cwd.
+run_result run_korvesta(const std::vector<std::string>& args, const fs::path& cwd,
+                        double timeout_seconds = 120.0);
+
+// A program started in the background, for tests that signal it while it runs.
+class spawned {
+ public:
+  spawned(const std::string& exe, const std::vector<std::string>& args, const fs::path& cwd);
+  ~spawned();
+  pid_t pid() const { return pid_; }
+  void signal(int sig) const;
+  run_result wait(double timeout_seconds = 120.0);
+
+ private:
+  pid_t pid_ = -1;
+  fs::path out_, err_;
+  bool waited_ = false;
+};
+
+std::string korvesta_path();
+
+}  // namespace kvtest
