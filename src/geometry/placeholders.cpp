@@ -1,2 +1,8 @@
-// Interfaces of this subsystem that lower subsystems call.
 // placeholder until geometry is built
+#include "geometry/geometry_setup.hpp"
+
+namespace kv {
+
+void geoini() {}
+
+}  // namespace kv

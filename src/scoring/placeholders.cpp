@@ -1,2 +1,22 @@
-// Interfaces of this subsystem that lower subsystems call.
 // placeholder until scoring is built
+#include "transport/scoring_services.hpp"
+
+namespace kv {
+
+struct workspace_scorer {};
+
+workspace_scorer* kv_score_workspace_alloc() { return new workspace_scorer{}; }
+void kv_score_workspace_free(workspace_scorer* ws) { delete ws; }
+int kv_score_setup(paths&, options&, workspace_scorer&) { return 1; }
+void initdet() {}
+int32_t kv_score_finalize_f() { return 1; }
+void scorefrag() {}
+int32_t kv_score_stack_f() { return 1; }
+void savedet(int32_t&) {}
+int32_t kv_legacy_save_f() { return 1; }
+int32_t kv_score_save_f(int32_t&) { return 1; }
+void kv_score_prepare_f(int32_t&, double&, double&, double&, int32_t&) {}
+void kv_score_step_f(double&, double&, double&, double&, double&, double&, double&, double&) {}
+void kv_score_point_f(double&, double&, double&, double&, int32_t&, int32_t&) {}
+
+}  // namespace kv
