@@ -1,4 +1,6 @@
 // varnok2fluka: converts a korvesta geometry file into an input deck for FLUKA ("output.inp").
+#include <sys/stat.h>
+
 #include <cstdio>
 
 #include "fluka_deck.hpp"
@@ -24,6 +26,16 @@ int main(int argc, char** argv) {
   std::FILE* in = std::fopen(name, "r");
   if (in == nullptr) {
     std::fprintf(stderr, "ERROR: could not find file %s\n", name);
+    return kv::exit_no_file;
+  }
+  // Opening the deck truncates it: refuse a geometry file that is the deck itself, which would
+  // otherwise be destroyed before it is read.
+  struct stat in_stat {};
+  struct stat out_stat {};
+  if (fstat(fileno(in), &in_stat) == 0 && stat("output.inp", &out_stat) == 0 &&
+      in_stat.st_dev == out_stat.st_dev && in_stat.st_ino == out_stat.st_ino) {
+    std::fprintf(stderr, "ERROR: input file %s is the output file output.inp\n", name);
+    std::fclose(in);
     return kv::exit_no_file;
   }
   std::FILE* out = std::fopen("output.inp", "w");

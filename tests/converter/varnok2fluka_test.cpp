@@ -98,6 +98,15 @@ TEST(Varnok2fluka, FileThatCannotBeOpenedEndsWith255) {
     EXPECT_EQ(run.err, "ERROR: could not open output file\n");
     EXPECT_EQ(run.out, "");
   }
+  {
+    // The deck itself as input would be truncated before it is read: refused, left intact.
+    kvtest::temp_dir dir("v2f");
+    dir.write("output.inp", title + bodies + zones);
+    auto run = kvtest::run_program(KV_VARNOK2FLUKA, {"./output.inp"}, dir.path(), 30.0);
+    EXPECT_EQ(run.status, 255);
+    EXPECT_EQ(run.err, "ERROR: input file ./output.inp is the output file output.inp\n");
+    EXPECT_EQ(dir.read("output.inp"), title + bodies + zones);
+  }
 }
 
 TEST(Varnok2fluka, GeometryCardsAreCopiedWithTheirEdits) {
