@@ -1,2 +1,16 @@
-// Interfaces of this subsystem that lower subsystems call.
-// placeholder until transport is built
+// placeholder until the particle tree, the isotopes and the low-energy neutrons are built
+#include "transport/isotopes.hpp"
+#include "transport/low_energy_neutrons.hpp"
+#include "transport/particle_tree.hpp"
+#include "transport/varnok.hpp"
+
+namespace kv {
+
+void gentre(int32_t&) {}  // placeholder until the particle tree is built
+void lnmacr() {}          // placeholder until the low-energy neutrons are built
+void clerln() {}          // placeholder until the low-energy neutrons are built
+void neutlo() {}          // placeholder until the low-energy neutrons are built
+void initis() {}          // placeholder until the isotopes are built
+void varnok() {}          // placeholder until the main transport routine is built
+
+}  // namespace kv
