@@ -10,8 +10,7 @@ namespace kv {
 double gssign(int32_t& kind, int32_t& k, double& x, double& y, double& z);
 
 // Plane a x + b y + c z = d through p with normal n.
-void geqpln(const double (&p)[3], const double (&n)[3], double& a, double& b, double& c,
-            double& d);
+void geqpln(const double (&p)[3], const double (&n)[3], double& a, double& b, double& c, double& d);
 
 // n orthogonal to a and b (mode 1); any other mode first replaces b by a vector orthogonal to a.
 void gvec90(int32_t& mode, const double (&a)[3], double (&b)[3], double (&n)[3]);

@@ -16,8 +16,8 @@ namespace kv {
 namespace {
 
 // Upper Hounsfield bounds of the 24 tissue classes.
-constexpr float class_upper[ct_classes] = {-950, -120, -83, -53, -23, 7,    18,   80,
-                                           120,  200,  300, 400, 500, 600,  700,  800,
+constexpr float class_upper[ct_classes] = {-950, -120, -83,  -53,  -23,  7,    18,   80,
+                                           120,  200,  300,  400,  500,  600,  700,  800,
                                            900,  1000, 1100, 1200, 1300, 1400, 1500, 1600};
 
 void set_text(char (&field)[ct_text_length], const std::string& value) {
@@ -83,21 +83,36 @@ void read_header(const std::string& name) {
     const std::string key = text.substr(a, text.find_first_of(" \t\r", a) - a);
     if (key.size() >= 1023) continue;
     const header_line v{name, line, text.substr(std::min(key.size(), text.size()))};
-    if (key == "byte_order") set_text(h.ctbtorder, v.word());
-    else if (key == "data_type") set_text(h.ctdttype, v.word());
-    else if (key == "patient_name") set_text(h.ctbtname, v.word());
-    else if (key == "primary_view") set_text(h.ctprimview, v.word());
-    else if (key == "pixel_size") h.ctpxsize = v.real();
-    else if (key == "slice_distance") h.ctsldist = v.real();
-    else if (key == "num_bytes") h.ctnbytes = v.integer();
-    else if (key == "slice_dimension") h.ctsldim = v.integer();
-    else if (key == "slice_number") h.ctslnr = v.integer();
-    else if (key == "xoffset") h.ctxoff = v.integer();
-    else if (key == "dimx") h.ctdimx = v.integer();
-    else if (key == "yoffset") h.ctyoff = v.integer();
-    else if (key == "dimy") h.ctdimy = v.integer();
-    else if (key == "zoffset") h.ctzoff = v.integer();
-    else if (key == "dimz") h.ctdimz = v.integer();
+    if (key == "byte_order")
+      set_text(h.ctbtorder, v.word());
+    else if (key == "data_type")
+      set_text(h.ctdttype, v.word());
+    else if (key == "patient_name")
+      set_text(h.ctbtname, v.word());
+    else if (key == "primary_view")
+      set_text(h.ctprimview, v.word());
+    else if (key == "pixel_size")
+      h.ctpxsize = v.real();
+    else if (key == "slice_distance")
+      h.ctsldist = v.real();
+    else if (key == "num_bytes")
+      h.ctnbytes = v.integer();
+    else if (key == "slice_dimension")
+      h.ctsldim = v.integer();
+    else if (key == "slice_number")
+      h.ctslnr = v.integer();
+    else if (key == "xoffset")
+      h.ctxoff = v.integer();
+    else if (key == "dimx")
+      h.ctdimx = v.integer();
+    else if (key == "yoffset")
+      h.ctyoff = v.integer();
+    else if (key == "dimy")
+      h.ctdimy = v.integer();
+    else if (key == "zoffset")
+      h.ctzoff = v.integer();
+    else if (key == "dimz")
+      h.ctdimz = v.integer();
     // created_by, creation_info, modality, version, z_table and unknown keys are skipped.
   }
 }
@@ -109,8 +124,8 @@ void check_header(const std::string& name) {
     kv_error(ex::dataerr, "CT header %s: num_bytes %d is not supported (only 2)\n", name.c_str(),
              h.ctnbytes);
   if (h.ctdimx < 1 || h.ctdimy < 1 || h.ctdimz < 1)
-    kv_error(ex::dataerr, "CT header %s: dimensions %d %d %d must all be positive\n",
-             name.c_str(), h.ctdimx, h.ctdimy, h.ctdimz);
+    kv_error(ex::dataerr, "CT header %s: dimensions %d %d %d must all be positive\n", name.c_str(),
+             h.ctdimx, h.ctdimy, h.ctdimz);
   if (!(h.ctpxsize > 0.0) || !(h.ctsldist > 0.0))
     kv_error(ex::dataerr, "CT header %s: pixel_size %g and slice_distance %g must be positive\n",
              name.c_str(), h.ctpxsize, h.ctsldist);

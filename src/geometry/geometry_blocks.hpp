@@ -7,11 +7,11 @@
 
 namespace kv {
 
-constexpr int max_bodies = 5000;         // bodyda capacity
-constexpr int max_zones = 5000;          // zoneda capacity
-constexpr int max_body_words = 185000;   // bodydb capacity
-constexpr int max_zone_words = 25000;    // zonedb capacity
-constexpr int ct_name_length = 1024;     // characters of the CT volume name
+constexpr int max_bodies = 5000;        // bodyda capacity
+constexpr int max_zones = 5000;         // zoneda capacity
+constexpr int max_body_words = 185000;  // bodydb capacity
+constexpr int max_zone_words = 25000;   // zonedb capacity
+constexpr int ct_name_length = 1024;    // characters of the CT volume name
 
 // Body type codes, in the order of the type-name table.
 namespace body {
@@ -27,32 +27,32 @@ inline constexpr int nbsurf[11] = {1, 5, 6, 6, 6, 6, 3, 3, 3, 1, 0};
 inline constexpr int nspar[9] = {1, 1, 1, 4, 4, 1, 2, 2, 3};
 
 // Geometry tolerances, single-precision values widened to double.
-constexpr double no_crossing = 1e10;                  // cm, distance when nothing is crossed
-constexpr double surface_tol = 9.9999998245167e-14;   // surface function units
-constexpr double nudge = 9.999999974752427e-07;       // cm, look-ahead for points on a surface
+constexpr double no_crossing = 1e10;                 // cm, distance when nothing is crossed
+constexpr double surface_tol = 9.9999998245167e-14;  // surface function units
+constexpr double nudge = 9.999999974752427e-07;      // cm, look-ahead for points on a surface
 constexpr double default_min_step = 9.999999747378752e-05;  // cm
-constexpr double wall_tol = 1.0000000116860974e-07;   // orthogonality test of the reader
+constexpr double wall_tol = 1.0000000116860974e-07;         // orthogonality test of the reader
 
 // Bodies and zones as the reader stores them (records laid out word by word).
 struct geometry_bodies_zones_block {
-  int32_t numbod;                              // number of bodies
-  int32_t numzon;                              // number of zones
-  farray<int32_t, max_zones> zoneda;           // first word of each zone record in zonedb
-  farray<int32_t, max_zone_words> zonedb;      // zone records: count, medium, flag, entries
-  farray<int32_t, max_bodies> bodyda;          // first word of each body record in bodydb
-  farray<double, max_body_words> bodydb;       // body records: type, placement, surfaces
+  int32_t numbod;                          // number of bodies
+  int32_t numzon;                          // number of zones
+  farray<int32_t, max_zones> zoneda;       // first word of each zone record in zonedb
+  farray<int32_t, max_zone_words> zonedb;  // zone records: count, medium, flag, entries
+  farray<int32_t, max_bodies> bodyda;      // first word of each body record in bodydb
+  farray<double, max_body_words> bodydb;   // body records: type, placement, surfaces
 };
 inline geometry_bodies_zones_block geometry_bodies_zones;
 
 // Placement of the CT volume body.
 struct geo_ct_placement_block {
-  int32_t voxzone;               // last zone holding the CT body positively; 0 when none
-  int32_t voxzoneda;             // zoneda of that zone
-  char scrname[ct_name_length];  // CT volume name, leading blanks removed
-  double cang;                   // rad, couch angle
-  double gang;                   // rad, gantry angle
-  double icntx, icnty, icntz;    // cm, isocentre in the CT volume
-  double ctlenx, ctleny, ctlenz; // cm, side lengths of the CT cube; 0 without a VOX body
+  int32_t voxzone;                // last zone holding the CT body positively; 0 when none
+  int32_t voxzoneda;              // zoneda of that zone
+  char scrname[ct_name_length];   // CT volume name, leading blanks removed
+  double cang;                    // rad, couch angle
+  double gang;                    // rad, gantry angle
+  double icntx, icnty, icntz;     // cm, isocentre in the CT volume
+  double ctlenx, ctleny, ctlenz;  // cm, side lengths of the CT cube; 0 without a VOX body
 };
 inline geo_ct_placement_block geo_ct_placement;
 

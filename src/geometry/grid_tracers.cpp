@@ -122,8 +122,8 @@ int32_t kv_jacobs_msh(score_geometry geo, score_step step) {
     step_i[a] = s.d[a] > 0.0 ? 1 : -1;
     if (a == 2 && listed_z) {
       idx[a] = segment_index(geo.zplanes, static_cast<long>(geo.nzplanes), c);
-      next[a] = std::max((zplane(idx[a]) - s.p0[a]) / s.d[a],
-                         (zplane(idx[a] + 1) - s.p0[a]) / s.d[a]);
+      next[a] =
+          std::max((zplane(idx[a]) - s.p0[a]) / s.d[a], (zplane(idx[a] + 1) - s.p0[a]) / s.d[a]);
       da[a] = 0.0;
     } else {
       idx[a] = static_cast<long>(std::floor((c - geo.start[a]) / t.binw[a]));
@@ -159,8 +159,8 @@ int32_t kv_jacobs_msh(score_geometry geo, score_step step) {
     cur = next[a];
     idx[a] += step_i[a];
     if (a == 2 && listed_z) {
-      next[a] = std::max((zplane(idx[a]) - s.p0[a]) / s.d[a],
-                         (zplane(idx[a] + 1) - s.p0[a]) / s.d[a]);
+      next[a] =
+          std::max((zplane(idx[a]) - s.p0[a]) / s.d[a], (zplane(idx[a] + 1) - s.p0[a]) / s.d[a]);
       if (idx[a] < 0 || idx[a] >= static_cast<long>(geo.nzplanes) - 1) next[a] = 2.0;
     } else {
       next[a] += da[a];
@@ -381,8 +381,7 @@ bool _plane_crossed(const score_geometry& geo, const score_step& step) {
   return a * b < 0.0;
 }
 
-int32_t _plane_intersection(const score_geometry& geo, const score_step& step,
-                            double (&point)[3]) {
+int32_t _plane_intersection(const score_geometry& geo, const score_step& step, double (&point)[3]) {
   const segment s = make_segment(step);
   const double* n = geo.stop;
   const double num = n[0] * (geo.start[0] - s.p0[0]) + n[1] * (geo.start[1] - s.p0[1]) +

@@ -18,7 +18,6 @@ int32_t kv_jacobs_cyl(score_geometry geo, score_step step);
 bool _plane_crossed(const score_geometry& geo, const score_step& step);
 int32_t _plane_intersection_dir(const score_geometry& geo, const score_step& step,
                                 double (&point)[3], double (&dir)[3]);
-int32_t _plane_intersection(const score_geometry& geo, const score_step& step,
-                            double (&point)[3]);
+int32_t _plane_intersection(const score_geometry& geo, const score_step& step, double (&point)[3]);
 
 }  // namespace kv

@@ -28,8 +28,8 @@ bool slab(double p0, double d, double lo, double hi, double& alo, double& ahi) {
 }
 
 // Appends the crossings of n equally spaced planes (lo .. hi) between amin and amax.
-int32_t uniform_axis(double p0, double d, double lo, double hi, int32_t n, double amin,
-                     double amax, double* out, int32_t cap) {
+int32_t uniform_axis(double p0, double d, double lo, double hi, int32_t n, double amin, double amax,
+                     double* out, int32_t cap) {
   if (d == 0.0 || n < 2) return 0;
   const double da = (hi - lo) / (n - 1) / d;
   const double afirst = (lo - p0) / d, alast = (hi - p0) / d;
@@ -112,10 +112,10 @@ int32_t siddon(double& x0, double& u, double& y0, double& v, double& z0, double&
   return 1;
 }
 
-int32_t siddonxyz(double& x0, double& u, double& y0, double& v, double& z0, double& w,
-                  int32_t& nxp, double* xp, int32_t& nyp, double* yp, int32_t& nzp, double* zp,
-                  int32_t& nmax, int32_t& nax, double* ax, int32_t& nay, double* ay, int32_t& naz,
-                  double* az, int32_t& na, double* alpha) {
+int32_t siddonxyz(double& x0, double& u, double& y0, double& v, double& z0, double& w, int32_t& nxp,
+                  double* xp, int32_t& nyp, double* yp, int32_t& nzp, double* zp, int32_t& nmax,
+                  int32_t& nax, double* ax, int32_t& nay, double* ay, int32_t& naz, double* az,
+                  int32_t& na, double* alpha) {
   if (increase(nzp, zp) == 0) not_increasing("Array zp(1:nz) is not increasing");
   double lo[3], hi[3];
   if (nxp < 1 || nyp < 1 || nzp < 1) return 0;

@@ -14,10 +14,10 @@ int32_t siddon(double& x0, double& u, double& y0, double& v, double& z0, double&
                double* ay, int32_t& naz, double* az, int32_t& na, double* alpha);
 
 // Planes given as three increasing lists.
-int32_t siddonxyz(double& x0, double& u, double& y0, double& v, double& z0, double& w,
-                  int32_t& nxp, double* xp, int32_t& nyp, double* yp, int32_t& nzp, double* zp,
-                  int32_t& nmax, int32_t& nax, double* ax, int32_t& nay, double* ay, int32_t& naz,
-                  double* az, int32_t& na, double* alpha);
+int32_t siddonxyz(double& x0, double& u, double& y0, double& v, double& z0, double& w, int32_t& nxp,
+                  double* xp, int32_t& nyp, double* yp, int32_t& nzp, double* zp, int32_t& nmax,
+                  int32_t& nax, double* ax, int32_t& nay, double* ay, int32_t& naz, double* az,
+                  int32_t& na, double* alpha);
 
 // Merges sorted a2 into sorted a1 (which holds cap = c1 + c2 values); c1 becomes c1 + c2.
 void merge2(int32_t& cap, int32_t& c1, double* a1, int32_t& c2, double* a2);

@@ -113,7 +113,8 @@ void gnextz(int32_t& zone) {
     g.nzonc = 0;
     g.nmed = 0;
     zone = 0;
-    if (debug) std::printf("%s\n", (free_list() << "GNEXTZ: particle leaves configuration").str().c_str());
+    if (debug)
+      std::printf("%s\n", (free_list() << "GNEXTZ: particle leaves configuration").str().c_str());
     return;
   }
   g.nbpo = g.nbpc;
@@ -136,8 +137,8 @@ void gnextz(int32_t& zone) {
           int32_t i, j, k;
           gvoxindex(p[0], p[1], p[2], i, j, k);
           std::printf("%s\n", (free_list() << "GNEXTZ: INDEXCTijk " << i << j << k).str().c_str());
-          std::printf("%s\n", (free_list() << "GNEXTZ: voxIDX" << static_cast<int32_t>(
-                                                 ct_arrays.ctidx[voxel - 1]))
+          std::printf("%s\n", (free_list() << "GNEXTZ: voxIDX"
+                                           << static_cast<int32_t>(ct_arrays.ctidx[voxel - 1]))
                                   .str()
                                   .c_str());
         }
