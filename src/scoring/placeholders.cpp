@@ -5,9 +5,6 @@ namespace kv {
 
 struct workspace_scorer {};
 
-int kv_score_is_new_format(const char*) {
-  return 0;
-}  // placeholder until the keyword reader is built
 workspace_scorer* kv_score_workspace_alloc() { return new workspace_scorer{}; }
 void kv_score_workspace_free(workspace_scorer* ws) { delete ws; }
 int kv_score_setup(paths&, options&, workspace_scorer&) { return 1; }

@@ -79,6 +79,18 @@ TEST(EntryProgram, VerbosityAndWorkingDirectoryArgument) {
   EXPECT_TRUE(has(verbose.out, "fname_beam   : (null)\n"));
 }
 
+TEST(EntryProgram, DetectorsFileFormIsDecidedBeforeTheTransport) {
+  kvtest::temp_dir dir("entry");
+  copy_inputs(dir);
+  dir.write("mixed.dat", "Output\n  Quantity Dose\n");
+  auto r = kvtest::run_korvesta({"-d", "mixed.dat"}, dir.path());
+  EXPECT_EQ(r.status, 78);
+  EXPECT_TRUE(has(r.err, "No 'Geometry' keyword found in detector configuration file.\n"));
+  EXPECT_TRUE(has(dir.read("korvesta.log"), "No 'Geometry' keyword found"));
+  auto missing = kvtest::run_korvesta({"-d", "none.dat"}, dir.path());
+  EXPECT_EQ(missing.status, 69);
+}
+
 TEST(Entry, LogLevelOfTheVerbosity) {
   EXPECT_EQ(kv::kv_log_level(0), 4);
   EXPECT_EQ(kv::kv_log_level(1), 5);
