@@ -1,6 +1,7 @@
 #include "run/messages.hpp"
 
 #include <cerrno>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -40,73 +41,63 @@ const char* prefix_of(kind k) {
   return "";
 }
 
-// Prefix and format text (cut at 4093 characters) composed into one buffer.
-void compose(char (&buf)[message_buffer_size], kind k, const char* format, bool newline) {
+// Prefix and text (cut at 4093 characters) composed into one cleared buffer.
+void compose(char (&buf)[message_buffer_size], kind k, const char* text, bool newline) {
   std::memset(buf, 0, sizeof buf);
-  std::string s = prefix_of(k);
-  s += format;
-  if (newline) s += '\n';
-  if (s.size() > static_cast<std::size_t>(message_text_limit)) s.resize(message_text_limit);
-  std::memcpy(buf, s.data(), s.size());
+  std::size_t n = 0;
+  auto put = [&](const char* s) {
+    for (; *s && n < static_cast<std::size_t>(message_text_limit); ++s) buf[n++] = *s;
+  };
+  put(prefix_of(k));
+  put(text);
+  if (newline) put("\n");
+}
+
+FILE* console_of(kind k) {
+  switch (k) {
+    case kind::error:
+      return message_level > 1 ? stderr : nullptr;
+    case kind::warning:
+      return message_level > 2 ? stderr : nullptr;
+    case kind::info:
+      return message_level > 3 ? stdout : nullptr;
+    case kind::debug:
+      return message_level > 4 ? stderr : nullptr;
+    case kind::log_only:
+      return nullptr;
+  }
+  return nullptr;
 }
 
 #pragma GCC diagnostic push
 #pragma GCC diagnostic ignored "-Wformat-nonliteral"
-void emit(kind k, const char* format, va_list args, bool newline) {
-  char buf[message_buffer_size];
-  compose(buf, k, format, newline);
-  if (k == kind::warning && kv_message_db(buf, 3) == 0) return;
-
-  FILE* console = nullptr;
-  switch (k) {
-    case kind::error:
-      if (message_level > 1) console = stderr;
-      break;
-    case kind::warning:
-      if (message_level > 2) console = stderr;
-      break;
-    case kind::info:
-      if (message_level > 3) console = stdout;
-      break;
-    case kind::debug:
-      if (message_level > 4) console = stderr;
-      break;
-    case kind::log_only:
-      break;
-  }
-  if (console) {
+// Prints the composed buffer as a format with the caller's arguments, or as it stands when
+// there are none (the physics core's texts, in which "%" is an ordinary character).
+void print(FILE* stream, const char* buf, va_list* args) {
+  if (args) {
     va_list a;
-    va_copy(a, args);
-    std::vfprintf(console, buf, a);
+    va_copy(a, *args);
+    std::vfprintf(stream, buf, a);
     va_end(a);
-    if (console == stdout) std::fflush(stdout);
-  }
-  if (logging_flag && log_stream && (k != kind::debug || message_level > 4)) {
-    va_list a;
-    va_copy(a, args);
-    std::vfprintf(log_stream, buf, a);
-    va_end(a);
-    std::fflush(log_stream);
+  } else {
+    std::fputs(buf, stream);
   }
 }
 #pragma GCC diagnostic pop
 
-void emit_fmt(kind k, const char* format, ...) {
-  va_list args;
-  va_start(args, format);
-  emit(k, format, args, false);
-  va_end(args);
-}
+void emit(kind k, const char* text, va_list* args, bool newline) {
+  char buf[message_buffer_size];
+  compose(buf, k, text, newline);
+  if (k == kind::warning && kv_message_db(buf, 3) == 0) return;
 
-// The physics core's texts are printed literally: pass them as the argument of "%s" after the
-// prefix has been composed, keeping the repeat key equal to the finished text.
-void emit_literal(kind k, const char* text) {
-  std::string escaped;
-  for (const char* p = text; *p; ++p) {
-    if (*p == '%') escaped += '%';
-    escaped += *p;
+  if (FILE* console = console_of(k)) {
+    print(console, buf, args);
+    if (console == stdout) std::fflush(stdout);
   }
-  emit_fmt(k, escaped.c_str());
+  if (logging_flag && log_stream && (k != kind::debug || message_level > 4)) {
+    print(log_stream, buf, args);
+    std::fflush(log_stream);
+  }
 }
 
 std::string trimmed(std::string_view text) {
@@ -115,10 +106,10 @@ std::string trimmed(std::string_view text) {
   return std::string(text.substr(0, n));
 }
 
+// The text with one newline appended, cut to 4093 characters including the newline.
 std::string with_newline(const char* text) {
   std::string s(text);
-  if (s.size() > static_cast<std::size_t>(message_text_limit) - 1)
-    s.resize(message_text_limit - 1);
+  if (s.size() > static_cast<std::size_t>(message_text_limit) - 1) s.resize(message_text_limit - 1);
   s += '\n';
   return s;
 }
@@ -128,7 +119,7 @@ std::string with_newline(const char* text) {
 void kv_error(int status, const char* format, ...) {
   va_list args;
   va_start(args, format);
-  emit(kind::error, format, args, true);
+  emit(kind::error, format, &args, true);
   va_end(args);
   std::exit(status);
 }
@@ -137,19 +128,19 @@ void kv_error_malloc(const char* object_name) {
   if (message_level > 1)
     std::fprintf(stderr, "%s Could not allocate memory. malloc() %s\n", "*** Error: ", object_name);
   if (logging_flag && log_stream) {
-    std::fprintf(log_stream, "%s Could not allocate memory. malloc() %s\n", "*** Error: ",
-                 object_name);
+    std::fprintf(log_stream, "%s Could not allocate memory. malloc() %s\n",
+                 "*** Error: ", object_name);
     std::fflush(log_stream);
   }
   std::exit(ex::unavailable);
 }
 
-#define KV_REPORTER(name, k)                \
-  void name(const char* format, ...) {      \
-    va_list args;                           \
-    va_start(args, format);                 \
-    emit(k, format, args, false);           \
-    va_end(args);                           \
+#define KV_REPORTER(name, k)           \
+  void name(const char* format, ...) { \
+    va_list args;                      \
+    va_start(args, format);            \
+    emit(k, format, &args, false);     \
+    va_end(args);                      \
   }
 KV_REPORTER(kv_warning, kind::warning)
 KV_REPORTER(kv_message, kind::info)
@@ -197,7 +188,10 @@ bool kv_logging() { return logging_flag != 0; }
 int kv_message_db(const char* key, int level) {
   for (std::size_t i = 0; i < message_db.msg.size(); ++i) {
     if (message_db.msg[i] == key) {
-      int c = ++message_db.count[i];
+      // The count stops at the largest value instead of wrapping round on a warning offered
+      // billions of times in a long run.
+      if (message_db.count[i] < INT32_MAX) ++message_db.count[i];
+      int c = message_db.count[i];
       if (c > 10) return 0;
       if (c == 10)
         kv_message(
@@ -242,9 +236,16 @@ void kv_info(std::string_view text) { kv_info_f(trimmed(text).c_str()); }
 void kv_log(std::string_view text) { kv_log_f(trimmed(text).c_str()); }
 void kv_exit_f(int status) { std::exit(status); }
 
-void kv_err_f(const char* text, int status) { kv_error(status, "%s", text); }
-void kv_warn_f(const char* text) { emit_literal(kind::warning, with_newline(text).c_str()); }
-void kv_info_f(const char* text) { emit_literal(kind::info, with_newline(text).c_str()); }
-void kv_log_f(const char* text) { emit_literal(kind::log_only, with_newline(text).c_str()); }
+void kv_err_f(const char* text, int status) {
+  emit(kind::error, text, nullptr, true);
+  std::exit(status);
+}
+void kv_warn_f(const char* text) {
+  emit(kind::warning, with_newline(text).c_str(), nullptr, false);
+}
+void kv_info_f(const char* text) { emit(kind::info, with_newline(text).c_str(), nullptr, false); }
+void kv_log_f(const char* text) {
+  emit(kind::log_only, with_newline(text).c_str(), nullptr, false);
+}
 
 }  // namespace kv

@@ -9,12 +9,12 @@ namespace kv {
 // Exit statuses (BSD sysexits numbers) used throughout the program.
 namespace ex {
 constexpr int ok = 0;
-constexpr int physics = 1;    // surface not found, missing neutron data, unknown kind, grid
-constexpr int dataerr = 65;   // bad data in an input file
+constexpr int physics = 1;       // surface not found, missing neutron data, unknown kind, grid
+constexpr int dataerr = 65;      // bad data in an input file
 constexpr int unavailable = 69;  // missing file or resource, allocation, unknown beam key
-constexpr int software = 70;  // internal error
-constexpr int ioerr = 74;     // input/output error
-constexpr int config = 78;    // bad option or configuration value
+constexpr int software = 70;     // internal error
+constexpr int ioerr = 74;        // input/output error
+constexpr int config = 78;       // bad option or configuration value
 }  // namespace ex
 
 constexpr int message_buffer_size = 4096;

@@ -42,7 +42,7 @@ void dimar() {
   secondary_particle_table.nsnu1 = static_cast<int32_t>(snu_words);
   secondary_particle_table.nsnu2 = static_cast<int32_t>(snu_columns);
 
-  transport_cutoffs.ncutoff = static_cast<int32_t>(num_particle_kinds);
+  transport_cutoffs.ncutoff = static_cast<int32_t>(num_cutoff_kinds);
 }
 
 }  // namespace kv

@@ -14,7 +14,7 @@ void cutoff() {
   transport_cutoffs.tminus.fill(0.0f);
   transport_cutoffs.tdflt.fill(0.0f);
   for (int k : charged_kinds) transport_cutoffs.tdflt(k) = charged_cutoff;
-  for (long k = 1; k <= num_particle_kinds; ++k) {
+  for (long k = 1; k <= num_cutoff_kinds; ++k) {
     if (transport_cutoffs.tdflt(k) > transport_cutoffs.tminus(k)) {
       transport_cutoffs.tminus(k) = transport_cutoffs.tdflt(k);
     }

@@ -7,12 +7,12 @@
 
 namespace kv {
 
-constexpr long num_particle_kinds = 25;
+constexpr long num_cutoff_kinds = 25;
 
 struct transport_cutoffs_block {
-  farray<float, num_particle_kinds> tminus;  // MeV (per nucleon for ions), used by the step loop
-  farray<float, num_particle_kinds> tdflt;   // MeV, defaults
-  int32_t ncutoff;                           // number of kinds, set by dimar
+  farray<float, num_cutoff_kinds> tminus;  // MeV (per nucleon for ions), used by the step loop
+  farray<float, num_cutoff_kinds> tdflt;   // MeV, defaults
+  int32_t ncutoff;                         // number of kinds, set by dimar
 };
 inline transport_cutoffs_block transport_cutoffs;
 

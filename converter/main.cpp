@@ -1,0 +1,55 @@
+// varnok2fluka: converts a korvesta geometry file into an input deck for FLUKA ("output.inp").
+#include <sys/stat.h>
+
+#include <cstdio>
+
+#include "fluka_deck.hpp"
+
+namespace {
+
+void print_usage() {
+  std::printf("This is varnok2fluka v.%s\n", kv::converter_version);
+  std::printf("Please report problems with it to the korvesta project.\n");
+  std::printf("\n");
+  std::printf("Please specify input filename as argument, e.g.:\n\n");
+  std::printf("  varnok2fluka pasin.dat\n");
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (argc < 2) {
+    print_usage();
+    return 0;
+  }
+  const char* name = argv[1];
+  std::FILE* in = std::fopen(name, "r");
+  if (in == nullptr) {
+    std::fprintf(stderr, "ERROR: could not find file %s\n", name);
+    return kv::exit_no_file;
+  }
+  // Opening the deck truncates it: refuse a geometry file that is the deck itself, which would
+  // otherwise be destroyed before it is read.
+  struct stat in_stat {};
+  struct stat out_stat {};
+  if (fstat(fileno(in), &in_stat) == 0 && stat("output.inp", &out_stat) == 0 &&
+      in_stat.st_dev == out_stat.st_dev && in_stat.st_ino == out_stat.st_ino) {
+    std::fprintf(stderr, "ERROR: input file %s is the output file output.inp\n", name);
+    std::fclose(in);
+    return kv::exit_no_file;
+  }
+  std::FILE* out = std::fopen("output.inp", "w");
+  if (out == nullptr) {
+    std::fprintf(stderr, "ERROR: could not open output file\n");
+    std::fclose(in);
+    return kv::exit_no_file;
+  }
+  int status = kv::write_fluka_deck(in, name, out);
+  std::fclose(in);
+  const bool write_failed = std::ferror(out) != 0;
+  if (std::fclose(out) != 0 || write_failed) {
+    std::fprintf(stderr, "ERROR: could not write output file\n");
+    if (status == 0) status = kv::exit_io_error;
+  }
+  return status;
+}

@@ -1,0 +1,74 @@
+// Lookups of the ICRU material tables: composition, density and state of a material id.
+#include "media/element_data.hpp"
+
+#include <cstdio>
+
+#include "media/media_tables.hpp"
+#include "run/messages.hpp"
+
+namespace kv {
+
+namespace {
+
+// The lookups report to standard error directly and end the run.
+[[noreturn]] void icru_fail(const char* text) {
+  std::fprintf(stderr, " %s\n", text);
+  kv_exit_f(ex::config);
+}
+
+void check_id(int32_t id) {
+  if (id < 1 || (id > num_icru_materials && id != icru_graphite_id))
+    icru_fail(" *** Error: invalid ICRU_ID.");
+}
+
+}  // namespace
+
+int32_t icru_nelem(const int32_t& id) {
+  check_id(id);
+  if (id <= 98 || id == icru_graphite_id) return 1;
+  return icru_tables.icru_nel(id - 98);
+}
+
+float icru_elfrac(const int32_t& n, const int32_t& id) {
+  check_id(id);
+  if (id <= 98 || id == icru_graphite_id) {
+    if (n <= 1) return 1.0f;
+    icru_fail(" *** Error: ICRU<99 906 only one element.");
+  }
+  return icru_tables.icru_frac(icru_tables.icru_offset(id - 98) + n - 1);
+}
+
+int32_t icru_elz(const int32_t& n, const int32_t& id) {
+  check_id(id);
+  if (id == icru_graphite_id) {
+    if (n < 2) return 6;
+    icru_fail(" *** Error: ICRU_ID 906 has only one element.");
+  }
+  if (id <= 98) {
+    if (n < 2) return id;
+    icru_fail(" *** Error: ICRU<99 906 only one element.");
+  }
+  return icru_tables.icru_nucl(icru_tables.icru_offset(id - 98) + n - 1);
+}
+
+float icru_rho(const int32_t& id) {
+  check_id(id);
+  if (id == icru_graphite_id) return icru_tables.graphite_rho;
+  return icru_tables.icru_rrrho(id);
+}
+
+int32_t icru_state(const int32_t& id) {
+  check_id(id);
+  if (id <= 98 || id == icru_graphite_id) return 0;
+  for (long j = 1; j <= num_icru_gases; ++j)
+    if (icru_tables.gas_list(j) == id) return 1;
+  return 2;
+}
+
+float icru_ival(const int32_t& id) {
+  std::printf(" *** Warning: ICRU_IVAL not implemented.\n");
+  if (id < 0) kv_exit_f(ex::software);
+  return -1.0f;
+}
+
+}  // namespace kv
