@@ -33,6 +33,11 @@ void check_workdir(const std::string& dir) {
   std::exit(ex::ioerr);
 }
 
+std::string with_offset(std::string name, const char* coffset) {
+  if (coffset[0] != '\0') name = name + "_" + coffset;
+  return name;
+}
+
 }  // namespace
 
 std::string _set_path(const std::string& workdir, const char* option_value,
@@ -69,11 +74,11 @@ paths* kv_getpaths(const options& opt) {
   p->geo = _set_path(opt.wdir, opt.fname_geo, "geo.dat", nullptr);
   p->mat = _set_path(opt.wdir, opt.fname_mat, "mat.dat", nullptr);
   p->detect = _set_path(opt.wdir, opt.fname_det, "detect.dat", nullptr);
-  p->for017 = _set_path(opt.wdir, nullptr, "for017", p->coffset);
   // Two runs in one directory with different offsets must not share (and delete) one scratch
-  // file: it carries the offset as well, since it has no suffix to insert it before.
-  if (p->coffset[0] != '\0') p->for017 = p->for017 + "_" + p->coffset;
-  p->neutron = _set_path(opt.wdir, nullptr, "for028", p->coffset);
+  // file, nor write into one neutron-source listing: both carry the offset as well, after the
+  // name since they have no suffix to insert it before.
+  p->for017 = with_offset(_set_path(opt.wdir, nullptr, "for017", p->coffset), p->coffset);
+  p->neutron = with_offset(_set_path(opt.wdir, nullptr, "for028", p->coffset), p->coffset);
   p->log = _set_path(opt.wdir, nullptr, "korvesta.log", p->coffset);
   p->endian = '<';
   return p;

@@ -31,7 +31,7 @@ TEST(Paths, DefaultNamesInTheWorkingDirectory) {
   EXPECT_EQ(p.endian, '<');
 }
 
-TEST(Paths, SeedOffsetNamesTheLogAndTheScratchFile) {
+TEST(Paths, SeedOffsetNamesTheFilesOfParallelRuns) {
   kvtest::temp_dir dir("paths");
   kv::options o;
   o.wdir = dir.path().string() + "/";
@@ -44,7 +44,7 @@ TEST(Paths, SeedOffsetNamesTheLogAndTheScratchFile) {
     EXPECT_STREQ(p.coffset, text);
     EXPECT_EQ(p.log, o.wdir + "korvesta_" + text + ".log");
     EXPECT_EQ(p.for017, o.wdir + "for017_" + text);
-    EXPECT_EQ(p.neutron, o.wdir + "for028");
+    EXPECT_EQ(p.neutron, o.wdir + "for028_" + text);
     EXPECT_EQ(p.beam, "other/beam.dat");  // a name given by option is never changed
   }
   o.ioffset = -3;
@@ -52,6 +52,7 @@ TEST(Paths, SeedOffsetNamesTheLogAndTheScratchFile) {
   EXPECT_STREQ(p.coffset, "");
   EXPECT_EQ(p.log, o.wdir + "korvesta.log");
   EXPECT_EQ(p.for017, o.wdir + "for017");
+  EXPECT_EQ(p.neutron, o.wdir + "for028");
 }
 
 TEST(Paths, InsertBeforeSuffix) {
