@@ -1,0 +1,417 @@
+#include "geometry/grid_tracers.hpp"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+
+#include "run/messages.hpp"
+
+namespace kv {
+
+namespace {
+
+struct segment {
+  double p0[3];
+  double d[3];
+};
+
+segment make_segment(const score_step& s) {
+  return {{s.x0, s.y0, s.z0}, {s.x1 - s.x0, s.y1 - s.y0, s.z1 - s.z0}};
+}
+
+// A delta below the bound in magnitude becomes the bound with its sign (0 counts as positive).
+double forced(double d, double bound) {
+  if (std::fabs(d) >= bound) return d;
+  return std::signbit(d) ? -bound : bound;
+}
+
+// Index i of the segment (v[i], v[i+1]) that holds x, 0 <= i <= n - 2.
+long segment_index(const double* v, long n, double x) {
+  if (n < 2) return -1;
+  long lo = 0, hi = n - 1, mid = hi / 2;
+  while (lo < hi) {
+    if (x > v[mid]) {
+      if (mid == hi || hi - mid == 1) return mid;
+      lo = mid;
+      mid = (mid + hi) / 2;
+    } else {
+      if (mid == lo || mid - lo == 1) return lo;
+      hi = mid;
+      mid = (lo + mid) / 2;
+    }
+  }
+  return lo;
+}
+
+void print_bounds_error(const char* head, const score_step& step) {
+  std::printf("%s\n", head);
+  _print_step(step);
+}
+
+[[noreturn]] void stop_run() {
+  std::fflush(stdout);
+  kv_exit_f(ex::software);
+}
+
+double* zeroed(size_t n, const char* what) {
+  void* p = std::calloc(n == 0 ? 1 : n, sizeof(double));
+  if (p == nullptr) kv_error_malloc(what);
+  return static_cast<double*>(p);
+}
+
+bool in_grid(const long (&i)[3], const int32_t (&n)[3]) {
+  for (int a = 0; a < 3; ++a)
+    if (i[a] < 0 || i[a] >= n[a]) return false;
+  return true;
+}
+
+}  // namespace
+
+int32_t _msh_tracer_setup(score_geometry geo) {
+  mesh_tracer* t = geo.tracer;
+  if (t == nullptr) kv_error(ex::software, "_msh_tracer_setup(): geometry has no tracer record\n");
+  uint64_t planes[3];
+  for (int a = 0; a < 3; ++a) {
+    const int32_t n = std::max(geo.nbin[a], 0);
+    t->nplane[a] = static_cast<uint32_t>(n) + 1;
+    t->binw[a] = n > 0 ? (geo.stop[a] - geo.start[a]) / n : 0.0;
+    t->axis_alpha[a] = zeroed(t->nplane[a], "_msh_tracer_setup() axis_alpha");
+    t->naxis[a] = 0;
+    planes[a] = t->nplane[a];
+  }
+  t->capacity = planes[1] + planes[2] + planes[0] * (geo.type == score_geo::cylinder ? 2 : 1);
+  t->alpha = zeroed(t->capacity + 2, "_msh_tracer_setup() alpha");
+  t->frac = zeroed(t->capacity, "_msh_tracer_setup() frac");
+  t->ibin = static_cast<uint64_t*>(std::calloc(t->capacity, sizeof(uint64_t)));
+  if (t->ibin == nullptr) kv_error_malloc("_msh_tracer_setup() ibin");
+  t->npiece = 0;
+  return 0;
+}
+
+int32_t _msh_tracer_free(mesh_tracer* t) {
+  if (t == nullptr) return 0;
+  for (double* a : t->axis_alpha) std::free(a);
+  std::free(t->alpha);
+  std::free(t->frac);
+  std::free(t->ibin);
+  std::free(t);
+  return 0;
+}
+
+int32_t kv_jacobs_msh(score_geometry geo, score_step step) {
+  mesh_tracer& t = *geo.tracer;
+  t.npiece = 0;
+  const bool listed_z = geo.uniform == 0 && geo.zplanes != nullptr && geo.nzplanes >= 2;
+  segment s = make_segment(step);
+  double amin = 0.0, amax = 1.0;
+  for (int a = 0; a < 3; ++a) {
+    s.d[a] = forced(s.d[a], 1e-9);
+    const double a1 = (geo.start[a] - s.p0[a]) / s.d[a], a2 = (geo.stop[a] - s.p0[a]) / s.d[a];
+    amin = std::max(amin, std::min(a1, a2));
+    amax = std::min(amax, std::max(a1, a2));
+  }
+  if (amin >= amax) return 0;
+  const int32_t n[3] = {geo.nbin[0], geo.nbin[1], geo.nbin[2]};
+  long idx[3], step_i[3];
+  double next[3], da[3];
+  // The z plane of listed index k.
+  auto zplane = [&](long k) { return geo.zplanes[std::clamp<long>(k, 0, geo.nzplanes - 1)]; };
+  for (int a = 0; a < 3; ++a) {
+    const double c = s.p0[a] + (amin + 1e-9 / std::fabs(s.d[a])) * s.d[a];
+    step_i[a] = s.d[a] > 0.0 ? 1 : -1;
+    if (a == 2 && listed_z) {
+      idx[a] = segment_index(geo.zplanes, static_cast<long>(geo.nzplanes), c);
+      next[a] =
+          std::max((zplane(idx[a]) - s.p0[a]) / s.d[a], (zplane(idx[a] + 1) - s.p0[a]) / s.d[a]);
+      da[a] = 0.0;
+    } else {
+      idx[a] = static_cast<long>(std::floor((c - geo.start[a]) / t.binw[a]));
+      const double lo = geo.start[a] + idx[a] * t.binw[a];
+      next[a] = std::max((lo - s.p0[a]) / s.d[a], (lo + t.binw[a] - s.p0[a]) / s.d[a]);
+      da[a] = t.binw[a] / std::fabs(s.d[a]);
+    }
+  }
+  double cur = amin;
+  uint64_t np = 0;
+  auto store = [&](double to) {
+    if (!in_grid(idx, n)) return;
+    t.frac[np] = to - cur;
+    t.ibin[np] = static_cast<uint64_t>(idx[0] + n[0] * (idx[1] + static_cast<long>(n[1]) * idx[2]));
+    ++np;
+  };
+  while (amax > std::min({next[0], next[1], next[2]})) {
+    const int a = (next[0] <= next[1] && next[0] < next[2]) ? 0 : (next[1] <= next[2] ? 1 : 2);
+    if (np >= t.capacity) {
+      print_bounds_error("Error in kv_jacobs_msh(): index out of bounds after MIN3()", step);
+      std::printf("n, ii[]: %lu %lu %lu %lu\n", static_cast<unsigned long>(np),
+                  static_cast<unsigned long>(idx[0]), static_cast<unsigned long>(idx[1]),
+                  static_cast<unsigned long>(idx[2]));
+      std::printf("_a1 _a2: %.5f %.5f\n", 0.0, 0.0);
+      std::printf("amin amax: %.5f %.5f\n", amin, amax);
+      std::printf("step: %.16f %.16f\n", step.x0, step.x1);
+      std::printf("step: %.16f %.16f\n", step.y0, step.y1);
+      std::printf("step: %.16f %.16f\n", step.z0, step.z1);
+      std::printf("ds  : %.16f \n", s.d[2]);
+      stop_run();
+    }
+    store(next[a]);
+    cur = next[a];
+    idx[a] += step_i[a];
+    if (a == 2 && listed_z) {
+      next[a] =
+          std::max((zplane(idx[a]) - s.p0[a]) / s.d[a], (zplane(idx[a] + 1) - s.p0[a]) / s.d[a]);
+      if (idx[a] < 0 || idx[a] >= static_cast<long>(geo.nzplanes) - 1) next[a] = 2.0;
+    } else {
+      next[a] += da[a];
+    }
+  }
+  if (in_grid(idx, n) && np >= t.capacity) {
+    print_bounds_error("Error in kv_jacobs_msh(): index out of bounds.", step);
+    std::printf("n, ii[]: %lu %lu %lu %lu\n", static_cast<unsigned long>(np),
+                static_cast<unsigned long>(idx[0]), static_cast<unsigned long>(idx[1]),
+                static_cast<unsigned long>(idx[2]));
+    stop_run();
+  }
+  store(amax);
+  t.npiece = np;
+  return 1;
+}
+
+int32_t kv_siddon_msh(score_geometry geo, score_step step) {
+  mesh_tracer& t = *geo.tracer;
+  t.npiece = 0;
+  segment s = make_segment(step);
+  double amin = 0.0, amax = 1.0;
+  for (int a = 0; a < 3; ++a) {
+    s.d[a] = forced(s.d[a], 1e-8);
+    const double a1 = (geo.start[a] - s.p0[a]) / s.d[a], a2 = (geo.stop[a] - s.p0[a]) / s.d[a];
+    amin = std::max(amin, std::min(a1, a2));
+    amax = std::min(amax, std::max(a1, a2));
+  }
+  if (amin >= amax) return 0;
+  t.alpha[0] = amin;
+  t.alpha[1] = amax;
+  uint64_t na = 2;
+  for (int a = 0; a < 3; ++a) {
+    const long planes = t.nplane[a];
+    t.naxis[a] = 0;
+    if (planes < 2) continue;
+    const double da = (geo.stop[a] - geo.start[a]) / (planes - 1) / s.d[a];
+    const double afirst = (geo.start[a] - s.p0[a]) / s.d[a];
+    const double alast = (geo.stop[a] - s.p0[a]) / s.d[a];
+    long k0, k1;
+    if (da > 0.0) {
+      k0 = (planes - 1) - static_cast<long>((alast - amin) / da);
+      k1 = static_cast<long>((amax - afirst) / da);
+    } else {
+      k0 = static_cast<long>((amin - afirst) / da);
+      k1 = (planes - 1) - static_cast<long>((alast - amax) / da);
+    }
+    k0 = std::clamp<long>(k0, 0, planes - 1);
+    k1 = std::clamp<long>(k1, 0, planes - 1);
+    const long dir = da > 0.0 ? 1 : -1;
+    for (long k = k0; dir > 0 ? k <= k1 : k >= k1; k += dir)
+      t.axis_alpha[a][t.naxis[a]++] = afirst + k * da;
+    // Merge from the back, the larger value first.
+    uint64_t i = na, j = t.naxis[a];
+    while (j > 0) {
+      if (i > 0 && t.alpha[i - 1] > t.axis_alpha[a][j - 1]) {
+        t.alpha[i + j - 1] = t.alpha[i - 1];
+        --i;
+      } else {
+        t.alpha[i + j - 1] = t.axis_alpha[a][j - 1];
+        --j;
+      }
+    }
+    na += t.naxis[a];
+  }
+  uint64_t m = 1;
+  for (uint64_t i = 1; i < na; ++i)
+    if (t.alpha[i] - t.alpha[m - 1] > 1e-8) t.alpha[m++] = t.alpha[i];
+  if (m < 2) return 1;
+  const int32_t n[3] = {geo.nbin[0], geo.nbin[1], geo.nbin[2]};
+  uint64_t np = 0;
+  for (uint64_t k = 0; k + 1 < m; ++k) {
+    const double mid = 0.5 * (t.alpha[k] + t.alpha[k + 1]);
+    long idx[3];
+    for (int a = 0; a < 3; ++a)
+      idx[a] = static_cast<long>((mid * s.d[a] + s.p0[a] - geo.start[a]) / t.binw[a]);
+    if (!in_grid(idx, n)) continue;
+    if (np >= t.capacity) {
+      print_bounds_error("Error in kv_siddon_msh(): index out of bounds.", step);
+      stop_run();
+    }
+    t.frac[np] = t.alpha[k + 1] - t.alpha[k];
+    t.ibin[np] = static_cast<uint64_t>(idx[0] + n[0] * (idx[1] + static_cast<long>(n[1]) * idx[2]));
+    ++np;
+  }
+  t.npiece = np;
+  return 1;
+}
+
+namespace {
+
+// Parameters at which the line p0 + a d (x and y only) meets the circle of radius r.
+bool circle_roots(const segment& s, double r, double& a1, double& a2) {
+  const double A = s.d[0] * s.d[0] + s.d[1] * s.d[1];
+  const double B = 2.0 * (s.p0[0] * s.d[0] + s.p0[1] * s.d[1]);
+  const double C = s.p0[0] * s.p0[0] + s.p0[1] * s.p0[1] - r * r;
+  const double disc = B * B - 4.0 * A * C;
+  if (A < 1e-18 || disc <= 0.0) return false;
+  const double q = std::sqrt(disc);
+  a1 = (-B - q) / (2.0 * A);
+  a2 = (-B + q) / (2.0 * A);
+  return true;
+}
+
+double radius_at(const segment& s, double a) {
+  const double x = s.p0[0] + a * s.d[0], y = s.p0[1] + a * s.d[1];
+  return std::sqrt(x * x + y * y);
+}
+
+}  // namespace
+
+int32_t kv_jacobs_cyl(score_geometry geo, score_step step) {
+  mesh_tracer& t = *geo.tracer;
+  t.npiece = 0;
+  const bool listed_z = geo.uniform == 0 && geo.zplanes != nullptr && geo.nzplanes >= 2;
+  segment s = make_segment(step);
+  const double rmin = geo.start[0], rmax = geo.stop[0];
+  const double zlo = geo.start[2], zhi = geo.stop[2];
+  const double r0 = radius_at(s, 0.0), r1 = radius_at(s, 1.0);
+  if ((step.z0 < zlo && step.z1 < zlo) || (step.z0 > zhi && step.z1 > zhi)) return 0;
+  if (r0 < rmin && r1 < rmin) return 0;
+  double amin = 0.0, amax = 1.0;
+  const double A = s.d[0] * s.d[0] + s.d[1] * s.d[1];
+  if (A >= 1e-18) {
+    double a1, a2;
+    if (!circle_roots(s, rmax, a1, a2)) return 0;
+    if (a1 > 1.0 || a2 < 0.0) return 0;
+    amin = std::max(amin, a1);
+    amax = std::min(amax, a2);
+  } else if (r0 > rmax) {
+    return 0;
+  }
+  if (s.d[2] != 0.0) {
+    const double a1 = (zlo - s.p0[2]) / s.d[2], a2 = (zhi - s.p0[2]) / s.d[2];
+    amin = std::max(amin, std::min(a1, a2));
+    amax = std::min(amax, std::max(a1, a2));
+  }
+  if (amin >= amax) return 0;
+  const double len = std::sqrt(A + s.d[2] * s.d[2]);
+  for (double& c : s.d)
+    if (std::fabs(c) < 1e-9) c = 1e-9;
+  const double past = 1e-9 / std::max(len, 1e-300);
+  const double wr = t.binw[0], wz = t.binw[2];
+  const int32_t nr = geo.nbin[0], nz = geo.nbin[2];
+  auto ring_at = [&](double a) {
+    return static_cast<long>(std::floor((radius_at(s, a) - rmin) / wr));
+  };
+  auto slice_at = [&](double a) {
+    const double z = s.p0[2] + a * s.d[2];
+    if (listed_z) {
+      if (z < geo.zplanes[0]) return -1L;
+      if (z >= geo.zplanes[geo.nzplanes - 1]) return static_cast<long>(geo.nzplanes) - 1;
+      return segment_index(geo.zplanes, static_cast<long>(geo.nzplanes), z);
+    }
+    return static_cast<long>(std::floor((z - zlo) / wz));
+  };
+  auto zplane = [&](long k) {
+    if (listed_z) return geo.zplanes[std::clamp<long>(k, 0, geo.nzplanes - 1)];
+    return zlo + k * wz;
+  };
+  auto next_z = [&](long iz) {
+    return std::max((zplane(iz) - s.p0[2]) / s.d[2], (zplane(iz + 1) - s.p0[2]) / s.d[2]);
+  };
+  // The nearest crossing after a of one of the two circles that bound ring ir (only r_min
+  // for a point in the hole): a chord may leave a ring inwards or back outwards.
+  auto next_r = [&](long ir, double a) {
+    double best = 1e9;
+    const double radii[2] = {rmin + ir * wr, rmin + (ir + 1) * wr};
+    for (int c = 0; c < 2; ++c) {
+      if (ir < 0 && c == 0) continue;
+      const double r = ir < 0 ? rmin : radii[c];
+      if (r <= 0.0) continue;
+      double a1, a2;
+      if (!circle_roots(s, r, a1, a2)) continue;
+      if (a1 > a && a1 < best) best = a1;
+      if (a2 > a && a2 < best) best = a2;
+    }
+    return best;
+  };
+  double cur = amin;
+  long ir = ring_at(amin + past), iz = slice_at(amin + past);
+  double nr_next = next_r(ir, cur), nz_next = next_z(iz);
+  uint64_t np = 0;
+  auto store = [&](double to) {
+    if (ir < 0 || ir >= nr || iz < 0 || iz >= nz) return;
+    if (np >= t.capacity) {
+      print_bounds_error("Error in kv_jacobs_cyl(): index out of bounds.", step);
+      std::printf("n, ir, iz: %lu %lu %lu\n", static_cast<unsigned long>(np),
+                  static_cast<unsigned long>(ir), static_cast<unsigned long>(iz));
+      stop_run();
+    }
+    t.frac[np] = to - cur;
+    t.ibin[np] = static_cast<uint64_t>(ir + static_cast<long>(nr) * iz);
+    ++np;
+  };
+  while (amax > std::min(nr_next, nz_next)) {
+    if (nr_next > nz_next) {
+      store(nz_next);
+      cur = nz_next;
+      iz = slice_at(cur + past);
+      nz_next = next_z(iz);
+    } else {
+      store(nr_next);
+      cur = nr_next;
+      ir = ring_at(cur + past);
+      nr_next = next_r(ir, cur);
+    }
+  }
+  store(amax);
+  t.npiece = np;
+  return 1;
+}
+
+bool _plane_crossed(const score_geometry& geo, const score_step& step) {
+  const double* n = geo.stop;
+  const double a = n[0] * step.x0 + n[1] * step.y0 + n[2] * step.z0 - geo.plane_d;
+  const double b = n[0] * step.x1 + n[1] * step.y1 + n[2] * step.z1 - geo.plane_d;
+  return a * b < 0.0;
+}
+
+int32_t _plane_intersection(const score_geometry& geo, const score_step& step, double (&point)[3]) {
+  const segment s = make_segment(step);
+  const double* n = geo.stop;
+  const double num = n[0] * (geo.start[0] - s.p0[0]) + n[1] * (geo.start[1] - s.p0[1]) +
+                     n[2] * (geo.start[2] - s.p0[2]);
+  const double t = num / (n[0] * s.d[0] + n[1] * s.d[1] + n[2] * s.d[2]);
+  for (int a = 0; a < 3; ++a) point[a] = s.p0[a] + t * s.d[a];
+  return 0;
+}
+
+int32_t _plane_intersection_dir(const score_geometry& geo, const score_step& step,
+                                double (&point)[3], double (&dir)[3]) {
+  _plane_intersection(geo, step, point);
+  const segment s = make_segment(step);
+  const double len = std::sqrt(s.d[0] * s.d[0] + s.d[1] * s.d[1] + s.d[2] * s.d[2]);
+  if (len == 0.0) kv_error(ex::software, "kv_vect_norm2() division by zero.\n");
+  for (int a = 0; a < 3; ++a) dir[a] = s.d[a] / len;
+  return 0;
+}
+
+void _print_step(score_step step) {
+  std::printf(" x: %.9f             %.9f [cm]\n", step.x0, step.x1);
+  std::printf(" y: %.9f   ----->    %.9f [cm]\n", step.y0, step.y1);
+  std::printf(" z: %.9f             %.9f [cm]\n", step.z0, step.z1);
+  std::printf(" E: %.9f             %.9f [MeV]\n", step.e0, step.e1);
+  std::printf(" length  : %.9f [cm]\n", step.length);
+  std::printf(" delta E : %.9f [MeV]\n", step.de);
+  std::printf(" rho       : %.9f [g/cm^3]\n", step.rho);
+  std::printf(" medium    : %i \n", step.medium);
+  std::printf(" zone      : %i \n", step.zone);
+  std::printf(" c.system  : %i \n", step.csys);
+}
+
+}  // namespace kv

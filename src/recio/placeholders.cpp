@@ -1,2 +1,0 @@
-// Interfaces of this subsystem that lower subsystems call.
-// placeholder until recio is built
