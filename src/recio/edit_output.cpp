@@ -199,14 +199,16 @@ void put_en(std::string& out, double x, int w, int d, int e, bool plus) {
     significant(ax, d + 1, dig, x10);
     x10 = 0;
   } else {
-    significant(ax, d + 3, dig, x10);
-    // Rounding may carry into the next power of ten; settle the digit count on a second pass.
-    for (int pass = 0; pass < 2; ++pass) {
-      shift = ((x10 % 3) + 3) % 3;
-      significant(ax, d + 1 + shift, dig, x10);
-    }
+    significant(ax, 17, dig, x10);
     shift = ((x10 % 3) + 3) % 3;
-    if (static_cast<int>(dig.size()) < shift + 1) dig.append(shift + 1 - dig.size(), '0');
+    int before = x10;
+    significant(ax, d + 1 + shift, dig, x10);
+    if (x10 != before) {
+      // Rounding carried into the next power of ten: the value is now exactly 10**x10.
+      shift = ((x10 % 3) + 3) % 3;
+      dig.assign(static_cast<std::size_t>(d + 1 + shift), '0');
+      dig[0] = '1';
+    }
   }
   std::string rest(dig, 0, static_cast<std::size_t>(shift + 1));
   rest.push_back('.');

@@ -99,7 +99,7 @@ TEST(FormatWrite, FieldEditing) {
       {"(1PE12.4,1PD12.4)", make_items(0.0, -1234.5), "  0.0000E+00 -1.2345D+03"},
       {"(ES12.4,ES12.4,ES10.3,EN12.4)", make_items(1234.5, 0.0, 1e100, 1234.5),
        "  1.2345E+03  0.0000E+00 1.000+100  1.2345E+03"},
-      {"(EN12.3)", make_items(0.00012345), " 123.450E-06"},
+      {"(EN12.3,EN13.3)", make_items(0.00012345, 9999.5), " 123.450E-06   10.000E+03"},
       // G: F form in w-4 columns and four blanks within [0.1, 10**d), else E.
       {"(G12.4,G12.4,G12.4)", make_items(1234.5, 12345.5, 0.01),
        "   1234.      0.1235E+05  0.1000E-01"},
@@ -113,6 +113,7 @@ TEST(FormatWrite, FieldEditing) {
       {"(A,T10,A,TL3,A,TR2,A)", make_items("abc", "def", "X", "Y"), "abc      XefY"},
       {"(T5,A,T1,A)", make_items("xyz", "q"), "q   xyz"},
       {"(A,5X)", make_items("ab"), "ab"},
+      {"(i3,1x,f6.2,2x,a)", make_items(5, 1.5, "ok"), "  5   1.50  ok"},
       {"(SP,I3,F6.2,SS,I3)", make_items(5, 1.5, 5), " +5 +1.50  5"},
   };
   for (const auto& c : cases) EXPECT_EQ(format_items(c.fmt, c.items), c.expected) << c.fmt;

@@ -1,0 +1,190 @@
+#include <cmath>
+
+#include "media/vavilov_fits.hpp"
+
+namespace kv {
+
+namespace {
+
+using namespace vavilov_data;
+
+enum class band { low, lower_middle, upper_middle, high };
+
+// The transformed deviate of each probability band.
+float band_variable(band bd, float u) {
+  switch (bd) {
+    case band::low:
+      return -std::log(u > 0.000001f ? u : 0.000001f);
+    case band::lower_middle:
+      return u;
+    case band::upper_middle:
+      return 1.0f - u;
+    case band::high:
+      break;
+  }
+  return 0.01f / (1.0f - u);
+}
+
+// One fitted routine: a rational function of the band's deviate whose coefficients are
+// Chebyshev expansions in kappa (mapped from [klo, khi]) and b (mapped from [0, 1]).
+template <int Degree>
+float rational_fit(const float* c, float klo, float khi, float div, band bd, float kappa, float b,
+                   float u) {
+  const float x = (kappa - klo - (khi - kappa)) / div;
+  const float y = b - (1.0f - b);
+  const float t2x = 2.0f * x * x - 1.0f;
+  const float t3x = 2.0f * x * t2x - x;
+  const float t2y = 2.0f * y * y - 1.0f;
+  const float t3y = 2.0f * y * t2y - y;
+  const float basis[basis_terms] = {1.0f,  x,       t2x,     t3x,     y,       t2y,      t3y,
+                                    x * y, t2x * y, t3x * y, x * t2y, x * t3y, t2x * t2y};
+  float set[2 * Degree + 1];
+  for (int k = 0; k < 2 * Degree + 1; ++k) {
+    float s = 0.0f;
+    for (int j = 0; j < basis_terms; ++j) s += basis[j] * c[basis_terms * k + j];
+    set[k] = s;
+  }
+  const float t = band_variable(bd, u);
+  float p = set[Degree];
+  for (int k = Degree - 1; k >= 0; --k) p = set[k] + t * p;
+  float q = set[2 * Degree];
+  for (int k = 2 * Degree - 1; k > Degree; --k) q = set[k] + t * q;
+  q = 1.0f + t * q;
+  return p / q;
+}
+
+}  // namespace
+
+float v05_0111(float& kappa, float& b, float& u) {
+  return rational_fit<3>(v05_0111_coef, 0.01f, 0.11f, 0.1f, band::low, kappa, b, u);
+}
+
+float v05_1130(float& kappa, float& b, float& u) {
+  return rational_fit<3>(v05_1130_coef, 0.11f, 0.3f, 0.19000001f, band::low, kappa, b, u);
+}
+
+float v05_3010(float& kappa, float& b, float& u) {
+  return rational_fit<3>(v05_3010_coef, 0.3f, 1.0f, 0.7f, band::low, kappa, b, u);
+}
+
+float v05_1035(float& kappa, float& b, float& u) {
+  return rational_fit<4>(v05_1035_coef, 1.0f, 3.5f, 2.5f, band::low, kappa, b, u);
+}
+
+float v05_3510(float& kappa, float& b, float& u) {
+  return rational_fit<4>(v05_3510_coef, 3.5f, 10.0f, 6.5f, band::low, kappa, b, u);
+}
+
+float v0560_0111(float& kappa, float& b, float& u) {
+  return rational_fit<3>(v0560_0111_coef, 0.01f, 0.11f, 0.1f, band::lower_middle, kappa, b, u);
+}
+
+float v0560_1130(float& kappa, float& b, float& u) {
+  return rational_fit<3>(v0560_1130_coef, 0.11f, 0.3f, 0.19000001f, band::lower_middle, kappa, b,
+                         u);
+}
+
+float v0560_3010(float& kappa, float& b, float& u) {
+  return rational_fit<3>(v0560_3010_coef, 0.3f, 1.0f, 0.7f, band::lower_middle, kappa, b, u);
+}
+
+float v0560_1035(float& kappa, float& b, float& u) {
+  return rational_fit<3>(v0560_1035_coef, 1.0f, 3.5f, 2.5f, band::lower_middle, kappa, b, u);
+}
+
+float v0560_3510(float& kappa, float& b, float& u) {
+  return rational_fit<3>(v0560_3510_coef, 3.5f, 10.0f, 6.5f, band::lower_middle, kappa, b, u);
+}
+
+float v6090_0111(float& kappa, float& b, float& u) {
+  return rational_fit<3>(v6090_0111_coef, 0.01f, 0.11f, 0.1f, band::upper_middle, kappa, b, u);
+}
+
+float v6090_1130(float& kappa, float& b, float& u) {
+  return rational_fit<3>(v6090_1130_coef, 0.11f, 0.3f, 0.19000001f, band::upper_middle, kappa, b,
+                         u);
+}
+
+float v6090_3010(float& kappa, float& b, float& u) {
+  return rational_fit<3>(v6090_3010_coef, 0.3f, 1.0f, 0.7f, band::upper_middle, kappa, b, u);
+}
+
+float v6090_1035(float& kappa, float& b, float& u) {
+  return rational_fit<3>(v6090_1035_coef, 1.0f, 3.5f, 2.5f, band::upper_middle, kappa, b, u);
+}
+
+float v6090_3510(float& kappa, float& b, float& u) {
+  return rational_fit<3>(v6090_3510_coef, 3.5f, 10.0f, 6.5f, band::upper_middle, kappa, b, u);
+}
+
+float v90995_0411(float& kappa, float& b, float& u) {
+  return rational_fit<4>(v90995_0411_coef, 0.04f, 0.11f, 0.07f, band::high, kappa, b, u);
+}
+
+float v90995_1130(float& kappa, float& b, float& u) {
+  return rational_fit<4>(v90995_1130_coef, 0.11f, 0.3f, 0.19000001f, band::high, kappa, b, u);
+}
+
+float v90995_3010(float& kappa, float& b, float& u) {
+  return rational_fit<3>(v90995_3010_coef, 0.3f, 1.0f, 0.7f, band::high, kappa, b, u);
+}
+
+float v90995_1035(float& kappa, float& b, float& u) {
+  return rational_fit<3>(v90995_1035_coef, 1.0f, 3.5f, 2.5f, band::high, kappa, b, u);
+}
+
+float v90995_3510(float& kappa, float& b, float& u) {
+  return rational_fit<3>(v90995_3510_coef, 3.5f, 10.0f, 6.5f, band::high, kappa, b, u);
+}
+
+float v9099_0104(float& kappa, float& b, float& u) {
+  return rational_fit<3>(v9099_0104_coef, 0.01f, 0.04f, 0.03f, band::high, kappa, b, u);
+}
+
+double vavinv(double& kappa, double& b, double& u) {
+  float k = static_cast<float>(kappa);
+  float v = static_cast<float>(b);
+  float p = static_cast<float>(u);
+  using fit = float (*)(float&, float&, float&);
+  static constexpr fit table[4][5] = {
+      {v05_0111, v05_1130, v05_3010, v05_1035, v05_3510},
+      {v0560_0111, v0560_1130, v0560_3010, v0560_1035, v0560_3510},
+      {v6090_0111, v6090_1130, v6090_3010, v6090_1035, v6090_3510},
+      {v90995_0411, v90995_1130, v90995_3010, v90995_1035, v90995_3510},
+  };
+  const int row = p < 0.05f ? 0 : p < 0.6f ? 1 : p < 0.9f ? 2 : 3;
+  const int col = k < 0.11f ? 0 : k < 0.3f ? 1 : k < 1.0f ? 2 : k < 3.5f ? 3 : 4;
+  if (row == 3 && col == 0 && k < 0.04f) return v9099_0104(k, v, p);
+  return table[row][col](k, v, p);
+}
+
+double laninv(double& u) {
+  const float x = static_cast<float>(u);
+  float r;
+  if (x < 0.000001f) {
+    r = -3.453907f;
+  } else if (x < 0.05f) {
+    const float t = -std::log(x);
+    r = (9.668272f + t * (-3.4061701f + t * (-3.3332026f + t * -0.12457409f))) /
+        (1.0f + t * (4.19762f + t * (0.9428789f + t * 0.019406576f)));
+  } else if (x < 0.6f) {
+    r = (-2.3862092f + x * (-67.738647f + x * (106.60468f + x * (653.86182f + x * -352.37216f)))) /
+        (1.0f + x * (45.478271f + x * (149.12497f + x * (-195.73579f + x * 6.4531136f))));
+  } else if (x < 0.95f) {
+    const float v = 1.0f - x;
+    r = (63753.434f + v * (1363715.9f + v * (2627743.8f + v * (-7004874.0f + v * 674261.13f)))) /
+        (1.0f + v * (62951.688f + v * (1126056.3f + v * (1389800.3f + v * -1071679.9f))));
+  } else if (x < 0.999f) {
+    const float w = 1.0f / (1.0f - x);
+    r = w *
+        (1.2733357f +
+         w * (0.044594675f + w * (0.0001945776f + w * (0.00006279957f + w * 0.00000019736113f)))) /
+        (1.0f + w * (0.048325785f +
+                     w * (-0.000039337308f + w * (0.000061448605f + w * 0.00000019726494f))));
+  } else {
+    r = 1006.4895f;
+  }
+  return r;
+}
+
+}  // namespace kv
