@@ -3,6 +3,8 @@
 #include <cmath>
 #include <cstdint>
 
+#include "recio/units.hpp"
+
 namespace kv {
 
 namespace {
@@ -73,6 +75,16 @@ void ranout(ranshi_save_area& area) {
 
 void ranin(const ranshi_save_area& area) {
   for (int k = 1; k <= ranshi_state_words; ++k) ranshi_state.mbuff(k) = area[k - 1];
+}
+
+void out_ran(const int& unit) {
+  auto word = [](int k) { return static_cast<std::int32_t>(ranshi_state.mbuff(k)); };
+  recio::write_unit_list(unit, "Final state of RANSHI random generator.");
+  recio::write_unit_list(unit, "ANGLE", word(513));
+  recio::write_unit_list(unit, "RED BALL", word(514));
+  recio::write_unit_list(unit, "MBUFF(512):");
+  for (int k = 1; k <= ranshi_table_words; k += 4)
+    recio::write_unit_list(unit, word(k), word(k + 1), word(k + 2), word(k + 3));
 }
 
 }  // namespace kv
