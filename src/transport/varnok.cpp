@@ -120,6 +120,7 @@ void set_up_physics() {
   recio::rewind_unit(unit_mat);
   inmacr2();
   recio::close_unit(unit_mat);
+  check_zone_media();
 
   bdprin();
   kv_info(" Setting up stopping power tables...");
