@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <cstdint>
+#include <cstring>
 
 #include "recio/units.hpp"
 
@@ -69,12 +70,15 @@ void init_ran(const int& seed) {
   for (int k = 0; k < 20; ++k) ranshi(ranshi_table_words, scratch);
 }
 
+static_assert(sizeof(ranshi_state.mbuff) == sizeof(ranshi_save_area));
+
+// The step loop saves and restores around every trial step: one block copy each.
 void ranout(ranshi_save_area& area) {
-  for (int k = 1; k <= ranshi_state_words; ++k) area[k - 1] = ranshi_state.mbuff(k);
+  std::memcpy(area.data(), ranshi_state.mbuff.data(), sizeof area);
 }
 
 void ranin(const ranshi_save_area& area) {
-  for (int k = 1; k <= ranshi_state_words; ++k) ranshi_state.mbuff(k) = area[k - 1];
+  std::memcpy(ranshi_state.mbuff.data(), area.data(), sizeof area);
 }
 
 void out_ran(const int& unit) {
