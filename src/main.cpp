@@ -25,7 +25,9 @@ int kv_finalize(kv_workspace& ws) {
 
 int main(int argc, char** argv) {
   using namespace kv;
-  kv_workspace& ws = kv_startup(argc, argv);
+  // The top workspace and its options and paths live until the process ends; the static
+  // reference keeps them reachable for the leak checker.
+  static kv_workspace& ws = kv_startup(argc, argv);
 
   kv_beam_workspace_init(ws);
   kv_beam_set_seed_offset(*ws.beam, ws.opts->ioffset);

@@ -35,7 +35,7 @@ double gssign(int32_t& kind, int32_t& k, double& x, double& y, double& z) {
     case 9:
       return (x * x / d(k) + y * y / d(k + 1) + z * z / d(k + 2) - 1.0) * d(k + 3);
     case 10:
-      kv_err((free_list() << "GSSIGN: nu such surface=" << kind).str(), ex::physics);
+      kv_err((message_line() << "GSSIGN: nu such surface=" << kind).str(), ex::physics);
     default:
       return (x - d(k)) * d(k + 1);
   }

@@ -40,7 +40,7 @@ void copy3(const double* src, vec& v) {
 double dot(const vec& a, const vec& b) { return a[0] * b[0] + a[1] * b[1] + a[2] * b[2]; }
 double norm(const vec& a) { return std::sqrt(dot(a, a)); }
 
-[[noreturn]] void fail(const free_list& text, int status) { kv_err(text.str(), status); }
+[[noreturn]] void fail(const message_line& text, int status) { kv_err(text.str(), status); }
 
 // Plane through p with normal n, oriented by the interior point c.
 void oriented_plane(writer& out, const vec& p, const vec& n, const vec& c) {
@@ -68,13 +68,13 @@ void unit(const vec& v, vec& e) {
   for (int i = 0; i < 3; ++i) e[i] = v[i] / l;
 }
 
-void check_orthogonal(const vec& a, const vec& b, const free_list& text) {
+void check_orthogonal(const vec& a, const vec& b, const message_line& text) {
   if (std::fabs(dot(a, b)) > wall_tol) fail(text, ex::config);
 }
 
 [[noreturn]] void degenerate(int type, int32_t n, const char* what, const std::string& where) {
-  fail(free_list() << "GEOINI: " << type_names[type - 1] << " body number " << n << what
-                   << " is zero: the body is degenerate (" << where << ")",
+  fail(message_line() << "GEOINI: " << type_names[type - 1] << " body number " << n << what
+                      << " is zero: the body is degenerate (" << where << ")",
        ex::config);
 }
 
@@ -90,8 +90,8 @@ void store_arb(writer& out, const body_card& card, int32_t n, const std::string&
     int digit[4] = {code / 1000, code / 100 % 10, code / 10 % 10, code % 10};
     for (int d : digit)
       if (code < 0 || code > 9999 || d < 1 || d > 8)
-        fail(free_list() << "GEOINI: ARB body number " << n << "Plane: " << code
-                         << " names a vertex outside 1 to 8 (" << where << ")",
+        fail(message_line() << "GEOINI: ARB body number " << n << "Plane: " << code
+                            << " names a vertex outside 1 to 8 (" << where << ")",
              ex::config);
     const vec& pa = p[digit[0]];
     vec ab, ac, normal;
@@ -106,7 +106,7 @@ void store_arb(writer& out, const body_card& card, int32_t n, const std::string&
     int32_t kind = 4, kk = k;
     double x = p[digit[3]][0], y = p[digit[3]][1], z = p[digit[3]][2];
     if (std::fabs(gssign(kind, kk, x, y, z)) > surface_tol) {
-      free_list t;
+      message_line t;
       t << "GEOINI: ARB body number " << n << "Plane: " << code;
       t.newline() << "Check point coordinates. "
                   << "The last point does not lie in the plane "
@@ -130,15 +130,15 @@ void clear_geometry() {
 int32_t store_body(int type, const body_card& card, const std::string& where) {
   auto& g = geometry_bodies_zones;
   if (g.numbod >= max_bodies) {
-    free_list t;
+    message_line t;
     t << "Body number limit is exceeded.";
     t.newline() << "Current body number limit is " << static_cast<int32_t>(max_bodies);
     fail(t, ex::config);
   }
   const int32_t n = g.numbod + 1;
   if (next_word + record_words[type - 1] - 1 > max_body_words)
-    fail(free_list() << "GEOINI: body number " << n << " exceeds the " << int32_t{max_body_words}
-                     << "words of body records (" << where << ")",
+    fail(message_line() << "GEOINI: body number " << n << " exceeds the " << int32_t{max_body_words}
+                        << "words of body records (" << where << ")",
          ex::config);
   const double* u = card.u;
   vec v, h, r1, r2, r3;
@@ -150,7 +150,7 @@ int32_t store_body(int type, const body_card& card, const std::string& where) {
   out.put(type);
   switch (type) {
     case body::sph:
-      if (u[4] < 0.0) fail(free_list() << "GEOINI: body number " << n << " negative radius", 78);
+      if (u[4] < 0.0) fail(message_line() << "GEOINI: body number " << n << " negative radius", 78);
       if (u[4] == 0.0) degenerate(type, n, " radius", where);
       out.put(5);
       out.put3(v);
@@ -159,11 +159,11 @@ int32_t store_body(int type, const body_card& card, const std::string& where) {
       break;
     case body::wed: {
       check_orthogonal(h, r1,
-                       free_list() << "GEOINI: WED body number " << n << " i=" << int32_t{1}
-                                   << " vector H not orthogonal Ri.");
+                       message_line() << "GEOINI: WED body number " << n << " i=" << int32_t{1}
+                                      << " vector H not orthogonal Ri.");
       check_orthogonal(h, r2,
-                       free_list() << "GEOINI: WED body number " << n << " i=" << int32_t{2}
-                                   << " vector H not orthogonal Ri.");
+                       message_line() << "GEOINI: WED body number " << n << " i=" << int32_t{2}
+                                      << " vector H not orthogonal Ri.");
       vec c, vh, vr1, n1, n2, n3, d21;
       for (int i = 0; i < 3; ++i) {
         c[i] = v[i] + (h[i] + r1[i] + r2[i]) / 4.0;
@@ -189,14 +189,14 @@ int32_t store_body(int type, const body_card& card, const std::string& where) {
       copy3(&u[7], r1);
       copy3(&u[10], r2);
       check_orthogonal(h, r1,
-                       free_list() << "GEOINI: BOX body number " << n << "        i=" << int32_t{2}
-                                   << " vector Vec_1 not orthogonal Vec_i");
+                       message_line() << "GEOINI: BOX body number " << n << "        i="
+                                      << int32_t{2} << " vector Vec_1 not orthogonal Vec_i");
       check_orthogonal(h, r2,
-                       free_list() << "GEOINI: BOX body number " << n << "        i=" << int32_t{3}
-                                   << " vector Vec_1 not orthogonal Vec_i");
-      check_orthogonal(
-          r1, r2,
-          free_list() << "GEOINI: BOX body number " << n << " vector Vec_2 not orthogonal Vec_3");
+                       message_line() << "GEOINI: BOX body number " << n << "        i="
+                                      << int32_t{3} << " vector Vec_1 not orthogonal Vec_i");
+      check_orthogonal(r1, r2,
+                       message_line() << "GEOINI: BOX body number " << n
+                                      << " vector Vec_2 not orthogonal Vec_3");
       vec c, far;
       for (int i = 0; i < 3; ++i) c[i] = v[i] + (h[i] + r1[i] + r2[i]) / 2.0;
       const vec* edges[3] = {&h, &r1, &r2};
@@ -212,7 +212,7 @@ int32_t store_body(int type, const body_card& card, const std::string& where) {
                              " Z1 must be less than Z2 !"};
       for (int a = 0; a < 3; ++a)
         if (u[2 * a + 1] >= u[2 * a + 2])
-          fail(free_list() << "GEOINI: RPP body number " << n << what[a], ex::config);
+          fail(message_line() << "GEOINI: RPP body number " << n << what[a], ex::config);
       for (int a = 0; a < 3; ++a) {
         out.put(a + 1);
         out.put(u[2 * a + 1]);
@@ -227,10 +227,10 @@ int32_t store_body(int type, const body_card& card, const std::string& where) {
     case body::trc: {
       const double hl = norm(h);
       if (type == body::rcc && u[7] < 0.0)
-        fail(free_list() << "GEOINI: RCC body number " << n << " has negative radius", 78);
+        fail(message_line() << "GEOINI: RCC body number " << n << " has negative radius", 78);
       if (type == body::trc && u[7] <= u[8])
-        fail(free_list() << "GEOINI: TRC body number " << n
-                         << "Check vector H. R2 must be less than R1.",
+        fail(message_line() << "GEOINI: TRC body number " << n
+                            << "Check vector H. R2 must be less than R1.",
              ex::config);
       if (hl == 0.0) degenerate(type, n, " axis H", where);
       if (type == body::trc && u[7] == 0.0) degenerate(type, n, " base radius R1", where);
@@ -262,13 +262,13 @@ int32_t store_body(int type, const body_card& card, const std::string& where) {
     }
     case body::rec: {
       check_orthogonal(h, r1,
-                       free_list() << "GEOINI: REC body number " << n << " i=" << int32_t{1}
-                                   << " vector H not orthogonal Ri !");
+                       message_line() << "GEOINI: REC body number " << n << " i=" << int32_t{1}
+                                      << " vector H not orthogonal Ri !");
       check_orthogonal(h, r2,
-                       free_list() << "GEOINI: REC body number " << n << " i=" << int32_t{2}
-                                   << " vector H not orthogonal Ri !");
-      check_orthogonal(r1, r2,
-                       free_list() << "REC: body number " << n << " vector R1 not orthogonal R2 !");
+                       message_line() << "GEOINI: REC body number " << n << " i=" << int32_t{2}
+                                      << " vector H not orthogonal Ri !");
+      check_orthogonal(
+          r1, r2, message_line() << "REC: body number " << n << " vector R1 not orthogonal R2 !");
       if (norm(h) == 0.0) degenerate(type, n, " axis H", where);
       if (norm(r1) == 0.0) degenerate(type, n, " semi-axis R1", where);
       if (norm(r2) == 0.0) degenerate(type, n, " semi-axis R2", where);
@@ -295,14 +295,14 @@ int32_t store_body(int type, const body_card& card, const std::string& where) {
       copy3(&u[4], r1);
       copy3(&u[7], r2);
       copy3(&u[10], r3);
-      const free_list t12 = free_list()
-                            << "GEOINI: ELL body number " << n << "        i=" << int32_t{1}
-                            << " vector Vec_1 not orthogonal Vec_i";
-      const free_list t13 = free_list()
-                            << "GEOINI: ELL body number " << n << "        i=" << int32_t{2}
-                            << " vector Vec_1 not orthogonal Vec_i";
-      const free_list t23 = free_list() << "GEOINI: ELL body number " << n
-                                        << " vector Vec_2 not orthogonal Vec_3";
+      const message_line t12 = message_line()
+                               << "GEOINI: ELL body number " << n << "        i=" << int32_t{1}
+                               << " vector Vec_1 not orthogonal Vec_i";
+      const message_line t13 = message_line()
+                               << "GEOINI: ELL body number " << n << "        i=" << int32_t{2}
+                               << " vector Vec_1 not orthogonal Vec_i";
+      const message_line t23 = message_line() << "GEOINI: ELL body number " << n
+                                              << " vector Vec_2 not orthogonal Vec_3";
       check_orthogonal(r1, r2, t12);
       check_orthogonal(r2, r3, t23);
       check_orthogonal(r1, r3, t13);
@@ -321,7 +321,7 @@ int32_t store_body(int type, const body_card& card, const std::string& where) {
       break;
     }
     default:
-      fail(free_list() << "GEOINI: body number " << n << " has no record of type " << type, 70);
+      fail(message_line() << "GEOINI: body number " << n << " has no record of type " << type, 70);
   }
   g.numbod = n;
   g.bodyda(n) = next_word;
@@ -333,15 +333,15 @@ int32_t store_vox_body(const std::string& where) {
   auto& g = geometry_bodies_zones;
   const auto& p = geo_ct_placement;
   if (g.numbod >= max_bodies) {
-    free_list t;
+    message_line t;
     t << "Body number limit is exceeded.";
     t.newline() << "Current body number limit is " << static_cast<int32_t>(max_bodies);
     fail(t, ex::config);
   }
   const int32_t n = g.numbod + 1;
   if (next_word + record_words[body::vox - 1] - 1 > max_body_words)
-    fail(free_list() << "GEOINI: body number " << n << " exceeds the " << int32_t{max_body_words}
-                     << "words of body records (" << where << ")",
+    fail(message_line() << "GEOINI: body number " << n << " exceeds the " << int32_t{max_body_words}
+                        << "words of body records (" << where << ")",
          ex::config);
   writer out{next_word};
   out.put(body::vox);
@@ -372,14 +372,14 @@ int32_t store_vox_body(const std::string& where) {
 void begin_zone() {
   auto& g = geometry_bodies_zones;
   if (g.numzon >= max_zones) {
-    free_list t;
+    message_line t;
     t << "zone number limit is exceeded!";
     t.newline() << "Current zone number limit is " << static_cast<int32_t>(max_zones);
     fail(t, ex::config);
   }
   if (next_zone_word + 2 > max_zone_words)
-    fail(free_list() << "GEOINI: zone " << g.numzon + 1 << " exceeds the "
-                     << int32_t{max_zone_words} << "words of zone records",
+    fail(message_line() << "GEOINI: zone " << g.numzon + 1 << " exceeds the "
+                        << int32_t{max_zone_words} << "words of zone records",
          ex::config);
   g.numzon += 1;
   g.zoneda(g.numzon) = next_zone_word;
@@ -393,10 +393,10 @@ void begin_zone() {
 void add_zone_entry(bool or_op, int32_t b, const std::string& where) {
   auto& g = geometry_bodies_zones;
   if (zone_start == 0)
-    fail(free_list() << "GEOINI: zone card continues no zone (" << where << ")", ex::config);
+    fail(message_line() << "GEOINI: zone card continues no zone (" << where << ")", ex::config);
   const int32_t ab = b < 0 ? -b : b;
   if (ab > g.numbod) {
-    free_list t;
+    message_line t;
     t << "GEOINI:";
     t.newline() << "Zone - " << g.numzon;
     t.newline() << "Body - " << b;
@@ -408,8 +408,8 @@ void add_zone_entry(bool or_op, int32_t b, const std::string& where) {
   // An OR before the first entry opens the first term; it separates nothing.
   const bool separator = or_op && count > 0;
   if (next_zone_word + (separator ? 1 : 0) > max_zone_words)
-    fail(free_list() << "GEOINI: zone " << g.numzon << " exceeds the " << int32_t{max_zone_words}
-                     << "words of zone records (" << where << ")",
+    fail(message_line() << "GEOINI: zone " << g.numzon << " exceeds the " << int32_t{max_zone_words}
+                        << "words of zone records (" << where << ")",
          ex::config);
   if (separator) {
     g.zonedb(next_zone_word++) = 0;

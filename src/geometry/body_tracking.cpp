@@ -88,7 +88,7 @@ void quadric_terms(int kind, int32_t k, const double (&p)[3], const double (&u)[
 }
 
 [[noreturn]] void no_such_surface(int32_t kind) {
-  kv_err((free_list() << "GTSURF: no such surface=" << kind).str(), ex::physics);
+  kv_err((message_line() << "GTSURF: no such surface=" << kind).str(), ex::physics);
 }
 
 // Distance from p along u to surface (kind, k); out = 1 crossing, -1 none.

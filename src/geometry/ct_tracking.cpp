@@ -83,7 +83,7 @@ void kv_gettvoxelct(int32_t& zone, double (&t)[16]) {
   const int32_t w = geometry_bodies_zones.bodyda(zone_entry_body(zone, pos));
   for (int i = 0; i < 12; ++i) {
     t[i] = geometry_bodies_zones.bodydb(w + 1 + i);
-    std::printf("%s\n", (free_list() << static_cast<int32_t>(i) << t[i]).str().c_str());
+    std::printf("%s\n", (message_line() << static_cast<int32_t>(i) << t[i]).str().c_str());
   }
   t[12] = t[13] = t[14] = 0.0;
   t[15] = 1.0;

@@ -1,50 +1,46 @@
-// Composes the physics-core messages of the geometry in the free list form.
+// Composes the physics-core messages of the geometry in the free list form, line by line.
 #pragma once
 
 #include <cstdint>
-#include <cstdio>
 #include <string>
 #include <string_view>
 
+#include "recio/list_directed.hpp"
+
 namespace kv {
 
-// Items in order after one leading blank: texts joined directly, every integer preceded by one
-// blank and right-aligned in 11 characters, a text after a number preceded by one blank.
-class free_list {
+// Texts, integers and reals in the free list form of recio; newline() starts a new line.
+class message_line {
  public:
-  free_list() : text_(" ") {}
-  free_list& operator<<(std::string_view s) {
-    if (after_number_) text_ += ' ';
-    text_ += s;
-    after_number_ = false;
+  message_line& operator<<(std::string_view s) {
+    line_.t(s);
     return *this;
   }
-  free_list& operator<<(const char* s) { return *this << std::string_view(s); }
-  free_list& operator<<(int64_t v) {
-    char buf[32];
-    std::snprintf(buf, sizeof buf, " %11lld", static_cast<long long>(v));
-    text_ += buf;
-    after_number_ = true;
+  message_line& operator<<(const char* s) { return *this << std::string_view(s); }
+  message_line& operator<<(const std::string& s) { return *this << std::string_view(s); }
+  message_line& operator<<(int32_t v) {
+    line_.i(v);
     return *this;
   }
-  free_list& operator<<(int32_t v) { return *this << static_cast<int64_t>(v); }
-  free_list& operator<<(double v) {
-    char buf[40];
-    std::snprintf(buf, sizeof buf, " %.16G", v);
-    text_ += buf;
-    after_number_ = true;
+  message_line& operator<<(int64_t v) {
+    line_.i8(v);
     return *this;
   }
-  free_list& newline() {
-    text_ += "\n ";
-    after_number_ = false;
+  message_line& operator<<(double v) {
+    line_.d(v);
     return *this;
   }
-  const std::string& str() const { return text_; }
+  message_line& newline() {
+    done_ += line_.str();
+    done_ += '\n';
+    line_ = recio::free_list();
+    return *this;
+  }
+  std::string str() const { return done_ + line_.str(); }
 
  private:
-  std::string text_;
-  bool after_number_ = false;
+  std::string done_;
+  recio::free_list line_;
 };
 
 }  // namespace kv

@@ -17,5 +17,7 @@ int32_t ct_medium_offset() { return medium_tables.nvoxoff; }
 const char* working_directory() { return input_file_paths.wdir; }
 int64_t dose_particles() { return beam_parameters.dose_particles; }
 void set_target_dose(float dose) { beam_parameters.target_dose = dose; }
+const char* geometry_file() { return input_file_paths.fname_geo; }
+const char* echo_file() { return input_file_paths.fname_for017; }
 
 }  // namespace kv::geo_links

@@ -14,3 +14,10 @@ int64_t dose_particles();          // total weight of the spot list
 void set_target_dose(float dose);  // Gy, from the VOX card
 
 }  // namespace kv::geo_links
+
+namespace kv::geo_links {
+
+const char* geometry_file();  // NUL-terminated path of geo.dat
+const char* echo_file();      // NUL-terminated path of for017
+
+}  // namespace kv::geo_links

@@ -16,7 +16,7 @@ namespace {
 constexpr int32_t vacuum = 1000;
 
 void trace_line(const char* label, const farray<double, 3>& v) {
-  std::printf("%s\n", (free_list() << label << v(1) << v(2) << v(3)).str().c_str());
+  std::printf("%s\n", (message_line() << label << v(1) << v(2) << v(3)).str().c_str());
 }
 
 void inside_flags() {
@@ -114,7 +114,8 @@ void gnextz(int32_t& zone) {
     g.nmed = 0;
     zone = 0;
     if (debug)
-      std::printf("%s\n", (free_list() << "GNEXTZ: particle leaves configuration").str().c_str());
+      std::printf("%s\n",
+                  (message_line() << "GNEXTZ: particle leaves configuration").str().c_str());
     return;
   }
   g.nbpo = g.nbpc;
@@ -136,9 +137,10 @@ void gnextz(int32_t& zone) {
         if (debug) {
           int32_t i, j, k;
           gvoxindex(p[0], p[1], p[2], i, j, k);
-          std::printf("%s\n", (free_list() << "GNEXTZ: INDEXCTijk " << i << j << k).str().c_str());
-          std::printf("%s\n", (free_list() << "GNEXTZ: voxIDX"
-                                           << static_cast<int32_t>(ct_arrays.ctidx[voxel - 1]))
+          std::printf("%s\n",
+                      (message_line() << "GNEXTZ: INDEXCTijk " << i << j << k).str().c_str());
+          std::printf("%s\n", (message_line() << "GNEXTZ: voxIDX"
+                                              << static_cast<int32_t>(ct_arrays.ctidx[voxel - 1]))
                                   .str()
                                   .c_str());
         }

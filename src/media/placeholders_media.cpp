@@ -5,7 +5,5 @@ namespace kv {
 
 void inmacr2() {}
 void bdprin() {}
-void calmac(int32_t&) {}
-void calmhi(int32_t&) {}
 
 }  // namespace kv

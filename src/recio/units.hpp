@@ -15,7 +15,8 @@
 // (a '\r' before it is dropped on reading; a last line without '\n' is still a record).
 // Unformatted sequential records are framed by their byte length as a 4-byte little-endian
 // integer before and after the data. Direct-access records have the fixed length given at
-// open and are numbered from 1; stream positions count bytes from 1.
+// open and are numbered from 1; stream positions count bytes from 1. Direct and stream calls
+// move bytes as they are, whatever the form the unit was opened with.
 #pragma once
 
 #include <cstdint>

@@ -2,6 +2,9 @@
 
 #include <cmath>
 #include <cstdint>
+#include <cstring>
+
+#include "recio/units.hpp"
 
 namespace kv {
 
@@ -67,12 +70,25 @@ void init_ran(const int& seed) {
   for (int k = 0; k < 20; ++k) ranshi(ranshi_table_words, scratch);
 }
 
+static_assert(sizeof(ranshi_state.mbuff) == sizeof(ranshi_save_area));
+
+// The step loop saves and restores around every trial step: one block copy each.
 void ranout(ranshi_save_area& area) {
-  for (int k = 1; k <= ranshi_state_words; ++k) area[k - 1] = ranshi_state.mbuff(k);
+  std::memcpy(area.data(), ranshi_state.mbuff.data(), sizeof area);
 }
 
 void ranin(const ranshi_save_area& area) {
-  for (int k = 1; k <= ranshi_state_words; ++k) ranshi_state.mbuff(k) = area[k - 1];
+  std::memcpy(ranshi_state.mbuff.data(), area.data(), sizeof area);
+}
+
+void out_ran(const int& unit) {
+  auto word = [](int k) { return static_cast<std::int32_t>(ranshi_state.mbuff(k)); };
+  recio::write_unit_list(unit, "Final state of RANSHI random generator.");
+  recio::write_unit_list(unit, "ANGLE", word(513));
+  recio::write_unit_list(unit, "RED BALL", word(514));
+  recio::write_unit_list(unit, "MBUFF(512):");
+  for (int k = 1; k <= ranshi_table_words; k += 4)
+    recio::write_unit_list(unit, word(k), word(k + 1), word(k + 2), word(k + 3));
 }
 
 }  // namespace kv

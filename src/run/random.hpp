@@ -93,4 +93,8 @@ void init_ran(const int& seed);
 void ranout(ranshi_save_area& area);
 void ranin(const ranshi_save_area& area);
 
+// out_ran(unit): writes the state list-directed on a numbered output unit: a title record, the
+// ball index ("ANGLE"), the carried word ("RED BALL") and the 512 table words four per record.
+void out_ran(const int& unit);
+
 }  // namespace kv

@@ -1,10 +1,11 @@
 #include "run/text_utils.hpp"
 
 #include <cmath>
-#include <cstdio>
 #include <cstring>
 #include <string>
+#include <string_view>
 
+#include "recio/units.hpp"
 #include "run/messages.hpp"
 
 namespace kv {
@@ -119,9 +120,12 @@ void dirfilename(std::span<const char> directory, std::span<char> name) {
   // so that a path is never cut silently.
   const int joined = dir_nul - 1 + (name_nul > 0 ? name_nul : length(name));
   if (dir_nul + name_nul > path_field_size || (join && joined > static_cast<int>(name.size()))) {
-    std::fprintf(stderr, " *** ERROR: File paths are too long.\n DIRECTORY:%.*s\n FILENAME:%.*s\n",
-                 dir_nul > 0 ? dir_nul - 1 : length(directory), directory.data(),
-                 name_nul > 0 ? name_nul - 1 : length(name), name.data());
+    const std::string_view dir_text(directory.data(),
+                                    dir_nul > 0 ? dir_nul - 1 : length(directory));
+    const std::string_view name_text(name.data(), name_nul > 0 ? name_nul - 1 : length(name));
+    recio::write_unit_list(0, "*** ERROR: File paths are too long.");
+    recio::write_unit_list(0, "DIRECTORY:", dir_text);
+    recio::write_unit_list(0, "FILENAME:", name_text);
     kv_exit_f(ex::ioerr);
   }
   if (!join) return;

@@ -2,7 +2,6 @@
 #include "transport/isotopes.hpp"
 #include "transport/low_energy_neutrons.hpp"
 #include "transport/particle_tree.hpp"
-#include "transport/varnok.hpp"
 
 namespace kv {
 
@@ -11,6 +10,5 @@ void lnmacr() {}          // placeholder until the low-energy neutrons are built
 void clerln() {}          // placeholder until the low-energy neutrons are built
 void neutlo() {}          // placeholder until the low-energy neutrons are built
 void initis() {}          // placeholder until the isotopes are built
-void varnok() {}          // placeholder until the main transport routine is built
 
 }  // namespace kv

@@ -113,6 +113,7 @@ TEST(FormatWrite, FieldEditing) {
       {"(A,T10,A,TL3,A,TR2,A)", make_items("abc", "def", "X", "Y"), "abc      XefY"},
       {"(T5,A,T1,A)", make_items("xyz", "q"), "q   xyz"},
       {"(A,5X)", make_items("ab"), "ab"},
+      {"(i3,1x,f6.2,2x,a)", make_items(5, 1.5, "ok"), "  5   1.50  ok"},
       {"(SP,I3,F6.2,SS,I3)", make_items(5, 1.5, 5), " +5 +1.50  5"},
   };
   for (const auto& c : cases) EXPECT_EQ(format_items(c.fmt, c.items), c.expected) << c.fmt;

@@ -4,7 +4,12 @@
 
 #include <bit>
 #include <cstdint>
+#include <sstream>
+#include <string>
 #include <vector>
+
+#include "recio/units.hpp"
+#include "support/test_support.hpp"
 
 namespace {
 
@@ -154,6 +159,35 @@ TEST(Random, SeedsDifferFromTheFirstDraw) {
   kv::init_ran(1000);
   EXPECT_EQ(bits(kv::grn()), bits(a));
   EXPECT_NE(bits(a), bits(b));
+}
+
+TEST(Random, StateListing) {
+  kv::init_ran(3);
+  kvtest::temp_dir dir("ran");
+  ASSERT_TRUE(kv::recio::open_unit(31, (dir / "state.txt").string()).ok());
+  kv::out_ran(31);
+  kv::recio::close_unit(31);
+  std::istringstream in(dir.read("state.txt"));
+  std::string line;
+  std::vector<std::string> lines;
+  while (std::getline(in, line)) lines.push_back(line);
+  ASSERT_EQ(lines.size(), 4u + 128u);
+  EXPECT_EQ(lines[0], " Final state of RANSHI random generator.");
+  EXPECT_EQ(lines[1], " ANGLE" + std::string(" ") +
+                          std::string(11 - std::to_string(ranshi_state.mbuff(513)).size(), ' ') +
+                          std::to_string(ranshi_state.mbuff(513)));
+  EXPECT_EQ(lines[3], " MBUFF(512):");
+  long long red = 0;
+  std::istringstream(lines[2].substr(9)) >> red;
+  EXPECT_EQ(static_cast<std::int32_t>(red), static_cast<std::int32_t>(ranshi_state.mbuff(514)));
+  for (int r = 0; r < 128; ++r) {
+    std::istringstream words(lines[4 + r]);
+    for (int k = 1; k <= 4; ++k) {
+      long long w = 0;
+      words >> w;
+      ASSERT_EQ(w, static_cast<std::int32_t>(ranshi_state.mbuff(4 * r + k))) << r;
+    }
+  }
 }
 
 }  // namespace

@@ -1,8 +1,0 @@
-// placeholder until geometry is built
-#include "geometry/geometry_setup.hpp"
-
-namespace kv {
-
-void geoini() {}
-
-}  // namespace kv

@@ -1,0 +1,321 @@
+#include "transport/varnok.hpp"
+
+#include <cstdio>
+#include <ctime>
+#include <string>
+
+#include "geometry/geometry_setup.hpp"
+#include "media/media_setup.hpp"
+#include "media/media_tables.hpp"
+#include "recio/formatted_write.hpp"
+#include "recio/fortran.hpp"
+#include "recio/list_directed.hpp"
+#include "recio/units.hpp"
+#include "run/messages.hpp"
+#include "run/paths.hpp"
+#include "run/run_blocks.hpp"
+#include "run/signals_timers.hpp"
+#include "run/text_utils.hpp"
+#include "transport/beam_parameters.hpp"
+#include "transport/capacities.hpp"
+#include "transport/cutoffs.hpp"
+#include "transport/generator_parameters.hpp"
+#include "transport/isotopes.hpp"
+#include "transport/low_energy_neutrons.hpp"
+#include "transport/neutron_listing.hpp"
+#include "transport/particle_tree.hpp"
+#include "transport/reaction_services.hpp"
+#include "transport/scoring_services.hpp"
+
+namespace kv {
+
+namespace {
+
+constexpr int unit_geo = 16;
+constexpr int unit_scratch = 17;
+constexpr int unit_mat = 22;
+
+// Whole seconds of the time-of-day clock.
+long wall_seconds() { return static_cast<long>(std::time(nullptr)); }
+
+// A duration as sectime writes it, without its trailing blanks.
+std::string duration_text(long seconds) {
+  char field[32];
+  const int s = static_cast<int>(seconds);
+  sectime(s, field);
+  std::string text(field, sizeof field);
+  text.erase(text.find_last_not_of(' ') + 1);
+  return text;
+}
+
+void open_or_die(int unit, const char* path, recio::file_status status) {
+  const recio::io_status st = recio::open_unit(unit, path, {.status = status});
+  if (!st.ok()) {
+    kv_error(ex::ioerr, "Cannot open %s on unit %d: %s\n", path, unit, st.message.c_str());
+  }
+}
+
+// Copies the geometry file into the log, comment lines included.
+void log_input_file(const char* path) {
+  open_or_die(unit_geo, path, recio::file_status::old);
+  std::string record;
+  while (recio::read_line(unit_geo, record).ok()) {
+    if (record.size() > 4096) record.resize(4096);
+    kv_log(record);
+  }
+  recio::close_unit(unit_geo);
+}
+
+// The first significant card of the media file, with the card reader's comment rule: blank
+// lines are skipped, and so are lines starting with "*" or "<", except that a blank line right
+// after such a line counts as a card.
+std::string first_card(int unit) {
+  std::string line;
+  bool after_comment = false;
+  while (recio::read_line(unit, line).ok()) {
+    const bool blank = line.find_first_not_of(' ') == std::string::npos;
+    if (!line.empty() && (line[0] == '*' || line[0] == '<')) {
+      after_comment = true;
+      continue;
+    }
+    if (!blank || after_comment) return line;
+  }
+  return {};
+}
+
+// The first significant card decides whether the media file can be read at all.
+void check_media_file() {
+  const std::string card = first_card(unit_mat);
+  if (card.find_first_not_of(' ') == std::string::npos) {
+    kv_err("mat.dat seems to be empty.", ex::config);
+  }
+  if (card.compare(0, 6, "NUMMED") == 0) {
+    kv_err("mat.dat is in legacy format, please update it.", ex::config);
+  }
+}
+
+void set_up_physics() {
+  int32_t one = 1;
+  kv_file_must_exist(input_file_paths.fname_geo);
+  kv_file_must_exist(input_file_paths.fname_mat);
+
+  open_or_die(unit_geo, input_file_paths.fname_geo, recio::file_status::old);
+  open_or_die(unit_scratch, input_file_paths.fname_for017, recio::file_status::unknown);
+  open_or_die(unit_mat, input_file_paths.fname_mat, recio::file_status::old);
+
+  debug_switches.genprint = 0;
+  debug_switches.reactflag = 0;
+
+  dimar();
+  prtlevr();
+  kv_info("Initializing geometry...");
+  geoini();
+
+  kv_log("--- CG-GEOMETRY INPUT FILE ---");
+  log_input_file(input_file_paths.fname_geo);
+  kv_log("");
+
+  kv_log("--- INPUT DATA FOR VARNOK TRANSPORT CALCULATION ---");
+  check_media_file();
+  recio::rewind_unit(unit_mat);
+  inmacr2();
+  recio::close_unit(unit_mat);
+
+  bdprin();
+  kv_info(" Setting up stopping power tables...");
+  kv_log(recio::format("(A,A,I2,A,A,A)", "   Calculation of dE/dX(E), R(E) and Opt(E)",
+                       " for all NUMMED=", medium_tables.nummed, " media",
+                       " according to Modified Bethe-Bloch and", " Lindhard-Scharff formulas."));
+
+  calmac(one);
+  roptpr(one);
+  allions(one);
+  kv_info("   Calculation of dE/dX(E) completed.");
+  replacement(input_file_paths.wdir);
+
+  if (projectile_az.aproj > 0.0f && projectile_az.zproj > 0.0f) {
+    calmhi(one);
+    if (fort::int_(projectile_az.zproj) <= 20) {
+      ropthi20(one);
+    } else {
+      ropthi(one);
+    }
+  }
+
+  lnmacr();
+  clerln();
+  cutoff();
+  initam();
+  initis();
+
+  if (run_options.legacydet == 1) {
+    initdet();
+  } else {
+    kv_score_finalize_f();
+  }
+
+  kv_log("END OF SETUP");
+  history_counters.ixseed = history_counters.ixfirs;
+  kv_info("");
+  kv_info("Starting transport engine...");
+}
+
+// One save of the detectors after history n (0 when no history ran).
+void save_results(int32_t n) {
+  if (run_options.legacybdo == 1) {
+    savedet(n);
+  } else if (run_options.legacydet == 1) {
+    kv_legacy_save_f();
+  } else {
+    kv_score_save_f(n);
+  }
+}
+
+// State of the progress lines: the time and primary number of the previous rate update.
+struct progress_state {
+  long loop_start = 0;
+  long run_start = 0;
+  long previous_time = 0;
+  int32_t previous_n = 0;
+  long rate = 0;
+};
+
+void print_progress(int32_t n, progress_state& ps) {
+  const long k = wall_seconds();
+  if (k - ps.previous_time > 0) {
+    ps.rate = (n - ps.previous_n) / (k - ps.previous_time);
+    ps.previous_n = n;
+  }
+  const int32_t timer = run_options.timer;
+  const int32_t nstat = primary_counts.nstat;
+  // Set-up longer than the -t limit would leave a negative time; the loop stops after this
+  // history anyway, so the line shows 0.
+  auto time_left = [&] {
+    const long left = timer - (wall_seconds() - ps.run_start);
+    return left > 0 ? left : 0L;
+  };
+  std::string eta;
+  if (nstat > 0) {
+    const long elapsed = k - ps.loop_start;
+    const float fraction = static_cast<float>(n) / static_cast<float>(nstat);
+    const long estimate =
+        static_cast<long>(fort::nint(static_cast<double>(elapsed) / fraction)) - elapsed;
+    long shown = estimate;
+    if (timer > 0) {
+      const long left = time_left();
+      shown = estimate < left ? estimate : left;
+    } else if (timer == 0) {
+      shown = 0;
+    }
+    eta = duration_text(shown);
+  } else if (timer > 0) {
+    eta = duration_text(time_left());
+  } else if (timer == 0) {
+    eta = duration_text(0);
+  } else {
+    eta = " (infinite)";
+  }
+  ps.previous_time = k;
+  kv_info(recio::free_list()
+              .t("  Primary particle no.")
+              .i(n)
+              .t("     ETR:")
+              .t(eta)
+              .t("     prim/sec:")
+              .i(static_cast<int32_t>(ps.rate))
+              .str());
+}
+
+bool progress_due(int32_t n) {
+  const int32_t nstat = primary_counts.nstat;
+  return (nstat >= 1 && nstat <= 1000) || n % 1000 == 0 || n == 100;
+}
+
+}  // namespace
+
+void varnok() {
+  progress_state ps;
+  ps.run_start = wall_seconds();
+
+  set_up_physics();
+
+  if (run_options.nstat_override >= -1) {
+    primary_counts.nstat = run_options.nstat_override;
+    if (run_options.nstat_override == -1) {
+      kv_info(
+          recio::free_list().t("  Particle number overridden to     :").t("  -1 (infinite)").str());
+    } else {
+      kv_info(recio::free_list()
+                  .t("  Particle number overridden to     :")
+                  .i(run_options.nstat_override)
+                  .str());
+    }
+  }
+  if (run_options.timer >= 0) {
+    kv_info(recio::free_list()
+                .t("  Total max. runtime limited to     :")
+                .t(duration_text(run_options.timer))
+                .str());
+  }
+
+  ps.loop_start = wall_seconds();
+  ps.previous_time = ps.loop_start;
+  kv_timer_reset();
+
+  int32_t n = 0;
+  if (primary_counts.nstat == 0) {
+    save_results(n);
+    kv_install_signals();
+  } else {
+    kv_install_signals();
+    for (;;) {
+      ++n;
+      primary_counts.iprim = n;
+      if (debug_switches.idebug != 0) {
+        std::fputs(
+            (recio::free_list().t(" ##################### Part#: ").i(n).str() + "\n").c_str(),
+            stdout);
+      }
+      if (n == 1) kv_info(recio::free_list().t("  Primary particle no.").i(n).str());
+      if (progress_due(n)) print_progress(n, ps);
+
+      gentre(n);
+      if (run_options.legacydet == 1) {
+        scorefrag();
+      } else {
+        kv_score_stack_f();
+      }
+      if (beam_parameters.makeln == 1) writln(n);
+      neutlo();
+
+      const int32_t nsave = primary_counts.nsave;
+      const int32_t nstat = primary_counts.nstat;
+      const bool save_due = nsave > 0 && n % nsave == 0;
+      bool stop = nstat > 0 && n >= nstat;
+      if (signal_flags.sigint == 1) {
+        kv_info(" Caught SIGINT. Save data and exit.");
+        stop = true;
+      }
+      if (run_options.timer >= 0 && wall_seconds() - ps.run_start >= run_options.timer) {
+        kv_info(recio::free_list().t("  Reached time limit specified ").t("by -t option.").str());
+        stop = true;
+      }
+      if (stop || save_due || signal_flags.sigusr1 == 1) {
+        if (signal_flags.sigusr1 == 1) kv_info(" Caught SIGUSR1. Saving data.");
+        save_results(n);
+        signal_flags.sigusr1 = 0;
+      }
+      if (stop) break;
+    }
+  }
+
+  const long now = wall_seconds();
+  const long loop_seconds = now - ps.loop_start;
+  const int32_t final_rate = loop_seconds > 0 ? static_cast<int32_t>(n / loop_seconds) : 0;
+  const std::string run_time = duration_text(now - ps.run_start);
+  kv_info("");
+  kv_info("Transport completed.");
+  kv_info(recio::free_list().t("Run time:").t(run_time).t("     prim/sec:").i(final_rate).str());
+}
+
+}  // namespace kv

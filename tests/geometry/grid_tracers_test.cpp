@@ -1,0 +1,102 @@
+// Grid tracers against a brute-force sampling of random segments, and the cylinder rings.
+#include "geometry/grid_tracers.hpp"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdlib>
+#include <map>
+#include <random>
+
+namespace {
+
+struct grid {
+  kv::mesh_tracer tracer{};
+  kv::score_geometry geo{};
+  grid(int type, double r0, double r1, double z0, double z1, int nr, int nz, int ny = 1,
+       double y0 = 0, double y1 = 1) {
+    geo.type = type;
+    geo.start[0] = r0;
+    geo.stop[0] = r1;
+    geo.start[1] = y0;
+    geo.stop[1] = y1;
+    geo.start[2] = z0;
+    geo.stop[2] = z1;
+    geo.nbin[0] = nr;
+    geo.nbin[1] = ny;
+    geo.nbin[2] = nz;
+    geo.uniform = 1;
+    geo.tracer = &tracer;
+    kv::_msh_tracer_setup(geo);
+  }
+  ~grid() {
+    auto* t = static_cast<kv::mesh_tracer*>(std::malloc(sizeof(kv::mesh_tracer)));
+    *t = tracer;
+    kv::_msh_tracer_free(t);
+  }
+};
+
+kv::score_step segment(double x0, double y0, double z0, double x1, double y1, double z1) {
+  kv::score_step s{};
+  s.x0 = x0, s.y0 = y0, s.z0 = z0, s.x1 = x1, s.y1 = y1, s.z1 = z1;
+  return s;
+}
+
+TEST(GridTracers, CylinderChordThroughRingsCountsEveryRing) {
+  grid g(kv::score_geo::cylinder, 0, 5, -1, 1, 5, 1);
+  ASSERT_EQ(kv::kv_jacobs_cyl(g.geo, segment(-6, 2.5, 0, 6, 2.5, 0)), 1);
+  std::map<uint64_t, double> len;
+  for (uint64_t i = 0; i < g.tracer.npiece; ++i) len[g.tracer.ibin[i]] += 12 * g.tracer.frac[i];
+  EXPECT_NEAR(len[2], 2 * std::sqrt(9 - 6.25), 1e-6);
+  EXPECT_NEAR(len[3], 2 * (std::sqrt(16 - 6.25) - std::sqrt(9 - 6.25)), 1e-6);
+  EXPECT_NEAR(len[4], 2 * (std::sqrt(25 - 6.25) - std::sqrt(16 - 6.25)), 1e-6);
+  EXPECT_EQ(len.count(0) + len.count(1), 0u);
+}
+
+// Both mesh tracers and the cylinder tracer match a fine sampling of random segments.
+TEST(GridTracers, MatchBruteForceOnRandomSegments) {
+  std::mt19937 rng(7);
+  std::uniform_real_distribution<double> u(-1.5, 3.5);
+  grid mesh(kv::score_geo::mesh, 0, 2, 0, 3, 4, 3, 5, 0, 2.5);
+  grid cyl(kv::score_geo::cylinder, 0.5, 2.5, 0, 2, 4, 2);
+  const int samples = 20000;
+  for (int n = 0; n < 40; ++n) {
+    const auto s = segment(u(rng), u(rng), u(rng), u(rng), u(rng), u(rng));
+    for (int which = 0; which < 3; ++which) {
+      grid& g = which == 2 ? cyl : mesh;
+      const int32_t hit = which == 0   ? kv::kv_jacobs_msh(g.geo, s)
+                          : which == 1 ? kv::kv_siddon_msh(g.geo, s)
+                                       : kv::kv_jacobs_cyl(g.geo, s);
+      std::map<uint64_t, double> got, want;
+      if (hit)
+        for (uint64_t i = 0; i < g.tracer.npiece; ++i) got[g.tracer.ibin[i]] += g.tracer.frac[i];
+      for (int k = 0; k < samples; ++k) {
+        const double a = (k + 0.5) / samples;
+        const double p[3] = {s.x0 + a * (s.x1 - s.x0), s.y0 + a * (s.y1 - s.y0),
+                             s.z0 + a * (s.z1 - s.z0)};
+        long idx[3];
+        const int32_t* nb = g.geo.nbin;
+        if (which == 2) {
+          idx[0] = static_cast<long>(std::floor((std::hypot(p[0], p[1]) - 0.5) / 0.5));
+          idx[1] = 0;
+          idx[2] = static_cast<long>(std::floor(p[2]));
+          if (idx[0] < 0 || idx[0] >= 4 || idx[2] < 0 || idx[2] >= 2) continue;
+          want[idx[0] + 4 * idx[2]] += 1.0 / samples;
+          continue;
+        }
+        bool in = true;
+        for (int ax = 0; ax < 3; ++ax) {
+          idx[ax] = static_cast<long>(std::floor((p[ax] - g.geo.start[ax]) / g.tracer.binw[ax]));
+          in = in && idx[ax] >= 0 && idx[ax] < nb[ax];
+        }
+        if (in) want[idx[0] + nb[0] * (idx[1] + nb[1] * idx[2])] += 1.0 / samples;
+      }
+      for (const auto& [bin, f] : want)
+        EXPECT_NEAR(got[bin], f, 3.0 / samples) << which << " " << bin;
+      for (const auto& [bin, f] : got)
+        EXPECT_NEAR(want[bin], f, 3.0 / samples) << which << " " << bin;
+    }
+  }
+}
+
+}  // namespace

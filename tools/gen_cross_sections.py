@@ -1,0 +1,421 @@
+#!/usr/bin/env python3
+"""Generates src/media/data/hadron_nucleus_table.cpp: the hadron-nucleus table crosec.
+
+crosec(point, column, nucleus, row): column 1 kinetic energy (MeV), 2 total and 3 inelastic
+cross section (mb); the point count of each (nucleus, row) pair is stored in point 51.
+Nuclei: H, D, He, Li, Be, C, N, O, Na, Al, Si, Ca, Fe, Cu, Mo, Cd, Sn, W, Pb, U.
+Rows: n, p, pi-, pi+, anti-n, anti-p, K-, K+, K0, anti-K0.
+
+Where each row comes from:
+  - n, p on He..U and pi-, pi+ on He..U except Si: the Barashenkov compilation in
+    ../shared/data/hadron-nucleus/ (neutron.csv, proton.csv, pi-minus.csv, pi-plus.csv).
+    The proton-carbon total at 14 MeV is the program's reference value 1300 mb (the
+    compilation has 1240); the neutron shares the nucleon total, so n-C gets it as well.
+  - pi-, pi+ on Si: interpolated between Al and Ca in A^(2/3) on the union of their energy
+    grids, the same rule the program applies to untabulated nuclei.
+  - n, p on H: the nucleon-nucleon total and elastic parametrization of Cugnon, Vandermeulen
+    and L'Hote, Nucl. Instr. Meth. B 111 (1996) 215 (np for the neutron, pp for the proton);
+    inelastic = total - elastic. The proton row starts at rest with the program's reference
+    value and keeps its reference points (10, 200 MeV totals; 350, 1000 MeV inelastic).
+  - other hadrons on H: total cross sections of the Review of Particle Physics fits
+    (COMPETE form Z + B ln^2(s/s0) + Y1 (s1/s)^eta1 -/+ Y2 (s1/s)^eta2, PDG 2016, for pp/pbar-p,
+    pi-p and K-p), plus for pions the Delta(1232) resonance as a Breit-Wigner term (M 1.232 GeV,
+    width 0.117 GeV, isospin weight 1 for pi+ p and 1/3 for pi- p). Inelastic: mesons are
+    elastic below the one-pion production threshold and above it keep the elastic fraction of
+    pp at the same energy above its own threshold; antinucleons get an elastic fraction of 0.25.
+  - antinucleons and kaons on He..U: the nucleon-nucleus values of the compilation scaled by
+    the optical-limit Glauber model of a uniform sphere (absorption
+    piR^2 [1 - 2(1 - (1+x)e^-x)/x^2], x = 3 A sigma / (2 pi R^2); total twice that with x/2):
+    sigma(hA) = sigma(NA) G(sigma_hN) / G(sigma_NN), with R of each nucleus fitted to the
+    compilation's proton inelastic values at and above 1 GeV. K-, K+ and anti-p scale the
+    proton row, anti-n, K0 and anti-K0 the neutron row; K0 uses K+ p, anti-K0 uses K- p.
+  - D and Li: no points (the program interpolates them).
+
+Usage: tools/gen_cross_sections.py [data-dir] [out-dir]
+"""
+
+import csv
+import math
+import os
+import shutil
+import subprocess
+import sys
+
+HERE = os.path.dirname(os.path.abspath(__file__))
+
+
+def default_data_dir():
+    for up in (("..", ".."), ("..", "..", "..")):
+        d = os.path.join(HERE, *up, "shared", "data")
+        if os.path.isdir(d):
+            return d
+    raise SystemExit("shared/data not found; pass it as the first argument")
+
+
+DATA = sys.argv[1] if len(sys.argv) > 1 else default_data_dir()
+OUT = sys.argv[2] if len(sys.argv) > 2 else os.path.join(HERE, "..", "src", "media", "data")
+
+NUCLEI_Z = [1, 1, 2, 3, 4, 6, 7, 8, 11, 13, 14, 20, 26, 29, 42, 48, 50, 74, 82, 92]  # D is 2nd
+MP, MN, MPI, MK = 0.93827, 0.93957, 0.13957, 0.49368  # GeV
+GEV2_MB = 0.389379  # (hbar c)^2 in GeV^2 mb
+
+H_GRID = [0, 1, 2, 3, 5, 7, 10, 14, 20, 30, 40, 50, 70, 100, 150, 200, 250, 300, 350, 400, 450,
+          500, 600, 700, 800, 900, 1000, 1200, 1500, 2000, 3000, 5000, 7000, 1e4, 2e4, 5e4, 1e5,
+          2e5, 3e5, 5e5, 1e6]
+PH_PINS_TOT = {0: 17613.0, 10: 330.0, 200: 22.4}
+PH_PINS_INEL = {350: 0.6, 1000: 22.0}
+PC_TOTAL_14 = 1300.0
+
+
+def plab(t_gev, m):
+    return math.sqrt(t_gev * t_gev + 2 * m * t_gev)
+
+
+def mandelstam_s(t_gev, m):
+    return m * m + MP * MP + 2 * MP * (t_gev + m)
+
+
+def s_to_plab(s, m):
+    e = (s - m * m - MP * MP) / (2 * MP)
+    return math.sqrt(max(e * e - m * m, 0.0))
+
+
+# Cugnon et al. 1996, p in GeV/c, mb.
+def pp_tot(p):
+    if p < 0.44:
+        return 34 * (p / 0.4) ** -2.104
+    if p < 0.8:
+        return 23.5 + 1000 * (p - 0.7) ** 4
+    if p < 1.5:
+        return 23.5 + 24.6 / (1 + math.exp(-(p - 1.2) / 0.1))
+    if p < 5:
+        return 41 + 60 * (p - 0.9) * math.exp(-1.2 * p)
+    lp = math.log(p)
+    return 48 + 0.522 * lp * lp - 4.51 * lp
+
+
+def pp_el(p):
+    if p < 0.44:
+        return pp_tot(p)
+    if p < 0.8:
+        return 23.5 + 1000 * (p - 0.7) ** 4
+    if p < 2:
+        return 1250 / (p + 50) - 4 * (p - 1.3) ** 2
+    if p < 6:
+        return 77 / (p + 1.5)
+    return pp_tot(p) * (77 / 7.5) / pp_tot(6)  # elastic fraction held above the fit's range
+
+
+def np_low(p):
+    lp = math.log(p)
+    return 6.3555 * p ** -3.2481 * math.exp(-0.377 * lp * lp)
+
+
+def np_tot(p):
+    if p < 0.446:
+        return np_low(p)
+    if p < 0.849:
+        return 33 + 196 * abs(p - 0.95) ** 2.5
+    if p < 1.5:
+        return 24.2 + 8.9 * p
+    if p < 5:
+        return 42.0
+    return pp_tot(p)
+
+
+def np_el(p):
+    if p < 0.525:
+        return np_low(p)
+    if p < 0.8:
+        return 33 + 196 * abs(p - 0.95) ** 2.5
+    if p < 2:
+        return 31 / math.sqrt(p)
+    if p < 6:
+        return 77 / (p + 1.5)
+    return np_tot(p) * (77 / 7.5) / np_tot(6)
+
+
+# Review of Particle Physics fits of total cross sections (s in GeV^2, mb).
+PDG = {"pp": (34.41, 13.07, 7.394), "pip": (18.75, 9.56, 1.767), "kp": (16.36, 4.29, 3.408)}
+
+
+def pdg_total(kind, sign, s, m):
+    z, y1, y2 = PDG[kind]
+    s0 = (m + MP + 2.1206) ** 2
+    return z + 0.2720 * math.log(s / s0) ** 2 + y1 * s ** -0.4473 + sign * y2 * s ** -0.5486
+
+
+DELTA_M, DELTA_W = 1.232, 0.117  # GeV
+
+
+def pion_cm_momentum(s):
+    return math.sqrt(max((s - (MP + MPI) ** 2) * (s - (MP - MPI) ** 2), 0.0) / (4 * s))
+
+
+DELTA_Q = pion_cm_momentum(DELTA_M ** 2)
+
+
+def delta_bw(s, weight):
+    """Delta(1232) Breit-Wigner with the p-wave width Gamma (q/q_R)^3."""
+    w = math.sqrt(s)
+    q = pion_cm_momentum(s)
+    if q <= 0:
+        return 0.0
+    gamma = DELTA_W * (q / DELTA_Q) ** 3
+    return weight * 8 * math.pi / (q * q) * (gamma * gamma / 4) / (
+        (w - DELTA_M) ** 2 + gamma * gamma / 4) * GEV2_MB
+
+
+def pion_background(s, sign):
+    """The fit's non-resonant part, switched on like a p wave towards threshold (our choice)."""
+    q3 = pion_cm_momentum(s) ** 3
+    return pdg_total("pip", sign, s, MPI) * q3 / (q3 + DELTA_Q ** 3)
+
+
+def meson_inelastic(tot, s, m):
+    threshold = m + MP + MPI
+    w = math.sqrt(s)
+    if w <= threshold:
+        return 0.0
+    s_pp = (2 * MP + MPI + (w - threshold)) ** 2
+    p = s_to_plab(s_pp, MP)
+    return tot * (1 - min(1.0, pp_el(p) / pp_tot(p)))
+
+
+# hadron rows on a proton: (row, mass, total(s), inelastic(total, s))
+def hadron_on_proton(row, t_mev):
+    t = t_mev / 1000.0
+    if row in (5, 6):
+        s = mandelstam_s(t, MP)
+        tot = antinucleon_nucleon_total(t_mev)
+        return tot, 0.75 * tot
+    if row in (3, 4):
+        s = mandelstam_s(t, MPI)
+        sign = +1 if row == 3 else -1
+        tot = pion_background(s, sign) + delta_bw(s, 1 / 3 if row == 3 else 1.0)
+        return tot, meson_inelastic(tot, s, MPI)
+    s = mandelstam_s(t, MK)
+    sign = +1 if row in (7, 10) else -1
+    tot = pdg_total("kp", sign, s, MK)
+    return tot, meson_inelastic(tot, s, MK)
+
+
+def nucleon_on_proton(row, t_mev):
+    m = MN if row == 1 else MP
+    p = plab(t_mev / 1000.0, m)
+    tot, el = (np_tot(p), np_el(p)) if row == 1 else (pp_tot(p), pp_el(p))
+    return tot, max(tot - el, 0.0)
+
+
+def antinucleon_nucleon_total(t_mev):
+    """The fit, bounded below by the nucleon-nucleon total, which it exceeds at every measured
+    energy; the fit alone falls far short of the annihilation cross section at low energy."""
+    t = t_mev / 1000.0
+    return max(pdg_total("pp", +1, mandelstam_s(t, MP), MP), nn_total(t_mev))
+
+
+def nn_total(t_mev):
+    p = plab(t_mev / 1000.0, MP)
+    return 0.5 * (pp_tot(p) + np_tot(p))
+
+
+def glauber(sigma_mb, a, r_fm, total):
+    sigma = sigma_mb / 10.0  # fm^2
+    x = 3 * a * sigma / (2 * math.pi * r_fm * r_fm)
+    if total:
+        x /= 2
+    g = math.pi * r_fm * r_fm * (1 - 2 * (1 - (1 + x) * math.exp(-x)) / (x * x))
+    return (2 * g if total else g) * 10.0
+
+
+def fit_radius(a, points):
+    radii = []
+    for t, _, sin in points:
+        if t < 1000 or sin <= 0:
+            continue
+        lo, hi = 0.5, 15.0
+        for _ in range(100):
+            mid = 0.5 * (lo + hi)
+            if glauber(nn_total(t), a, mid, False) < sin:
+                lo = mid
+            else:
+                hi = mid
+        radii.append(0.5 * (lo + hi))
+    return sum(radii) / len(radii)
+
+
+def read_rows(name):
+    rows = {}
+    with open(os.path.join(DATA, "hadron-nucleus", name), newline="") as f:
+        for r in csv.DictReader(f):
+            z = int(r["nucleus_Z"])
+            rows.setdefault(z, {"A": int(r["nucleus_A"]), "pts": []})["pts"].append(
+                (float(r["T_MeV"]), float(r["sigma_tot_mb"]), float(r["sigma_inel_mb"])))
+    return rows
+
+
+def interpolate_a23(pts1, a1, pts2, a2, a):
+    """Row of a nucleus between two tabulated ones, linear in A^(2/3) at every grid energy."""
+    grid = sorted(set(p[0] for p in pts1) | set(p[0] for p in pts2))
+    f = (a ** (2 / 3) - a1 ** (2 / 3)) / (a2 ** (2 / 3) - a1 ** (2 / 3))
+
+    def at(pts, t):
+        for (ta, sa, ia), (tb, sb, ib) in zip(pts, pts[1:]):
+            if ta <= t <= tb:
+                u = (t - ta) / (tb - ta)
+                return sa + u * (sb - sa), ia + u * (ib - ia)
+        return (pts[0][1], pts[0][2]) if t < pts[0][0] else (pts[-1][1], pts[-1][2])
+
+    out = []
+    for t in grid:
+        s1, i1 = at(pts1, t)
+        s2, i2 = at(pts2, t)
+        out.append((t, s1 + f * (s2 - s1), i1 + f * (i2 - i1)))
+    return thin(out)
+
+
+def thin(pts, limit=50):
+    """Drops interior points of the densest stretch until the row fits the table."""
+    pts = list(pts)
+    while len(pts) > limit:
+        ratios = [math.log(max(pts[i + 1][0], 1e-3) / max(pts[i - 1][0], 1e-3))
+                  for i in range(1, len(pts) - 1)]
+        del pts[1 + ratios.index(min(ratios))]
+    return pts
+
+
+def build():
+    comp = {1: read_rows("neutron.csv"), 2: read_rows("proton.csv"),
+            3: read_rows("pi-minus.csv"), 4: read_rows("pi-plus.csv")}
+    table = {}  # (nucleus index 1..20, row 1..10) -> list of points
+    for i, z in enumerate(NUCLEI_Z, start=1):
+        if i in (1, 2, 4):
+            continue
+        for row in (1, 2, 3, 4):
+            if z in comp[row]:
+                table[(i, row)] = list(comp[row][z]["pts"])
+    for row in (1, 2):
+        pts = table[(6, row)]
+        assert pts[0][0] == 14
+        pts[0] = (14.0, PC_TOTAL_14, pts[0][2])
+    al, ca = comp[3][13]["A"], comp[3][20]["A"]
+    si_a = comp[1][14]["A"]
+    for row in (3, 4):
+        table[(11, row)] = interpolate_a23(table[(10, row)], al, table[(12, row)], ca, si_a)
+
+    # hydrogen
+    for row in range(1, 11):
+        grid = H_GRID if row == 2 else H_GRID[1:]
+        pts = []
+        for t in grid:
+            if row in (1, 2):
+                tot, inel = nucleon_on_proton(row, t) if t > 0 else (0.0, 0.0)
+            else:
+                tot, inel = hadron_on_proton(row, t)
+            if row == 2:
+                tot = PH_PINS_TOT.get(t, tot)
+                inel = PH_PINS_INEL.get(t, 0.0 if t <= 300 else inel)
+            pts.append((float(t), tot, inel))
+        table[(1, row)] = pts
+
+    # antinucleons and kaons on the heavier nuclei
+    elementary = {5: (MP, "pp", +1), 6: (MP, "pp", +1), 7: (MK, "kp", +1), 8: (MK, "kp", -1),
+                  9: (MK, "kp", -1), 10: (MK, "kp", +1)}
+    base_row = {5: 1, 6: 2, 7: 2, 8: 2, 9: 1, 10: 1}
+    for i, z in enumerate(NUCLEI_Z, start=1):
+        if i in (1, 2, 4):
+            continue
+        a = comp[2][z]["A"]
+        r = fit_radius(a, table[(i, 2)])
+        for row in range(5, 11):
+            m, kind, sign = elementary[row]
+            pts = []
+            for t, st, si in table[(i, base_row[row])]:
+                if row in (5, 6):
+                    s_h = antinucleon_nucleon_total(t)
+                else:
+                    s_h = pdg_total(kind, sign, mandelstam_s(t / 1000.0, m), m)
+                s_n = nn_total(t)
+                tot = st * glauber(s_h, a, r, True) / glauber(s_n, a, r, True)
+                inel = si * glauber(s_h, a, r, False) / glauber(s_n, a, r, False)
+                pts.append((t, tot, inel))
+            table[(i, row)] = pts
+    for key, pts in table.items():
+        assert len(pts) <= 50, key
+        assert all(b[0] > a[0] for a, b in zip(pts, pts[1:])), key
+    return table
+
+
+def num(x):
+    s = f"{x:.6g}"
+    if not any(c in s for c in ".e"):
+        s += ".0"
+    return s + "f"
+
+
+def write(table):
+    out = [
+        "// Generated by tools/gen_cross_sections.py from ../shared/data/hadron-nucleus/*.csv",
+        "// (Barashenkov compilation) and the parametrizations named in the generator for the",
+        "// rows the compilation lacks. Do not edit by hand.",
+        '#include "media/media_tables.hpp"',
+        "",
+        "namespace kv {",
+        "",
+        "namespace {",
+        "",
+        "struct xs_point {",
+        "  float t, tot, inel;  // MeV, mb, mb",
+        "};",
+        "",
+        "struct xs_row {",
+        "  int nucleus, row, first, count;",
+        "};",
+        "",
+    ]
+    flat, index = [], []
+    for (i, row) in sorted(table, key=lambda k: (k[1], k[0])):
+        pts = table[(i, row)]
+        index.append((i, row, len(flat), len(pts)))
+        flat.extend(pts)
+    out.append(f"constexpr xs_point points[{len(flat)}] = {{")
+    for t, s, n in flat:
+        out.append(f"    {{{num(t)}, {num(s)}, {num(n)}}},")
+    out.append("};")
+    out.append("")
+    out.append(f"constexpr xs_row rows[{len(index)}] = {{")
+    for i, row, first, count in index:
+        out.append(f"    {{{i}, {row}, {first}, {count}}},")
+    out.append("};")
+    out += [
+        "",
+        "}  // namespace",
+        "",
+        "void fill_crosec(farray<float, max_xs_points + 1, 3, num_xs_nuclei, num_xs_rows>& c) {",
+        "  for (const xs_row& r : rows) {",
+        "    for (int k = 1; k <= r.count; ++k) {",
+        "      const xs_point& p = points[r.first + k - 1];",
+        "      c(k, 1, r.nucleus, r.row) = p.t;",
+        "      c(k, 2, r.nucleus, r.row) = p.tot;",
+        "      c(k, 3, r.nucleus, r.row) = p.inel;",
+        "    }",
+        "    c(max_xs_points + 1, 1, r.nucleus, r.row) = static_cast<float>(r.count);",
+        "  }",
+        "}",
+        "",
+        "}  // namespace kv",
+    ]
+    path = os.path.join(OUT, "hadron_nucleus_table.cpp")
+    with open(path, "w") as f:
+        f.write("\n".join(out) + "\n")
+    if shutil.which("clang-format"):
+        subprocess.run(["clang-format", "-i", path], check=True)
+
+
+def main():
+    table = build()
+    write(table)
+
+
+if __name__ == "__main__":
+    main()
