@@ -5,7 +5,9 @@
 #include <string>
 #include <string_view>
 
+#include "geometry/geometry_blocks.hpp"
 #include "geometry/geometry_setup.hpp"
+#include "geometry/zone_queries.hpp"
 #include "media/media_setup.hpp"
 #include "media/media_tables.hpp"
 #include "recio/formatted_write.hpp"
@@ -68,6 +70,22 @@ void log_input_file(const char* path) {
   recio::close_unit(unit_geo);
 }
 
+// Every zone's medium must be defined in the media file or be the outside vacuum.
+void check_zone_media() {
+  constexpr int32_t vacuum_medium = 1000;
+  for (int32_t zone = 1; zone <= geometry_bodies_zones.numzon; ++zone) {
+    const int32_t medium = gzmed(zone);
+    if (medium > medium_tables.nummed && medium != vacuum_medium) {
+      kv_err(recio::free_list()
+                 .t("medium ")
+                 .i(medium)
+                 .t(" in geo.dat was not specified in mat.dat.")
+                 .str(),
+             ex::config);
+    }
+  }
+}
+
 // The first significant card decides whether the media file can be read at all.
 void check_media_file() {
   char card[card_field_width];
@@ -106,6 +124,7 @@ void set_up_physics() {
   recio::rewind_unit(unit_mat);
   inmacr2();
   recio::close_unit(unit_mat);
+  check_zone_media();
 
   bdprin();
   kv_info(" Setting up stopping power tables...");
