@@ -284,7 +284,9 @@ Output
     const kv::score_page& p = *e.pages[0];
     EXPECT_EQ(e.format, 5);
     EXPECT_NE(e.trace_file, nullptr);
-    if (i < 3) EXPECT_TRUE(kvtest::fs::exists(r.dir / e.name));
+    if (i < 3) {
+      EXPECT_TRUE(kvtest::fs::exists(r.dir / e.name));
+    }
     EXPECT_EQ(p.page_length, 0u);
     EXPECT_EQ(p.diff1_bins, 0u);
     ASSERT_EQ(p.nfilters, 1u);
