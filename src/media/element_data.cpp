@@ -2,8 +2,11 @@
 #include "media/element_data.hpp"
 
 #include <cstdio>
+#include <string_view>
 
+#include "media/media_setup.hpp"
 #include "media/media_tables.hpp"
+#include "recio/formatted_write.hpp"
 #include "run/messages.hpp"
 
 namespace kv {
@@ -69,6 +72,17 @@ float icru_ival(const int32_t& id) {
   std::printf(" *** Warning: ICRU_IVAL not implemented.\n");
   if (id < 0) kv_exit_f(ex::software);
   return -1.0f;
+}
+
+void bdprin() {
+  kv_log("DEFAULT ATOMIC NUMBERS, SYMBOLS, WEIGHTS, DENSITIES");
+  kv_log("AND MEAN EXCITATION ENERGIES FOR ELEMENTS IN KRV7T.");
+  kv_log(recio::format("(' NUCLID',4X,'Z   SYMBOL  ATWEIGHT   DENSITY','   I(eV)  RL(g/cm^2)')"));
+  const auto& t = element_table;
+  for (int32_t id = 1; id <= num_nuclides; ++id)
+    kv_log(recio::format("(I7,F6.0,4X,A2,2X,F10.5,F10.4,F8.1,F10.4)", id, t.znuc(id),
+                         std::string_view(t.symb(id).data(), 2), t.atwei(id), t.elrho(id),
+                         t.elival(id), elradl(id)));
 }
 
 }  // namespace kv

@@ -1,11 +1,15 @@
 // Macroscopic nuclear cross sections per medium on the energy grid, and their lookup.
 #include <cstdio>
+#include <span>
 #include <string>
+#include <string_view>
+#include <vector>
 
 #include "media/cross_sections.hpp"
-#include "media/log_format.hpp"
 #include "media/media_setup.hpp"
 #include "media/media_tables.hpp"
+#include "recio/formatted_write.hpp"
+#include "recio/list_directed.hpp"
 #include "run/messages.hpp"
 #include "transport/beam_parameters.hpp"
 
@@ -109,30 +113,26 @@ void sum_medium(int32_t jpart, float t, int32_t m, float& total, float& inelasti
 // Inelastic macroscopic cross sections of the heavy ion, for the printout only.
 farray<float, num_enet, max_media> heavy_ion_inelastic;
 
-void print_heavy_ion_table(const char* heading, bool list_directed,
+void print_heavy_ion_table(const char* format_text, bool list_directed,
                            const farray<float, num_enet, max_media>* inelastic) {
-  namespace f = media_fmt;
   const auto& x = macro_cross_sections;
   const int32_t zi = static_cast<int32_t>(projectile_az.zproj);
   const int32_t zsym = zi >= 1 && zi <= num_nuclides ? zi : 1;
   const auto& sym = element_table.symb(zsym);
+  const int32_t nummed = medium_tables.nummed;
   kv_log("");
-  kv_log(std::string(10, ' ') + heading + std::string(sym.data(), 2) + "(" + f::i(zi, 3) + "," +
-         f::f(projectile_az.aproj, 5, 1) + ") in Media Nos:");
-  std::string head = "  E(MeV/A)";
-  for (int32_t m = 1; m <= medium_tables.nummed; ++m) head += f::i(m, 9);
-  kv_log(head);
+  kv_log(recio::format(format_text, std::string_view(sym.data(), 2), zi, projectile_az.aproj));
+  std::vector<int32_t> numbers;
+  for (int32_t m = 1; m <= nummed; ++m) numbers.push_back(m);
+  kv_log(recio::format("('  E(MeV/A)',1000I9)", numbers));
+  std::vector<float> row(nummed);
   for (long j = 1; j <= num_enet; ++j) {
-    std::string line;
-    if (list_directed) {
-      line = f::list(x.enet(j));
-      for (int32_t m = 1; m <= medium_tables.nummed; ++m) line += f::list(x.sigmac(j, 15, m));
-    } else {
-      line = f::e(x.enet(j), 10, 3);
-      for (int32_t m = 1; m <= medium_tables.nummed; ++m)
-        line += " " + f::e((*inelastic)(j, m), 9, 3);
-    }
-    kv_log(line);
+    for (int32_t m = 1; m <= nummed; ++m)
+      row[m - 1] = list_directed ? x.sigmac(j, 15, m) : (*inelastic)(j, m);
+    if (list_directed)
+      kv_log(recio::list_write(x.enet(j), row));
+    else
+      kv_log(recio::format("(E10.3,1000(XE9.3))", x.enet(j), row));
   }
 }
 
@@ -151,15 +151,17 @@ void calmac(int32_t& print) {
     }
   }
   if (print <= 0) return;
-  namespace f = media_fmt;
   kv_log("");
   for (int32_t m = 1; m <= medium_tables.nummed; ++m) {
-    kv_log("     MACROSCOPICAL CROSS SECTIONS (1/CM) FOR MEDIUM NO." + f::i(m, 2));
-    kv_log("  E(MEV/A)  NEUTRON   PROTON      PI-      PI+  DEUTRON   TRITON      He3      He4");
+    kv_log(recio::format("(5X,'MACROSCOPICAL CROSS SECTIONS (1/CM)',' FOR MEDIUM NO.',I2)", m));
+    kv_log(
+        recio::format("('  E(MEV/A)  NEUTRON   PROTON      PI-      PI+',"
+                      "'  DEUTRON   TRITON      He3      He4')"));
     for (long j = 1; j <= num_enet; ++j) {
-      std::string line = f::e(x.enet(j), 10, 3);
-      for (int32_t r : {1, 2, 3, 4, 11, 12, 13, 14}) line += " " + f::e(x.sigmac(j, r, m), 9, 3);
-      kv_log(line);
+      float v[8];
+      int n = 0;
+      for (int32_t r : {1, 2, 3, 4, 11, 12, 13, 14}) v[n++] = x.sigmac(j, r, m);
+      kv_log(recio::format("(E10.3,8(XE9.3))", x.enet(j), std::span<const float>(v, 8)));
     }
   }
 }
@@ -171,11 +173,18 @@ void calmhi(int32_t& print) {
     for (long j = 1; j <= num_enet; ++j)
       sum_medium(25, x.enet(j) * a, m, x.sigmac(j, 15, m), heavy_ion_inelastic(j, m));
   if (print < 1) return;
-  print_heavy_ion_table("Total Macroscopic cross section (1/cm) for Nucleus ", true, nullptr);
-  print_heavy_ion_table("Macroscopic inelasctic cross section (1/cm) for Nucleus ", false,
-                        &heavy_ion_inelastic);
-  print_heavy_ion_table("Inelasctic Macroscopic cross section (1/cm) for Nucleus ", false,
-                        &heavy_ion_inelastic);
+  print_heavy_ion_table(
+      "(10X,'Total Macroscopic cross section (1/cm) for Nucleus ',A2,'(',I3,',',F5.1,"
+      "') in Media Nos:')",
+      true, nullptr);
+  print_heavy_ion_table(
+      "(10X,'Macroscopic inelasctic cross section (1/cm) for Nucleus ',A2,'(',I3,',',F5.1,"
+      "') in Media Nos:')",
+      false, &heavy_ion_inelastic);
+  print_heavy_ion_table(
+      "(10X,'Inelasctic Macroscopic cross section (1/cm) for Nucleus ',A2,'(',I3,',',F5.1,"
+      "') in Media Nos:')",
+      false, &heavy_ion_inelastic);
 }
 
 }  // namespace kv

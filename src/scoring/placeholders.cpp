@@ -7,13 +7,7 @@
 
 namespace kv {
 
-struct workspace_scorer {};
-
-workspace_scorer* kv_score_workspace_alloc() { return new workspace_scorer{}; }
-void kv_score_workspace_free(workspace_scorer* ws) { delete ws; }
-int kv_score_setup(paths&, options&, workspace_scorer&) { return 1; }
 void initdet() {}
-int32_t kv_score_finalize_f() { return 1; }
 void scorefrag() {}
 int32_t kv_score_stack_f() { return 1; }
 namespace {

@@ -1,7 +1,12 @@
 #include "transport/capacities.hpp"
 
+#include <cmath>
+
+#include "recio/units.hpp"
+#include "transport/beam_parameters.hpp"
 #include "transport/cutoffs.hpp"
 #include "transport/particle_tree.hpp"
+#include "transport/varnok.hpp"
 
 namespace kv {
 
@@ -43,6 +48,37 @@ void dimar() {
   secondary_particle_table.nsnu2 = static_cast<int32_t>(snu_columns);
 
   transport_cutoffs.ncutoff = static_cast<int32_t>(num_cutoff_kinds);
+}
+
+void karsjh(int32_t& unit) {
+  const secondary_particle_table_block& t = secondary_particle_table;
+  recio::write_unit(unit, "(/' KARSJH: NUMTRE=',I3,'    Interaction KSTATE=',I2)",
+                    history_counters.numtre, t.in_kstate);
+  recio::write_unit(unit, "(' Projectile: JPART=',I2,'  TMeV=',F8.3,' (Ap,Zp)=',2F4.0)", t.in_jpart,
+                    t.in_t, projectile_az.aproj, projectile_az.zproj);
+  recio::write_unit(unit, "(' Target: NUCLID=',I3)", t.in_nuclid);
+  if (t.spt(4, 1) <= 0.0f) {
+    recio::write_unit(unit, "(' Secondary particles: NONE')");
+  } else {
+    recio::write_unit(unit, "(' Secondary particles:')");
+    for (int32_t i = 1; i <= spt_rows; ++i) {
+      if (t.spt(4, i) <= 0.0f) continue;
+      recio::write_unit(unit, "(I3,'  TMeV=',F8.3,'  JPART=',F4.1,'  W=',F5.2)", i, t.spt(4, i),
+                        t.spt(5, i), t.spt(6, i));
+    }
+  }
+  recio::write_unit(unit, "(' Nucleus-target and Residual nuclei:')");
+  for (int32_t j = 1; j <= snu_columns; ++j) {
+    if (t.snu(4, j) == 0.0f) continue;
+    const float a = t.snu(1, j);
+    const float px = t.snu(5, j), py = t.snu(6, j), pz = t.snu(7, j);
+    const float m = 940.0f * a;
+    const float tkin = a == 0.0f ? 0.0f : std::sqrt(px * px + py * py + pz * pz + m * m) - m;
+    recio::write_unit(unit,
+                      "(I3,'  A=',F4.0,'  Z=',F3.0,'  U*=',F7.2,                             "
+                      "'  KINTER=',F3.0,'  T(MeV)=',F8.3)",
+                      j, a, t.snu(2, j), t.snu(3, j), t.snu(4, j), tkin);
+  }
 }
 
 }  // namespace kv

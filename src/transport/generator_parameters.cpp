@@ -5,6 +5,8 @@
 
 #include "recio/formatted_write.hpp"
 #include "recio/fortran.hpp"
+#include "recio/list_directed.hpp"
+#include "recio/units.hpp"
 #include "run/messages.hpp"
 
 namespace kv {
@@ -63,6 +65,16 @@ constexpr std::array<const char*, num_level_parameters> level_labels = {
 
 bool is_integer_parameter(long i) { return i == 23 || i == 24 || i == 32; }
 
+constexpr int unit_params = 63;
+constexpr std::size_t params_record_width = 4096;
+
+[[noreturn]] void bad_params_line(const char* filename, long line, const std::string& what,
+                                  const std::string& text) {
+  kv_err(std::string("Parameter file ") + filename + ", line " + std::to_string(line) + ": " +
+             what + ": '" + text + "'",
+         ex::dataerr);
+}
+
 }  // namespace
 
 void inlevr() {
@@ -86,6 +98,38 @@ void prtlevr() {
     line += value == level_defaults.dflt(i) ? " (default)" : " *USER OVERRIDE*";
     kv_log(line);
   }
+}
+
+void readparams(const char* filename) {
+  const recio::io_status opened =
+      recio::open_unit(unit_params, filename, {.status = recio::file_status::old});
+  if (!opened.ok()) {
+    kv_err(std::string("Cannot open the parameter file ") + filename + ": " + opened.message,
+           ex::ioerr);
+  }
+  long line_number = 0;
+  std::string record;
+  recio::io_status st;
+  while ((st = recio::read_line(unit_params, record)).ok()) {
+    ++line_number;
+    if (record.size() > params_record_width) record.resize(params_record_width);
+    if (record.empty() || record[0] == '*' || record[0] == ' ') continue;
+    int32_t index = 0;
+    float value = 0.0f;
+    const recio::io_status got = recio::read_list(record, index, value);
+    if (!got.ok()) bad_params_line(filename, line_number, "expected an index and a value", record);
+    // An index outside the table would write past it.
+    if (index < 1 || index > num_level_parameters) {
+      bad_params_line(filename, line_number,
+                      "parameter index " + std::to_string(index) + " is not 1 to 40", record);
+    }
+    level_parameters.parlev(index) = value;
+  }
+  if (!st.eof()) {
+    kv_err(std::string("Cannot read the parameter file ") + filename + ": " + st.message,
+           ex::ioerr);
+  }
+  recio::close_unit(unit_params);
 }
 
 }  // namespace kv

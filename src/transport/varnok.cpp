@@ -3,14 +3,18 @@
 #include <cstdio>
 #include <ctime>
 #include <string>
+#include <string_view>
 
+#include "geometry/geometry_blocks.hpp"
 #include "geometry/geometry_setup.hpp"
+#include "geometry/zone_queries.hpp"
 #include "media/media_setup.hpp"
 #include "media/media_tables.hpp"
 #include "recio/formatted_write.hpp"
 #include "recio/fortran.hpp"
 #include "recio/list_directed.hpp"
 #include "recio/units.hpp"
+#include "run/card_reader.hpp"
 #include "run/messages.hpp"
 #include "run/paths.hpp"
 #include "run/run_blocks.hpp"
@@ -66,30 +70,30 @@ void log_input_file(const char* path) {
   recio::close_unit(unit_geo);
 }
 
-// The first significant card of the media file, with the card reader's comment rule: blank
-// lines are skipped, and so are lines starting with "*" or "<", except that a blank line right
-// after such a line counts as a card.
-std::string first_card(int unit) {
-  std::string line;
-  bool after_comment = false;
-  while (recio::read_line(unit, line).ok()) {
-    const bool blank = line.find_first_not_of(' ') == std::string::npos;
-    if (!line.empty() && (line[0] == '*' || line[0] == '<')) {
-      after_comment = true;
-      continue;
+// Every zone's medium must be defined in the media file or be the outside vacuum.
+void check_zone_media() {
+  constexpr int32_t vacuum_medium = 1000;
+  for (int32_t zone = 1; zone <= geometry_bodies_zones.numzon; ++zone) {
+    const int32_t medium = gzmed(zone);
+    if (medium > medium_tables.nummed && medium != vacuum_medium) {
+      kv_err(recio::free_list()
+                 .t("medium ")
+                 .i(medium)
+                 .t(" in geo.dat was not specified in mat.dat.")
+                 .str(),
+             ex::config);
     }
-    if (!blank || after_comment) return line;
   }
-  return {};
 }
 
 // The first significant card decides whether the media file can be read at all.
 void check_media_file() {
-  const std::string card = first_card(unit_mat);
-  if (card.find_first_not_of(' ') == std::string::npos) {
+  char card[card_field_width];
+  skipcomm(unit_mat, card);
+  if (length(card) == 0) {
     kv_err("mat.dat seems to be empty.", ex::config);
   }
-  if (card.compare(0, 6, "NUMMED") == 0) {
+  if (std::string_view(card, 6) == "NUMMED") {
     kv_err("mat.dat is in legacy format, please update it.", ex::config);
   }
 }
@@ -120,6 +124,7 @@ void set_up_physics() {
   recio::rewind_unit(unit_mat);
   inmacr2();
   recio::close_unit(unit_mat);
+  check_zone_media();
 
   bdprin();
   kv_info(" Setting up stopping power tables...");

@@ -71,9 +71,12 @@ struct run {
   std::string log;
 };
 
-run run_in_fixture(const std::vector<std::string>& args) {
+// Runs korvesta on the fixture inputs, with any of them replaced by the given texts.
+run run_in_fixture(const std::vector<std::string>& args,
+                   const std::vector<std::pair<std::string, std::string>>& replaced = {}) {
   kvtest::temp_dir dir("kv-varnok");
   copy_inputs(dir);
+  for (const auto& [name, text] : replaced) dir.write(name, text);
   std::vector<std::string> a = args;
   a.push_back(".");
   run out;
@@ -164,6 +167,53 @@ TEST(VarnokRun, InfiniteRunShowsInfiniteEstimate) {
             std::string::npos)
       << x.r.out;
   EXPECT_EQ(saves_in(x.log), std::vector<int>({1}));
+}
+
+TEST(VarnokRun, MediaFileAndZoneMediaAreChecked) {
+  const std::string geo = kvtest::read_file(kvtest::test_data("transport/geo.dat"));
+  const std::string mat = kvtest::read_file(kvtest::test_data("transport/mat.dat"));
+  std::string geo_medium2 = geo;
+  geo_medium2.replace(geo_medium2.find(" 1000    1 1000"), 15, " 1000    2 1000");
+  struct row {
+    std::string file, text;
+    int status;
+    const char* message;  // on standard error and in the log
+  } rows[] = {
+      {"mat.dat", "", 78, "mat.dat seems to be empty."},
+      {"mat.dat", "* only comments\n\n* and blank lines\n  \n", 78, "mat.dat seems to be empty."},
+      {"mat.dat", "* old form\nNUMMED 1\n", 78, "mat.dat is in legacy format, please update it."},
+      {"geo.dat", geo_medium2, 78,
+       " medium            2  in geo.dat was not specified in mat.dat."},
+      {"mat.dat", "\n\n" + mat, 0, nullptr},  // blank lines before the first card are skipped
+  };
+  for (const auto& r : rows) {
+    const run x = run_in_fixture({"-n", "1"}, {{r.file, r.text}});
+    EXPECT_EQ(x.r.status, r.status) << r.file << ":\n" << r.text << x.r.err;
+    if (!r.message) continue;
+    EXPECT_NE(x.r.err.find(std::string("*** Error: ") + r.message + "\n"), std::string::npos)
+        << x.r.err;
+    EXPECT_NE(x.log.find(r.message), std::string::npos);
+  }
+  // Lower case is not the legacy form: the media reader itself judges the card.
+  const run lower = run_in_fixture({"-n", "1"}, {{"mat.dat", "nummed 1\n"}});
+  EXPECT_EQ(lower.r.err.find("legacy format"), std::string::npos) << lower.r.err;
+}
+
+// Every line the message system shows on the console is in the log too, in the same order, from
+// the banner to the end of the run.
+TEST(VarnokRun, LogHoldsEveryConsoleLine) {
+  const run x = run_in_fixture({"-n", "2"});
+  ASSERT_EQ(x.r.status, 0) << x.r.err;
+  const std::vector<std::string> console = lines_of(x.r.out);
+  ASSERT_GT(console.size(), 10u);
+  std::size_t at = 0;
+  for (const auto& l : console) {
+    const std::size_t p = x.log.find(l, at);
+    ASSERT_NE(p, std::string::npos) << "not in the log after position " << at << ": '" << l << "'";
+    at = p + l.size();
+  }
+  EXPECT_NE(x.log.find("KORVESTA"), std::string::npos);
+  EXPECT_NE(x.log.find(" Run started at : "), std::string::npos);
 }
 
 // Polls the log of a running program until it holds the text.

@@ -7,6 +7,7 @@
 #include <new>
 
 #include "run/messages.hpp"
+#include "scoring/keyword/keyword_detectors.hpp"
 #include "transport/scoring_services.hpp"
 
 namespace kv {
@@ -46,6 +47,17 @@ int _count_sections(input_file& kvf, uint64_t& ngeo, uint64_t& nest, uint64_t& n
   }
   std::rewind(kvf.fp);
   return keyword_form;
+}
+
+bool _is_section_key(const char* key) {
+  static const char* const keys[] = {"geometry", "output", "quantity", "settings", "filter"};
+  for (const char* k : keys)
+    if (key && strcasecmp(key, k) == 0) return true;
+  return false;
+}
+
+void _parse_error(int lineno) {
+  kv_error(ex::dataerr, "Parse error in detect.dat in line %i\n", lineno);
 }
 
 int kv_score_is_new_format(const char* path) {

@@ -1,8 +1,6 @@
 // Reader of beam.dat: the keys, the finished default spot, the seeding and the export.
 #include <strings.h>
 
-#include <cerrno>
-#include <climits>
 #include <cmath>
 #include <cstdint>
 #include <cstdlib>

@@ -160,7 +160,8 @@ void kv_beam_get_sobp_spot(const beam_workspace& wb, beam_spot& result, double u
 void _print_beam_config(const beam_workspace& wb);
 void _print_beam_spot(const beam_spot& spot);
 void _print_particle(const particle_record& p);
-// Diagnostics of the working particle (no caller).
+// Diagnostics of the working particle and of the track position and direction (no caller).
 void _print_working_particle();
+void _print_track_state();
 
 }  // namespace kv

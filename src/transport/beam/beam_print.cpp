@@ -1,6 +1,7 @@
 // Printouts of the beam model: the configuration, the default spot and its particle.
 #include <cstdio>
 
+#include "geometry/geometry_blocks.hpp"
 #include "run/messages.hpp"
 #include "run/particles.hpp"
 #include "transport/beam/beam_model.hpp"
@@ -97,6 +98,11 @@ void _print_working_particle() {
     std::printf("WP(%li) = %f\n", i, static_cast<double>(working_particle.wp(i)));
   for (long i = 1; i <= tree_int_words; ++i)
     std::printf("IWP(%li) = %i\n", i, working_particle.iwp(i));
+}
+
+void _print_track_state() {
+  std::printf("gdatap_x: %f %f %f\n", gdatap.x(1), gdatap.x(2), gdatap.x(3));
+  std::printf("gdatap_cx: %f %f %f\n", gdatap.cx(1), gdatap.cx(2), gdatap.cx(3));
 }
 
 }  // namespace kv

@@ -147,7 +147,8 @@ void read_rifi_origin(rifi& r, const char* line) {
 bool read_rifi_point(const rifi& r, const char* line, double& x, double& y, double& t, int& count) {
   double g[3] = {0.0, 0.0, 0.0};
   count = beam_scan::numbers(line, g, 3);
-  if (count != r.dim + 1) return false;
+  // An origin line without a number leaves no dimension, and no grid line fits it.
+  if (r.dim == 0 || count != r.dim + 1) return false;
   x = r.dim == 2 ? g[0] : 0.0;
   y = r.dim == 2 ? g[1] : g[0];
   t = r.dim == 2 ? g[2] : g[1];

@@ -1,0 +1,251 @@
+// Whole-molecule composition of hydrogenous media and the hydrogen bound to each element.
+#include "media/molecule_analysis.hpp"
+
+#include <cmath>
+#include <cstdio>
+#include <limits>
+
+#include "media/media_tables.hpp"
+#include "run/messages.hpp"
+
+namespace kv {
+
+namespace {
+
+// Highest valence of each nuclide id 1..107.
+constexpr int8_t max_valency[107] = {
+    1, 0, 1, 2, 3, 4, 5, 2, 1, 0, 1, 2, 3, 4, 5, 6, 7, 0, 1, 2, 3, 4, 5, 6, 7, 6, 5,
+    4, 4, 2, 3, 4, 5, 6, 7, 0, 1, 2, 3, 4, 5, 6, 7, 8, 6, 6, 4, 2, 3, 4, 5, 6, 7, 8,
+    1, 2, 3, 4, 4, 4, 3, 3, 3, 3, 4, 4, 3, 3, 4, 3, 3, 4, 5, 6, 7, 8, 8, 6, 5, 4, 3,
+    4, 5, 6, 7, 6, 1, 2, 3, 4, 5, 6, 7, 8, 7, 8, 4, 4, 4, 3, 1, 1, 6, 0, 1, 3, 8};
+
+// Rank of each nuclide id 1..107: the smallest rank loses its hydrogen sites first.
+constexpr int8_t electronegative[107] = {
+    1, 0, 0, 0, 0, 4, 3, 2, 1, 0, 1, 0, 0, 4, 3, 2, 1, 0, 1, 0, 0, 1, 1, 2, 3, 2, 1,
+    1, 0, 0, 0, 4, 3, 2, 1, 0, 1, 0, 0, 0, 1, 2, 3, 2, 1, 0, 0, 0, 0, 4, 3, 2, 1, 0,
+    1, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 1, 2, 3, 2, 3, 2, 1, 0, 1,
+    4, 3, 2, 1, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 1, 1, 0, 0, 0, 0, 0};
+
+constexpr int out_of_play = 6;
+constexpr int oxygen = 8;
+
+[[noreturn]] void too_large(int32_t m) {
+  char buf[256];
+  std::snprintf(buf, sizeof buf,
+                " Molecule analysis of medium %d: the whole-number atom counts of its "
+                "composition exceed the integer range",
+                m);
+  kv_err(buf, ex::config);
+}
+
+int64_t nint64(double x, int32_t m) {
+  if (!(std::fabs(x) < 9.0e18)) too_large(m);
+  return std::llround(x);
+}
+
+// Whole atom counts from the weight fractions: ratios to the smallest, made whole factor by
+// factor (in 64 bits; a composition that needs more stops the run).
+void counts_from_fractions(int32_t m, int32_t n) {
+  const auto& e = medium_tables.elmix;
+  double r[max_medium_elements + 1] = {};
+  double smallest = 0.0;
+  for (int32_t k = 1; k <= n; ++k) {
+    r[k] = static_cast<double>(e(3, k, m)) /
+           (static_cast<double>(e(5, k, m)) * static_cast<double>(medium_tables.rhomed(m)));
+    if (r[k] > 0.0 && (smallest == 0.0 || r[k] < smallest)) smallest = r[k];
+  }
+  if (smallest > 0.0)
+    for (int32_t k = 1; k <= n; ++k) r[k] /= smallest;
+  for (int32_t k = 1; k <= n; ++k) {
+    int64_t f = 1;
+    while (std::fabs(static_cast<double>(f) * r[k] - static_cast<double>(nint64(f * r[k], m))) >
+           0.01)
+      ++f;
+    for (int32_t j = 1; j <= n; ++j) {
+      r[j] *= static_cast<double>(f);
+      if (!(r[j] < 2.0e9)) too_large(m);
+    }
+  }
+  for (int32_t k = 1; k <= n; ++k)
+    molecule_tables.natom(k, m) = static_cast<int32_t>(nint64(r[k], m));
+}
+
+struct site_state {
+  farray<int32_t, max_medium_elements> rank;
+  int32_t total = 0;  // S
+};
+
+int32_t first_top(const site_state& st, int32_t exclude = 0) {
+  int32_t best = 0;
+  int32_t best_rank = std::numeric_limits<int32_t>::max();
+  for (int32_t k = 1; k <= max_medium_elements; ++k) {
+    const int32_t r = k == exclude ? out_of_play : st.rank(k);
+    if (r < best_rank) {
+      best_rank = r;
+      best = k;
+    }
+  }
+  return best;
+}
+
+}  // namespace
+
+void forbidden_valency(std::span<int32_t> sites, int32_t& count, const int32_t& k,
+                       const int32_t& bound, const int32_t& m) {
+  (void)bound;
+  const int32_t z = static_cast<int32_t>(medium_tables.elmix(1, k, m));
+  int32_t& s = sites[k - 1];
+  auto step = [&](int32_t from, int32_t to) {
+    if (s == from) {
+      count -= from - to;
+      s = to;
+      return true;
+    }
+    return false;
+  };
+  auto in = [&](std::initializer_list<int32_t> zs) {
+    for (int32_t v : zs)
+      if (z == v) return true;
+    return false;
+  };
+  if (in({33, 79})) {
+    step(4, 3);
+  } else if (in({34, 46})) {
+    step(5, 4) || step(3, 2);
+  } else if (in({50, 52, 82, 84})) {
+    step(3, 2) || step(1, 0);
+  } else if (z == 51) {
+    step(4, 3) || step(2, 0) || step(1, 0);
+  } else if (z == 53) {
+    step(6, 5) || step(2, 1);
+  } else if (z == 54) {
+    step(7, 6) || step(5, 4) || step(3, 2);
+  } else if ((z >= 56 && z <= 63) || (z >= 66 && z <= 70) || z == 72 || (z >= 88 && z <= 92) ||
+             (z >= 95 && z <= 100)) {
+    step(1, 0);
+  } else if (in({71, 93, 94})) {
+    step(2, 0) || step(1, 0);
+  } else if (z == 80) {
+    step(3, 2);
+  } else if (z == 81) {
+    step(2, 1);
+  } else if (z == 83) {
+    step(4, 3) || step(2, 1);
+  } else if (z == 85) {
+    step(6, 5) || step(4, 3) || step(2, 1);
+  } else if (z == 86) {
+    step(5, 2) || step(4, 2) || step(3, 2) || step(1, 0);
+  }
+}
+
+void molecule_analysis(const int32_t& m) {
+  auto& mo = molecule_tables;
+  const auto& e = medium_tables.elmix;
+  const int32_t n = medium_tables.nelemd(2, m);
+  auto id_of = [&](int32_t k) { return static_cast<int32_t>(e(1, k, m)); };
+  mo.molkey(m) = 0;
+  for (int32_t k = 1; k <= n; ++k)
+    if (e(1, k, m) == 1.0f) mo.molkey(m) = k;
+  if (mo.molkey(m) == 0) return;
+  const int32_t key = mo.molkey(m);
+
+  bool whole = media_reader.icru_id(m) == 0;
+  for (int32_t k = 1; k <= n && whole; ++k) {
+    const double v = media_reader.nuclid_num(k, m);
+    whole = v == std::floor(v) && v < 2.0e9;
+  }
+  if (whole) {
+    for (int32_t k = 1; k <= n; ++k)
+      mo.natom(k, m) = static_cast<int32_t>(media_reader.nuclid_num(k, m));
+  } else {
+    counts_from_fractions(m, n);
+  }
+  if (n <= 2) return;
+
+  const int32_t nh = mo.natom(key, m);
+  site_state st;
+  for (int32_t k = 1; k <= max_medium_elements; ++k) {
+    mo.natom2(k, m) = 0;
+    st.rank(k) = out_of_play;
+  }
+  for (int32_t k = 1; k <= n; ++k) {
+    if (k == key) continue;
+    const int64_t v = max_valency[id_of(k) - 1];
+    const int64_t cnt = mo.natom(k, m);
+    int64_t sites = (cnt > 2 && v > 2) ? (cnt - 2) * (v - 2) + 2 * (v - 1) : cnt * (v - 1);
+    if (sites < 0) sites = 0;
+    if (sites > std::numeric_limits<int32_t>::max() / 2) too_large(m);
+    mo.natom2(k, m) = static_cast<int32_t>(sites);
+    st.total += static_cast<int32_t>(sites);
+    if (st.total > std::numeric_limits<int32_t>::max() / 2) too_large(m);
+    st.rank(k) = electronegative[id_of(k) - 1];
+  }
+  mo.natom2(key, m) = -2;
+
+  std::span<int32_t> sites(&mo.natom2(1, m), max_medium_elements);
+  auto remove_or_retire = [&](int32_t j) {
+    if (mo.natom2(j, m) > 0) {
+      mo.natom2(j, m) -= 1;
+      st.total -= 1;
+      int32_t bound = max_medium_elements;
+      forbidden_valency(sites, st.total, j, bound, m);
+    } else {
+      mo.natom2(j, m) = 0;
+      st.rank(j) = out_of_play;
+    }
+  };
+  auto distribute = [&]() {
+    for (int32_t missing = nh - st.total; missing > 0; --missing) {
+      int32_t best = 0;
+      for (int32_t k = 1; k <= max_medium_elements; ++k)
+        if (mo.natom2(k, m) >= -1 && (best == 0 || mo.natom2(k, m) < mo.natom2(best, m))) best = k;
+      mo.natom2(best, m) += 1;
+    }
+    st.total = nh;
+  };
+  // Returns true when the sites are settled.
+  auto settled = [&]() {
+    if (st.total < nh) {
+      distribute();
+      return true;
+    }
+    return st.total == nh;
+  };
+
+  int32_t i = first_top(st);
+  if (st.total - mo.natom2(i, m) >= nh && id_of(i) != oxygen) {
+    st.total -= mo.natom2(i, m);
+    mo.natom2(i, m) = 0;
+    st.rank(i) = out_of_play;
+  }
+  while (st.total != nh) {
+    i = first_top(st);
+    remove_or_retire(i);
+    if (settled()) break;
+    if (id_of(i) == oxygen) {
+      remove_or_retire(first_top(st, i));
+    } else {
+      remove_or_retire(i);
+    }
+    if (settled()) break;
+    int32_t j = 1;
+    for (int32_t k = 2; k <= max_medium_elements; ++k)
+      if (mo.natom2(k, m) > mo.natom2(j, m)) j = k;
+    remove_or_retire(j);
+    if (settled()) break;
+  }
+
+  double val = 0.0;
+  int64_t zsum = nh;
+  for (int32_t k = 1; k <= n; ++k) {
+    if (k == key) continue;
+    const float z = e(4, k, m);
+    val += static_cast<double>(static_cast<float>(mo.natom2(k, m)) * (1.0f / (z * z)));
+    zsum += static_cast<int64_t>(static_cast<int32_t>(z)) * mo.natom(k, m);
+  }
+  if (zsum > std::numeric_limits<int32_t>::max()) too_large(m);
+  mo.molval(m) = val;
+  mo.molsum(m) = static_cast<int32_t>(zsum);
+}
+
+}  // namespace kv

@@ -1,0 +1,256 @@
+// Moliere multiple scattering: per-medium constants, the expansion parameter B and sampling of
+// the reduced angle from the three-term expansion of the distribution.
+#include <algorithm>
+#include <cmath>
+#include <utility>
+
+#include "media/straggling.hpp"
+#include "run/random.hpp"
+#include "transport/beam_parameters.hpp"
+
+namespace kv {
+
+namespace {
+
+constexpr int mol_nodes = 40;
+
+// Reduced angle and the coefficients of its cumulative probability F = F0 + F1/B + F2/B^2.
+struct mol_node {
+  float theta, f2, f1, f0;
+};
+constexpr mol_node mol_table[mol_nodes] = {
+    {0.0f, 0.0f, 0.0f, 0.0f},
+    {0.1f, 0.01215f, 0.00414985f, 0.00995016f},
+    {0.2f, 0.0454999f, 0.0154894f, 0.0392106f},
+    {0.3f, 0.0913f, 0.0310312f, 0.0860688f},
+    {0.4f, 0.1373f, 0.0464438f, 0.147856f},
+    {0.5f, 0.1714f, 0.0569008f, 0.221199f},
+    {0.6f, 0.1839f, 0.0580763f, 0.302324f},
+    {0.7f, 0.1703f, 0.0468264f, 0.387374f},
+    {0.8f, 0.1322f, 0.0217924f, 0.472708f},
+    {0.9f, 0.0763f, -0.0163419f, 0.555142f},
+    {1.0f, 0.01265f, -0.0651205f, 0.632121f},
+    {1.1f, -0.04735f, -0.120503f, 0.701803f},
+    {1.2f, -0.0936f, -0.178272f, 0.763072f},
+    {1.3f, -0.11975f, -0.23358f, 0.81548f},
+    {1.4f, -0.12345f, -0.282442f, 0.859142f},
+    {1.5f, -0.1063f, -0.321901f, 0.894601f},
+    {1.6f, -0.07328f, -0.350115f, 0.922695f},
+    {1.7f, -0.03124f, -0.366534f, 0.944424f},
+    {1.8f, 0.012845f, -0.371831f, 0.960836f},
+    {1.9f, 0.05288f, -0.367378f, 0.972948f},
+    {2.0f, 0.08441f, -0.354994f, 0.981684f},
+    {2.2f, 0.11471f, -0.314803f, 0.992093f},
+    {2.4f, 0.1062f, -0.266539f, 0.996849f},
+    {2.6f, 0.076583f, -0.220551f, 0.998841f},
+    {2.8f, 0.04358f, -0.181546f, 0.999606f},
+    {3.0f, 0.017395f, -0.150427f, 0.999877f},
+    {3.2f, 0.000695001f, -0.126404f, 0.999964f},
+    {3.4f, -0.008095f, -0.10783f, 0.99999f},
+    {3.6f, -0.0117355f, -0.0933106f, 0.999998f},
+    {3.8f, -0.0125449f, -0.0817375f, 0.999999f},
+    {4.0f, -0.012028f, -0.0723389f, 1.0f},
+    {5.0f, -0.0068653f, -0.043665f, 1.0f},
+    {6.0f, -0.00385275f, -0.02947f, 1.0f},
+    {7.0f, -0.00231115f, -0.021294f, 1.0f},
+    {8.0f, -0.00147056f, -0.0161406f, 1.0f},
+    {9.0f, -0.00098248f, -0.0126604f, 1.0f},
+    {10.0f, -0.00068244f, -0.0102042f, 1.0f},
+    {11.0f, -0.000489715f, -0.00840465f, 1.0f},
+    {12.0f, -0.00036119f, -0.00704261f, 1.0f},
+    {13.0f, -0.000272582f, -0.00598886f, 1.0f},
+};
+
+double nucleon_count(int32_t jpart) {
+  switch (jpart) {
+    case 21:
+      return 2.0;
+    case 22:
+    case 23:
+      return 3.0;
+    case 24:
+      return 4.0;
+    case 25:
+      return double(projectile_az.aproj);
+    default:
+      return 1.0;
+  }
+}
+
+}  // namespace
+
+double initmol(int32_t& medium) {
+  auto& st = straggling_state;
+  const int32_t n = medium_tables.nelemd(2, medium);
+  st.mol_n = n;
+  double sum = 0.0;
+  for (int32_t i = 1; i <= n; ++i) {
+    st.mol_a(i) = medium_tables.elmix(5, i, medium);
+    st.mol_z(i) = medium_tables.elmix(4, i, medium);
+    sum += double(medium_tables.elmix(2, i, medium)) * st.mol_a(i);
+  }
+  for (int32_t i = 1; i <= n; ++i)
+    st.mol_w(i) = sum > 0.0 ? double(medium_tables.elmix(2, i, medium)) * st.mol_a(i) / sum : 0.0;
+  // The scattering constants use the local density, consistent with path lengths measured at
+  // that density (CT voxels).
+  st.mol_rho = st.rho;
+  st.mol_z2 = st.charge * st.charge;
+  return st.mol_z2;
+}
+
+double moliere(double& t, double& s, double& cth) {
+  auto& st = straggling_state;
+  const double ttot = nucleon_count(st.jpart) * t;
+  const double m = st.mass;
+  st.mol_e = m + ttot;
+  double beta2 = (2.0 * m + ttot) * ttot / (st.mol_e * st.mol_e);
+  const double c = 0.0001778595 * st.mol_z2 / beta2;
+  double zs = 0.0, ze = 0.0, zx = 0.0;
+  for (int32_t i = 1; i <= st.mol_n; ++i) {
+    const double z = st.mol_z(i);
+    const double h = st.mol_w(i) / st.mol_a(i) * z * (z + 1.0);
+    zs += h;
+    ze -= double(0.66666f) * h * std::log(z);
+    zx += h * std::log(1.0 + c * z * z);
+  }
+  if (!(zs > 0.0) || !(st.mol_rho > 0.0)) {
+    cth = 1.0;
+    return cth;
+  }
+  double omega0 =
+      double(6702.33f) * zs * std::exp((ze - zx) / zs) * st.mol_rho * st.mol_z2 * s / beta2;
+  st.mol_chicc = double(0.39612f) * std::sqrt(zs * st.mol_rho);
+  st.mol_z2s = st.mol_z2 * s;
+  double dir[3];
+  gmolie(omega0, beta2, dir);
+  cth = dir[2];
+  return cth;
+}
+
+void gmolie(double& omega0, double& beta2, double* direction) {
+  const auto& st = straggling_state;
+  direction[0] = 0.0;
+  direction[1] = 0.0;
+  direction[2] = 1.0;
+  const float b = std::log(static_cast<float>(omega0));
+  if (b <= 1.0816f) return;
+  float bb = b + std::log(b);
+  bool converged = false;
+  for (int it = 0; it < 20; ++it) {
+    const float d = (bb - std::log(bb) - b) / (1.0f - 1.0f / bb);
+    bb = std::max(bb - d, b);
+    if (std::fabs(d) < 1e-4f) {
+      converged = true;
+      break;
+    }
+  }
+  if (!converged) return;
+  const float u = 1.0f / bb;
+  const float chic = std::sqrt(static_cast<float>(st.mol_z2s)) * static_cast<float>(st.mol_chicc) /
+                     static_cast<float>(st.mol_e * beta2);
+  auto cumulative = [u](int i) {
+    const mol_node& nd = mol_table[i - 1];
+    return nd.f0 + nd.f1 * u + nd.f2 * u * u;
+  };
+  constexpr float pi_single = 3.14159265f;
+  for (;;) {
+    float r[3];
+    ran(r, 3);
+    int first = 0;
+    for (int i = 3; i <= mol_nodes; ++i)
+      if (cumulative(i - 1) >= r[1]) {
+        first = i;
+        break;
+      }
+    int lo;
+    if (first == 0) {
+      if (r[1] > cumulative(mol_nodes)) continue;
+      lo = mol_nodes - 3;
+    } else {
+      lo = first <= 4 ? 1 : first - 3;
+    }
+    float xs[4], ys[4];
+    for (int k = 0; k < 4; ++k) {
+      xs[k] = cumulative(lo + k);
+      const float th = mol_table[lo + k - 1].theta;
+      ys[k] = th * th;
+    }
+    float eps = 0.02f * ys[2];
+    float theta2 = 0.0f;
+    int32_t status = 0;
+    float x = r[1];
+    gmol4(theta2, x, ys, xs, eps, status);
+    const float theta = chic * std::sqrt(bb * theta2);
+    if (!(theta <= pi_single)) continue;
+    if (theta * r[2] > std::sin(theta)) continue;
+    const float phi = 6.2831855f * r[0];
+    direction[0] = double(std::sin(theta) * std::cos(phi));
+    direction[1] = double(std::sin(theta) * std::sin(phi));
+    direction[2] = double(std::cos(theta));
+    return;
+  }
+}
+
+void gmol4(float& y, float& x, float* ys, float* xs, float& eps, int32_t& status) {
+  // Thiele continued fraction through the four nodes, built node by node.
+  float yv[4] = {ys[0], ys[1], ys[2], ys[3]};
+  float xv[4] = {xs[0], xs[1], xs[2], xs[3]};
+  float rho[4];
+  status = 1;
+  y = yv[0];
+  rho[0] = yv[0];
+  float p_prev = 1.0f, p = yv[0], q_prev = 0.0f, q = 1.0f;
+  for (int k = 1; k <= 3; ++k) {
+    float t = yv[k];
+    for (int r = 1; r <= k; ++r) {
+      if (std::fabs(t - rho[r - 1]) > 1e-6f * std::fabs(t)) {
+        t = (xv[k] - xv[r - 1]) / (t - rho[r - 1]);
+        continue;
+      }
+      if (xv[k] == xv[r - 1]) {
+        status = 2;
+        return;
+      }
+      if (r < k) {
+        t = 1e36f;
+        continue;
+      }
+      if (k + 1 == 4) {
+        status = 0;
+        return;
+      }
+      // Exchange node k + 1 with node k + 2; the node moved in enters untransformed.
+      const float moved_in = yv[k + 1];
+      yv[k + 1] = t;
+      std::swap(xv[k], xv[k + 1]);
+      t = moved_in;
+    }
+    rho[k] = t;
+    const float pn = rho[k] * p + (x - xv[k - 1]) * p_prev;
+    const float qn = rho[k] * q + (x - xv[k - 1]) * q_prev;
+    p_prev = p;
+    p = pn;
+    q_prev = q;
+    q = qn;
+    const float estimate = q != 0.0f ? p / q : 1e36f;
+    if (std::fabs(estimate - y) <= eps) {
+      y = estimate;
+      status = 0;
+      return;
+    }
+    y = estimate;
+  }
+}
+
+void grndm(double* values, int32_t& n) {
+  float buf[64];
+  int32_t done = 0;
+  while (done < n) {
+    const int32_t chunk = std::min<int32_t>(64, n - done);
+    ran(buf, chunk);
+    for (int32_t i = 0; i < chunk; ++i) values[done + i] = buf[i];
+    done += chunk;
+  }
+}
+
+}  // namespace kv

@@ -1,0 +1,253 @@
+#include "media/stopping_power.hpp"
+
+#include <cmath>
+#include <cstdio>
+
+#include "media/media_tables.hpp"
+#include "run/messages.hpp"
+#include "transport/beam_parameters.hpp"
+
+namespace kv {
+
+namespace {
+
+struct projectile {
+  double mass;  // MeV
+  double nucleons;
+  double charge;
+  double charge2;
+};
+
+projectile projectile_of(int32_t jpart) {
+  switch (jpart) {
+    case 3:
+    case 4:
+      return {140.0, 1.0, 1.0, 1.0};
+    case 8:
+    case 9:
+      return {495.0, 1.0, 1.0, 1.0};
+    case 15:
+    case 16:
+      return {105.0, 1.0, 1.0, 1.0};
+    case 21:
+      return {1880.0, 2.0, 1.0, 1.0};
+    case 22:
+      return {2820.0, 3.0, 1.0, 1.0};
+    case 23:
+      return {2820.0, 3.0, 2.0, 4.0};
+    case 24:
+      return {3760.0, 4.0, 2.0, 4.0};
+    case 25: {
+      const float z2 = projectile_az.zproj * projectile_az.zproj;
+      return {940.0 * double(projectile_az.aproj), double(projectile_az.aproj),
+              double(projectile_az.zproj), double(z2)};
+    }
+    default:
+      return {940.0, 1.0, 1.0, 1.0};
+  }
+}
+
+// 1.658 exp(-0.0517 z) as the Bethe part holds it.
+double charge_term(int32_t jpart, const projectile& p) {
+  if (jpart == 25) return 1.658 * std::exp(-0.0517 * p.charge);
+  if (jpart == 23 || jpart == 24) return 1.49512835106571;
+  return 1.5744595282403888;
+}
+
+// Bethe formula with density effect and effective charge (steps 3 to 6).
+double bethe(const projectile& p, double charge_exp, double t, double z, double a, double rhoe,
+             double ival) {
+  const double m = p.mass;
+  const double bg = std::sqrt((2.0 * m + t) * t) / m;
+  const double x = std::log10(bg);
+  const double gamma = (t + m) / m;
+  const double beta2 = (gamma * gamma - 1.0) / (gamma * gamma);
+  const double bg2 = gamma * gamma * beta2;
+
+  const double plasma = 28.8 * std::sqrt(rhoe * z / a);  // eV
+  const double cbar = 2.0 * std::log(ival / plasma) + 1.0;
+  double x0, x1, cube;
+  if (ival < 100.0) {
+    x1 = 2.0;
+    if (cbar < 3.681) {
+      x0 = 0.2;
+      cube = 5.832;
+    } else {
+      x0 = 0.326 * cbar - 1.0;
+      cube = (x1 - x0) * (x1 - x0) * (x1 - x0);
+    }
+  } else {
+    x1 = 3.0;
+    if (cbar < 5.215) {
+      x0 = 0.2;
+      cube = 21.952;
+    } else {
+      x0 = 0.326 * cbar - 1.5;
+      cube = (x1 - x0) * (x1 - x0) * (x1 - x0);
+    }
+  }
+  const double acoef = 4.606 * (cbar / 4.606 - x0) / cube;
+  double half_delta = 0.0;
+  if (x > x1)
+    half_delta = 0.5 * (4.606 * x - cbar);
+  else if (x > x0)
+    half_delta = 0.5 * (4.606 * x - cbar + acoef * (x1 - x) * (x1 - x) * (x1 - x));
+
+  const double e = t / p.nucleons;
+  const double lnz = std::log(z);
+  const double lam = std::exp(-(8.144 + 0.09876 * lnz) * std::pow(e, 0.314 + 0.01072 * lnz) /
+                              std::pow(p.charge, 0.5218 + 0.02521 * lnz));
+  const double q = 1.0 - (1.164 + 0.2319 * std::exp(-0.004302 * z) + charge_exp) * lam;
+  return (std::log(1.022e6 * bg2 / ival) - beta2 - half_delta) * q * q * p.charge2 / beta2 * 0.307 *
+         z / a;
+}
+
+constexpr double golden_low = 0.38196611404418945;
+constexpr double golden_high = 0.6180338859558105;
+
+// One golden-section stage on [lo, hi]; go_left(f1, f2, x1) picks [lo, x2] over [x1, hi].
+template <class F, class Left>
+double golden_stage(double lo, double hi, double tol, F f, Left go_left) {
+  double x1 = lo + golden_low * (hi - lo), x2 = lo + golden_high * (hi - lo);
+  double f1 = f(x1), f2 = f(x2);
+  while (hi - lo >= tol) {
+    if (go_left(f1, f2)) {
+      hi = x2;
+      x2 = x1;
+      f2 = f1;
+      x1 = lo + golden_low * (hi - lo);
+      f1 = f(x1);
+    } else {
+      lo = x1;
+      x1 = x2;
+      f1 = f2;
+      x2 = lo + golden_high * (hi - lo);
+      f2 = f(x2);
+    }
+  }
+  return 0.5 * (lo + hi);
+}
+
+double nucleon_count(int32_t jpart) {
+  switch (jpart) {
+    case 21:
+      return 2.0;
+    case 22:
+    case 23:
+      return 3.0;
+    case 24:
+      return 4.0;
+    case 25:
+      return double(projectile_az.aproj);
+    default:
+      return 1.0;
+  }
+}
+
+}  // namespace
+
+double dedxm(int32_t& jpart, float& t, float& z, float& a, float& rhoe, float& ival) {
+  const projectile p = projectile_of(jpart);
+  return bethe(p, charge_term(jpart, p), t, z, a, rhoe, ival);
+}
+
+double dedxmm(int32_t& jpart, float& t, float& z, float& a, float& rhoe, float& ival) {
+  const projectile p = projectile_of(jpart);
+  const double tjn = stopping_junction.tj * p.nucleons;
+  if (tjn >= double(t)) return stopping_junction.sj / std::sqrt(tjn) * std::sqrt(double(t));
+  return bethe(p, 1.658 * std::exp(-0.0517 * p.charge), t, z, a, rhoe, ival);
+}
+
+double dedx(int32_t& jpart, float& t, float& z, float& a, float& rhoe, float& ival) {
+  if (jpart < 1 || jpart > num_particle_kinds || particle_codes.lpartz(jpart) < 0) {
+    std::snprintf(message_text.msgbuf, sizeof message_text.msgbuf,
+                  " DEDX DIAGNOSTIC: INVALID JPART=%2d", jpart);
+    kv_err(message_text.msgbuf, ex::software);
+  }
+  return dedxmm(jpart, t, z, a, rhoe, ival);
+}
+
+double dedxmd(int32_t& jpart, float& t, int32_t& m) {
+  const int32_t n = medium_tables.nelemd(2, m);
+  if (n < 1) return 0.0;
+  auto& sj = stopping_junction;
+  double sum = 0.0;
+  for (int32_t i = 1; i <= n; ++i) {
+    sj.low = sj.alow(i);
+    sj.high = sj.ahigh(i);
+    sj.tol = sj.atol(i);
+    sj.x0 = sj.ax0(i);
+    sj.xmax = sj.axmax(i);
+    sj.smax = sj.asmax(i);
+    sj.tj = sj.atj(i);
+    sj.sj = sj.asj(i);
+    sj.h = sj.ah(i);
+    auto& e = medium_tables.elmix;
+    sum += double(e(3, i, m)) * dedx(jpart, t, e(4, i, m), e(5, i, m), e(6, i, m), e(7, i, m));
+  }
+  return sum;
+}
+
+double srgold(int32_t& jpart, float& z, float& a, float& rhoe, float& ival) {
+  auto& sj = stopping_junction;
+  const double n = nucleon_count(jpart);
+  auto f = [&](double x) {
+    float t = static_cast<float>(n * x);
+    return dedxm(jpart, t, z, a, rhoe, ival);
+  };
+  if (sj.low < 0.0 || sj.low > 1.0) sj.low = 1e-5;
+  if (static_cast<float>(sj.tol) < 1e-5f) sj.tol = 1e-5;
+  const double high1 = (sj.high < 20.0 || sj.high > 100.0) ? 50.0 : sj.high;
+
+  sj.x0 = golden_stage(sj.low, high1, sj.tol, f, [](double f1, double) { return f1 > 0.0; });
+  sj.xmax = golden_stage(sj.x0, sj.high, sj.tol, f, [](double f1, double f2) { return f1 > f2; });
+  sj.smax = f(sj.xmax);
+  const double h = sj.h;
+  // Zero of the logarithmic slope one half: where c sqrt(x) touches the Bethe curve.
+  auto g = [&](double x) { return (f(x + h) - f(x - h)) / h - f(x) / x; };
+  double lo = sj.x0, hi = sj.xmax;
+  double x1 = lo + golden_low * (hi - lo), x2 = lo + golden_high * (hi - lo);
+  double g1 = g(x1), g2 = g(x2);
+  while (hi - lo >= sj.tol) {
+    if (g1 > 0.0) {
+      lo = x1;
+      x1 = x2;
+      g1 = g2;
+      x2 = lo + golden_high * (hi - lo);
+      g2 = g(x2);
+    } else {
+      hi = x2;
+      x2 = x1;
+      g2 = g1;
+      x1 = lo + golden_low * (hi - lo);
+      g1 = g(x1);
+    }
+  }
+  sj.tj = 0.5 * (lo + hi);
+  sj.sj = f(sj.tj);
+  return sj.sj;
+}
+
+void srgoldmd(int32_t& jpart, int32_t& m) {
+  auto& sj = stopping_junction;
+  auto& e = medium_tables.elmix;
+  for (int32_t i = 1; i <= medium_tables.nelemd(2, m); ++i) {
+    sj.low = 1e-5;
+    sj.high = 10.0;
+    sj.tol = 1e-5;
+    sj.h = 1e-5;
+    sj.x0 = sj.xmax = sj.smax = sj.tj = sj.sj = 0.0;
+    srgold(jpart, e(4, i, m), e(5, i, m), e(6, i, m), e(7, i, m));
+    sj.alow(i) = sj.low;
+    sj.ahigh(i) = sj.high;
+    sj.atol(i) = sj.tol;
+    sj.ax0(i) = sj.x0;
+    sj.axmax(i) = sj.xmax;
+    sj.asmax(i) = sj.smax;
+    sj.atj(i) = sj.tj;
+    sj.asj(i) = sj.sj;
+    sj.ah(i) = sj.h;
+  }
+}
+
+}  // namespace kv

@@ -1,0 +1,449 @@
+#include "media/straggling.hpp"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <string>
+
+#include "media/table_lookups.hpp"
+#include "media/vavilov_fits.hpp"
+#include "recio/formatted_write.hpp"
+#include "run/messages.hpp"
+#include "run/random.hpp"
+#include "transport/beam_parameters.hpp"
+#include "transport/scoring_services.hpp"
+#include "transport/varnok.hpp"
+
+namespace kv {
+
+namespace {
+
+constexpr double electron_mass = 0.511006;  // MeV, as the straggling widths use it
+
+double nucleon_count(int32_t jpart) {
+  switch (jpart) {
+    case 21:
+      return 2.0;
+    case 22:
+    case 23:
+      return 3.0;
+    case 24:
+      return 4.0;
+    case 25:
+      return double(projectile_az.aproj);
+    default:
+      return 1.0;
+  }
+}
+
+double range_at(double e) {
+  auto& st = straggling_state;
+  return fquint(e, &st.energy_copy(1), &st.range_copy(1), st.ncopy);
+}
+
+double energy_at(double r) {
+  auto& st = straggling_state;
+  return fquint(r, &st.range_copy(1), &st.energy_copy(1), st.ncopy);
+}
+
+void log_formatted(const std::string& text) { kv_log(text); }
+
+void set_result(int32_t kstrag, double tstep, double x, double y, double z, double cth, double sph,
+                double cph) {
+  auto& o = step_straggling;
+  o.kstrag = kstrag;
+  o.tstep = tstep;
+  o.defl(1) = x;
+  o.defl(2) = y;
+  o.defl(3) = z;
+  o.dispv(1) = cth;
+  o.dispv(2) = sph;
+  o.dispv(3) = cph;
+}
+
+void score_piece(double n, double de, double t, double len, double d, double x, double y,
+                 double z) {
+  kv_score_step_f(n, de, t, len, d, x, y, z);
+}
+
+// Gaussian energy loss: repeat until the energy at the end lies in (0, t).
+double gaussian_loss(double t, double de, double sigma, double n) {
+  double tend, g1, g2;
+  do {
+    norgen(g1, g2);
+    tend = t - de + sigma * g1 / n;
+  } while (!(tend > 0.0 && tend < t));
+  return tend;
+}
+
+}  // namespace
+
+double rmass(int32_t& jpart) {
+  switch (jpart) {
+    case 1:
+    case 6:
+      return 939.566;
+    case 2:
+    case 7:
+      return 938.272;
+    case 3:
+    case 4:
+      return 139.57;
+    case 5:
+      return 134.977;
+    case 8:
+    case 9:
+      return 493.667;
+    case 10:
+    case 11:
+      return 497.614;
+    case 15:
+    case 16:
+      return 105.658;
+    case 21:
+      return 1880.0;
+    case 22:
+    case 23:
+      return 2820.0;
+    case 24:
+      return 3760.0;
+    case 25:
+      return 940.0 * double(projectile_az.aproj);
+    default:
+      break;
+  }
+  const std::string text =
+      recio::format("(' RMASS: Unrecognized type of projectile, JPART=',I3)", jpart);
+  std::snprintf(message_text.msgbuf, sizeof message_text.msgbuf, "%s", text.c_str());
+  kv_err(message_text.msgbuf, ex::physics);
+}
+
+double rcharge(int32_t& jpart) {
+  switch (jpart) {
+    case 2:
+    case 4:
+    case 9:
+    case 14:
+    case 16:
+    case 21:
+    case 22:
+      return 1.0;
+    case 3:
+    case 7:
+    case 8:
+    case 13:
+    case 15:
+      return -1.0;
+    case 23:
+    case 24:
+      return 2.0;
+    case 25:
+      return double(projectile_az.zproj);
+    default:
+      return 0.0;
+  }
+}
+
+double prepstr(int32_t& jpart, double& t, int32_t& medium) {
+  auto& st = straggling_state;
+  const float rho = local_density.rhocur;
+  const float q = rho / medium_tables.rhomed(medium);
+  // A medium or voxel without matter keeps the nominal ranges and gets neither straggling nor
+  // scattering (zero density and radiation length are never divided by).
+  const bool matter = q > 0.0f && std::isfinite(q);
+  st.sum_nz = medium_summary(1, medium);
+  st.sum_na = medium_summary(2, medium);
+  st.rho = matter ? double(rho) : 0.0;
+  st.radl = matter ? double(medium_summary(4, medium) / q) : 0.0;
+  st.jpart = jpart;
+  st.t0 = t;
+  st.mass = rmass(jpart);
+  st.charge = rcharge(jpart);
+  // Ranges at the local density: the tables hold cm at the nominal density, and the step's
+  // distance is a geometric length.
+  const double scale = matter ? 1.0 / double(q) : 1.0;
+  const int32_t row = particle_codes.lpartz(jpart);
+  for (int32_t j = 1; j <= st.ncopy; ++j) {
+    st.energy_copy(j) = ranmac.tr(j);
+    st.range_copy(j) = ranmac.ranmac(j, row, medium) * scale;
+  }
+  return initmol(medium);
+}
+
+void norgen(double& g1, double& g2) {
+  double sph, cph;
+  azigen(sph, cph);
+  float w;
+  do {
+    w = grn();
+  } while (!(w > 0.0f && w < 1.0f));
+  const double rho = std::sqrt(-2.0 * std::log(double(w)));
+  g1 = cph * rho;
+  g2 = sph * rho;
+}
+
+void azigen(double& sph, double& cph) {
+  double u, v, r2;
+  do {
+    u = 2.0 * double(grn()) - 1.0;
+    v = double(grn());
+    r2 = u * u + v * v;
+  } while (r2 > 1.0);
+  cph = (u * u - v * v) / r2;
+  sph = 2.0 * u * v / r2;
+}
+
+void scat(double& t, double& s, double& de, double& tend, double& x, double& y, double& cth,
+          double& sph, double& cph) {
+  const auto& st = straggling_state;
+  if (s <= 0.0) {
+    tend = t;
+    x = y = 0.0;
+    cth = 1.0;
+    sph = 0.0;
+    cph = 1.0;
+    return;
+  }
+  const double n = nucleon_count(st.jpart);
+  const double m = st.mass;
+  const double tau = n * t / m;
+  const double gamma = 1.0 + tau;
+  const double beta2 = tau * (2.0 + tau) / (gamma * gamma);
+  const double za = st.sum_na > 0.0 ? st.sum_nz / st.sum_na : 0.0;
+  const double rho = st.rho;
+  const double z = st.charge;
+  const double me_m = electron_mass / m;
+  const double sigma =
+      std::sqrt(0.3 * rho * za * z * z * me_m * me_m * (gamma * gamma + 1.0) * m * m * s);
+  const int32_t stragg = rho > 0.0 && za > 0.0 ? beam_parameters.stragg : 0;
+  if (stragg == 0) {
+    tend = t - de;
+  } else if (stragg == 1) {
+    tend = gaussian_loss(t, de, sigma, n);
+  } else {
+    const double tmax =
+        2.0 * electron_mass * tau * (2.0 + tau) / ((1.0 + me_m) * (1.0 + me_m) + 2.0 * me_m * tau);
+    const double xi = 0.1536 * rho * za * z * z * s / beta2;
+    double kappa = xi / tmax;
+    if (kappa > 10.0) {
+      tend = gaussian_loss(t, de, sigma, n);
+    } else {
+      double beta = std::sqrt(beta2);
+      const double shift = 1.0 - 0.577216 + beta2 + std::log(kappa);
+      do {
+        float u = grn();
+        double lambda;
+        if (static_cast<float>(kappa) <= 0.01f) {
+          double ud = u;
+          lambda = laninv(ud);
+        } else {
+          while (u > 0.99999f) u = grn();
+          double ud = u;
+          lambda = vavinv(kappa, beta, ud);
+        }
+        tend = t - de - xi * (lambda + shift) / n;
+      } while (!(tend > 0.0 && tend < t));
+    }
+  }
+  if (beam_parameters.mscat == 0 || !(st.radl > 0.0)) {
+    x = y = 0.0;
+    cth = 1.0;
+    sph = 0.0;
+    cph = 1.0;
+    return;
+  }
+  // Highland's space angle, 20 MeV standing for 14.1 MeV times the square root of 2.
+  const double pbeta = m * tau * (2.0 + tau) / (1.0 + tau);
+  const double sx = s / st.radl;
+  const double theta0 = (20.0 / pbeta) * z * std::sqrt(sx) * (1.0 + std::log10(sx) * 0.1111111);
+  const double thetap = theta0 / std::sqrt(2.0);
+  const double sigd = s * theta0 / std::sqrt(6.0);
+  double g1, g2, g3, g4;
+  norgen(g1, g2);
+  norgen(g3, g4);
+  double thx = thetap * g1, thy = thetap * g3;
+  cth = std::cos(std::sqrt(thx * thx + thy * thy));
+  if (beam_parameters.mscat == 2) {
+    double tt = t, ss = s;
+    moliere(tt, ss, cth);
+    const double theta = std::acos(cth);
+    double sa, ca;
+    azigen(sa, ca);
+    thx = theta * ca;
+    thy = theta * sa;
+  }
+  x = 0.5 * (sigd * g2 + s * thx);
+  y = 0.5 * (sigd * g4 + s * thy);
+  azigen(sph, cph);
+}
+
+void decarsdp(double& vx, double& vy, double& vz, double& r, double& cth, double& sph,
+              double& cph) {
+  r = std::sqrt(vx * vx + vy * vy + vz * vz);
+  if (r <= 0.0) {
+    r = 0.0;
+    cth = 0.0;
+    sph = 0.0;
+    cph = 1.0;
+    return;
+  }
+  cth = vz / r;
+  if (1.0 - cth * cth <= 0.0) {
+    cth = std::copysign(1.0, vz);
+    sph = 0.0;
+    cph = 1.0;
+    return;
+  }
+  const double rperp = r * std::sqrt(1.0 - cth * cth);
+  sph = vy / rperp;
+  cph = vx / rperp;
+}
+
+void subrotdp(double& cth0, double& sph0, double& cph0, double& cthr, double& sphr, double& cphr,
+              double& cth, double& sph, double& cph, double& sth) {
+  const double sth0 = std::sqrt(std::max(0.0, 1.0 - cth0 * cth0));
+  const double sthr = std::sqrt(std::max(0.0, 1.0 - cthr * cthr));
+  const double c = cth0 * cthr - sthr * cphr * sth0;
+  if (1.0 - c * c <= 0.0) {
+    cth = std::copysign(1.0, c);
+    sph = 0.0;
+    cph = 1.0;
+    sth = 0.0;
+    return;
+  }
+  sth = std::sqrt(1.0 - c * c);
+  const double s = (sthr * cphr * cth0 * sph0 + sthr * sphr * cph0 + sph0 * sth0 * cthr) / sth;
+  const double k = (sthr * cphr * cth0 * cph0 - sph0 * sthr * sphr + cph0 * sth0 * cthr) / sth;
+  cth = c;
+  sph = s;
+  cph = k;
+}
+
+void stragl(double& tcut, double& s, int32_t& score) {
+  const auto& st = straggling_state;
+  const double t0 = st.t0;
+  if (tcut >= t0) {
+    set_result(4, t0, 0, 0, 0, 1, 0, 1);
+    return;
+  }
+  if (s <= 0.0) {
+    set_result(3, t0, 0, 0, 0, 1, 0, 1);
+    return;
+  }
+  const double n = nucleon_count(st.jpart);
+  const double demin = beam_parameters.demin;
+  const double deltae = beam_parameters.deltae;
+  double t = t0, px = 0.0, py = 0.0, pz = 0.0;
+  double cth = 1.0, sth = 0.0, sph = 0.0, cph = 1.0;
+  double tend, x, y, dc, ds, dk;
+  while (t > demin && t > tcut / (1.0 - deltae)) {
+    const double t1 = std::min(t - demin, (1.0 - deltae) * t);
+    double r0 = range_at(t), r1 = range_at(t1);
+    if (r0 < 0.0) {
+      log_formatted(
+          recio::format("(' STRAGL Diagnostic: Negative range, NUMTRE=',I10,            "
+                        "  ' RI=',F11.7,'   TI=',F11.7)",
+                        history_counters.numtre, r0, t));
+      r0 = 0.0;
+    }
+    if (r1 < 0.0) {
+      log_formatted(
+          recio::format("(' STRAGL Diagnostic: Negative range, NUMTRE=',I10,            "
+                        "  ' RI1=',F11.7,'   TI1AV=',F11.7)",
+                        history_counters.numtre, r1, t1));
+      r1 = 0.0;
+    }
+    double dr = r0 - r1;
+    if (pz + cth * dr >= s) {
+      // The piece is cut at the end of the distance.
+      double drp = (s - pz) / cth;
+      double t1p = energy_at(r0 - drp);
+      if (t1p < 0.0) {
+        log_formatted(recio::format("(' STRAGL Diagnostic: NUMTRE=',I10,'  TI1AVT=',F7.4)",
+                                    history_counters.numtre, t1p));
+        t1p = 0.0;
+      }
+      double de = t - t1p;
+      scat(t, drp, de, tend, x, y, dc, ds, dk);
+      const double ex = px + sth * cph * drp + x, ey = py + sth * sph * drp + y;
+      double nc, ns, nk, nst;
+      subrotdp(cth, sph, cph, dc, ds, dk, nc, ns, nk, nst);
+      set_result(3, tend, ex, ey, s, nc, ns, nk);
+      if (score == 1) score_piece(n, t - tend, t, drp, s, ex, ey, s);
+      return;
+    }
+    double de = t - t1;
+    scat(t, dr, de, tend, x, y, dc, ds, dk);
+    px += sth * cph * dr + x;
+    py += sth * sph * dr + y;
+    pz += cth * dr;
+    double nc, ns, nk, nst;
+    subrotdp(cth, sph, cph, dc, ds, dk, nc, ns, nk, nst);
+    cth = nc;
+    sph = ns;
+    cph = nk;
+    sth = nst;
+    if (score == 1) score_piece(n, t - tend, t, dr, pz, px, py, pz);
+    t = tend;
+  }
+  // Last part, without straggling or scattering: the residual range.
+  double r = range_at(t);
+  if (!(r > 0.0)) r = 0.0;
+  const double ze = pz + cth * r;
+  if (ze < s) {
+    set_result(4, tcut, px, py, ze, cth, sph, cph);
+    if (score == 1) score_piece(n, t, t, r, ze, px, py, ze);
+    return;
+  }
+  const double rleft = (ze - s) / cth;
+  const double tstep = std::max(tcut, energy_at(rleft));
+  set_result(3, tstep, px, py, s, cth, sph, cph);
+  if (score == 1) score_piece(n, t - tstep, t, r - rleft, s, px, py, s);
+}
+
+double muldi1() {
+  auto& d = step_direction;
+  double r, c0, s0, k0;
+  decarsdp(d.cxs(1), d.cxs(2), d.cxs(3), r, c0, s0, k0);
+  double vx = step_straggling.defl(1), vy = step_straggling.defl(2), vz = step_straggling.defl(3);
+  const double len = std::sqrt(vx * vx + vy * vy + vz * vz);
+  if (len > 0.0) {
+    vx /= len;
+    vy /= len;
+    vz /= len;
+  } else {
+    vx = vy = 0.0;
+    vz = 1.0;
+  }
+  double cr, sr, kr;
+  decarsdp(vx, vy, vz, r, cr, sr, kr);
+  double c, s, k, st;
+  subrotdp(c0, s0, k0, cr, sr, kr, c, s, k, st);
+  d.cxm(1) = st * k;
+  d.cxm(2) = st * s;
+  d.cxm(3) = c;
+  return c;
+}
+
+double muldi2() {
+  auto& d = step_direction;
+  double r, c0, s0, k0;
+  decarsdp(d.cxs(1), d.cxs(2), d.cxs(3), r, c0, s0, k0);
+  double c, s, k, st;
+  subrotdp(c0, s0, k0, step_straggling.dispv(1), step_straggling.dispv(2), step_straggling.dispv(3),
+           c, s, k, st);
+  d.cxe(1) = st * k;
+  d.cxe(2) = st * s;
+  d.cxe(3) = c;
+  return c;
+}
+
+void print2(double& t, double& z, double& cth, int32_t& steps) {
+  kv_log(
+      recio::format("(' PRINT2: Particle turns backwards at energy T=',F12.7,         "
+                    "' MeV,',' Z=',F11.7,' COS=',F11.8,' NUMTRE=',I7,                  "
+                    "' STEPS=',I7)",
+                    t, z, cth, history_counters.numtre, steps));
+}
+
+}  // namespace kv

@@ -1,0 +1,85 @@
+// Straggling and scattering of a charged step: energy loss with fluctuations (Gaussian,
+// Vavilov, Landau), multiple scattering (Gaussian, Moliere) and lateral displacement.
+#pragma once
+
+#include <cstdint>
+
+#include "media/media_tables.hpp"
+#include "media/range_tables.hpp"
+#include "recio/farray.hpp"
+
+namespace kv {
+
+// Constants of the particle and medium of the last prepstr.
+struct straggling_state_block {
+  double t0;      // MeV per nucleon at the start of the step
+  double mass;    // MeV
+  double charge;  // charge number
+  int32_t jpart;
+  // Moliere constants of the medium (filled by initmol) and of the last piece.
+  farray<double, max_medium_elements> mol_a;  // u
+  farray<double, max_medium_elements> mol_z;
+  farray<double, max_medium_elements> mol_w;  // mass fractions
+  int32_t mol_n;                              // elements
+  double mol_rho;                             // g/cm3, density of the scattering constants
+  double mol_z2;                              // charge squared
+  double mol_e;                               // MeV, total energy of the last piece
+  double mol_chicc;
+  double mol_z2s;                          // z^2 times the piece length
+  farray<double, grid_nodes> energy_copy;  // MeV per nucleon, the grid tr
+  farray<double, grid_nodes> range_copy;   // cm at the local density
+  int32_t ncopy = static_cast<int32_t>(grid_nodes);
+  double sum_na;  // sum of n_i A_i
+  double sum_nz;  // sum of n_i Z_i
+  double rho;     // g/cm3, local density
+  double radl;    // cm, radiation length at the local density
+};
+inline straggling_state_block straggling_state;
+
+// Result of the last stragl run.
+struct step_straggling_block {
+  double tstep;             // MeV per nucleon at the end of the step
+  farray<double, 3> defl;   // cm, end point in the frame of the start direction
+  double path;              // cm, accumulated path (the routine's own)
+  farray<double, 3> dispv;  // cos theta, sin phi, cos phi of the final direction
+  int32_t kstrag;           // 3 reached the end of the distance, 4 stopped inside it
+};
+inline step_straggling_block step_straggling;
+
+// Direction cosines at the start of the step, of the chord after the trial run and at the end.
+struct step_direction_block {
+  farray<double, 3> cxs;
+  farray<double, 3> cxm;
+  farray<double, 3> cxe;
+};
+inline step_direction_block step_direction;
+
+// Mass density (g/cm3) at the particle's position, written before every charged step.
+struct local_density_block {
+  float rhocur;
+};
+inline local_density_block local_density;
+
+double prepstr(int32_t& jpart, double& t, int32_t& medium);
+void stragl(double& tcut, double& s, int32_t& score);
+double muldi1();
+double muldi2();
+void scat(double& t, double& s, double& de, double& tend, double& x, double& y, double& cth,
+          double& sph, double& cph);
+void norgen(double& g1, double& g2);
+void azigen(double& sph, double& cph);
+void decarsdp(double& vx, double& vy, double& vz, double& r, double& cth, double& sph, double& cph);
+void subrotdp(double& cth0, double& sph0, double& cph0, double& cthr, double& sphr, double& cphr,
+              double& cth, double& sph, double& cph, double& sth);
+double rmass(int32_t& jpart);
+double rcharge(int32_t& jpart);
+void print2(double& t, double& z, double& cth, int32_t& steps);
+
+// Moliere scattering.
+double initmol(int32_t& medium);
+double moliere(double& t, double& s, double& cth);
+void gmolie(double& omega0, double& beta2, double* direction);
+void gmol4(float& y, float& x, float* ys, float* xs, float& eps, int32_t& status);
+void grndm(double* values, int32_t& n);
+
+}  // namespace kv

@@ -1,0 +1,114 @@
+#include "media/table_lookups.hpp"
+
+#include <cstdio>
+#include <string>
+
+#include "media/media_tables.hpp"
+#include "media/range_tables.hpp"
+#include "media/straggling.hpp"
+#include "recio/list_directed.hpp"
+#include "run/messages.hpp"
+
+namespace kv {
+
+namespace {
+
+template <class T>
+void bisect(double x, const T* are, int32_t n, int32_t& klo, int32_t& khi) {
+  klo = 1;
+  khi = n;
+  // Tested before each halving, so that a table of two nodes ends as well.
+  while (khi - klo > 1) {
+    const int32_t m = (klo + khi) / 2;
+    if (double(are[m - 1]) >= x)
+      khi = m;
+    else
+      klo = m;
+  }
+}
+
+enum class lookup { stopping, range };
+
+double wrapped(lookup what, double e, int32_t jpart, int32_t medium, int32_t z, int32_t a) {
+  if (jpart < 1 || jpart > num_particle_kinds || particle_codes.lpartz(jpart) == -1) return 0.0;
+  if (z > 20) {
+    kv_warn((what == lookup::stopping ? std::string("KV_MDEDX_WRAP: z > 20 unavailable. (z,a):")
+                                      : std::string("KV_RANGE_WRAP: z > 20 unavailable. (z,a):")) +
+            recio::list_write(z, a));
+    return 0.0;
+  }
+  double epn = jpart > 20 ? e / double(a) : e;
+  if (medium == 1000) return 0.0;
+  int32_t n = ranmac.ntr;
+  const double* grid = &ranmac.tr(1);
+  if (jpart == 25) {
+    if (z < 1) return 0.0;
+    const double* col =
+        what == lookup::stopping ? &ranion.stpion(1, z, medium) : &ranion.ranion(1, z, medium);
+    const double v = fquint(epn, grid, col, n);
+    // At equal energy per nucleon the range grows with the mass number: rescale the listed
+    // isotope's range to the ion's own A.
+    return what == lookup::stopping ? v : v * double(a) / double(ion_list.apr20(z));
+  }
+  const int32_t row = particle_codes.lpartz(jpart);
+  const double* col =
+      what == lookup::stopping ? &ranmac.dedxrd(1, row, medium) : &ranmac.ranmac(1, row, medium);
+  return fquint(epn, grid, col, n);
+}
+
+}  // namespace
+
+void searchdp(double& x, const double* are, int32_t& n, int32_t& klo, int32_t& khi) {
+  bisect(x, are, n, klo, khi);
+}
+
+void serch3dp(double& x, const double* are, int32_t& n1, int32_t& n2, int32_t&, int32_t& j,
+              int32_t& k, int32_t& klo, int32_t& khi) {
+  bisect(x, are + (std::size_t(k - 1) * n2 + (j - 1)) * n1, n1, klo, khi);
+}
+
+void serch3(double& x, const float* are, int32_t& n1, int32_t& n2, int32_t&, int32_t& j, int32_t& k,
+            int32_t& klo, int32_t& khi) {
+  bisect(x, are + (std::size_t(k - 1) * n2 + (j - 1)) * n1, n1, klo, khi);
+}
+
+double fquint(double& x, const double* rx, const double* ry, int32_t& n) {
+  int32_t i;
+  if (x <= rx[0]) {
+    i = 1;
+  } else if (x >= rx[n - 2]) {
+    i = n - 2;
+  } else {
+    int32_t khi;
+    bisect(x, rx, n, i, khi);
+  }
+  const double x1 = rx[i - 1], x2 = rx[i], x3 = rx[i + 1];
+  return ry[i - 1] * (x - x2) * (x - x3) / ((x1 - x2) * (x1 - x3)) +
+         ry[i] * (x - x1) * (x - x3) / ((x2 - x1) * (x2 - x3)) +
+         ry[i + 1] * (x - x1) * (x - x2) / ((x3 - x1) * (x3 - x2));
+}
+
+double kv_mdedx_wrap(double& e, int32_t& jpart, int32_t& medium, int32_t& z, int32_t& a) {
+  if (jpart < 0) {
+    const std::string text = "KV_MDEDX_WRAP: invalid particle jpart = " + recio::list_write(jpart);
+    std::snprintf(message_text.msgbuf, sizeof message_text.msgbuf, "%s", text.c_str());
+    kv_err(message_text.msgbuf, ex::software);
+  }
+  return wrapped(lookup::stopping, e, jpart, medium, z, a);
+}
+
+double kv_range_wrap(double& e, int32_t& jpart, int32_t& medium, int32_t& z, int32_t& a) {
+  return wrapped(lookup::range, e, jpart, medium, z, a);
+}
+
+double range2e(double& r) {
+  return fquint(r, &straggling_state.range_copy(1), &straggling_state.energy_copy(1),
+                straggling_state.ncopy);
+}
+
+double energy2r(double& t) {
+  return fquint(t, &straggling_state.energy_copy(1), &straggling_state.range_copy(1),
+                straggling_state.ncopy);
+}
+
+}  // namespace kv

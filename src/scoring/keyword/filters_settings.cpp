@@ -1,0 +1,405 @@
+// Filter and Settings sections: reading, the filter test and the merge of a page's settings.
+#include <strings.h>
+
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <new>
+
+#include "media/media_tables.hpp"
+#include "run/messages.hpp"
+#include "scoring/keyword/keyword_detectors.hpp"
+#include "scoring/keyword/section_reader.hpp"
+
+namespace kv {
+namespace {
+
+// Rule quantity codes.
+namespace rule {
+constexpr int32_t id = 1, z = 10, a = 20, amass = 21, amu = 22, e = 30, enuc = 31, eamu = 32,
+                  gen = 40, nprim = 41;
+}  // namespace rule
+
+struct named_code {
+  const char* name;
+  int32_t code;
+};
+
+constexpr named_code rule_keys[] = {
+    {"id", rule::id},   {"z", rule::z},        {"a", rule::a},       {"amass", rule::amass},
+    {"amu", rule::amu}, {"e", rule::e},        {"enuc", rule::enuc}, {"eamu", rule::eamu},
+    {"gen", rule::gen}, {"nprim", rule::nprim}};
+
+constexpr named_code operator_texts[] = {{"<", 1},  {"<=", 2}, {">", 3}, {">=", 4},
+                                         {"==", 5}, {"=", 5},  {"!=", 6}};
+
+constexpr named_code nkmedium_names[] = {{"a150", 1},   {"air", 2},        {"bone", 3},
+                                         {"muscle", 4}, {"te_methane", 5}, {"te_propane", 6},
+                                         {"water", 7}};
+
+int32_t rule_code(const char* key) {
+  for (const named_code& r : rule_keys)
+    if (key_is(key, r.name)) return r.code;
+  return 0;
+}
+
+bool is_operator_char(char c) { return c == '<' || c == '=' || c == '>' || c == '!'; }
+
+// Splits a rule value into its operator text (up to three characters) and its number
+// (-9999.9999 when none follows the operator).
+void split_op_arg(const char* text, char (&op)[4], double& value) {
+  const char* p = text;
+  while (*p && !is_operator_char(*p)) ++p;
+  int n = 0;
+  while (is_operator_char(*p)) {
+    if (n == 3) kv_error(ex::dataerr, "in kv_filter split_op_arg() parse error.\n");
+    op[n++] = *p++;
+  }
+  op[n] = '\0';
+  char* end = nullptr;
+  value = std::strtod(p, &end);
+  if (end == p) value = -9999.9999;
+}
+
+// The value text of a rule line read again from the file, with "!" kept where it starts the
+// operator "!=" (the line reader takes every "!" for the start of a comment).
+void rule_value_text(input_file& kvf, int lineno, char (&buf)[kv_line_buffer_size]) {
+  buf[0] = '\0';
+  int64_t start = 0;
+  if (lineno >= 2 && lineno - 2 < kvf.nl)
+    start = kvf.map[lineno - 2];
+  else if (lineno == -1 && kvf.nl > 0)
+    start = kvf.map[kvf.nl - 1];  // last line, without a newline
+  const int64_t here = ftello(kvf.fp);
+  char raw[kv_line_buffer_size];
+  const bool ok = here >= 0 && fseeko(kvf.fp, start, SEEK_SET) == 0 &&
+                  std::fgets(raw, sizeof raw, kvf.fp) != nullptr;
+  if (here < 0 || fseeko(kvf.fp, here, SEEK_SET) != 0)
+    kv_error(ex::software, "kv_score_filter_parse(): Failed to get file position.\n");
+  if (!ok) return;
+  const char* p = raw;
+  while (*p == ' ' || *p == '\t') ++p;
+  while (*p && *p != ' ' && *p != '\t' && *p != '\n' && *p != '\r') ++p;  // the key
+  while (*p == ' ' || *p == '\t') ++p;
+  const char* end = p;
+  while (*end && *end != '\n' && *end != '#' && *end != '*' && !(*end == '!' && end[1] != '='))
+    ++end;
+  while (end > p && (end[-1] == ' ' || end[-1] == '\t' || end[-1] == '\r')) --end;
+  std::memcpy(buf, p, static_cast<size_t>(end - p));
+  buf[end - p] = '\0';
+}
+
+template <class T>
+void grow(T*& array, uint64_t n, const char* what) {
+  T* a = static_cast<T*>(std::realloc(array, n * sizeof(T)));
+  if (!a) kv_error_malloc(what);
+  array = a;
+}
+
+void parse_filter_rule(score_filter& fil, int32_t code, const char* text) {
+  char op_text[4];
+  double value;
+  split_op_arg(text, op_text, value);
+  int32_t op = -1;
+  for (const named_code& o : operator_texts)
+    if (std::strcmp(op_text, o.name) == 0) op = o.code;
+  const uint64_t n = fil.nrules + 1;
+  grow(fil.types, n, "parse_filter_rule() realloc fil->types");
+  grow(fil.operators, n, "parse_filter_rule() realloc fil->operators");
+  grow(fil.values, n, "parse_filter_rule() realloc fil->values");
+  fil.types[n - 1] = code;
+  fil.operators[n - 1] = op;
+  fil.values[n - 1] = value;
+  fil.nrules = n;
+  kv_debug("Added filter rule number %li: (%i %i %f)\n", static_cast<long>(n), code, op, value);
+}
+
+bool compare_int(int64_t x, int32_t op, int64_t v) {
+  switch (op) {
+    case 1:
+      return x < v;
+    case 2:
+      return x <= v;
+    case 3:
+      return x > v;
+    case 4:
+      return x >= v;
+    case 5:
+      return x == v;
+    case 6:
+      return x != v;
+    default:
+      kv_warning("_filter_int: Unknown operator %i\n", op);
+      return true;
+  }
+}
+
+bool compare_double(double x, int32_t op, double v) {
+  switch (op) {
+    case 1:
+      return x < v;
+    case 2:
+      return x <= v;
+    case 3:
+      return x > v;
+    case 4:
+      return x >= v;
+    case 5:
+      return std::fabs(x - v) < 1e-10;
+    case 6:
+      return std::fabs(x - v) >= 1e-10;
+    default:
+      kv_warning("_filter_double: Unknown operator %i\n", op);
+      return true;
+  }
+}
+
+double read_real(const char* text) { return std::strtod(text, nullptr); }
+
+long read_int(const char* text) {
+  long v = 0;
+  return read_decimal(text, v) ? v : 0;
+}
+
+}  // namespace
+
+int kv_score_filter_init(score_filter*& fil) {
+  fil = new (std::nothrow) score_filter{};
+  if (!fil) kv_error_malloc("kv_score_filter_init()");
+  return 1;
+}
+
+int kv_score_filter_parse(input_file& kvf, score_filter& fil, int32_t index) {
+  fil.count = index;
+  section_position pos(kvf, "kv_score_filter_parse");
+  key_line l;
+  while (l.next(kvf)) {
+    if (_is_section_key(l.key)) {
+      pos.restore();
+      return 0;
+    }
+    if (key_is(l.key, "name")) {
+      std::free(fil.name);
+      fil.name = copy_text(need_value(l), "kv_score_filter_parse() (*fil)->name");
+      kv_debug("%i: FIL PARSED NAME: '%s'\n", l.lineno, fil.name);
+    } else if (const int32_t code = rule_code(l.key); code != 0) {
+      char text[kv_line_buffer_size];
+      rule_value_text(kvf, l.lineno, text);
+      if (!l.value && text[0] == '\0') _parse_error(l.lineno);
+      parse_filter_rule(fil, code, text);
+    }
+    pos.save();
+  }
+  return 0;
+}
+
+int kv_score_filter_check(score_filter* const* fils, uint64_t nfil, double energy,
+                          particle_record particle) {
+  for (uint64_t f = 0; f < nfil; ++f) {
+    const score_filter& fil = *fils[f];
+    for (uint64_t r = 0; r < fil.nrules; ++r) {
+      const int32_t op = fil.operators[r];
+      const double v = fil.values[r];
+      const int64_t iv = static_cast<int64_t>(v);  // truncated toward zero
+      bool pass;
+      switch (fil.types[r]) {
+        case rule::id:
+          pass = compare_int(particle.id, op, iv);
+          break;
+        case rule::z:
+          pass = compare_int(particle.z, op, iv);
+          break;
+        case rule::a:
+          pass = compare_int(particle.a, op, iv);
+          break;
+        case rule::gen:
+          pass = compare_int(particle.generation, op, iv);
+          break;
+        case rule::nprim:
+          pass = compare_int(particle.nprim, op, iv);
+          break;
+        case rule::amass:
+          pass = compare_double(particle.amass, op, v);
+          break;
+        case rule::amu:
+          pass = compare_double(particle.amu, op, v);
+          break;
+        case rule::e:
+          pass = compare_double(energy, op, v);
+          break;
+        case rule::enuc:
+          pass = compare_double(particle.a != 0 ? energy / particle.a : energy, op, v);
+          break;
+        case rule::eamu:
+          pass = compare_double(particle.amass > 1e-10 ? energy / particle.amu : energy, op, v);
+          break;
+        case 0:
+          return 0;
+        default:
+          kv_warning("Filter not implemented, type: %i - rejecting this filter.\n", fil.types[r]);
+          return 0;
+      }
+      if (!pass) return 0;
+    }
+  }
+  return 1;
+}
+
+int kv_score_filter_cp(const score_filter& src, score_filter*& dst) {
+  dst = new (std::nothrow) score_filter(src);
+  if (!dst) kv_error_malloc("kv_score_filter_cp() tfil");
+  dst->types = nullptr;
+  dst->operators = nullptr;
+  dst->values = nullptr;
+  dst->name = src.name ? copy_text(src.name, "kv_score_filter_cp() tfil") : nullptr;
+  if (src.nrules > 0) {
+    grow(dst->types, src.nrules, "kv_score_filter_cp() tfil->type");
+    grow(dst->operators, src.nrules, "kv_score_filter_cp() tfil->operators");
+    grow(dst->values, src.nrules, "kv_score_filter_cp() tfil->values");
+    std::memcpy(dst->types, src.types, src.nrules * sizeof(int32_t));
+    std::memcpy(dst->operators, src.operators, src.nrules * sizeof(int32_t));
+    std::memcpy(dst->values, src.values, src.nrules * sizeof(double));
+  }
+  return 1;
+}
+
+void kv_score_filter_free(score_filter* fil) {
+  if (!fil) return;
+  std::free(fil->types);
+  std::free(fil->operators);
+  std::free(fil->values);
+  std::free(fil->name);
+  delete fil;
+}
+
+void kv_score_filter_print(const score_filter& fil) {
+  kv_message("Filter name    : '%s'\n", fil.name ? fil.name : "");
+  kv_message("Filter count   : %u\n", static_cast<unsigned>(fil.count));
+  kv_message("Filter active  : %i\n", fil.active);
+  kv_message("Filter _emin   : %e\n", fil._emin);
+  kv_message("Filter _emax   : %e\n", fil._emax);
+  kv_message("Filter number of rules : %i\n", static_cast<int>(fil.nrules));
+  kv_message("Rules are \n");
+  for (uint64_t r = 0; r < fil.nrules; ++r)
+    kv_message("       nr: %i   type:  %u   op: %u   val: %f\n", static_cast<int>(r),
+               static_cast<unsigned>(fil.types[r]), static_cast<unsigned>(fil.operators[r]),
+               fil.values[r]);
+  kv_message("\n");
+}
+
+int kv_score_settings_init(score_settings*& set) {
+  set = new (std::nothrow) score_settings{};
+  if (!set) kv_error_malloc("kv_score_settings_init()");
+  return 1;
+}
+
+int kv_score_settings_parse(input_file& kvf, score_settings& set, int32_t index) {
+  set.count = index;
+  section_position pos(kvf, "kv_score_settings_parse");
+  key_line l;
+  while (l.next(kvf)) {
+    if (_is_section_key(l.key)) {
+      pos.restore();
+      return 0;
+    }
+    const char* k = l.key;
+    if (key_is(k, "name")) {
+      std::free(set.name);
+      set.name = copy_text(need_value(l), "kv_score_settings_parse() (*fil)->name");
+      kv_debug("%i: SET PARSED NAME: '%s'\n", l.lineno, set.name);
+    } else if (key_is(k, "offset")) {
+      set.offset = read_real(need_value(l));
+      set.active_offset = 1;
+      kv_debug("%i: SET PARSED OFFSET: %e\n", l.lineno, set.offset);
+    } else if (key_is(k, "rescale")) {
+      set.rescale = read_real(need_value(l));
+      set.active_rescale = 1;
+      kv_debug("%i: SET PARSED RESCALE: %e\n", l.lineno, set.rescale);
+    } else if (key_is(k, "medium")) {
+      set.medium = static_cast<int32_t>(read_int(need_value(l)));
+      kv_debug("%i: SET PARSED MEDIUM: %i\n", l.lineno, set.medium);
+    } else if (key_is(k, "nkmedium")) {
+      const char* v = need_value(l);
+      int32_t code = -1;
+      for (const named_code& m : nkmedium_names)
+        if (key_is(v, m.name)) code = m.code;
+      if (code < 0) kv_error(ex::config, "Unknown medium specified for NKERMA detector.\n");
+      set.nkmedium = code;
+      kv_debug("%i: SET PARSED NKMEDIUM: %i\n", l.lineno, set.nkmedium);
+    } else if (key_is(k, "sitediameter")) {
+      set.site_diameter = read_real(need_value(l));
+      set.active_site_diameter = 1;
+      kv_debug("%i: SET PARSED SITEDIAMETER: %e\n", l.lineno, set.site_diameter);
+    } else if (key_is(k, "density") || key_is(k, "rho")) {
+      set.density = read_real(need_value(l));
+      set.active_density = 1;
+      kv_debug("%i: SET PARSED DENSITY: %e\n", l.lineno, set.density);
+    } else if (key_is(k, "maxcount")) {
+      set.maxcount = read_int(need_value(l));
+      set.active_maxcount = 1;
+      kv_debug("%i: SET PARSED MAXCOUNT: %li\n", l.lineno, static_cast<long>(set.maxcount));
+    } else {
+      kv_error(ex::config, "Unknown key '%s' in line %li", k, static_cast<long>(l.lineno));
+    }
+    pos.save();
+  }
+  return 1;
+}
+
+int _setup_settings(score_page& page) {
+  score_settings& p = *page.own_settings;
+  for (uint64_t i = 0; i < page.nsettings; ++i) {
+    const score_settings& g = *page.settings[i];
+    if (g.medium >= 0) {
+      if (g.medium < 1 || g.medium > max_media || medium_tables.rhomed(g.medium) < 0.0f)
+        kv_error(ex::config, "_setup_settings: unknown medium %i\n", g.medium);
+      p.medium = g.medium;
+      p.medium_density = static_cast<double>(medium_tables.rhomed(g.medium));
+    }
+    if (g.nkmedium >= 0) p.nkmedium = g.nkmedium;
+    if (g.active_density) {
+      p.density = g.density;
+      p.active_density = 1;
+    }
+    if (g.active_offset) {
+      p.offset = g.offset;
+      p.active_offset = 1;
+    }
+    if (g.active_rescale) {
+      p.rescale = g.rescale;
+      p.active_rescale = 1;
+    }
+    if (g.active_site_diameter) {
+      p.site_diameter = g.site_diameter;
+      p.active_site_diameter = 1;
+    }
+    if (g.active_maxcount) {
+      p.maxcount = g.maxcount;
+      p.active_maxcount = 1;
+    }
+    p.density_source = static_cast<int8_t>((g.active_density ? 2 : 0) + (g.medium >= 0 ? 1 : 0));
+  }
+  return 1;
+}
+
+void kv_score_settings_free(score_settings* set) {
+  if (!set) return;
+  std::free(set->name);
+  delete set;
+}
+
+void kv_score_settings_print(const score_settings& s) {
+  kv_message("Settings name                 : '%s'\n", s.name ? s.name : "");
+  kv_message("Settings count           : %i\n", s.count);
+  kv_message("Settings attached        : %i\n", s.attached);
+  kv_message("Settings rescale         : %e\n", s.rescale);
+  kv_message("Settings offset          : %e\n", s.offset);
+  kv_message("Settings medium          : %i\n", s.medium);
+  kv_message("Settings nkmedium        : %i\n", s.nkmedium);
+  kv_message("Settings density         : %e\n", s.density);
+  kv_message("Settings maxcount        : %li\n", static_cast<long>(s.maxcount));
+  kv_message("Settings site diameter   : %e\n", s.site_diameter);
+}
+
+}  // namespace kv

@@ -1,0 +1,345 @@
+// Output sections: estimators, their Quantity pages, the quantity keywords and file names.
+#include <strings.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <new>
+#include <string>
+#include <vector>
+
+#include "run/messages.hpp"
+#include "run/options.hpp"
+#include "run/paths.hpp"
+#include "scoring/keyword/keyword_detectors.hpp"
+#include "scoring/keyword/section_reader.hpp"
+
+namespace kv {
+namespace {
+
+struct quantity_word {
+  const char* word;
+  int32_t id;
+};
+
+constexpr quantity_word quantity_words[] = {
+    {"energy", 1},       {"fluence", 2},     {"crossflu", 3},
+    {"letflu", 4},       {"dose", 5},        {"dlet", 6},
+    {"tlet", 7},         {"avgenergy", 8},   {"avgbeta", 9},
+    {"spc", 10},         {"material", 11},   {"ddd", 12},
+    {"alanine", 13},     {"normcount", 14},  {"petcount", 15},
+    {"dletg", 16},       {"tletg", 17},      {"nzone", 18},
+    {"zone", 18},        {"nmedium", 19},    {"rho", 20},
+    {"1mevneq", 24},     {"angle", 25},      {"trace", 26},
+    {"e", 27},           {"ekin", 27},       {"enuc", 28},
+    {"eamu", 29},        {"a", 30},          {"amass", 31},
+    {"gen", 33},         {"id", 34},         {"let", 35},
+    {"dedx", 35},        {"mdedx", 36},      {"nkerma", 38},
+    {"dosegy", 39},      {"doseeqv", 40},    {"eqvdose", 41},
+    {"user", 42},        {"user1", 42},      {"user2", 43},
+    {"neqvdose", 44},    {"z2beta2", 46},    {"dz2beta2", 46},
+    {"tz2beta2", 47},    {"q", 48},          {"dq", 48},
+    {"tq", 49},          {"zeff2beta2", 53}, {"dzeff2beta2", 53},
+    {"tzeff2beta2", 54}, {"count", 55},      {"normcountpoint", 56},
+    {"countpoint", 57},  {"moca_yf", 58},    {"moca_yd", 59},
+    {"qeff", 61},        {"dqeff", 61},      {"tqeff", 62},
+    {"mcpl", 63}};
+
+// True when the relative path climbs above its starting directory with "..".
+bool leaves_directory(const char* name) {
+  if (name[0] == '/') return false;
+  int depth = 0;
+  const char* p = name;
+  while (*p) {
+    const char* end = std::strchr(p, '/');
+    const size_t n = end ? static_cast<size_t>(end - p) : std::strlen(p);
+    if (n == 2 && p[0] == '.' && p[1] == '.') {
+      if (--depth < 0) return true;
+    } else if (n > 0 && !(n == 1 && p[0] == '.')) {
+      ++depth;
+    }
+    p += n;
+    if (*p == '/') ++p;
+  }
+  return false;
+}
+
+void _kv_set_filename(score_estimator& est, const char* value, const options& o,
+                      const input_file& kvf, int lineno) {
+  if (leaves_directory(value))
+    kv_error(ex::config, "in %s line %i: file name '%s' leaves the working directory.\n",
+             kvf.filename, lineno, value);
+  std::string name = value;
+  if (o.progress > 0) kv_path_insert_before_suffix(name, "%Y%m%d_%H%M%S");
+  if (est.coffset) kv_path_insert_before_suffix(name, est.coffset);
+  std::free(est.name);
+  est.name = copy_text(name.c_str(), "_kv_set_filename() est->name");
+}
+
+void _kv_discover_filetype(score_estimator& est) {
+  const char* dot = std::strrchr(est.name, '.');
+  if (!dot) kv_error(ex::dataerr, "_kv_discover_filetype: no suffix found in filename.\n");
+  est.zipped = 0;
+  est.format = est_format::token;
+  if (strcasecmp(dot, ".bdz") == 0)
+    est.zipped = 1;
+  else if (strcasecmp(dot, ".csv") == 0)
+    est.format = est_format::csv;
+  else if (strcasecmp(dot, ".txt") == 0 || strcasecmp(dot, ".dat") == 0)
+    est.format = est_format::text;
+}
+
+void set_fileformat(score_estimator& est, const char* v) {
+  if (key_is(v, "text") || key_is(v, "txt") || key_is(v, "ascii") || key_is(v, "dat")) {
+    est.format = est_format::text;
+    est.zipped = 0;
+  } else if (key_is(v, "csv")) {
+    est.format = est_format::csv;
+    est.zipped = 0;
+  } else {
+    est.format = est_format::token;
+    if (key_is(v, "bdz")) est.zipped = 1;
+  }
+}
+
+// Reads "min max bins [log]" of a differential axis.
+void read_axis(const key_line& l, double& min, double& max, uint64_t& bins, int8_t& log) {
+  const char* v = need_value(l);
+  double x[3];
+  char word[8] = {};
+  if (std::sscanf(v, "%lf %lf %lf %7s", &x[0], &x[1], &x[2], word) < 3) _parse_error(l.lineno);
+  // A count below one or an empty range gives no usable bins.
+  if (!(x[2] >= 1.0) || !(x[1] > x[0])) _parse_error(l.lineno);
+  min = x[0];
+  max = x[1];
+  bins = static_cast<uint64_t>(x[2]);
+  log = strcasecmp(word, "log") == 0 ? 1 : 0;
+}
+
+void _attach_filter(score_page& page, score_filter* fil) {
+  auto* a = static_cast<score_filter**>(
+      std::realloc(page.filters, (page.nfilters + 1) * sizeof(score_filter*)));
+  if (!a) kv_error_malloc("_attach_filter() realloc");
+  page.filters = a;
+  a[page.nfilters] = fil;
+  fil->active = 1;
+  kv_debug("Attaching filter '%s' to page[%li] in filter slot [%li].\n", fil->name,
+           static_cast<long>(page.page_index), static_cast<long>(page.nfilters));
+  ++page.nfilters;
+}
+
+void _attach_settings(score_page& page, score_settings* set) {
+  auto* a = static_cast<score_settings**>(
+      std::realloc(page.settings, (page.nsettings + 1) * sizeof(score_settings*)));
+  if (!a) kv_error_malloc("_attach_settings() pag->settings");
+  page.settings = a;
+  a[page.nsettings] = set;
+  set->attached = 1;
+  kv_debug("Attaching settings '%s' to page[%li] in settings slot [%li].\n", set->name,
+           static_cast<long>(page.page_index), static_cast<long>(page.nsettings));
+  ++page.nsettings;
+}
+
+// A page whose differential axes have no quantity to bin would never score.
+void check_diff_types(const score_page& page, const char* fname, int lineno) {
+  const bool missing = (page.diff_axes >= 1 && page.diff1_type == 0) ||
+                       (page.diff2_type != 0 && page.diff1_type == 0) ||
+                       (page.diff_axes == 2 && page.diff2_type == 0);
+  if (missing)
+    kv_error(ex::config,
+             "in %s line %i: differential axis of the page has no Diff1type or Diff2type.\n", fname,
+             lineno);
+}
+
+}  // namespace
+
+int32_t _lookup_quantity(const char* word) {
+  for (const quantity_word& q : quantity_words)
+    if (key_is(word, q.word)) return q.id;
+  return 0;
+}
+
+int kv_score_estimator_init(score_estimator*& est) {
+  est = new (std::nothrow) score_estimator{};
+  if (!est) kv_error_malloc("kv_score_estimator_init()");
+  return 1;
+}
+
+int kv_score_page_init(score_page*& page, const char* word) {
+  page = new (std::nothrow) score_page{};
+  if (!page) kv_error_malloc("kv_score_page_init() ->pag");
+  kv_score_settings_init(page->own_settings);
+  page->quantity = _lookup_quantity(word);
+  return page->quantity != 0 ? 1 : 0;
+}
+
+int _has_filter(const char* name, score_filter** fils, uint64_t count) {
+  for (uint64_t i = 0; i < count; ++i)
+    if (fils[i]->name && std::strcmp(fils[i]->name, name) == 0) return 1;
+  return 0;
+}
+
+int _has_settings(const char* name, score_settings** sets, uint64_t count) {
+  for (uint64_t i = 0; i < count; ++i)
+    if (sets[i]->name && std::strcmp(sets[i]->name, name) == 0) return 1;
+  return 0;
+}
+
+void _find_filter(const char* name, score_filter** fils, uint64_t count, score_filter*& slot) {
+  for (uint64_t i = 0; i < count; ++i)
+    if (fils[i]->name && std::strcmp(fils[i]->name, name) == 0) {
+      slot = fils[i];
+      return;
+    }
+}
+
+void _find_settings(const char* name, score_settings** sets, uint64_t count,
+                    score_settings*& slot) {
+  for (uint64_t i = 0; i < count; ++i)
+    if (sets[i]->name && std::strcmp(sets[i]->name, name) == 0) {
+      slot = sets[i];
+      return;
+    }
+}
+
+int kv_score_estimator_parse(input_file& kvf, const options& o, score_estimator& est, int32_t index,
+                             score_geometry** geos, uint64_t ngeo, score_filter** fils,
+                             uint64_t nfil, score_settings** sets, uint64_t nset) {
+  est.index = index;
+  const char* fname = kvf.filename;
+  section_position pos(kvf, "kv_score_estimator_parse");
+  std::vector<int> page_lines;  // line of each page's Quantity, for messages
+  key_line l;
+  score_page* page = nullptr;  // page of the most recent Quantity line
+  auto need_page = [&]() -> score_page& {
+    // A page key before the first Quantity line has no page to act on.
+    if (!page)
+      kv_error(ex::config, "in %s line %i: '%s' stands before the first Quantity line.\n", fname,
+               l.lineno, l.key);
+    return *page;
+  };
+
+  while (l.next(kvf)) {
+    const char* k = l.key;
+    if (key_is(k, "quantity")) {
+      const long n = est.npages;
+      kv_debug("line %i: Found new detector/page #%li\n", l.lineno, n + 1);
+      std::string args = need_value(l);
+      kv_debug("ARGS : >%s<\n", args.c_str());
+      auto* a = static_cast<score_page**>(std::realloc(est.pages, (n + 1) * sizeof(score_page*)));
+      if (!a) kv_error_malloc("kv_score_estimator_parse() - realloc est->page");
+      est.pages = a;
+      char* save = nullptr;
+      char* word = strtok_r(args.data(), " \t", &save);
+      if (!word) _parse_error(l.lineno);
+      if (kv_score_page_init(est.pages[n], word) == 0)
+        kv_error(ex::config, "In '%s' line #%li: Unknown detector '%s'", fname,
+                 static_cast<long>(l.lineno), word);
+      page = est.pages[n];
+      page->page_index = static_cast<uint64_t>(n);
+      est.npages = static_cast<int32_t>(n + 1);
+      page_lines.push_back(l.lineno);
+      kv_debug("        DETECTOR/PAGE PARSE: >%s<  -type#: %i    - page number %i\n", word,
+               page->quantity, static_cast<int>(n));
+      while ((word = strtok_r(nullptr, " \t", &save)) != nullptr) {
+        const bool is_fil = _has_filter(word, fils, nfil) != 0;
+        const bool is_set = _has_settings(word, sets, nset) != 0;
+        if (is_fil) {
+          score_filter* f = nullptr;
+          _find_filter(word, fils, nfil, f);
+          _attach_filter(*page, f);
+        }
+        if (is_set) {
+          score_settings* s = nullptr;
+          _find_settings(word, sets, nset, s);
+          _attach_settings(*page, s);
+        }
+        if (is_fil && is_set)
+          kv_error(ex::config, "Filter name '%s' collides with similar setting name.", word);
+        if (!is_fil && !is_set)
+          kv_error(ex::config, "Filter or setting named '%s' was not defined.", word);
+      }
+      kv_debug("NFILTERS: %lu\n\n", static_cast<unsigned long>(page->nfilters));
+      kv_debug("NSETTINGS: %lu\n\n", static_cast<unsigned long>(page->nsettings));
+    } else if (_is_section_key(k)) {
+      pos.restore();
+      break;
+    } else if (key_is(k, "filename")) {
+      _kv_set_filename(est, need_value(l), o, kvf, l.lineno);
+      _kv_discover_filetype(est);
+      kv_debug("line %i: EST PARSED FILENAME: '%s'\n", l.lineno, est.name);
+    } else if (key_is(k, "fileformat") || key_is(k, "format")) {
+      set_fileformat(est, need_value(l));
+      kv_debug("line %i: EST PARSED FILEFORMAT: '%s' -> id:%i\n", l.lineno, l.value, est.format);
+    } else if (key_is(k, "geo")) {
+      const char* v = need_value(l);
+      if (_find_geometry(v, geos, ngeo, est) == 0)
+        kv_error(ex::dataerr, "in %s line %i: Geometry \"%s\" is not defined.\n", fname, l.lineno,
+                 v);
+      est.geometry->used = 1;
+      kv_debug("line %i: EST PARSED ESTGEO: '%s'\n", l.lineno, v);
+    } else if (key_is(k, "diff1")) {
+      score_page& p = need_page();
+      read_axis(l, p.diff1_min, p.diff1_max, p.diff1_bins, p.diff1_log);
+      p.diff_axes = 1;
+      if (p.diff1_log && p.diff1_min < 1e-14)
+        kv_error(ex::config, "in line %i in detect.dat: log bounds cannot be zero.\n", l.lineno);
+      kv_debug("line %i: EST PARSED DIFF1: %f %f %li - log:'%i'\n", l.lineno, p.diff1_min,
+               p.diff1_max, static_cast<long>(p.diff1_bins), p.diff1_log);
+    } else if (key_is(k, "diff2")) {
+      score_page& p = need_page();
+      read_axis(l, p.diff2_min, p.diff2_max, p.diff2_bins, p.diff2_log);
+      p.diff_axes = 2;
+      if (p.diff2_log && p.diff2_min < 1e-14) {
+        std::fprintf(stderr, "ERROR line %i in detect.dat: log bounds cannot be zero.\n", l.lineno);
+        kv_exit_f(ex::config);
+      }
+      kv_debug("line %i: EST PARSED DIFF2: %f %f %li - log:'%i'\n", l.lineno, p.diff2_min,
+               p.diff2_max, static_cast<long>(p.diff2_bins), p.diff2_log);
+    } else if (key_is(k, "diff1type")) {
+      score_page& p = need_page();
+      p.diff1_type = _lookup_quantity(need_value(l));
+      kv_debug("line %i: EST PARSED DIFF1TYPE: '%i'\n", l.lineno, p.diff1_type);
+    } else if (key_is(k, "diff2type")) {
+      score_page& p = need_page();
+      p.diff2_type = _lookup_quantity(need_value(l));
+      kv_debug("line %i: EST PARSED DIFF2TYPE: '%i'\n", l.lineno, p.diff2_type);
+    } else if (key_is(k, "variance")) {
+      need_page().variance = 1;
+      kv_debug("line %i: EST PARSED VARIANCE: '%i'\n", l.lineno, page->variance);
+    } else if (key_is(k, "primaries")) {
+      const char* v = need_value(l);
+      char* end = nullptr;
+      est.primaries = std::strtod(v, &end);
+      // The count divides every result: it must be a positive number.
+      if (end == v || !(est.primaries > 0.0)) _parse_error(l.lineno);
+      kv_debug("line %i: EST PARSED PRIMARIES: '%.3e'\n", l.lineno, est.primaries);
+    }
+    pos.save();
+  }
+  for (int32_t i = 0; i < est.npages; ++i) check_diff_types(*est.pages[i], fname, page_lines[i]);
+  return 0;
+}
+
+void kv_score_page_free(score_page* page) {
+  if (!page) return;
+  std::free(page->data);
+  std::free(page->data_variance);
+  std::free(page->data2);
+  std::free(page->data2_variance);
+  std::free(page->filters);
+  std::free(page->settings);
+  kv_score_settings_free(page->own_settings);
+  delete page;
+}
+
+void kv_score_estimator_free(score_estimator* est) {
+  if (!est) return;
+  for (int32_t i = 0; i < est->npages; ++i) kv_score_page_free(est->pages[i]);
+  std::free(est->pages);
+  std::free(est->name);
+  if (est->trace_file) std::fclose(est->trace_file);
+  delete est;
+}
+
+}  // namespace kv

@@ -1,0 +1,128 @@
+// Reading the keyword form of the detectors file: the section loop and the workspace.
+#include <cstdlib>
+#include <new>
+
+#include "run/messages.hpp"
+#include "run/options.hpp"
+#include "run/paths.hpp"
+#include "scoring/keyword/format_detect.hpp"
+#include "scoring/keyword/keyword_detectors.hpp"
+#include "scoring/keyword/section_reader.hpp"
+#include "transport/scoring_services.hpp"
+
+namespace kv {
+namespace {
+
+template <class T>
+T** slots(uint64_t n, const char* what) {
+  if (n == 0) return nullptr;
+  T** a = static_cast<T**>(std::calloc(n, sizeof(T*)));
+  if (!a) kv_error_malloc(what);
+  return a;
+}
+
+}  // namespace
+
+int kv_score_setup(paths& p, options& o, workspace_scorer& ws) {
+  input_file* kvf = new (std::nothrow) input_file{};
+  if (!kvf) kv_error(ex::unavailable, "kv_score_setup(): could not allocate memory.\n");
+  const char* fname = p.detect.c_str();
+  kv_debug("open file %s\n", fname);
+  kv_fopen(*kvf, fname);
+
+  kv_message("\n");
+  kv_message("Parsing %s...\n", fname);
+  kv_debug("in score_setup_fp()\n");
+
+  uint64_t ngeo, nest, nfil, nset, npag;
+  if (_count_sections(*kvf, ngeo, nest, nfil, nset, npag) == 0)
+    kv_error(ex::config, "Unknown format of detect.dat\n");
+  kv_debug("numbers to be allocated: NGEO:%lu  NEST:%lu  NFIL: %lu  NSET: %lu  NPAG:%lu \n", ngeo,
+           nest, nfil, nset, npag);
+
+  score_geometry** geos = slots<score_geometry>(ngeo, "geometry");
+  score_estimator** ests = slots<score_estimator>(nest, "output");
+  score_filter** fils = slots<score_filter>(nfil, "filter");
+  score_settings** sets = slots<score_settings>(nset, "settings");
+  uint64_t g = 0, e = 0, f = 0, s = 0;
+
+  key_line l;
+  while (l.next(*kvf)) {
+    if (key_is(l.key, "geometry")) {
+      const char* type = l.value ? l.value : "";
+      kv_debug("line %i: ... FOUND NEW GEOMETRY... #%i: %s\n", l.lineno, static_cast<int>(g + 1),
+               l.key);
+      // A mistyped type would silently score nothing anywhere.
+      if (_geometry_type_id(type) < 0)
+        kv_error(ex::config, "in %s line %i: unknown geometry type '%s'.\n", fname, l.lineno, type);
+      kv_score_geometry_init(geos[g], type);
+      kv_score_geometry_parse(*kvf, *geos[g], static_cast<int32_t>(g));
+      ++g;
+    } else if (key_is(l.key, "output")) {
+      kv_debug("line %i ... FOUND NEW ESTIMATOR... #%i: %s\n", l.lineno, static_cast<int>(e + 1),
+               l.key);
+      kv_score_estimator_init(ests[e]);
+      ests[e]->workdir = p.workdir.c_str();
+      ests[e]->coffset = p.coffset;
+      kv_score_estimator_parse(*kvf, o, *ests[e], static_cast<int32_t>(e), geos, g, fils, f, sets,
+                               s);
+      ++e;
+    } else if (key_is(l.key, "filter")) {
+      kv_debug("line %i : FOUND NEW FILTER SECTION ... #%i: %s\n", l.lineno,
+               static_cast<int>(f + 1), l.key);
+      const int header = l.lineno;
+      kv_score_filter_init(fils[f]);
+      kv_score_filter_parse(*kvf, *fils[f], static_cast<int32_t>(f));
+      // A section without a name can never be attached to a page.
+      if (!fils[f]->name)
+        kv_error(ex::config, "in %s line %i: Filter section has no Name.\n", fname, header);
+      ++f;
+    } else if (key_is(l.key, "settings")) {
+      kv_debug("line %i : FOUND NEW SETTINGS SECTION ... #%i: %s\n", l.lineno,
+               static_cast<int>(s + 1), l.key);
+      const int header = l.lineno;
+      kv_score_settings_init(sets[s]);
+      kv_score_settings_parse(*kvf, *sets[s], static_cast<int32_t>(s));
+      if (!sets[s]->name)
+        kv_error(ex::config, "in %s line %i: Settings section has no Name.\n", fname, header);
+      ++s;
+    }
+  }
+
+  ws.geometries = geos;
+  ws.filters = fils;
+  ws.settings = sets;
+  ws.estimators = ests;
+  ws.ngeometries = g;
+  ws.nfilters = f;
+  ws.nsettings = s;
+  ws.nestimators = e;
+  kv_message("  detector parsing completed.\n\n");
+  kv_fclose(kvf);
+  delete kvf;
+  return 1;
+}
+
+int kv_score_workspace_init(workspace_scorer*& ws) {
+  ws = new (std::nothrow) workspace_scorer{};
+  if (!ws) kv_error_malloc("kv_score_workspace_init()");
+  return 1;
+}
+
+workspace_scorer* kv_score_workspace_alloc() { return new (std::nothrow) workspace_scorer{}; }
+
+void kv_score_workspace_free(workspace_scorer* ws) {
+  if (!ws) return;
+  for (uint64_t i = 0; i < ws->ngeometries; ++i) kv_score_geometry_free(ws->geometries[i]);
+  std::free(ws->geometries);
+  for (uint64_t i = 0; i < ws->nestimators; ++i) kv_score_estimator_free(ws->estimators[i]);
+  std::free(ws->estimators);
+  // The workspace owns the filter and settings sections too; pages only point to them.
+  for (uint64_t i = 0; i < ws->nfilters; ++i) kv_score_filter_free(ws->filters[i]);
+  std::free(ws->filters);
+  for (uint64_t i = 0; i < ws->nsettings; ++i) kv_score_settings_free(ws->settings[i]);
+  std::free(ws->settings);
+  delete ws;
+}
+
+}  // namespace kv

@@ -1,0 +1,40 @@
+// One straggled and scattered step of a 100 MeV proton through 1 cm of water (Vavilov energy
+// loss, Moliere angle), trial and real run with the generator state restored in between.
+#include <benchmark/benchmark.h>
+
+#include "../media/eloss_water.hpp"
+#include "media/media_setup.hpp"
+#include "media/straggling.hpp"
+#include "run/random.hpp"
+#include "transport/beam_parameters.hpp"
+
+namespace {
+
+void straggled_step(benchmark::State& state) {
+  elosstest::make_water();
+  kv::projectile_az = {1.0f, 1.0f};
+  int32_t print = 0;
+  kv::roptpr(print);
+  kv::beam_parameters.deltae = 0.03f;
+  kv::beam_parameters.demin = 0.025f;
+  kv::beam_parameters.stragg = static_cast<int32_t>(state.range(0));
+  kv::beam_parameters.mscat = static_cast<int32_t>(state.range(1));
+  kv::init_ran(4711);
+  kv::local_density.rhocur = 1.0f;
+  kv::step_direction.cxs(3) = 1.0;
+  int32_t jpart = 2, medium = 1, trial = 0, real = 1;
+  double t = 100.0, s = 1.0, tcut = 0.1;
+  kv::ranshi_save_area area;
+  for (auto _ : state) {
+    kv::prepstr(jpart, t, medium);
+    kv::ranout(area);
+    kv::stragl(tcut, s, trial);
+    kv::muldi1();
+    kv::ranin(area);
+    kv::stragl(tcut, s, real);
+    benchmark::DoNotOptimize(kv::muldi2());
+  }
+}
+BENCHMARK(straggled_step)->Args({2, 2})->Args({1, 1});
+
+}  // namespace

@@ -1,0 +1,143 @@
+// Stopping powers, ranges and table lookups in liquid water, and the heavy-ion rows.
+#include "media/range_tables.hpp"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+#include "eloss_water.hpp"
+#include "media/media_setup.hpp"
+#include "media/stopping_power.hpp"
+#include "media/table_lookups.hpp"
+#include "transport/beam_parameters.hpp"
+
+namespace {
+
+class WaterTables : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() {
+    elosstest::make_water();
+    kv::projectile_az = {12.0f, 6.0f};
+    int32_t print = 0;
+    kv::roptpr(print);
+    kv::allions(print);
+  }
+};
+
+double proton(double e, bool range) {
+  int32_t jpart = 2, medium = 1, z = 1, a = 1;
+  return range ? kv::kv_range_wrap(e, jpart, medium, z, a)
+               : kv::kv_mdedx_wrap(e, jpart, medium, z, a);
+}
+
+// Electronic stopping power (MeV cm2/g) and CSDA range (g/cm2) of protons in liquid water:
+// NIST PSTAR (ICRU Report 49, 1993).
+TEST_F(WaterTables, ProtonStoppingAndRangeFollowThePublishedTables) {
+  struct row {
+    double e, stopping, range, tol;
+  };
+  const row rows[] = {
+      {1.0, 260.8, 0.002458, 0.06}, {10.0, 45.67, 0.1230, 0.02},  {50.0, 12.45, 2.227, 0.006},
+      {100.0, 7.289, 7.718, 0.006}, {150.0, 5.445, 15.76, 0.006}, {200.0, 4.492, 25.96, 0.006},
+  };
+  for (const row& r : rows) {
+    EXPECT_NEAR(proton(r.e, false) / r.stopping, 1.0, r.tol) << r.e;
+    if (r.e >= 10.0) {
+      EXPECT_NEAR(proton(r.e, true) / r.range, 1.0, r.tol) << r.e;
+    }
+  }
+}
+
+TEST_F(WaterTables, NodeOneIsZeroAndTheGridIsAsWritten) {
+  const auto& t = kv::ranmac;
+  EXPECT_EQ(t.tr(1), 0.0);
+  EXPECT_EQ(t.tr(2), 0.005);
+  EXPECT_EQ(t.tr(23), 0.15);
+  EXPECT_EQ(t.tr(44), 1.2);
+  EXPECT_EQ(t.tr(122), 9.0);
+  EXPECT_EQ(t.tr(145), 19.0);
+  EXPECT_EQ(t.tr(351), 400.0);
+  EXPECT_EQ(t.tr(402), 1000.0);
+  EXPECT_EQ(t.tr(432), 2000.0);
+  for (int j = 2; j <= 432; ++j) ASSERT_GT(t.tr(j), t.tr(j - 1));
+  for (int row = 1; row <= 12; ++row) {
+    EXPECT_EQ(t.ranmac(1, row, 1), 0.0);
+    EXPECT_EQ(t.optmac(1, row, 1), 0.0);
+    EXPECT_EQ(t.dedxrd(1, row, 1), 0.0);
+  }
+  for (int z = 1; z <= 20; ++z) EXPECT_EQ(kv::ranion.ranion(1, z, 1), 0.0);
+  int count = 0;
+  for (int32_t j = 1; j <= 432; ++j) count += kv::nw(j);
+  EXPECT_EQ(count, 53);
+}
+
+TEST_F(WaterTables, HeavyIonRowScalesTheRangeWithTheMassNumber) {
+  EXPECT_EQ(kv::projectile_az.aproj, 12.0f);  // allions gives it back
+  EXPECT_EQ(kv::projectile_az.zproj, 6.0f);
+  int32_t print = 0;
+  kv::ropthi20(print);
+  for (int j = 1; j <= 432; ++j) ASSERT_EQ(kv::ranmac.ranmac(j, 13, 1), kv::ranion.ranion(j, 6, 1));
+  kv::projectile_az = {14.0f, 6.0f};
+  kv::ropthi20(print);
+  for (int j = 2; j <= 432; j += 37) {
+    EXPECT_DOUBLE_EQ(kv::ranmac.ranmac(j, 13, 1), kv::ranion.ranion(j, 6, 1) * 14.0 / 12.0);
+    EXPECT_EQ(kv::ranmac.dedxrd(j, 13, 1), kv::ranion.stpion(j, 6, 1));
+  }
+  // The scorer's range of C-11 is the listed C-12 range scaled by 11/12.
+  double e = 11.0 * 100.0;
+  int32_t jpart = 25, medium = 1, z = 6, a = 11, a12 = 12;
+  double e12 = 12.0 * 100.0;
+  EXPECT_NEAR(kv::kv_range_wrap(e, jpart, medium, z, a),
+              kv::kv_range_wrap(e12, jpart, medium, z, a12) * 11.0 / 12.0, 1e-12);
+  kv::projectile_az = {12.0f, 6.0f};
+}
+
+TEST_F(WaterTables, LookupsAndWrappers) {
+  // fquint is exact at the nodes and uses the last three nodes from the next-to-last one on.
+  const double rx[4] = {0, 1, 2, 4}, ry[4] = {0, 1, 4, 16};
+  int32_t n = 4;
+  for (double x : {0.0, 1.0, 2.0, 4.0, 3.0, 5.0}) {
+    double xx = x;
+    EXPECT_DOUBLE_EQ(kv::fquint(xx, rx, ry, n), x * x) << x;
+  }
+  int32_t klo, khi, n2 = 2;
+  double x = -1.0;
+  kv::searchdp(x, rx, n2, klo, khi);  // two nodes: ends at once
+  EXPECT_EQ(klo, 1);
+  EXPECT_EQ(khi, 2);
+  x = 2.0;
+  kv::searchdp(x, rx, n, klo, khi);
+  EXPECT_EQ(khi, 3);
+  // Neutron 0, vacuum 0, a deuteron is looked up per nucleon.
+  int32_t neutron = 1, deuteron = 21, m = 1, vac = 1000, z = 1, a = 2;
+  double e = 20.0;
+  EXPECT_EQ(kv::kv_mdedx_wrap(e, neutron, m, z, a), 0.0);
+  EXPECT_EQ(kv::kv_mdedx_wrap(e, deuteron, vac, z, a), 0.0);
+  EXPECT_NEAR(kv::kv_mdedx_wrap(e, deuteron, m, z, a) / proton(10.0, false), 1.0, 0.01);
+}
+
+TEST_F(WaterTables, JunctionJoinsTheTwoLaws) {
+  int32_t jpart = 2, m = 1;
+  kv::srgoldmd(jpart, m);
+  float zero = 0.0f;
+  EXPECT_EQ(kv::dedxmd(jpart, zero, m), 0.0);
+  // Antiproton and proton, pi- and pi+ share their stopping powers.
+  for (float t : {0.05f, 1.0f, 30.0f}) {
+    int32_t p = 2, pbar = 7, pim = 3, pip = 4;
+    EXPECT_EQ(kv::dedxmd(p, t, m), kv::dedxmd(pbar, t, m));
+    kv::srgoldmd(pim, m);
+    EXPECT_EQ(kv::dedxmd(pim, t, m), kv::dedxmd(pip, t, m));
+    kv::srgoldmd(p, m);
+  }
+  // At the junction the square-root law meets the Bethe curve.
+  auto& sj = kv::stopping_junction;
+  sj.tj = sj.atj(1);
+  sj.sj = sj.asj(1);
+  float tj = float(sj.atj(1)), tb = tj * 1.001f;
+  auto& e = kv::medium_tables.elmix;
+  double below = kv::dedxmm(jpart, tj, e(4, 1, 1), e(5, 1, 1), e(6, 1, 1), e(7, 1, 1));
+  double above = kv::dedxm(jpart, tb, e(4, 1, 1), e(5, 1, 1), e(6, 1, 1), e(7, 1, 1));
+  EXPECT_NEAR(below / above, 1.0, 2e-3);
+}
+
+}  // namespace

@@ -1,0 +1,160 @@
+// Straggling and scattering of a step: widths against Bohr and Highland, the Moliere tail,
+// repetition after a restored generator state, and the exact step without fluctuations.
+#include "media/straggling.hpp"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <vector>
+
+#include "eloss_water.hpp"
+#include "media/media_setup.hpp"
+#include "media/table_lookups.hpp"
+#include "run/random.hpp"
+#include "transport/beam_parameters.hpp"
+
+namespace {
+
+class WaterStep : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() {
+    elosstest::make_water();
+    kv::projectile_az = {1.0f, 1.0f};
+    int32_t print = 0;
+    kv::roptpr(print);
+  }
+  void SetUp() override {
+    kv::beam_parameters.deltae = 0.03f;
+    kv::beam_parameters.demin = 0.025f;
+    kv::init_ran(4711);
+    kv::local_density.rhocur = 1.0f;
+    step(100.0, 0.0, 0, 1.0);  // prepares the proton in water
+  }
+  // One real run of a proton step of length s from energy t with the given modes.
+  static void step(double t, double s, int stragg, int mscat, double tcut = 0.1) {
+    kv::beam_parameters.stragg = stragg;
+    kv::beam_parameters.mscat = mscat;
+    int32_t jpart = 2, medium = 1, score = 1;
+    kv::prepstr(jpart, t, medium);
+    kv::stragl(tcut, s, score);
+  }
+  static double projected_angle() {
+    auto& d = kv::step_direction;
+    d.cxs(1) = 0.0;
+    d.cxs(2) = 0.0;
+    d.cxs(3) = 1.0;
+    kv::muldi2();
+    return std::atan2(d.cxe(1), d.cxe(3));
+  }
+};
+
+double rms(const std::vector<double>& v) {
+  double m = 0, q = 0;
+  for (double x : v) m += x;
+  m /= v.size();
+  for (double x : v) q += (x - m) * (x - m);
+  return std::sqrt(q / v.size());
+}
+
+constexpr int samples = 100000;
+
+TEST_F(WaterStep, WithoutFluctuationsTheLossIsExactAndStraight) {
+  step(100.0, 1.0, 0, 0);
+  const auto& o = kv::step_straggling;
+  EXPECT_EQ(o.kstrag, 3);
+  EXPECT_EQ(o.defl(1), 0.0);
+  EXPECT_EQ(o.defl(2), 0.0);
+  EXPECT_EQ(o.defl(3), 1.0);
+  EXPECT_EQ(o.dispv(1), 1.0);
+  EXPECT_EQ(o.dispv(2), 0.0);
+  EXPECT_EQ(o.dispv(3), 1.0);
+  double e100 = 100.0, e50 = 50.0;
+  double r = kv::energy2r(e100) - 1.0;
+  EXPECT_NEAR(o.tstep, kv::range2e(r), 1e-9);
+  // Already at the cut-off, no distance, or a range shorter than the distance.
+  struct cse {
+    double t, s, tcut;
+    int kstrag;
+    double tstep;
+  };
+  for (const cse& c :
+       {cse{5.0, 1.0, 5.0, 4, 5.0}, cse{50.0, 0.0, 0.1, 3, 50.0}, cse{50.0, 100.0, 0.1, 4, 0.1}}) {
+    step(c.t, c.s, 2, 2, c.tcut);
+    EXPECT_EQ(o.kstrag, c.kstrag);
+    EXPECT_EQ(o.tstep, c.tstep);
+  }
+  EXPECT_NEAR(o.defl(3), kv::energy2r(e50), 0.05);
+}
+
+TEST_F(WaterStep, GaussianWidthsFollowBohrAndHighland) {
+  std::vector<double> loss, angle;
+  for (int i = 0; i < samples; ++i) {
+    step(100.0, 1.0, 1, 1);
+    loss.push_back(kv::step_straggling.tstep);
+    angle.push_back(projected_angle());
+  }
+  // Bohr: sigma^2 = K me rho Z/A s (1 - beta^2/2) / (1 - beta^2), at the mean energy.
+  const double za = kv::medium_summary(1, 1) / kv::medium_summary(2, 1);
+  const double t = 96.4, m = 938.272, g = 1 + t / m, b2 = 1 - 1 / (g * g);
+  const double bohr = std::sqrt(0.307075 * 0.510999 * za * 1.0 * (1 - b2 / 2) / (1 - b2));
+  EXPECT_NEAR(rms(loss) / bohr, 1.0, 0.03);
+  // Highland: 13.6 MeV / (p beta) sqrt(x/X0) (1 + 0.038 ln(x/X0)) for the projected angle.
+  const double t0 = 100.0, p = std::sqrt(t0 * (t0 + 2 * m)), beta = p / (t0 + m);
+  const double x0 = kv::medium_summary(4, 1);
+  const double highland = 13.6 / (p * beta) * std::sqrt(1 / x0) * (1 + 0.038 * std::log(1 / x0));
+  EXPECT_NEAR(rms(angle) / highland, 1.0, 0.08);
+}
+
+TEST_F(WaterStep, MoliereHasHighlandsCoreAndAHeavierTail) {
+  std::vector<double> angle;
+  for (int i = 0; i < samples; ++i) {
+    step(100.0, 1.0, 2, 2);
+    angle.push_back(std::fabs(projected_angle()));
+  }
+  std::sort(angle.begin(), angle.end());
+  // The median of |theta| of a Gaussian is 0.6745 sigma.
+  const double m = 938.272, t0 = 100.0, p = std::sqrt(t0 * (t0 + 2 * m)), beta = p / (t0 + m);
+  const double x0 = kv::medium_summary(4, 1);
+  const double highland = 13.6 / (p * beta) * std::sqrt(1 / x0) * (1 + 0.038 * std::log(1 / x0));
+  const double core = angle[samples / 2] / 0.6745;
+  EXPECT_NEAR(core / highland, 1.0, 0.15);
+  // A Gaussian leaves 0.27 % beyond three widths; single scattering leaves more.
+  const double beyond =
+      double(angle.end() - std::upper_bound(angle.begin(), angle.end(), 3 * core)) / samples;
+  EXPECT_GT(beyond, 0.005);
+}
+
+TEST_F(WaterStep, TrialAndRealRunsRepeatAfterTheStateIsRestored) {
+  for (int mode = 1; mode <= 2; ++mode) {
+    kv::ranshi_save_area area;
+    kv::ranout(area);
+    step(100.0, 1.0, mode, mode);
+    const kv::step_straggling_block trial = kv::step_straggling;
+    kv::ranin(area);
+    step(100.0, 1.0, mode, mode);
+    EXPECT_EQ(trial.tstep, kv::step_straggling.tstep);
+    for (int k = 1; k <= 3; ++k) {
+      EXPECT_EQ(trial.defl(k), kv::step_straggling.defl(k));
+      EXPECT_EQ(trial.dispv(k), kv::step_straggling.dispv(k));
+    }
+  }
+}
+
+TEST(StepGeometry, PolarFormsAndRotations) {
+  double zero = 0, r, c, s, k;
+  kv::decarsdp(zero, zero, zero, r, c, s, k);
+  EXPECT_EQ(r, 0.0);
+  EXPECT_EQ(c, 0.0);
+  EXPECT_EQ(k, 1.0);
+  // Turning the direction (theta0) by theta0 back onto the axis.
+  double c0 = std::cos(0.3), s0 = 0.0, k0 = 1.0, cr = std::cos(0.3), sr = 0.0, kr = -1.0;
+  double ct, sp, cp, st;
+  kv::subrotdp(c0, s0, k0, cr, sr, kr, ct, sp, cp, st);
+  EXPECT_EQ(ct, 1.0);
+  EXPECT_EQ(st, 0.0);
+  EXPECT_EQ(sp, 0.0);
+  EXPECT_EQ(cp, 1.0);
+}
+
+}  // namespace

@@ -1,0 +1,93 @@
+// Detector files that are refused: status and message, naming the file and the line.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "keyword_fixture.hpp"
+
+namespace {
+
+const char* const geo = "Geometry mesh\n  Name m\n";  // lines 1 and 2
+
+struct bad_file {
+  const char* text;  // follows the mesh geometry above
+  int status;
+  const char* message;  // regular expression; FILE stands for the path of detect.dat
+};
+
+const bad_file bad_files[] = {
+    {"Quantity Dose\n", 78, "No 'Output' keyword found in detector configuration file."},
+    {"Output\n  Filename a.bdo\n", 78, "No 'Quantity' keyword found"},
+    {"Geometry meshh\nOutput\n Quantity dose\n", 78,
+     "in FILE line 3: unknown geometry type 'meshh'"},
+    {"  X 10 0 5\nOutput\n Quantity dose\n", 65,
+     "upper bound must be larger than lower bound.*Parse error in detect.dat in line 3"},
+    {"  Y 0 10\nOutput\n Quantity dose\n", 65, "Parse error in detect.dat in line 3"},
+    {"  Z 0 10 0\nOutput\n Quantity dose\n", 65, "Parse error in detect.dat in line 3"},
+    {"  Volume ! none\nOutput\n Quantity dose\n", 65, "Parse error in detect.dat in line 3"},
+    {"Output\n  Geo nope\n  Quantity Dose\n", 65,
+     "in FILE line 4: Geometry \"nope\" is not defined."},
+    {"Output\n  Quantity dosee\n", 78, "In 'FILE' line #4: Unknown detector 'dosee'"},
+    {"Output\n  Quantity\n", 65, "Parse error in detect.dat in line 4"},
+    {"Output\n  Quantity Dose nofil\n", 78, "Filter or setting named 'nofil' was not defined."},
+    {"Output\n  Quantity Dose late\nFilter\n  Name late\n", 78,
+     "Filter or setting named 'late' was not defined."},
+    {"Filter\n  Name x\nSettings\n  Name x\nOutput\n  Quantity Dose x\n", 78,
+     "Filter name 'x' collides with similar setting name."},
+    {"Filter\n  Z == 6\nOutput\n  Quantity Dose\n", 78,
+     "in FILE line 3: Filter section has no Name."},
+    {"Settings\n  Offset 1\nOutput\n  Quantity Dose\n", 78,
+     "in FILE line 3: Settings section has no Name."},
+    {"Filter\n  Name f\n  Z <<<=6\nOutput\n  Quantity Dose\n", 65,
+     "in kv_filter split_op_arg\\(\\) parse error."},
+    {"Settings\n  Name s\n  foo 1\nOutput\n  Quantity Dose\n", 78, "Unknown key 'foo' in line 5"},
+    {"Settings\n  Name s\n  NKMedium lead\nOutput\n  Quantity Dose\n", 78,
+     "Unknown medium specified for NKERMA detector."},
+    {"Output\n  Quantity Dose\n  Diff1 0 10 5 log\n  Diff1type e\n", 78,
+     "in line 5 in detect.dat: log bounds cannot be zero."},
+    {"Output\n  Quantity Dose\n  Diff1 1 10 5\n  Diff1type e\n  Diff2 0 10 5 log\n", 78,
+     "ERROR line 7 in detect.dat: log bounds cannot be zero."},
+    {"Output\n  Quantity Dose\n  Diff1 0 10 5\n", 78,
+     "in FILE line 4: differential axis of the page has no Diff1type or Diff2type."},
+    {"Output\n  Quantity Dose\n  Diff2type e\n", 78, "in FILE line 4: differential axis"},
+    {"Output\n  Quantity Dose\n  Diff1 0 10 5\n  Diff2 0 1 2\n  Diff1type e\n", 78,
+     "in FILE line 4: differential axis"},
+    {"Output\n  Quantity Dose\n  Diff1 5 5 5\n", 65, "Parse error in detect.dat in line 5"},
+    {"Output\n  Diff1 0 10 5\n  Quantity Dose\n", 78,
+     "in FILE line 4: 'Diff1' stands before the first Quantity line."},
+    {"Output\n  Filename dose\n  Quantity Dose\n", 65,
+     "_kv_discover_filetype: no suffix found in filename."},
+    {"Output\n  Filename sub/../../dose.bdo\n  Quantity Dose\n", 78,
+     "in FILE line 4: file name 'sub/../../dose.bdo' leaves the working directory."},
+    {"Output\n  Filename d.bdo\n  Primaries many\n  Quantity Dose\n", 65,
+     "Parse error in detect.dat in line 5"},
+    // refused when the detectors are finished
+    {"Output\n  Quantity Dose\n", 78,
+     "In detector configuration: no filename set in estimator number 1."},
+    {"Output\n  Filename t.csv\n  Quantity trace\n  Quantity dose\n", 78,
+     "TRACE detector cannot be used together with other detectors in the same OUTPUT section."},
+    {"Geometry zone\n  Name z\n  Zone [5:4]\nOutput\n  Filename z.bdo\n  Geo z\n  Quantity Dose\n",
+     78, "in geometry setup: number of data elements < 1 :0"},
+    {"Settings\n  Name s\n  Medium 200\nOutput\n  Filename d.bdo\n  Quantity Dose s\n", 78,
+     "_setup_settings: unknown medium 200"},
+};
+
+TEST(BadDetectorsDeathTest, RefusedWithStatusAndMessage) {
+  for (const bad_file& b : bad_files) {
+    kvtest::keyword_run r;
+    std::string re = b.message;
+    for (size_t at; (at = re.find("FILE")) != std::string::npos;) re.replace(at, 4, r.p.detect);
+    EXPECT_EXIT(
+        {
+          r.dir.write("detect.dat", std::string(geo) + b.text);
+          kv::kv_score_workspace_init(r.ws);
+          kv::kv_score_setup(r.p, r.o, *r.ws);
+          kv::kv_score_setup_finalize(*r.ws);
+          std::exit(0);
+        },
+        testing::ExitedWithCode(b.status), re)
+        << b.text;
+  }
+}
+
+}  // namespace

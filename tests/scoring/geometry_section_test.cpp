@@ -1,0 +1,172 @@
+// Geometry sections: every type read and finished, bins, inverse volumes, axis units, maps.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <string>
+#include <vector>
+
+#include "geometry/geometry_fixture.hpp"
+#include "keyword_fixture.hpp"
+#include "media/media_tables.hpp"
+
+namespace {
+
+using kvtest::keyword_run;
+using kvtest::units;
+const double pi = 3.141592653589793;
+
+TEST(ScoringGeometry, EveryTypeIsReadAndFinished) {
+  keyword_run r;
+  r.load(R"(geometry MESH
+  Name m
+  X 0 1 10
+  Y 0 1 10
+  Z 0 1 10
+Geometry cyl       ! three rings, four sectors, one slice
+  Name c
+  R 0 3 3
+  Y 0 1 4
+  Z 0 1 1
+Geometry Zone
+  name z
+  Zone [3 : 7]
+  Volume 2
+Geometry zone
+  Name z1
+  Zone 010
+Geometry plane
+  Name p
+  Point 1 2 5
+  Vector 0 0 2
+Geometry dddspc
+  Name d
+  X 0 2 2
+  Y 0 2 1
+  Z 0 4 4
+Geometry all
+  Name a
+  Volume 8
+  Orientation 30 45
+Geometry sphsurf
+  Name s
+Geometry cylsurf
+  Name cs
+Geometry none
+  Name n
+Geometry mesh
+  Name unused
+Output
+  Filename o.bdo
+  Geo m
+  Quantity Dose
+)" + [] {
+    std::string outs;
+    for (const char* g : {"c", "z", "z1", "p", "d", "a", "s", "cs", "n"})
+      outs += std::string("Output\n  Filename ") + g + ".bdo\n  Geo " + g + "\n  Quantity Dose\n";
+    return outs;
+  }());
+
+  struct row {
+    const char* name;
+    int type;
+    int nbin[3];
+    uint64_t elements;
+    std::vector<double> inverse_volumes;
+    const char* axis_units;
+    bool tracer;
+  };
+  const row rows[] = {
+      {"m", 1, {10, 10, 10}, 1000, {1000.0}, "cm;cm;cm", true},
+      {"c", 2, {3, 4, 1}, 12, {4 / pi, 4 / (3 * pi), 4 / (5 * pi)}, "cm;rad;cm", true},
+      {"z", 3, {1, 1, 1}, 5, {0.5}, "", false},
+      {"z1", 3, {1, 1, 1}, 1, {0.0}, "", false},
+      {"p", 4, {1, 1, 1}, 1, {}, "cm;cm;cm", false},
+      {"d", 6, {2, 1, 4}, 8, {0.5}, "", true},
+      {"a", 7, {1, 1, 1}, 1, {0.125}, "cm^3", false},
+      {"s", 8, {1, 1, 1}, 1, {}, "", false},
+      {"cs", 9, {1, 1, 1}, 1, {}, "cm^2", false},
+      {"n", 0, {1, 1, 1}, 1, {}, "", false},
+  };
+  for (const row& w : rows) {
+    SCOPED_TRACE(w.name);
+    const kv::score_geometry& g = r.geo(w.name);
+    EXPECT_EQ(g.type, w.type);
+    for (int a = 0; a < 3; ++a) EXPECT_EQ(g.nbin[a], w.nbin[a]);
+    EXPECT_EQ(g.data_elements, w.elements);
+    ASSERT_EQ(g.nvol, w.inverse_volumes.size());
+    for (size_t i = 0; i < w.inverse_volumes.size(); ++i)
+      EXPECT_NEAR(g.inverse_volumes[i], w.inverse_volumes[i], 1e-12 * w.inverse_volumes[i]);
+    EXPECT_EQ(units(g.axis_unit, ";"), w.axis_units);
+    EXPECT_EQ(g.tracer != nullptr, w.tracer);
+    EXPECT_EQ(g.used, 1);
+    EXPECT_EQ(g.scoring_frame, 1);
+  }
+  EXPECT_EQ(r.geo("unused").used, 0);
+  EXPECT_EQ(r.ws->ngeometries, 11u);
+
+  const kv::score_geometry& c = r.geo("c");
+  EXPECT_DOUBLE_EQ(c.stop[1], 2 * pi);
+  EXPECT_DOUBLE_EQ(c.binw[1], pi / 2);
+  double v = 0;
+  kv::kv_score_geometry_get_volume(c, 5, v);  // ring 2 of the second sector
+  EXPECT_DOUBLE_EQ(v, c.inverse_volumes[2]);
+  kv::kv_score_geometry_get_volume(r.geo("p"), 0, v);
+  EXPECT_EQ(v, 0.0);
+  kv::kv_score_geometry_get_volume(r.geo("m"), 999, v);
+  EXPECT_DOUBLE_EQ(v, 1000.0);
+
+  const kv::score_geometry& p = r.geo("p");
+  EXPECT_DOUBLE_EQ(p.plane_d, 10.0);
+  const kv::score_geometry& z1 = r.geo("z1");
+  EXPECT_EQ(z1.zone_range[0], 10);  // decimal, not octal
+  EXPECT_EQ(z1.zone_range[1], 10);
+  EXPECT_DOUBLE_EQ(r.geo("a").theta, 30.0);
+  EXPECT_DOUBLE_EQ(r.geo("a").phi, 45.0);
+
+  // The used zone geometry without a Volume is named once; the one with a Volume is not.
+  const std::string warn = "Geometry 'z1' has no Volume";
+  const size_t at = r.err.find(warn);
+  EXPECT_NE(at, std::string::npos) << r.err;
+  EXPECT_EQ(r.err.find(warn, at + 1), std::string::npos);
+  EXPECT_EQ(r.err.find("Geometry 'z' has"), std::string::npos);
+}
+
+TEST(ScoringGeometry, MapPagesHoldZoneMediumAndDensityOfEachBinCentre) {
+  // Zone 1: the box z in [0, 5] (medium 1); zone 2: the rest of the world box (medium 2).
+  kv::clear_geometry();
+  kv::store_body(kv::body::rpp, kvtest::card({-50, 50, -50, 50, -50, 50}), "test");
+  kv::store_body(kv::body::rpp, kvtest::card({-5, 5, -5, 5, 0, 5}), "test");
+  kvtest::zone({2}, 1);
+  kvtest::zone({1, -2}, 2);
+  kv::end_zones();
+  kv::medium_tables.rhomed(1) = 1.0f;
+  kv::medium_tables.rhomed(2) = 0.25f;
+
+  keyword_run r;
+  r.load(R"(Geometry mesh
+  Name m
+  X -1 1 1
+  Y -1 1 1
+  Z 0 10 2
+Output
+  Filename map.bdo
+  Geo m
+  Quantity zone
+  Quantity material
+  Quantity nmedium
+  Quantity rho
+  Quantity dose
+)");
+  const kv::score_estimator& e = *r.ws->estimators[0];
+  const double want[5][2] = {{1, 2}, {1, 2}, {1, 2}, {1.0, 0.25}, {0, 0}};
+  for (int i = 0; i < 5; ++i) {
+    SCOPED_TRACE(i);
+    ASSERT_EQ(e.pages[i]->page_length, 2u);
+    EXPECT_DOUBLE_EQ(e.pages[i]->data[0], want[i][0]);
+    EXPECT_DOUBLE_EQ(e.pages[i]->data[1], want[i][1]);
+    EXPECT_EQ(e.pages[i]->norm_class, i < 4 ? 0 : 2);
+  }
+  kv::clear_geometry();
+}
+
+}  // namespace
