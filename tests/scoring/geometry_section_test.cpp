@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "geometry/ct_volume.hpp"
 #include "geometry/geometry_fixture.hpp"
 #include "keyword_fixture.hpp"
 #include "media/media_tables.hpp"
@@ -55,7 +56,9 @@ Geometry none
   Name n
 Geometry mesh
   Name unused
-Output
+  Quantity stray     # ends the section and is ignored, and so is the line after it
+  X 0 1 3
+Output ! the value of an Output line is not used
   Filename o.bdo
   Geo m
   Quantity Dose
@@ -102,6 +105,8 @@ Output
     EXPECT_EQ(g.scoring_frame, 1);
   }
   EXPECT_EQ(r.geo("unused").used, 0);
+  EXPECT_EQ(r.geo("unused").nbin[0], 1);
+  EXPECT_EQ(r.ws->nestimators, 10u);
   EXPECT_EQ(r.ws->ngeometries, 11u);
 
   const kv::score_geometry& c = r.geo("c");
@@ -166,6 +171,52 @@ Output
     EXPECT_DOUBLE_EQ(e.pages[i]->data[1], want[i][1]);
     EXPECT_EQ(e.pages[i]->norm_class, i < 4 ? 0 : 2);
   }
+  kv::clear_geometry();
+}
+
+TEST(ScoringGeometry, VoxelGeometryTakesTheCtGridAndPlacement) {
+  kv::clear_geometry();
+  kv::geo_ct_placement.ctlenx = 4.0;
+  kv::geo_ct_placement.ctleny = 3.0;
+  kv::geo_ct_placement.ctlenz = 1.0;
+  kv::geo_ct_placement.icntx = 2.0;
+  kv::geo_ct_placement.icnty = 1.5;
+  kv::geo_ct_placement.icntz = 0.5;
+  kv::ct_header.ctdimx = 4;
+  kv::ct_header.ctdimy = 3;
+  kv::ct_header.ctdimz = 2;
+  kv::store_body(kv::body::rpp, kvtest::card({-50, 50, -50, 50, -50, 50}), "test");
+  kv::store_vox_body("test");
+  kvtest::zone({1, -2}, 1);  // the CT body is in zone 2
+  kvtest::zone({2}, 1);
+  kv::end_zones();
+
+  keyword_run r;
+  r.load("Geometry voxel\n  Name ct\nOutput\n  Filename ct.bdo\n  Geo ct\n  Quantity dose\n");
+  const kv::score_geometry& g = r.geo("ct");
+  EXPECT_EQ(g.scoring_frame, 3);
+  EXPECT_EQ(g.zone_range[0], 2);
+  EXPECT_EQ(g.zone_range[1], 2);
+  EXPECT_EQ(g.data_elements, 24u);
+  const double stop[3] = {4, 3, 1};
+  for (int a = 0; a < 3; ++a) {
+    EXPECT_EQ(g.start[a], 0.0);
+    EXPECT_EQ(g.stop[a], stop[a]);
+  }
+  EXPECT_DOUBLE_EQ(g.inverse_volumes[0], 1.0 / 0.5);
+  EXPECT_EQ(units(g.axis_unit, ";"), "cm;cm;cm");
+  EXPECT_EQ(kv::voxel_record, &g);
+  EXPECT_NE(g.tracer, nullptr);
+  EXPECT_NE(r.out.find("Voxel body found in zone number: 2 out of 2 zones"), std::string::npos);
+  // The inverse transform undoes the placement.
+  for (int i = 0; i < 4; ++i)
+    for (int j = 0; j < 4; ++j) {
+      double s = 0;
+      for (int k = 0; k < 4; ++k) s += g.transform[i][k] * g.inverse_transform[k][j];
+      EXPECT_NEAR(s, i == j ? 1.0 : 0.0, 1e-12) << i << j;
+    }
+  EXPECT_EQ(g.transform[3][3], 1.0);
+  kv::voxel_record = nullptr;
   kv::clear_geometry();
 }
 

@@ -256,6 +256,8 @@ Output
 
 TEST(ScoringOutput, TracePagesGetTheirFileAndTheFirstTenPrimaries) {
   keyword_run r;
+  kvtest::temp_dir elsewhere("kwabs");
+  const std::string absolute = (elsewhere / "trace4.csv").string();
   r.load(R"(Geometry all
   Name a
 Filter
@@ -270,15 +272,21 @@ Output
 Output
   Filename trace3.csv
   Quantity Trace
-)");
-  ASSERT_EQ(r.ws->nfilters, 3u);  // one automatic filter per trace without its own
-  for (int i = 0; i < 3; ++i) {
+Output
+  Quantity Trace
+  Filename )" +
+         absolute + "\n");
+  ASSERT_EQ(r.ws->nfilters, 4u);              // one automatic filter per trace without its own
+  EXPECT_TRUE(kvtest::fs::exists(absolute));  // an absolute name is not joined
+  for (int i = 0; i < 4; ++i) {
     SCOPED_TRACE(i);
     const kv::score_estimator& e = *r.ws->estimators[i];
     const kv::score_page& p = *e.pages[0];
     EXPECT_EQ(e.format, 5);
     EXPECT_NE(e.trace_file, nullptr);
-    EXPECT_TRUE(kvtest::fs::exists(r.dir / e.name));
+    if (i < 3) {
+      EXPECT_TRUE(kvtest::fs::exists(r.dir / e.name));
+    }
     EXPECT_EQ(p.page_length, 0u);
     EXPECT_EQ(p.diff1_bins, 0u);
     ASSERT_EQ(p.nfilters, 1u);

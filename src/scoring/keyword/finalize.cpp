@@ -107,10 +107,13 @@ int _check_double_scorer(score_page& page) {
   return 1;
 }
 
+std::string _output_path(const score_estimator& est) {
+  std::string path = est.name[0] == '/' || !est.workdir ? std::string() : std::string(est.workdir);
+  return path += est.name;
+}
+
 int _setup_trace(workspace_scorer& ws, score_estimator& est, score_page& page) {
-  // An absolute name stays as it is; a relative one lives in the working directory.
-  std::string path = est.name[0] == '/' ? std::string() : std::string(est.workdir);
-  path += est.name;
+  const std::string path = _output_path(est);
   if (path.size() > 4094)
     kv_error(ex::config, "_setup_trace: working dir + trace filename is a too long pathname.\n");
   est.trace_file = std::fopen(path.c_str(), "w");

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 
 #include "run/keyword_reader.hpp"
 #include "run/particles.hpp"
@@ -69,6 +70,9 @@ void _assign_units(workspace_scorer& ws);
 int kv_score_setup_finalize(workspace_scorer& ws);
 int _add_default_geometry(workspace_scorer& ws);
 int _check_double_scorer(score_page& page);
+// Path of an output file of the estimator: its name when absolute, else the working directory
+// followed by the name.
+std::string _output_path(const score_estimator& est);
 int _setup_trace(workspace_scorer& ws, score_estimator& est, score_page& page);
 void _fill_geometry_maps(workspace_scorer& ws);
 int8_t _normalisation_class(int32_t quantity);

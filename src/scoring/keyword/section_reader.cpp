@@ -2,7 +2,6 @@
 
 #include <strings.h>
 
-#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -45,7 +44,6 @@ bool read_numbers(const char* text, int n, double* out) {
   const char* p = text;
   for (int i = 0; i < n; ++i) {
     char* end = nullptr;
-    errno = 0;
     out[i] = std::strtod(p, &end);
     if (end == p) return false;
     p = end;
