@@ -122,9 +122,4 @@ void gcosax(const double (&p)[3], const double (&v)[3], double (&e)[3], double& 
   t = e[0] * p[0] + e[1] * p[1] + e[2] * p[2];
 }
 
-void guseri() {
-  std::puts(" Call GUSERI:");
-  std::puts(" Write your SUBROUTINE GUSERI if needed.");
-}
-
 }  // namespace kv

@@ -19,7 +19,4 @@ void gvec90(int32_t& mode, const double (&a)[3], double (&b)[3], double (&n)[3])
 void gcosax(const double (&p)[3], const double (&v)[3], double (&e)[3], double& t, double& len,
             double& len2);
 
-// User hook of the diagnostics.
-void guseri();
-
 }  // namespace kv

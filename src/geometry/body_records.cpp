@@ -164,6 +164,9 @@ int32_t store_body(int type, const body_card& card, const std::string& where) {
       check_orthogonal(h, r2,
                        message_line() << "GEOINI: WED body number " << n << " i=" << int32_t{2}
                                       << " vector H not orthogonal Ri.");
+      if (norm(h) == 0.0) degenerate(type, n, " height vector H", where);
+      if (norm(r1) == 0.0) degenerate(type, n, " edge vector R1", where);
+      if (norm(r2) == 0.0) degenerate(type, n, " edge vector R2", where);
       vec c, vh, vr1, n1, n2, n3, d21;
       for (int i = 0; i < 3; ++i) {
         c[i] = v[i] + (h[i] + r1[i] + r2[i]) / 4.0;
@@ -197,6 +200,10 @@ int32_t store_body(int type, const body_card& card, const std::string& where) {
       check_orthogonal(r1, r2,
                        message_line() << "GEOINI: BOX body number " << n
                                       << " vector Vec_2 not orthogonal Vec_3");
+      const vec* box_edges[3] = {&h, &r1, &r2};
+      const char* edge_names[3] = {" edge H1", " edge H2", " edge H3"};
+      for (int a = 0; a < 3; ++a)
+        if (norm(*box_edges[a]) == 0.0) degenerate(type, n, edge_names[a], where);
       vec c, far;
       for (int i = 0; i < 3; ++i) c[i] = v[i] + (h[i] + r1[i] + r2[i]) / 2.0;
       const vec* edges[3] = {&h, &r1, &r2};

@@ -6,6 +6,7 @@
 #include <cstdlib>
 
 #include "run/messages.hpp"
+#include "run/vector_math.hpp"
 
 namespace kv {
 
@@ -24,24 +25,6 @@ segment make_segment(const score_step& s) {
 double forced(double d, double bound) {
   if (std::fabs(d) >= bound) return d;
   return std::signbit(d) ? -bound : bound;
-}
-
-// Index i of the segment (v[i], v[i+1]) that holds x, 0 <= i <= n - 2.
-long segment_index(const double* v, long n, double x) {
-  if (n < 2) return -1;
-  long lo = 0, hi = n - 1, mid = hi / 2;
-  while (lo < hi) {
-    if (x > v[mid]) {
-      if (mid == hi || hi - mid == 1) return mid;
-      lo = mid;
-      mid = (mid + hi) / 2;
-    } else {
-      if (mid == lo || mid - lo == 1) return lo;
-      hi = mid;
-      mid = (lo + mid) / 2;
-    }
-  }
-  return lo;
 }
 
 void print_bounds_error(const char* head, const score_step& step) {
@@ -121,7 +104,7 @@ int32_t kv_jacobs_msh(score_geometry geo, score_step step) {
     const double c = s.p0[a] + (amin + 1e-9 / std::fabs(s.d[a])) * s.d[a];
     step_i[a] = s.d[a] > 0.0 ? 1 : -1;
     if (a == 2 && listed_z) {
-      idx[a] = segment_index(geo.zplanes, static_cast<long>(geo.nzplanes), c);
+      idx[a] = kv_bsearch(geo.zplanes, static_cast<int>(geo.nzplanes), c);
       next[a] =
           std::max((zplane(idx[a]) - s.p0[a]) / s.d[a], (zplane(idx[a] + 1) - s.p0[a]) / s.d[a]);
       da[a] = 0.0;
@@ -313,7 +296,7 @@ int32_t kv_jacobs_cyl(score_geometry geo, score_step step) {
     if (listed_z) {
       if (z < geo.zplanes[0]) return -1L;
       if (z >= geo.zplanes[geo.nzplanes - 1]) return static_cast<long>(geo.nzplanes) - 1;
-      return segment_index(geo.zplanes, static_cast<long>(geo.nzplanes), z);
+      return static_cast<long>(kv_bsearch(geo.zplanes, static_cast<int>(geo.nzplanes), z));
     }
     return static_cast<long>(std::floor((z - zlo) / wz));
   };

@@ -217,13 +217,22 @@ void gcurzl(int32_t& zone, double& dist) {
   dist = best < body_ray_cache.stepmin ? body_ray_cache.stepmin : best;
 }
 
+namespace {
+
+// Outside every zone (zone 0, as gzone reports it) there is no medium: 0, as gnextz gives.
+bool no_zone(int32_t zone) { return zone < 1 || zone > geometry_bodies_zones.numzon; }
+
+}  // namespace
+
 int32_t gzmed(int32_t& zone) {
+  if (no_zone(zone)) return 0;
   if (indvoxinzone(zone) < 0)
     return geometry_bodies_zones.zonedb(geometry_bodies_zones.zoneda(zone) + 1);
   return gzmedxyz(gdatap.x(1), gdatap.x(2), gdatap.x(3), zone);
 }
 
 int32_t gzmedxyz(double& x, double& y, double& z, int32_t& zone) {
+  if (no_zone(zone)) return 0;
   const int32_t m = geometry_bodies_zones.zonedb(geometry_bodies_zones.zoneda(zone) + 1);
   const int32_t pos = indvoxinzone(zone);
   if (pos < 0) return m;
@@ -235,7 +244,7 @@ int32_t gzmedxyz(double& x, double& y, double& z, int32_t& zone) {
 int32_t gzmedcurpos(int32_t& zone) { return gzmedxyz(gdatap.x(1), gdatap.x(2), gdatap.x(3), zone); }
 
 float gzrhoxyz(double& x, double& y, double& z, int32_t& zone) {
-  if (zone < 1 || zone > geometry_bodies_zones.numzon) return 0.0f;
+  if (no_zone(zone)) return 0.0f;
   const int32_t m = geometry_bodies_zones.zonedb(geometry_bodies_zones.zoneda(zone) + 1);
   if (m == vacuum || m < 1) return 0.0f;
   const int32_t pos = indvoxinzone(zone);

@@ -53,20 +53,40 @@ TEST(GridTracers, CylinderChordThroughRingsCountsEveryRing) {
   EXPECT_EQ(len.count(0) + len.count(1), 0u);
 }
 
-// Both mesh tracers and the cylinder tracer match a fine sampling of random segments.
+// Both mesh tracers and the cylinder tracer, with equally spaced or listed z planes, match a
+// fine sampling of random segments.
 TEST(GridTracers, MatchBruteForceOnRandomSegments) {
   std::mt19937 rng(7);
   std::uniform_real_distribution<double> u(-1.5, 3.5);
   grid mesh(kv::score_geo::mesh, 0, 2, 0, 3, 4, 3, 5, 0, 2.5);
   grid cyl(kv::score_geo::cylinder, 0.5, 2.5, 0, 2, 4, 2);
+  // The same grids with listed, unequal z planes.
+  double zlist[] = {0, 0.4, 1.9, 2.5, 3};
+  grid mesh_listed(kv::score_geo::mesh, 0, 2, 0, 3, 4, 4, 5, 0, 2.5);
+  grid cyl_listed(kv::score_geo::cylinder, 0.5, 2.5, 0, 3, 4, 4);
+  for (grid* g : {&mesh_listed, &cyl_listed}) {
+    g->geo.uniform = 0;
+    g->geo.zplanes = zlist;
+    g->geo.nzplanes = 5;
+  }
+  auto z_bin = [&](const grid& g, double z) -> long {
+    if (g.geo.uniform)
+      return static_cast<long>(std::floor((z - g.geo.start[2]) / g.tracer.binw[2]));
+    if (z < zlist[0]) return -1;
+    long k = 0;
+    while (k < 5 && zlist[k] <= z) ++k;
+    return k - 1;  // 4 above the last plane, outside the 4 slices
+  };
   const int samples = 20000;
   for (int n = 0; n < 40; ++n) {
     const auto s = segment(u(rng), u(rng), u(rng), u(rng), u(rng), u(rng));
-    for (int which = 0; which < 3; ++which) {
-      grid& g = which == 2 ? cyl : mesh;
-      const int32_t hit = which == 0   ? kv::kv_jacobs_msh(g.geo, s)
-                          : which == 1 ? kv::kv_siddon_msh(g.geo, s)
-                                       : kv::kv_jacobs_cyl(g.geo, s);
+    for (int which = 0; which < 5; ++which) {
+      grid* grids[5] = {&mesh, &mesh, &cyl, &mesh_listed, &cyl_listed};
+      grid& g = *grids[which];
+      const bool cylinder = which == 2 || which == 4;
+      const int32_t hit = which == 1 ? kv::kv_siddon_msh(g.geo, s)
+                          : cylinder ? kv::kv_jacobs_cyl(g.geo, s)
+                                     : kv::kv_jacobs_msh(g.geo, s);
       std::map<uint64_t, double> got, want;
       if (hit)
         for (uint64_t i = 0; i < g.tracer.npiece; ++i) got[g.tracer.ibin[i]] += g.tracer.frac[i];
@@ -76,17 +96,19 @@ TEST(GridTracers, MatchBruteForceOnRandomSegments) {
                              s.z0 + a * (s.z1 - s.z0)};
         long idx[3];
         const int32_t* nb = g.geo.nbin;
-        if (which == 2) {
+        if (cylinder) {
           idx[0] = static_cast<long>(std::floor((std::hypot(p[0], p[1]) - 0.5) / 0.5));
-          idx[1] = 0;
-          idx[2] = static_cast<long>(std::floor(p[2]));
-          if (idx[0] < 0 || idx[0] >= 4 || idx[2] < 0 || idx[2] >= 2) continue;
+          idx[2] = z_bin(g, p[2]);
+          if (idx[0] < 0 || idx[0] >= 4 || idx[2] < 0 || idx[2] >= nb[2]) continue;
           want[idx[0] + 4 * idx[2]] += 1.0 / samples;
           continue;
         }
         bool in = true;
         for (int ax = 0; ax < 3; ++ax) {
-          idx[ax] = static_cast<long>(std::floor((p[ax] - g.geo.start[ax]) / g.tracer.binw[ax]));
+          idx[ax] =
+              ax == 2
+                  ? z_bin(g, p[2])
+                  : static_cast<long>(std::floor((p[ax] - g.geo.start[ax]) / g.tracer.binw[ax]));
           in = in && idx[ax] >= 0 && idx[ax] < nb[ax];
         }
         if (in) want[idx[0] + nb[0] * (idx[1] + nb[1] * idx[2])] += 1.0 / samples;

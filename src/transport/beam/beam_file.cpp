@@ -1,6 +1,7 @@
 // Reader of beam.dat: the keys, the finished default spot, the seeding and the export.
 #include <strings.h>
 
+#include <cctype>
 #include <cmath>
 #include <cstdint>
 #include <cstdlib>
@@ -229,7 +230,12 @@ void read_key(beam_workspace& wb, beam_reader& r, const char* key) {
     wb.neutrlcut = exactly_one_float(r);
   } else if (is("NSTAT")) {
     long n[2] = {0, 0};
-    longs(r.value, n, 2);
+    const char* end = nullptr;
+    const int found = longs(r.value, n, 2, &end);
+    // "1e6" or "1.5e5" would read as 1 history: refuse a count that is not a whole number.
+    if (found == 0 || (*end != '\0' && !std::isspace(static_cast<unsigned char>(*end))))
+      kv_error(ex::config, "in %s line %i: NSTAT value is not an integer '%s'", r.fname, r.line,
+               r.value);
     // The history loop counts in 32 bits: a larger count would silently run another number.
     for (long x : n)
       if (x < INT32_MIN || x > INT32_MAX)
