@@ -185,6 +185,11 @@ TEST(ScoringGeometry, VoxelGeometryTakesTheCtGridAndPlacement) {
   kv::ct_header.ctdimx = 4;
   kv::ct_header.ctdimy = 3;
   kv::ct_header.ctdimz = 2;
+  kv::ct_header.ctpxsize = 10.0;  // mm
+  kv::ct_header.ctsldist = 5.0;
+  kv::ct_header.ctloaded = 1;
+  kv::ct_arrays.cthu.assign(24, 0);
+  for (int n = 0; n < 24; ++n) kv::ct_arrays.cthu[n] = static_cast<int16_t>(-1000 + 100 * n);
   kv::store_body(kv::body::rpp, kvtest::card({-50, 50, -50, 50, -50, 50}), "test");
   kv::store_vox_body("test");
   kvtest::zone({1, -2}, 1);  // the CT body is in zone 2
@@ -192,7 +197,9 @@ TEST(ScoringGeometry, VoxelGeometryTakesTheCtGridAndPlacement) {
   kv::end_zones();
 
   keyword_run r;
-  r.load("Geometry voxel\n  Name ct\nOutput\n  Filename ct.bdo\n  Geo ct\n  Quantity dose\n");
+  r.load(
+      "Geometry voxel\n  Name ct\nOutput\n  Filename ct.bdo\n  Geo ct\n  Quantity dose\n"
+      "  Quantity rho\n  Quantity zone\n");
   const kv::score_geometry& g = r.geo("ct");
   EXPECT_EQ(g.scoring_frame, 3);
   EXPECT_EQ(g.zone_range[0], 2);
@@ -216,6 +223,16 @@ TEST(ScoringGeometry, VoxelGeometryTakesTheCtGridAndPlacement) {
       EXPECT_NEAR(s, i == j ? 1.0 : 0.0, 1e-12) << i << j;
     }
   EXPECT_EQ(g.transform[3][3], 1.0);
+
+  // Each voxel centre, taken back to the world, holds the density of its own CT value.
+  const kv::score_estimator& e = *r.ws->estimators[0];
+  for (int n = 0; n < 24; ++n) {
+    SCOPED_TRACE(n);
+    EXPECT_EQ(e.pages[1]->data[n], static_cast<double>(kv::hu2rho(kv::ct_arrays.cthu[n])));
+    EXPECT_EQ(e.pages[2]->data[n], 2.0);
+  }
+  kv::ct_header = {};
+  kv::ct_arrays.cthu.clear();
   kv::voxel_record = nullptr;
   kv::clear_geometry();
 }
