@@ -137,10 +137,10 @@ Output ! the value of an Output line is not used
 }
 
 TEST(ScoringGeometry, MapPagesHoldZoneMediumAndDensityOfEachBinCentre) {
-  // Zone 1: the box z in [0, 5] (medium 1); zone 2: the rest of the world box (medium 2).
+  // Zone 1: the box x in [0, 5], z in [0, 5] (medium 1); zone 2: the rest of the world box.
   kv::clear_geometry();
   kv::store_body(kv::body::rpp, kvtest::card({-50, 50, -50, 50, -50, 50}), "test");
-  kv::store_body(kv::body::rpp, kvtest::card({-5, 5, -5, 5, 0, 5}), "test");
+  kv::store_body(kv::body::rpp, kvtest::card({0, 5, -5, 5, 0, 5}), "test");
   kvtest::zone({2}, 1);
   kvtest::zone({1, -2}, 2);
   kv::end_zones();
@@ -150,9 +150,18 @@ TEST(ScoringGeometry, MapPagesHoldZoneMediumAndDensityOfEachBinCentre) {
   keyword_run r;
   r.load(R"(Geometry mesh
   Name m
-  X -1 1 1
+  X 1 3 1
   Y -1 1 1
   Z 0 10 2
+Geometry cyl
+  Name c
+  R 0 5 2
+  Y 0 1 4
+  Z 0 10 2
+Output
+  Filename cylmap.bdo
+  Geo c
+  Quantity zone
 Output
   Filename map.bdo
   Geo m
@@ -162,7 +171,15 @@ Output
   Quantity rho
   Quantity dose
 )");
-  const kv::score_estimator& e = *r.ws->estimators[0];
+  // Ring sectors centred at azimuth 45 and 315 degrees lie at positive x, in the box.
+  const kv::score_page& cyl = *r.ws->estimators[0]->pages[0];
+  ASSERT_EQ(cyl.page_length, 16u);
+  for (int bin = 0; bin < 16; ++bin) {
+    const int sector = bin / 2 % 4, slice = bin / 8;
+    const bool in_box = slice == 0 && (sector == 0 || sector == 3);
+    EXPECT_EQ(cyl.data[bin], in_box ? 1.0 : 2.0) << bin;
+  }
+  const kv::score_estimator& e = *r.ws->estimators[1];
   const double want[5][2] = {{1, 2}, {1, 2}, {1, 2}, {1.0, 0.25}, {0, 0}};
   for (int i = 0; i < 5; ++i) {
     SCOPED_TRACE(i);
