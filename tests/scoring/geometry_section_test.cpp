@@ -30,7 +30,7 @@ Geometry cyl       ! three rings, four sectors, one slice
   Z 0 1 1
 Geometry Zone
   name z
-  Zone [3 : 7]
+  Zone [03 : 09]   # decimal, not octal
   Volume 2
 Geometry zone
   Name z1
@@ -81,7 +81,7 @@ Output ! the value of an Output line is not used
   const row rows[] = {
       {"m", 1, {10, 10, 10}, 1000, {1000.0}, "cm;cm;cm", true},
       {"c", 2, {3, 4, 1}, 12, {4 / pi, 4 / (3 * pi), 4 / (5 * pi)}, "cm;rad;cm", true},
-      {"z", 3, {1, 1, 1}, 5, {0.5}, "", false},
+      {"z", 3, {1, 1, 1}, 7, {0.5}, "", false},
       {"z1", 3, {1, 1, 1}, 1, {0.0}, "", false},
       {"p", 4, {1, 1, 1}, 1, {}, "cm;cm;cm", false},
       {"d", 6, {2, 1, 4}, 8, {0.5}, "", true},
