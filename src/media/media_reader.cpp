@@ -125,8 +125,10 @@ void key_rho(std::string_view v) {
              .i(medium_tables.nummed));
   rs.rho = r;
   if (r > 1e9f) {
-    kv_info(recio::free_list().t(" *** Wow, what a large RHO:").r(r));
-    kv_info(recio::free_list().t("Are you simulating stellar objects?"));
+    kv_info(recio::free_list()
+                .t(" *** Wow, what a large RHO:")
+                .r(r)
+                .t("Are you simulating stellar objects?"));
   }
 }
 

@@ -152,12 +152,14 @@ extern macro_cross_sections_block macro_cross_sections;
 
 // ---- Molecule analysis of hydrogenous media -------------------------------------------
 
+// The counts are 64-bit: whole molecules rebuilt from weight fractions can need more atoms
+// than 32 bits hold.
 struct molecule_tables_block {
-  farray<int32_t, max_medium_elements, max_media> natom;   // atoms of element k per molecule
+  farray<int64_t, max_medium_elements, max_media> natom;   // atoms of element k per molecule
   farray<int32_t, max_media> molkey;                       // position of hydrogen, 0 none
-  farray<int32_t, max_medium_elements, max_media> natom2;  // H atoms bound to element k
+  farray<int64_t, max_medium_elements, max_media> natom2;  // H atoms bound to element k
   farray<double, max_media> molval;                        // sum natom2 / Z^2 over non-H
-  farray<int32_t, max_media> molsum;                       // sum of Z over one molecule
+  farray<int64_t, max_media> molsum;                       // sum of Z over one molecule
 };
 inline molecule_tables_block molecule_tables;
 

@@ -28,18 +28,19 @@ constexpr int8_t electronegative[107] = {
 
 constexpr int out_of_play = 6;
 constexpr int oxygen = 8;
+constexpr int64_t max_site_steps = 10000000;
 
-[[noreturn]] void too_large(int32_t m) {
+[[noreturn]] void too_large(int32_t m, const char* why = "exceed the 64-bit integer range") {
   char buf[256];
   std::snprintf(buf, sizeof buf,
-                " Molecule analysis of medium %d: the whole-number atom counts of its "
-                "composition exceed the integer range",
-                m);
+                " Molecule analysis of medium %d (APCORR): the whole-number atom counts of its "
+                "composition %s",
+                m, why);
   kv_err(buf, ex::config);
 }
 
 int64_t nint64(double x, int32_t m) {
-  if (!(std::fabs(x) < 9.0e18)) too_large(m);
+  if (!(std::fabs(x) < 9.2e18)) too_large(m);
   return std::llround(x);
 }
 
@@ -61,24 +62,22 @@ void counts_from_fractions(int32_t m, int32_t n) {
     while (std::fabs(static_cast<double>(f) * r[k] - static_cast<double>(nint64(f * r[k], m))) >
            0.01)
       ++f;
-    for (int32_t j = 1; j <= n; ++j) {
-      r[j] *= static_cast<double>(f);
-      if (!(r[j] < 2.0e9)) too_large(m);
-    }
+    for (int32_t j = 1; j <= n; ++j) r[j] *= static_cast<double>(f);
   }
-  for (int32_t k = 1; k <= n; ++k)
-    molecule_tables.natom(k, m) = static_cast<int32_t>(nint64(r[k], m));
+  for (int32_t k = 1; k <= n; ++k) molecule_tables.natom(k, m) = nint64(r[k], m);
 }
 
 struct site_state {
   farray<int32_t, max_medium_elements> rank;
-  int32_t total = 0;  // S
+  int64_t total = 0;  // S
 };
 
-int32_t first_top(const site_state& st, int32_t exclude = 0) {
+// Positions past the medium's n elements hold rank 6 and 0 sites, so every search may stop at
+// n: a position within 1..n always ties with or beats them and comes first.
+int32_t first_top(const site_state& st, int32_t n, int32_t exclude = 0) {
   int32_t best = 0;
   int32_t best_rank = std::numeric_limits<int32_t>::max();
-  for (int32_t k = 1; k <= max_medium_elements; ++k) {
+  for (int32_t k = 1; k <= n; ++k) {
     const int32_t r = k == exclude ? out_of_play : st.rank(k);
     if (r < best_rank) {
       best_rank = r;
@@ -90,12 +89,12 @@ int32_t first_top(const site_state& st, int32_t exclude = 0) {
 
 }  // namespace
 
-void forbidden_valency(std::span<int32_t> sites, int32_t& count, const int32_t& k,
+void forbidden_valency(std::span<int64_t> sites, int64_t& count, const int32_t& k,
                        const int32_t& bound, const int32_t& m) {
   (void)bound;
   const int32_t z = static_cast<int32_t>(medium_tables.elmix(1, k, m));
-  int32_t& s = sites[k - 1];
-  auto step = [&](int32_t from, int32_t to) {
+  int64_t& s = sites[k - 1];
+  auto step = [&](int64_t from, int64_t to) {
     if (s == from) {
       count -= from - to;
       s = to;
@@ -152,17 +151,17 @@ void molecule_analysis(const int32_t& m) {
   bool whole = media_reader.icru_id(m) == 0;
   for (int32_t k = 1; k <= n && whole; ++k) {
     const double v = media_reader.nuclid_num(k, m);
-    whole = v == std::floor(v) && v < 2.0e9;
+    whole = v == std::floor(v) && v < 9.2e18;
   }
   if (whole) {
     for (int32_t k = 1; k <= n; ++k)
-      mo.natom(k, m) = static_cast<int32_t>(media_reader.nuclid_num(k, m));
+      mo.natom(k, m) = static_cast<int64_t>(media_reader.nuclid_num(k, m));
   } else {
     counts_from_fractions(m, n);
   }
   if (n <= 2) return;
 
-  const int32_t nh = mo.natom(key, m);
+  const int64_t nh = mo.natom(key, m);
   site_state st;
   for (int32_t k = 1; k <= max_medium_elements; ++k) {
     mo.natom2(k, m) = 0;
@@ -172,17 +171,23 @@ void molecule_analysis(const int32_t& m) {
     if (k == key) continue;
     const int64_t v = max_valency[id_of(k) - 1];
     const int64_t cnt = mo.natom(k, m);
-    int64_t sites = (cnt > 2 && v > 2) ? (cnt - 2) * (v - 2) + 2 * (v - 1) : cnt * (v - 1);
+    int64_t sites = 0;
+    bool over = false;
+    if (cnt > 2 && v > 2) {
+      over = __builtin_mul_overflow(cnt - 2, v - 2, &sites) ||
+             __builtin_add_overflow(sites, 2 * (v - 1), &sites);
+    } else {
+      over = __builtin_mul_overflow(cnt, v - 1, &sites);
+    }
+    if (over) too_large(m);
     if (sites < 0) sites = 0;
-    if (sites > std::numeric_limits<int32_t>::max() / 2) too_large(m);
-    mo.natom2(k, m) = static_cast<int32_t>(sites);
-    st.total += static_cast<int32_t>(sites);
-    if (st.total > std::numeric_limits<int32_t>::max() / 2) too_large(m);
+    mo.natom2(k, m) = sites;
+    if (__builtin_add_overflow(st.total, sites, &st.total)) too_large(m);
     st.rank(k) = electronegative[id_of(k) - 1];
   }
   mo.natom2(key, m) = -2;
 
-  std::span<int32_t> sites(&mo.natom2(1, m), max_medium_elements);
+  std::span<int64_t> sites(&mo.natom2(1, m), max_medium_elements);
   auto remove_or_retire = [&](int32_t j) {
     if (mo.natom2(j, m) > 0) {
       mo.natom2(j, m) -= 1;
@@ -194,12 +199,40 @@ void molecule_analysis(const int32_t& m) {
       st.rank(j) = out_of_play;
     }
   };
+  // Adds the missing sites one at a time to the smallest entry of at least -1, the first on
+  // ties; done level by level, which gives the same result without one pass per site.
   auto distribute = [&]() {
-    for (int32_t missing = nh - st.total; missing > 0; --missing) {
-      int32_t best = 0;
-      for (int32_t k = 1; k <= max_medium_elements; ++k)
-        if (mo.natom2(k, m) >= -1 && (best == 0 || mo.natom2(k, m) < mo.natom2(best, m))) best = k;
-      mo.natom2(best, m) += 1;
+    int64_t missing = nh - st.total;
+    while (missing > 0) {
+      int64_t low = std::numeric_limits<int64_t>::max(), next = low;
+      int32_t at_low = 0;
+      for (int32_t k = 1; k <= max_medium_elements; ++k) {
+        const int64_t v = mo.natom2(k, m);
+        if (v < -1) continue;
+        if (v < low) {
+          next = low;
+          low = v;
+          at_low = 1;
+        } else if (v == low) {
+          ++at_low;
+        } else if (v < next) {
+          next = v;
+        }
+      }
+      const int64_t rise =
+          next == std::numeric_limits<int64_t>::max() ? missing / at_low : next - low;
+      const int64_t whole_levels = std::min<int64_t>(rise, missing / at_low);
+      if (whole_levels > 0) {
+        for (int32_t k = 1; k <= max_medium_elements; ++k)
+          if (mo.natom2(k, m) == low) mo.natom2(k, m) += whole_levels;
+        missing -= whole_levels * at_low;
+        continue;
+      }
+      for (int32_t k = 1; k <= max_medium_elements && missing > 0; ++k)
+        if (mo.natom2(k, m) == low) {
+          mo.natom2(k, m) += 1;
+          --missing;
+        }
     }
     st.total = nh;
   };
@@ -212,24 +245,28 @@ void molecule_analysis(const int32_t& m) {
     return st.total == nh;
   };
 
-  int32_t i = first_top(st);
+  // The sites are taken away one or a few at a time; a molecule that would need more than
+  // max_site_steps of them stops the run instead of keeping it busy for hours.
+  if (st.total - nh > max_site_steps)
+    too_large(m, "are too large to settle their hydrogen sites (more than 1e7 steps)");
+  int32_t i = first_top(st, n);
   if (st.total - mo.natom2(i, m) >= nh && id_of(i) != oxygen) {
     st.total -= mo.natom2(i, m);
     mo.natom2(i, m) = 0;
     st.rank(i) = out_of_play;
   }
   while (st.total != nh) {
-    i = first_top(st);
+    i = first_top(st, n);
     remove_or_retire(i);
     if (settled()) break;
     if (id_of(i) == oxygen) {
-      remove_or_retire(first_top(st, i));
+      remove_or_retire(first_top(st, n, i));
     } else {
       remove_or_retire(i);
     }
     if (settled()) break;
     int32_t j = 1;
-    for (int32_t k = 2; k <= max_medium_elements; ++k)
+    for (int32_t k = 2; k <= n; ++k)
       if (mo.natom2(k, m) > mo.natom2(j, m)) j = k;
     remove_or_retire(j);
     if (settled()) break;
@@ -241,11 +278,14 @@ void molecule_analysis(const int32_t& m) {
     if (k == key) continue;
     const float z = e(4, k, m);
     val += static_cast<double>(static_cast<float>(mo.natom2(k, m)) * (1.0f / (z * z)));
-    zsum += static_cast<int64_t>(static_cast<int32_t>(z)) * mo.natom(k, m);
+    int64_t term = 0;
+    if (__builtin_mul_overflow(static_cast<int64_t>(static_cast<int32_t>(z)), mo.natom(k, m),
+                               &term) ||
+        __builtin_add_overflow(zsum, term, &zsum))
+      too_large(m);
   }
-  if (zsum > std::numeric_limits<int32_t>::max()) too_large(m);
   mo.molval(m) = val;
-  mo.molsum(m) = static_cast<int32_t>(zsum);
+  mo.molsum(m) = zsum;
 }
 
 }  // namespace kv

@@ -9,7 +9,7 @@ namespace kv {
 // Atom counts and hydrogen sites of medium m (run for every medium when APCORR is on).
 void molecule_analysis(const int32_t& m);
 // Lowers the sites of element k of medium m to its next allowed valence; count follows.
-void forbidden_valency(std::span<int32_t> sites, int32_t& count, const int32_t& k,
+void forbidden_valency(std::span<int64_t> sites, int64_t& count, const int32_t& k,
                        const int32_t& bound, const int32_t& m);
 
 }  // namespace kv

@@ -5,10 +5,13 @@
 
 #include <cmath>
 #include <functional>
+#include <string>
 #include <utility>
 
 #include "media/media_setup.hpp"
 #include "media/media_tables.hpp"
+#include "run/messages.hpp"
+#include "support/test_support.hpp"
 #include "transport/beam_parameters.hpp"
 #include "transport/generator_parameters.hpp"
 
@@ -84,6 +87,18 @@ TEST_F(CrossSections, TableShape) {
       EXPECT_EQ(x.crosec(k, 3, 6, 1), x.crosec(k, 3, 6, 2));
     }
   }
+}
+
+TEST_F(CrossSections, AntinucleonsTowardsRest) {
+  // Below the first point the antinucleon rows are extrapolated; they stay positive and the
+  // inelastic part never exceeds the total.
+  for (int32_t jpart : {6, 7})
+    for (int32_t id : {1, 2, 6, 26, 82, 92})
+      for (float t : {0.0f, 0.5f, 3.0f, 12.0f}) {
+        auto [st, si] = micro(jpart, t, id);
+        EXPECT_GT(si, 0.0f) << jpart << " " << id << " " << t;
+        EXPECT_GE(st, si) << jpart << " " << id << " " << t;
+      }
 }
 
 TEST_F(CrossSections, UntabulatedNuclides) {
@@ -191,6 +206,38 @@ TEST_F(CrossSections, MacroscopicTables) {
   calmhi(print);
   EXPECT_FLOAT_EQ(macro(25, 12 * 100.0f, 1), x.sigmac(47, 15, 1));
   EXPECT_FLOAT_EQ(x.sigmac(47, 15, 1), 1.0028e-4f * micro(25, 1200, 6).first);
+}
+
+TEST_F(CrossSections, PrintedTables) {
+  kvtest::temp_dir dir("xs");
+  auto& mt = medium_tables;
+  mt = {};
+  mt.nummed = 2;
+  for (int m = 1; m <= 2; ++m) {
+    mt.nelemd(2, m) = 1;
+    mt.elmix(1, 1, m) = 6;
+    mt.elmix(2, 1, m) = 1.0028e-4f * static_cast<float>(m);
+  }
+  kv_setup_logger((dir / "xs.log").c_str(), 0);
+  int32_t print = 1;
+  calmac(print);
+  projectile_az = {12.0f, 6.0f};
+  calmhi(print);
+  kv_close_logger();
+  const std::string log = dir.read("xs.log");
+  EXPECT_NE(log.find("\n     MACROSCOPICAL CROSS SECTIONS (1/CM) FOR MEDIUM NO. 2\n"
+                     "  E(MEV/A)  NEUTRON   PROTON      PI-      PI+  DEUTRON   TRITON      He3"
+                     "      He4\n 0.250E-01 0."),
+            std::string::npos)
+      << log.substr(0, 400);
+  EXPECT_NE(log.find("\n 0.200E+03 0.295E-01 0.295E-01 "), std::string::npos);
+  EXPECT_NE(log.find("          Total Macroscopic cross section (1/cm) for Nucleus  C(  6, 12.0)"
+                     " in Media Nos:\n  E(MeV/A)        1        2\n   2.50000004E-02"),
+            std::string::npos);
+  EXPECT_NE(log.find("          Macroscopic inelasctic cross section (1/cm) for Nucleus  C(  6,"),
+            std::string::npos);
+  EXPECT_NE(log.find("          Inelasctic Macroscopic cross section (1/cm) for Nucleus  C(  6,"),
+            std::string::npos);
 }
 
 }  // namespace

@@ -163,7 +163,8 @@ struct error_case {
 const error_case error_cases[] = {
     {"state", "MEDIUM 1\nSTATE 3\n", "Invalid STATE."},
     {"rho negative", "MEDIUM 1\nRHO -1\n", "Invalid RHO specified:  -1.00000000"},
-    {"rho zero", "MEDIUM 1\nRHO 0\n", "Invalid RHO specified:   0.00000000      in medium           1"},
+    {"rho zero", "MEDIUM 1\nRHO 0\n",
+     "Invalid RHO specified:   0.00000000      in medium           1"},
     {"nuclid id", "MEDIUM 1\nSTATE 2\nRHO 1\nNUCLID 0 1\n", "Invalid NUCLID specified:"},
     {"nuclid placeholder", "MEDIUM 1\nSTATE 2\nRHO 1\nNUCLID 108 1\n",
      "Invalid NUCLID specified:         108"},

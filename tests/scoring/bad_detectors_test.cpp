@@ -61,7 +61,11 @@ const bad_file bad_files[] = {
      "in FILE line 4: file name 'sub/../../dose.bdo' leaves the working directory."},
     {"Output\n  Filename d.bdo\n  Primaries many\n  Quantity Dose\n", 65,
      "Parse error in detect.dat in line 5"},
+    {"Settings\n  Name s\n  MaxCount -5\nOutput\n  Quantity mcpl s\n", 78,
+     "in FILE line 5: MaxCount -5 must not be negative."},
     // refused when the detectors are finished
+    {"Geometry cyl\n  Name c\n  Y 7 8 2\nOutput\n  Filename c.bdo\n  Geo c\n  Quantity Dose\n", 78,
+     "azimuth of cylinder 'c' starts at 7 rad, not below 2 pi."},
     {"Output\n  Quantity Dose\n", 78,
      "In detector configuration: no filename set in estimator number 1."},
     {"Output\n  Filename t.csv\n  Quantity trace\n  Quantity dose\n", 78,

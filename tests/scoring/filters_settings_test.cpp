@@ -89,6 +89,17 @@ TEST(ScoringFilter, RuleKeysAndOperatorsAreStoredAsCodes) {
   EXPECT_STREQ(p.filters[1]->name, "window");
 }
 
+TEST(ScoringFilter, NotEqualOnTheLastLineWithoutNewline) {
+  keyword_run r;
+  r.load("Geometry all\nOutput\n Filename a.bdo\n Quantity dose\nFilter\n Name last\n Z !=6",
+         false);
+  const kv::score_filter& f = *r.ws->filters[0];
+  ASSERT_EQ(f.nrules, 1u);
+  EXPECT_EQ(f.operators[0], 6);
+  EXPECT_EQ(f.values[0], 6.0);
+  EXPECT_EQ(f.active, 0);
+}
+
 TEST(ScoringFilter, CheckPassesOnlyParticlesThatMeetEveryRule) {
   keyword_run r;
   r.load(filter_file);

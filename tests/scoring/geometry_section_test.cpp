@@ -30,7 +30,7 @@ Geometry cyl       ! three rings, four sectors, one slice
   Z 0 1 1
 Geometry Zone
   name z
-  Zone [3 : 7]
+  Zone [03 : 09]   # decimal, not octal
   Volume 2
 Geometry zone
   Name z1
@@ -81,7 +81,7 @@ Output ! the value of an Output line is not used
   const row rows[] = {
       {"m", 1, {10, 10, 10}, 1000, {1000.0}, "cm;cm;cm", true},
       {"c", 2, {3, 4, 1}, 12, {4 / pi, 4 / (3 * pi), 4 / (5 * pi)}, "cm;rad;cm", true},
-      {"z", 3, {1, 1, 1}, 5, {0.5}, "", false},
+      {"z", 3, {1, 1, 1}, 7, {0.5}, "", false},
       {"z1", 3, {1, 1, 1}, 1, {0.0}, "", false},
       {"p", 4, {1, 1, 1}, 1, {}, "cm;cm;cm", false},
       {"d", 6, {2, 1, 4}, 8, {0.5}, "", true},
@@ -137,10 +137,10 @@ Output ! the value of an Output line is not used
 }
 
 TEST(ScoringGeometry, MapPagesHoldZoneMediumAndDensityOfEachBinCentre) {
-  // Zone 1: the box z in [0, 5] (medium 1); zone 2: the rest of the world box (medium 2).
+  // Zone 1: the box x in [0, 5], z in [0, 5] (medium 1); zone 2: the rest of the world box.
   kv::clear_geometry();
   kv::store_body(kv::body::rpp, kvtest::card({-50, 50, -50, 50, -50, 50}), "test");
-  kv::store_body(kv::body::rpp, kvtest::card({-5, 5, -5, 5, 0, 5}), "test");
+  kv::store_body(kv::body::rpp, kvtest::card({0, 5, -5, 5, 0, 5}), "test");
   kvtest::zone({2}, 1);
   kvtest::zone({1, -2}, 2);
   kv::end_zones();
@@ -150,9 +150,18 @@ TEST(ScoringGeometry, MapPagesHoldZoneMediumAndDensityOfEachBinCentre) {
   keyword_run r;
   r.load(R"(Geometry mesh
   Name m
-  X -1 1 1
+  X 1 3 1
   Y -1 1 1
   Z 0 10 2
+Geometry cyl
+  Name c
+  R 0 5 2
+  Y 0 1 4
+  Z 0 10 2
+Output
+  Filename cylmap.bdo
+  Geo c
+  Quantity zone
 Output
   Filename map.bdo
   Geo m
@@ -162,7 +171,15 @@ Output
   Quantity rho
   Quantity dose
 )");
-  const kv::score_estimator& e = *r.ws->estimators[0];
+  // Ring sectors centred at azimuth 45 and 315 degrees lie at positive x, in the box.
+  const kv::score_page& cyl = *r.ws->estimators[0]->pages[0];
+  ASSERT_EQ(cyl.page_length, 16u);
+  for (int bin = 0; bin < 16; ++bin) {
+    const int sector = bin / 2 % 4, slice = bin / 8;
+    const bool in_box = slice == 0 && (sector == 0 || sector == 3);
+    EXPECT_EQ(cyl.data[bin], in_box ? 1.0 : 2.0) << bin;
+  }
+  const kv::score_estimator& e = *r.ws->estimators[1];
   const double want[5][2] = {{1, 2}, {1, 2}, {1, 2}, {1.0, 0.25}, {0, 0}};
   for (int i = 0; i < 5; ++i) {
     SCOPED_TRACE(i);
@@ -185,6 +202,11 @@ TEST(ScoringGeometry, VoxelGeometryTakesTheCtGridAndPlacement) {
   kv::ct_header.ctdimx = 4;
   kv::ct_header.ctdimy = 3;
   kv::ct_header.ctdimz = 2;
+  kv::ct_header.ctpxsize = 10.0;  // mm
+  kv::ct_header.ctsldist = 5.0;
+  kv::ct_header.ctloaded = 1;
+  kv::ct_arrays.cthu.assign(24, 0);
+  for (int n = 0; n < 24; ++n) kv::ct_arrays.cthu[n] = static_cast<int16_t>(-1000 + 100 * n);
   kv::store_body(kv::body::rpp, kvtest::card({-50, 50, -50, 50, -50, 50}), "test");
   kv::store_vox_body("test");
   kvtest::zone({1, -2}, 1);  // the CT body is in zone 2
@@ -192,7 +214,9 @@ TEST(ScoringGeometry, VoxelGeometryTakesTheCtGridAndPlacement) {
   kv::end_zones();
 
   keyword_run r;
-  r.load("Geometry voxel\n  Name ct\nOutput\n  Filename ct.bdo\n  Geo ct\n  Quantity dose\n");
+  r.load(
+      "Geometry voxel\n  Name ct\nOutput\n  Filename ct.bdo\n  Geo ct\n  Quantity dose\n"
+      "  Quantity rho\n  Quantity zone\n");
   const kv::score_geometry& g = r.geo("ct");
   EXPECT_EQ(g.scoring_frame, 3);
   EXPECT_EQ(g.zone_range[0], 2);
@@ -216,6 +240,16 @@ TEST(ScoringGeometry, VoxelGeometryTakesTheCtGridAndPlacement) {
       EXPECT_NEAR(s, i == j ? 1.0 : 0.0, 1e-12) << i << j;
     }
   EXPECT_EQ(g.transform[3][3], 1.0);
+
+  // Each voxel centre, taken back to the world, holds the density of its own CT value.
+  const kv::score_estimator& e = *r.ws->estimators[0];
+  for (int n = 0; n < 24; ++n) {
+    SCOPED_TRACE(n);
+    EXPECT_EQ(e.pages[1]->data[n], static_cast<double>(kv::hu2rho(kv::ct_arrays.cthu[n])));
+    EXPECT_EQ(e.pages[2]->data[n], 2.0);
+  }
+  kv::ct_header = {};
+  kv::ct_arrays.cthu.clear();
   kv::voxel_record = nullptr;
   kv::clear_geometry();
 }

@@ -337,6 +337,10 @@ int kv_score_settings_parse(input_file& kvf, score_settings& set, int32_t index)
       kv_debug("%i: SET PARSED DENSITY: %e\n", l.lineno, set.density);
     } else if (key_is(k, "maxcount")) {
       set.maxcount = read_int(need_value(l));
+      // The count sizes a particle list: a negative one has no meaning.
+      if (set.maxcount < 0)
+        kv_error(ex::config, "in %s line %i: MaxCount %s must not be negative.\n", kvf.filename,
+                 l.lineno, l.value);
       set.active_maxcount = 1;
       kv_debug("%i: SET PARSED MAXCOUNT: %li\n", l.lineno, static_cast<long>(set.maxcount));
     } else {

@@ -1,4 +1,5 @@
 // Finishing the keyword detectors once the geometry and media are built.
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -162,7 +163,12 @@ void _fill_geometry_maps(workspace_scorer& ws) {
             const int32_t idx[3] = {ix, iy, iz};
             double c[3];
             for (int a = 0; a < 3; ++a) c[a] = g.start[a] + (idx[a] + 0.5) * g.binw[a];
-            if (g.scoring_frame == 3) {
+            if (g.type == score_geo::cylinder) {
+              // The centre of a ring sector as a point: radius and azimuth about the z axis.
+              const double radius = c[0], azimuth = c[1];
+              c[0] = radius * std::cos(azimuth);
+              c[1] = radius * std::sin(azimuth);
+            } else if (g.scoring_frame == 3) {
               double w[3];
               kv_mat4_apply_point(c, w, &g.inverse_transform[0][0]);
               std::memcpy(c, w, sizeof c);

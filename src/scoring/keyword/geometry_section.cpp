@@ -159,7 +159,14 @@ int kv_score_geometry_finalize(score_geometry* gp) {
   if (n < 1)
     kv_error(ex::config, "in geometry setup: number of data elements < 1 :%lu\n",
              static_cast<unsigned long>(n < 0 ? 0 : n));
-  if (g.type == score_geo::cylinder) g.stop[1] = twopi;
+  if (g.type == score_geo::cylinder) {
+    // The azimuth runs up to a full turn; a start at or beyond it leaves no sectors.
+    if (!(g.start[1] < twopi))
+      kv_error(ex::config,
+               "in geometry setup: azimuth of cylinder '%s' starts at %g rad, not below 2 pi.\n",
+               g.name ? g.name : "", g.start[1]);
+    g.stop[1] = twopi;
+  }
   for (int a = 0; a < 3; ++a) g.binw[a] = (g.stop[a] - g.start[a]) / g.nbin[a];
 
   switch (g.type) {
