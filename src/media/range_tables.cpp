@@ -316,7 +316,7 @@ void ropthi20(int32_t& print) {
           recio::format("(5X,' WARNING! Data for medium No.',I2,                          "
                         "', ICRU_DEDX=',I3,                                                "
                         "5X,' have been replaced with ',A5,'-data.')",
-                        m, icru_dedx(m), std::string_view("ICRU ")));
+                        m, icru_dedx(m), std::string_view(dedx_tag.data(), dedx_tag.size())));
     else
       log_line(
           recio::format("(5X,' WARNING! For medium No.',I2,                               "
