@@ -27,8 +27,10 @@ Where each row comes from:
     the optical-limit Glauber model of a uniform sphere (absorption
     piR^2 [1 - 2(1 - (1+x)e^-x)/x^2], x = 3 A sigma / (2 pi R^2); total twice that with x/2):
     sigma(hA) = sigma(NA) G(sigma_hN) / G(sigma_NN), with R of each nucleus fitted to the
-    compilation's proton inelastic values at and above 1 GeV. K-, K+ and anti-p scale the
-    proton row, anti-n, K0 and anti-K0 the neutron row; K0 uses K+ p, anti-K0 uses K- p.
+    compilation's proton inelastic values at and above 1 GeV. K+ scales the proton row, the
+    others the neutron row (no Coulomb barrier); K0 uses K+ p, anti-K0 uses K- p. Below the
+    compilation's 14 MeV the antinucleon rows are held at their 14 MeV values (points at 1 and
+    7 MeV), which keeps their quadratic extrapolation towards rest level.
   - D and Li: no points (the program interpolates them).
 
 Usage: tools/gen_cross_sections.py [data-dir] [out-dir]
@@ -65,6 +67,7 @@ H_GRID = [0, 1, 2, 3, 5, 7, 10, 14, 20, 30, 40, 50, 70, 100, 150, 200, 250, 300,
 PH_PINS_TOT = {0: 17613.0, 10: 330.0, 200: 22.4}
 PH_PINS_INEL = {350: 0.6, 1000: 22.0}
 PC_TOTAL_14 = 1300.0
+ANTINUCLEON_LOW = [1.0, 7.0]  # MeV
 
 
 def plab(t_gev, m):
@@ -321,7 +324,8 @@ def build():
     # antinucleons and kaons on the heavier nuclei
     elementary = {5: (MP, "pp", +1), 6: (MP, "pp", +1), 7: (MK, "kp", +1), 8: (MK, "kp", -1),
                   9: (MK, "kp", -1), 10: (MK, "kp", +1)}
-    base_row = {5: 1, 6: 2, 7: 2, 8: 2, 9: 1, 10: 1}
+    # Only K+ meets the Coulomb barrier of the proton row; the negative hadrons are drawn in.
+    base_row = {5: 1, 6: 1, 7: 1, 8: 2, 9: 1, 10: 1}
     for i, z in enumerate(NUCLEI_Z, start=1):
         if i in (1, 2, 4):
             continue
@@ -338,7 +342,16 @@ def build():
                 s_n = nn_total(t)
                 tot = st * glauber(s_h, a, r, True) / glauber(s_n, a, r, True)
                 inel = si * glauber(s_h, a, r, False) / glauber(s_n, a, r, False)
-                pts.append((t, tot, inel))
+                if row in (5, 6):
+                    # Annihilation has no threshold: the nucleon rows' vanishing inelastic
+                    # values at low energy (He) give way to the model's absorption.
+                    inel = max(inel, glauber(s_h, a, r, False))
+                    tot = max(tot, inel)
+                pts.append((t, tot, min(inel, tot)))
+            if row in (5, 6):
+                # Below the compilation the values are held at its first point, so that the
+                # quadratic extrapolation of the antinucleon rows towards rest stays level.
+                pts = [(e, pts[0][1], pts[0][2]) for e in ANTINUCLEON_LOW] + pts
             table[(i, row)] = pts
     for key, pts in table.items():
         assert len(pts) <= 50, key

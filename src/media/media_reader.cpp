@@ -8,8 +8,6 @@
 #include <string>
 #include <string_view>
 
-#include "geometry/geometry_blocks.hpp"
-#include "geometry/zone_queries.hpp"
 #include "media/element_data.hpp"
 #include "media/media_setup.hpp"
 #include "media/media_tables.hpp"
@@ -476,17 +474,6 @@ void media_report() {
                          static_cast<int32_t>(e(1, k, m)), e(4, k, m), e(5, k, m), e(6, k, m),
                          e(7, k, m), e(2, k, m), e(3, k, m)));
     line("");
-  }
-}
-
-// Medium 1000 is the outside vacuum. A medium number below 1 names no medium either and would
-// index the media tables outside their range, so it is refused with the same message.
-void check_zone_media() {
-  for (int32_t zone = 1; zone <= geometry_bodies_zones.numzon; ++zone) {
-    const int32_t med = gzmed(zone);
-    if ((med > medium_tables.nummed || med < 1) && med != 1000)
-      kv_err(recio::free_list().t("medium ").i(med).t(" in geo.dat was not specified in mat.dat."),
-             ex::config);
   }
 }
 

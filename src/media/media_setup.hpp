@@ -6,7 +6,6 @@
 namespace kv {
 
 void inmacr2();              // reads mat.dat from unit 22
-void check_zone_media();     // every zone of the geometry names a medium of mat.dat
 void bdprin();               // element table to the log
 void calmac(int32_t& mode);  // macroscopic nuclear cross sections
 void calmhi(int32_t& mode);  // heavy-ion cross sections of the beam ion

@@ -150,6 +150,9 @@ struct macro_cross_sections_block {
 };
 extern macro_cross_sections_block macro_cross_sections;
 
+// Nominal density of medium i (1 to max_media) in g/cm3, widened to double for the scoring.
+inline double f_rhomed(const int32_t& i) { return static_cast<double>(medium_tables.rhomed(i)); }
+
 // ---- Molecule analysis of hydrogenous media -------------------------------------------
 
 // The counts are 64-bit: whole molecules rebuilt from weight fractions can need more atoms

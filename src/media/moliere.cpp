@@ -4,6 +4,7 @@
 #include <cmath>
 #include <utility>
 
+#include "media/stopping_power.hpp"
 #include "media/straggling.hpp"
 #include "run/random.hpp"
 #include "transport/beam_parameters.hpp"
@@ -60,22 +61,6 @@ constexpr mol_node mol_table[mol_nodes] = {
     {12.0f, -0.00036119f, -0.00704261f, 1.0f},
     {13.0f, -0.000272582f, -0.00598886f, 1.0f},
 };
-
-double nucleon_count(int32_t jpart) {
-  switch (jpart) {
-    case 21:
-      return 2.0;
-    case 22:
-    case 23:
-      return 3.0;
-    case 24:
-      return 4.0;
-    case 25:
-      return double(projectile_az.aproj);
-    default:
-      return 1.0;
-  }
-}
 
 }  // namespace
 

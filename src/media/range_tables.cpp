@@ -61,22 +61,6 @@ std::string_view symbol(long z) {
   return std::string_view(s.data(), s.size());
 }
 
-double nucleons_of_row(int32_t jpart) {
-  switch (jpart) {
-    case 21:
-      return 2.0;
-    case 22:
-    case 23:
-      return 3.0;
-    case 24:
-      return 4.0;
-    case 25:
-      return double(projectile_az.aproj);
-    default:
-      return 1.0;
-  }
-}
-
 // Range, optical depth and stopping power of one kind in medium m into the given columns.
 void build_tables(int32_t jpart, double n, int32_t m, double* range, double* depth,
                   double* stopping) {
@@ -199,7 +183,7 @@ void roptpr(int32_t& print) {
     const int32_t row = particle_codes.lpartz(jpart);
     if (row < 0) continue;
     kv_info(recio::format("('   Calculating for particle JPART=',I3,' ...')", jpart));
-    const double n = nucleons_of_row(jpart);
+    const double n = nucleon_count(jpart);
     for (int32_t m = 1; m <= medium_tables.nummed; ++m)
       build_tables(jpart, n, m, &ranmac.ranmac(1, row, m), &ranmac.optmac(1, row, m),
                    &ranmac.dedxrd(1, row, m));
@@ -316,7 +300,7 @@ void ropthi20(int32_t& print) {
           recio::format("(5X,' WARNING! Data for medium No.',I2,                          "
                         "', ICRU_DEDX=',I3,                                                "
                         "5X,' have been replaced with ',A5,'-data.')",
-                        m, icru_dedx(m), std::string_view("ICRU ")));
+                        m, icru_dedx(m), std::string_view(dedx_tag.data(), dedx_tag.size())));
     else
       log_line(
           recio::format("(5X,' WARNING! For medium No.',I2,                               "

@@ -128,22 +128,6 @@ double golden_stage(double lo, double hi, double tol, F f, Left go_left) {
   return 0.5 * (lo + hi);
 }
 
-double nucleon_count(int32_t jpart) {
-  switch (jpart) {
-    case 21:
-      return 2.0;
-    case 22:
-    case 23:
-      return 3.0;
-    case 24:
-      return 4.0;
-    case 25:
-      return double(projectile_az.aproj);
-    default:
-      return 1.0;
-  }
-}
-
 }  // namespace
 
 double dedxm(int32_t& jpart, float& t, float& z, float& a, float& rhoe, float& ival) {
@@ -247,6 +231,22 @@ void srgoldmd(int32_t& jpart, int32_t& m) {
     sj.atj(i) = sj.tj;
     sj.asj(i) = sj.sj;
     sj.ah(i) = sj.h;
+  }
+}
+
+double nucleon_count(int32_t jpart) {
+  switch (jpart) {
+    case 21:
+      return 2.0;
+    case 22:
+    case 23:
+      return 3.0;
+    case 24:
+      return 4.0;
+    case 25:
+      return double(projectile_az.aproj);
+    default:
+      return 1.0;
   }
 }
 

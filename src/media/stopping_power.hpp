@@ -30,4 +30,8 @@ double dedxmd(int32_t& jpart, float& t, int32_t& m);
 double srgold(int32_t& jpart, float& z, float& a, float& rhoe, float& ival);
 void srgoldmd(int32_t& jpart, int32_t& m);
 
+// Nucleon number by which the per-nucleon tables of a kind scale: 2 deuteron, 3 triton and
+// helium-3, 4 alpha, the A of projectile_az for an ion of kind 25, else 1.
+double nucleon_count(int32_t jpart);
+
 }  // namespace kv

@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <string>
 
+#include "media/stopping_power.hpp"
 #include "media/table_lookups.hpp"
 #include "media/vavilov_fits.hpp"
 #include "recio/formatted_write.hpp"
@@ -19,22 +20,6 @@ namespace kv {
 namespace {
 
 constexpr double electron_mass = 0.511006;  // MeV, as the straggling widths use it
-
-double nucleon_count(int32_t jpart) {
-  switch (jpart) {
-    case 21:
-      return 2.0;
-    case 22:
-    case 23:
-      return 3.0;
-    case 24:
-      return 4.0;
-    case 25:
-      return double(projectile_az.aproj);
-    default:
-      return 1.0;
-  }
-}
 
 double range_at(double e) {
   auto& st = straggling_state;

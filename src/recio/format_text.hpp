@@ -8,6 +8,7 @@
 // "/" and X without a count.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <stdexcept>
 #include <string>
@@ -167,5 +168,21 @@ class format_walker {
   Sink& s_;
   int scale_ = 0;
 };
+
+// Column position after a positioning descriptor (X, T, TL, TR) at position pos, counted from
+// 0; TL stops at the record's start. Other descriptors leave the position unchanged.
+inline std::size_t moved_position(fop op, int n, std::size_t pos) {
+  switch (op) {
+    case fop::X:
+    case fop::TR:
+      return pos + static_cast<std::size_t>(n);
+    case fop::T:
+      return static_cast<std::size_t>(n - 1);
+    case fop::TL:
+      return pos > static_cast<std::size_t>(n) ? pos - static_cast<std::size_t>(n) : 0;
+    default:
+      return pos;
+  }
+}
 
 }  // namespace kv::recio

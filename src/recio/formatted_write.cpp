@@ -105,22 +105,7 @@ class output_sink {
 
   void text(std::string_view s) { put(s); }
 
-  void move(fop op, int n) {
-    switch (op) {
-      case fop::X:
-      case fop::TR:
-        pos_ += static_cast<std::size_t>(n);
-        break;
-      case fop::T:
-        pos_ = static_cast<std::size_t>(n - 1);
-        break;
-      case fop::TL:
-        pos_ = pos_ > static_cast<std::size_t>(n) ? pos_ - static_cast<std::size_t>(n) : 0;
-        break;
-      default:
-        break;
-    }
-  }
+  void move(fop op, int n) { pos_ = moved_position(op, n, pos_); }
 
   bool next_record() {
     records_.push_back(std::move(rec_));

@@ -2,6 +2,9 @@
 
 #include <cmath>
 
+#include "media/external_tables.hpp"
+#include "media/range_tables.hpp"
+#include "media/straggling.hpp"
 #include "recio/units.hpp"
 #include "transport/beam_parameters.hpp"
 #include "transport/cutoffs.hpp"
@@ -48,6 +51,12 @@ void dimar() {
   secondary_particle_table.nsnu2 = static_cast<int32_t>(snu_columns);
 
   transport_cutoffs.ncutoff = static_cast<int32_t>(num_cutoff_kinds);
+
+  ranmac.nrowmac = static_cast<int32_t>(stopping_rows);
+  ranmac.ntr = static_cast<int32_t>(grid_nodes);
+  ranion.ntrion = static_cast<int32_t>(grid_nodes);
+  stopping_tables_ext.ntrbbz = static_cast<int32_t>(grid_nodes);
+  straggling_state.ncopy = static_cast<int32_t>(grid_nodes);
 }
 
 void karsjh(int32_t& unit) {

@@ -89,6 +89,18 @@ TEST_F(CrossSections, TableShape) {
   }
 }
 
+TEST_F(CrossSections, AntinucleonsTowardsRest) {
+  // Below the first point the antinucleon rows are extrapolated; they stay positive and the
+  // inelastic part never exceeds the total.
+  for (int32_t jpart : {6, 7})
+    for (int32_t id : {1, 2, 6, 26, 82, 92})
+      for (float t : {0.0f, 0.5f, 3.0f, 12.0f}) {
+        auto [st, si] = micro(jpart, t, id);
+        EXPECT_GT(si, 0.0f) << jpart << " " << id << " " << t;
+        EXPECT_GE(st, si) << jpart << " " << id << " " << t;
+      }
+}
+
 TEST_F(CrossSections, UntabulatedNuclides) {
   auto he = micro(2, 150, 2), be = micro(2, 150, 4), li = micro(2, 150, 3);
   const float a = std::pow(element_table.atwei(3), 2.0f / 3.0f);

@@ -359,10 +359,10 @@ int _setup_settings(score_page& page) {
   for (uint64_t i = 0; i < page.nsettings; ++i) {
     const score_settings& g = *page.settings[i];
     if (g.medium >= 0) {
-      if (g.medium < 1 || g.medium > max_media || medium_tables.rhomed(g.medium) < 0.0f)
+      if (g.medium < 1 || g.medium > max_media || f_rhomed(g.medium) < 0.0)
         kv_error(ex::config, "_setup_settings: unknown medium %i\n", g.medium);
       p.medium = g.medium;
-      p.medium_density = static_cast<double>(medium_tables.rhomed(g.medium));
+      p.medium_density = f_rhomed(g.medium);
     }
     if (g.nkmedium >= 0) p.nkmedium = g.nkmedium;
     if (g.active_density) {
