@@ -33,8 +33,8 @@ constexpr int outside_medium = 1000;
 constexpr long long black_hole = 1;
 
 void write_line(std::FILE* out, const card_line& line) {
-  std::fputs(line.head.c_str(), out);
-  std::fputs(line.tail.c_str(), out);
+  std::fwrite(line.head.data(), 1, line.head.size(), out);
+  std::fwrite(line.tail.data(), 1, line.tail.size(), out);
   if (!line.complete) std::fputc('\n', out);
 }
 

@@ -50,9 +50,11 @@ std::string card_line::first_word() const {
 }
 
 bool card_reader::next(card_line& line) {
+  // The counts of mygetline, not the terminator, give the lengths: a NUL byte inside a line must
+  // neither cut it short nor join it to the next line.
   char buf[line_limit];
   int got = mygetline(file_, buf, line_limit);
-  line.head.assign(buf);
+  line.head.assign(buf, got == -1 ? std::strlen(buf) : static_cast<std::size_t>(got));
   line.tail.clear();
   line.complete = false;
   if (got == -1 && line.head.empty()) return false;
@@ -65,9 +67,9 @@ bool card_reader::next(card_line& line) {
   // A line longer than the buffer: collect the rest piece by piece.
   for (;;) {
     got = mygetline(file_, buf, line_limit);
-    line.tail += buf;
+    line.tail.append(buf, got == -1 ? std::strlen(buf) : static_cast<std::size_t>(got));
     if (got == -1) return true;
-    if (!line.tail.empty() && line.tail.back() == '\n') {
+    if (line.tail.back() == '\n') {
       line.complete = true;
       return true;
     }

@@ -4,8 +4,10 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <string>
 
 #include "media/media_tables.hpp"
+#include "recio/formatted_write.hpp"
 #include "run/messages.hpp"
 #include "run/text_utils.hpp"
 #include "transport/beam_parameters.hpp"
@@ -15,7 +17,13 @@ namespace kv {
 
 namespace {
 
-[[noreturn]] void microd_fail() { kv_err(message_text.msgbuf, ex::software); }
+// Lays the diagnostic out by its format text in message_text and ends the run.
+template <class... Args>
+[[noreturn]] void microd_fail(const char* format_text, const Args&... args) {
+  const std::string text = recio::format(format_text, args...);
+  std::snprintf(message_text.msgbuf, sizeof message_text.msgbuf, "%s", text.c_str());
+  kv_err(message_text.msgbuf, ex::software);
+}
 
 // Three-point Lagrange interpolation through (x1, y1), (x2, y2), (x3, y3).
 float quadratic(float x, float x1, float x2, float x3, float y1, float y2, float y3) {
@@ -195,23 +203,12 @@ float sigion(int32_t& kind, float& ap, float& zp, float& at, float& zt, float& e
 }
 
 void microd(int32_t& jpart, float& t, int32_t& id, float& sigtot, float& sigin) {
-  char* buf = message_text.msgbuf;
-  const size_t size = sizeof message_text.msgbuf;
-  if (id < 1 || id > 107) {
-    std::snprintf(buf, size, " MICROD DIAGNOSTIC: INVALID NUCLID=%6d", id);
-    microd_fail();
-  }
-  if (t < 0.0f) {
-    std::snprintf(buf, size, " MICROD DIAGNOSTIC: INVALID TMEV=%12.4f", static_cast<double>(t));
-    microd_fail();
-  }
+  if (id < 1 || id > 107) microd_fail("(' MICROD DIAGNOSTIC: INVALID NUCLID=',I6)", id);
+  if (t < 0.0f) microd_fail("(' MICROD DIAGNOSTIC: INVALID TMEV=',F12.4)", t);
   const int32_t row =
       (jpart >= 1 && jpart <= num_particle_kinds) ? particle_codes.lpart(jpart) : -1;
-  if (row < 0) {
-    std::snprintf(buf, size, " MICROD DIAGNOSTIC: PARTICLE TYPE JPART=%2d DON'T ESTABLISHED",
-                  jpart);
-    microd_fail();
-  }
+  if (row < 0)
+    microd_fail("(' MICROD DIAGNOSTIC: PARTICLE TYPE JPART=',I2,' DON''T ESTABLISHED')", jpart);
   if (jpart <= 20) {
     table_path(row, t, id, jpart, sigtot, sigin);
     return;

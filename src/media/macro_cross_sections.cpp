@@ -17,25 +17,27 @@ namespace kv {
 
 macro_cross_sections_block::macro_cross_sections_block() {
   long j = 0;
-  auto add = [&](float from, float to, float step) {
+  // Nodes are computed in double and rounded once, so that each is the float nearest to its
+  // decimal value (0.7, not 0.4 + 0.3 summed in single precision).
+  auto add = [&](double from, double to, double step) {
     for (int i = 0;; ++i) {
-      float e = from + static_cast<float>(i) * step;
-      if (e > to + 0.5f * step) break;
-      enet(++j) = e;
+      const double e = from + i * step;
+      if (e > to + 0.5 * step) break;
+      enet(++j) = static_cast<float>(e);
     }
   };
-  add(0.025f, 0.1f, 0.025f);
-  add(0.15f, 0.3f, 0.05f);
-  add(0.4f, 1.0f, 0.1f);
-  add(1.5f, 3.0f, 0.5f);
-  add(4.0f, 10.0f, 1.0f);
-  add(12.0f, 20.0f, 2.0f);
-  add(24.0f, 40.0f, 4.0f);
-  add(45.0f, 90.0f, 5.0f);
-  add(100.0f, 300.0f, 10.0f);
-  add(320.0f, 600.0f, 20.0f);
-  add(650.0f, 1000.0f, 50.0f);
-  add(1100.0f, 2000.0f, 100.0f);
+  add(0.025, 0.1, 0.025);
+  add(0.15, 0.3, 0.05);
+  add(0.4, 1.0, 0.1);
+  add(1.5, 3.0, 0.5);
+  add(4.0, 10.0, 1.0);
+  add(12.0, 20.0, 2.0);
+  add(24.0, 40.0, 4.0);
+  add(45.0, 90.0, 5.0);
+  add(100.0, 300.0, 10.0);
+  add(320.0, 600.0, 20.0);
+  add(650.0, 1000.0, 50.0);
+  add(1100.0, 2000.0, 100.0);
 }
 
 macro_cross_sections_block macro_cross_sections;
@@ -55,8 +57,8 @@ void search(float& x, const float* table, int32_t& n, int32_t& lo, int32_t& hi) 
 void macros(int32_t& jpart, float& t, int32_t& m, float& sigma) {
   const int32_t r = (jpart >= 1 && jpart <= num_particle_kinds) ? particle_codes.lpart(jpart) : -1;
   if (r < 0) {
-    std::snprintf(message_text.msgbuf, sizeof message_text.msgbuf,
-                  " MACROS DIAGNOSTIC: INVALID JPART=%2d", jpart);
+    const std::string text = recio::format("(' MACROS DIAGNOSTIC: INVALID JPART=',I2)", jpart);
+    std::snprintf(message_text.msgbuf, sizeof message_text.msgbuf, "%s", text.c_str());
     kv_err(message_text.msgbuf, ex::software);
   }
   float e = t;

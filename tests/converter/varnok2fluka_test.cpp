@@ -113,6 +113,7 @@ TEST(Varnok2fluka, GeometryCardsAreCopiedWithTheirEdits) {
   const std::string blank20(20, ' ');
   const std::string long_body = "  SPH    1" + std::string(89, ' ') + "  END  x\n";
   const std::string long_zone = "  AAA    5     +1" + std::string(82, ' ') + "  BBB    1     +1\n";
+  const std::string nul_body = "  SPH    1" + std::string(1, '\0') + "x\n";
   struct row {
     const char* what;
     std::string geo;
@@ -143,6 +144,10 @@ TEST(Varnok2fluka, GeometryCardsAreCopiedWithTheirEdits) {
        title + long_body + bodies + long_zone + zones,
        blank20 + "Test\n" + long_body + bodies + region_comment + "  AAA   55" +
            long_zone.substr(10) + "  AAA   55     +1\n  END\n" + region_comment + "GEOEND\n"},
+      {"a NUL byte inside a card neither cuts it nor joins it to the next card",
+       title + nul_body + bodies + zones,
+       blank20 + "Test\n" + nul_body + bodies + region_comment + "  AAA   55     +1\n  END\n" +
+           region_comment + "GEOEND\n"},
       {"a last line without a newline gets one", title + bodies + "  AAA    5     +1\n  END",
        blank20 + "Test\n" + bodies + region_comment + "  AAA   55     +1\n  END\n" +
            region_comment + "GEOEND\n"},

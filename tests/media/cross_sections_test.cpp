@@ -146,6 +146,7 @@ TEST_F(CrossSections, NucleusProjectileRules) {
 
 TEST_F(CrossSections, Renormalisations) {
   auto base = micro(7, 300, 6);
+  const auto on_hydrogen = micro(24, 800, 1);
   beam_parameters.apcorr = 1;
   auto corr = micro(7, 300, 6);
   EXPECT_FLOAT_EQ(corr.first, 1.08f * base.first);
@@ -155,6 +156,9 @@ TEST_F(CrossSections, Renormalisations) {
   EXPECT_FLOAT_EQ(micro(2, 200, 6).first, 588.0f);
   level_parameters.parlev(39) = 0.5f;
   EXPECT_FLOAT_EQ(micro(24, 400, 6).first, 0.5f * ion(1, 4, 2, 12.01115f, 6, 400));
+  // On hydrogen a nucleus takes the table path: word 40 scales it, word 39 does not.
+  EXPECT_FLOAT_EQ(micro(24, 800, 1).first, 2.0f * on_hydrogen.first);
+  EXPECT_FLOAT_EQ(micro(24, 800, 1).second, 2.0f * on_hydrogen.second);
 }
 
 TEST_F(CrossSections, DiagnosticsEndTheRun) {
@@ -163,6 +167,9 @@ TEST_F(CrossSections, DiagnosticsEndTheRun) {
       {[] { micro(12, 100, 6); }, "PARTICLE TYPE JPART=12"},
       {[] { micro(2, 100, 108); }, "INVALID NUCLID=   108"},
       {[] { micro(2, -1, 6); }, "INVALID TMEV=     -1.0000"},
+      // Values wider than their fields print as asterisks, as the format texts lay them out.
+      {[] { micro(2, 100, 1234567); }, "INVALID NUCLID=\\*{6}\n"},
+      {[] { micro(100, 100, 6); }, "JPART=\\*\\* DON'T ESTABLISHED"},
       {[] {
          int32_t j = 5, m = 1;
          float t = 10, s = 0;
@@ -184,8 +191,10 @@ TEST_F(CrossSections, MacroscopicTables) {
   int32_t print = 0;
   calmac(print);
   const auto& x = macro_cross_sections;
-  EXPECT_EQ(x.enet(1), 0.025f);
-  EXPECT_EQ(x.enet(100), 2000.0f);
+  // Each node is the float nearest to its decimal value.
+  for (auto [j, e] :
+       {std::pair{1, 0.025f}, {3, 0.075f}, {12, 0.7f}, {15, 1.0f}, {47, 100.0f}, {100, 2000.0f}})
+    EXPECT_EQ(x.enet(j), e) << j;
   for (long j = 2; j <= 100; ++j) EXPECT_GT(x.enet(j), x.enet(j - 1));
   auto macro = [](int32_t jpart, float t, int32_t m) {
     float s = 0;

@@ -99,12 +99,13 @@ TEST_F(MediaReader, WaterThreeWays) {
 }
 
 TEST_F(MediaReader, KeywordRules) {
-  read_media(dir,
-             "MEDIUM x\nstate 1\nSTATE 2\nRHO 2.0\nNUCLID 6 1\nAMASS 12.5\nIVALUE 80\nEND\n"
-             "MEDIUM y\nICRU 104\nRHO 0.5\nSTATE 2\nLOADDEDX 5\nEND\n"
-             "MEDIUM z\nSTATE 2\nRHO 1.0\nNUCLID 1 0.667\nNUCLID 8 0.333\nEND\n"
-             "MEDIUM w\nRHO 2e9\nICRU 906\nEND\n"
-             "*\n\nMEDIUM 5\nICRU 276\nEND\n");
+  const std::string log =
+      read_media(dir,
+                 "MEDIUM x\nstate 1\nSTATE 2\nRHO 2.0\nNUCLID 6 1\nAMASS 12.5\nIVALUE 80\nEND\n"
+                 "MEDIUM y\nICRU 104\nRHO 0.5\nSTATE 2\nLOADDEDX 5\nEND\n"
+                 "MEDIUM z\nSTATE 2\nRHO 1.0\nNUCLID 1 0.667\nNUCLID 8 0.333\nEND\n"
+                 "MEDIUM w\nRHO 2e9\nICRU 906\nEND\n"
+                 "*\n\nMEDIUM 5\nICRU 276\nEND\n");
   ASSERT_EQ(medium_tables.nummed, 4);  // a comment followed by a blank line ends the file
   // One element: its own density in slot 6, AMASS and IVALUE on the last NUCLID.
   EXPECT_EQ(elmix(6, 1, 1), 2.0f);
@@ -124,6 +125,8 @@ TEST_F(MediaReader, KeywordRules) {
   // Graphite: one element at the density given.
   EXPECT_FLOAT_EQ(medium_tables.rhomed(4), 2e9f);
   EXPECT_EQ(istate(4), 0);
+  EXPECT_NE(log.find("*** Wow, what a large RHO:"), std::string::npos) << log;
+  EXPECT_NE(log.find("Are you simulating stellar objects?"), std::string::npos);
 }
 
 TEST_F(MediaReader, CtTissueMedia) {

@@ -29,6 +29,10 @@ namespace {
 constexpr double deg_to_rad = 0.017453292519943295;
 constexpr double two_pi = 6.283185307179586;
 
+// Heaviest beam ion: the element table holds the elements H to Fm by Z; its rows above 100 are
+// special nuclides, and larger indices lie outside it.
+constexpr int max_ion_z = 100;
+
 // Smallest share of the energy distribution inside the TCUT0 bounds that the sampler is asked
 // to meet: below it every primary would take a million or more draws, which is a hang rather
 // than a cut.
@@ -43,6 +47,7 @@ struct beam_reader {
   int hiproj_a = 0;
   int hiproj_z = 0;
   int jpart_line = 0;
+  int hiproj_line = 0;
   int tcut_line = 0;  // 0 when no TCUT0 line was given
 };
 
@@ -212,8 +217,13 @@ void read_key(beam_workspace& wb, beam_reader& r, const char* key) {
     kv_error(ex::config, "in %s line %i: EXTSPEC not implemented", r.fname, r.line);
   } else if (is("HIPROJ")) {
     if (scan_floats(r.value, v, 2) != 2) parse_error(r);
+    // Truncation to a 32-bit integer has no value beyond its range.
+    if (!(std::fabs(v[0]) < 2147483648.0f && std::fabs(v[1]) < 2147483648.0f))
+      kv_error(ex::config, "in %s line %i: HIPROJ value out of range '%s'", r.fname, r.line,
+               r.value);
     r.hiproj_a = fort::int_(v[0]);
     r.hiproj_z = fort::int_(v[1]);
+    r.hiproj_line = r.line;
   } else if (is("JPART0")) {
     const int j = exactly_one_int(r);
     if (j < 1 || j > max_jpart)
@@ -323,6 +333,13 @@ void _beam_finalize_spot(beam_workspace& wb, const beam_reader& r) {
   if (r.jpart == 25 && (r.hiproj_a < 1 || r.hiproj_z < 1))
     kv_error(ex::config, "in %s line %i: JPART0 25 needs HIPROJ with A and Z of at least 1",
              r.fname, r.jpart_line);
+  // A charge beyond the element table would index outside the media tables; more protons than
+  // nucleons is no nucleus.
+  if (r.jpart == 25 && (r.hiproj_z > max_ion_z || r.hiproj_z > r.hiproj_a))
+    kv_error(ex::config,
+             "in %s line %i: HIPROJ A %i and Z %i are not a beam nucleus (Z from 1 to %i, A not "
+             "below Z)",
+             r.fname, r.hiproj_line, r.hiproj_a, r.hiproj_z, max_ion_z);
   particle_record& part = *s.particle;
   if (r.jpart == 25)
     kv_particle_init(r.jpart, r.hiproj_z, r.hiproj_a, part);
@@ -354,7 +371,9 @@ void _beam_finalize_spot(beam_workspace& wb, const beam_reader& r) {
 
 void _beam_export_common(const beam_workspace& wb) {
   const beam_spot& s = *wb.beam_spot0;
-  beam_parameters.dose_particles = static_cast<int64_t>(wb.spots->total);
+  // Truncated in range: a weight sum beyond 64 bits has no integer value.
+  beam_parameters.dose_particles =
+      wb.spots->total < 9.2e18 ? static_cast<int64_t>(wb.spots->total) : INT64_MAX;
   beam_parameters.neutrlcut = wb.neutrlcut;
   beam_parameters.deltae = wb.deltae;
   beam_parameters.demin = wb.demin;
