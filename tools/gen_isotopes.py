@@ -15,8 +15,9 @@ import os
 import re
 import sys
 
+from shared_data import default_data_dir
+
 HERE = os.path.dirname(os.path.abspath(__file__))
-DEFAULT_IN = os.path.join(HERE, "..", "..", "..", "shared", "data", "isotopes", "nist-isotopes.txt")
 DEFAULT_OUT = os.path.join(HERE, "..", "src", "run", "data", "isotopes.cpp")
 MAX_Z = 119  # index tables run over Z = 0..119; Z = 119 has no records
 
@@ -55,7 +56,8 @@ def read_records(path):
 
 
 def main():
-    src = sys.argv[1] if len(sys.argv) > 1 else DEFAULT_IN
+    src = (sys.argv[1] if len(sys.argv) > 1 else
+           os.path.join(default_data_dir(), "isotopes", "nist-isotopes.txt"))
     out = sys.argv[2] if len(sys.argv) > 2 else DEFAULT_OUT
     records = [NEUTRON] + read_records(src)
 

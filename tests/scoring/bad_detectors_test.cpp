@@ -15,6 +15,10 @@ struct bad_file {
   const char* message;  // regular expression; FILE stands for the path of detect.dat
 };
 
+// A trace name that, joined to the working directory, is longer than a path may be.
+const std::string long_trace =
+    "Output\nFilename " + std::string(4076, 't') + ".csv\n  Quantity trace\n";
+
 const bad_file bad_files[] = {
     {"Quantity Dose\n", 78, "No 'Output' keyword found in detector configuration file."},
     {"Output\n  Filename a.bdo\n", 78, "No 'Quantity' keyword found"},
@@ -53,6 +57,8 @@ const bad_file bad_files[] = {
     {"Output\n  Quantity Dose\n  Diff1 0 10 5\n  Diff2 0 1 2\n  Diff1type e\n", 78,
      "in FILE line 4: differential axis"},
     {"Output\n  Quantity Dose\n  Diff1 5 5 5\n", 65, "Parse error in detect.dat in line 5"},
+    {"Output\n  Quantity Dose\n  Diff1 0 10 1e30\n  Diff1type e\n", 65,
+     "Parse error in detect.dat in line 5"},
     {"Output\n  Diff1 0 10 5\n  Quantity Dose\n", 78,
      "in FILE line 4: 'Diff1' stands before the first Quantity line."},
     {"Output\n  Filename dose\n  Quantity Dose\n", 65,
@@ -68,6 +74,16 @@ const bad_file bad_files[] = {
      "azimuth of cylinder 'c' starts at 7 rad, not below 2 pi."},
     {"Output\n  Quantity Dose\n", 78,
      "In detector configuration: no filename set in estimator number 1."},
+    {"Output\n  Filename a.bdo\n  Quantity Dose\nOutput\n  Filename b.bdo\n", 78,
+     "In detector configuration: No 'Quantity' set in estimator number 2 with filename: "
+     "'b.bdo'."},
+    {"Output\n  Filename nodir/t.csv\n  Quantity trace\n", 74,
+     "_setup_trace: could not open file for writing."},
+    {long_trace.c_str(), 78,
+     "_setup_trace: working dir \\+ trace filename is a too long pathname."},
+    {"Settings\n  Name s\n  MaxCount 2305843009213693953\nOutput\n  Filename l.bdo\n"
+     "  Quantity mcpl s\n",
+     69, "Could not allocate memory. malloc\\(\\) kv_score_setup_finalize\\(\\) page length"},
     {"Output\n  Filename t.csv\n  Quantity trace\n  Quantity dose\n", 78,
      "TRACE detector cannot be used together with other detectors in the same OUTPUT section."},
     {"Geometry zone\n  Name z\n  Zone [5:4]\nOutput\n  Filename z.bdo\n  Geo z\n  Quantity Dose\n",
@@ -92,6 +108,15 @@ TEST(BadDetectorsDeathTest, RefusedWithStatusAndMessage) {
         testing::ExitedWithCode(b.status), re)
         << b.text;
   }
+  kvtest::keyword_run r;  // read as the keyword form though it has no Geometry
+  EXPECT_EXIT(
+      {
+        r.dir.write("detect.dat", "* comments only\n");
+        kv::kv_score_workspace_init(r.ws);
+        kv::kv_score_setup(r.p, r.o, *r.ws);
+        std::exit(0);
+      },
+      testing::ExitedWithCode(78), "Unknown format of detect.dat");
 }
 
 }  // namespace

@@ -51,6 +51,13 @@ Filter
 Filter
   Name noop
   a 12
+Filter
+  Name huge
+  nprim < 1e20
+  z > -1e20
+Filter
+  Name carbon
+  z == 8
 Output
   Filename f.bdo
   Quantity dose rules
@@ -59,6 +66,7 @@ Output
   Quantity dose notfirst
   Quantity dose peramu
   Quantity dose noop
+  Quantity dose huge
 )";
 
 TEST(ScoringFilter, RuleKeysAndOperatorsAreStoredAsCodes) {
@@ -85,7 +93,8 @@ TEST(ScoringFilter, RuleKeysAndOperatorsAreStoredAsCodes) {
   }
   const kv::score_page& p = *r.ws->estimators[0]->pages[1];
   ASSERT_EQ(p.nfilters, 2u);
-  EXPECT_STREQ(p.filters[0]->name, "carbon");
+  EXPECT_EQ(p.filters[0], r.ws->filters[1]);  // of two sections named carbon, the earlier
+  EXPECT_EQ(r.ws->filters[8]->active, 0);
   EXPECT_STREQ(p.filters[1]->name, "window");
 }
 
@@ -130,6 +139,7 @@ TEST(ScoringFilter, CheckPassesOnlyParticlesThatMeetEveryRule) {
       {4, particle(2, 1, 1), 11, 1},
       {4, particle(12, 0, 0), 10, 1},  // massless: the energy itself
       {5, particle(2, 1, 1), 1, 1},    // no operator: warned and passed
+      {6, particle(2, 1, 1), 1, 1},    // bounds beyond the integer range
   };
   const kv::score_estimator& e = *r.ws->estimators[0];
   testing::internal::CaptureStderr();
@@ -208,6 +218,19 @@ Output
   EXPECT_EQ(e.pages[2]->page_length, 8u * 7u);  // MaxCount particles of 8 doubles
   EXPECT_EQ(e.pages[2]->list_width, 8);
   EXPECT_EQ(r.out.find("Defaulting to WATER"), std::string::npos);
+}
+
+TEST(ScoringSettings, EveryNkmediumNameHasItsCode) {
+  const char* const names[] = {"a150",       "AIR",        "bone", "Muscle",
+                               "te_methane", "TE_PROPANE", "water"};
+  std::string text = "Geometry all\nOutput\n Filename n.bdo\n Quantity dose\n";
+  for (const char* n : names)
+    text += std::string("Settings\n Name ") + n + "\n NKMedium " + n + "\n";
+  keyword_run r;
+  r.load(text, false);
+  ASSERT_EQ(r.ws->nsettings, std::size(names));
+  for (size_t i = 0; i < std::size(names); ++i)
+    EXPECT_EQ(r.ws->settings[i]->nkmedium, static_cast<int>(i) + 1) << names[i];
 }
 
 }  // namespace

@@ -115,20 +115,23 @@ void parse_filter_rule(score_filter& fil, int32_t code, const char* text) {
   kv_debug("Added filter rule number %li: (%i %i %f)\n", static_cast<long>(n), code, op, value);
 }
 
-bool compare_int(int64_t x, int32_t op, int64_t v) {
+// The rule value v arrives truncated toward zero but kept in double precision, so that a value
+// beyond the integer range still compares as the number it is (every int32 is exact there).
+bool compare_int(int64_t x, int32_t op, double v) {
+  const double xd = static_cast<double>(x);
   switch (op) {
     case 1:
-      return x < v;
+      return xd < v;
     case 2:
-      return x <= v;
+      return xd <= v;
     case 3:
-      return x > v;
+      return xd > v;
     case 4:
-      return x >= v;
+      return xd >= v;
     case 5:
-      return x == v;
+      return xd == v;
     case 6:
-      return x != v;
+      return xd != v;
     default:
       kv_warning("_filter_int: Unknown operator %i\n", op);
       return true;
@@ -201,7 +204,7 @@ int kv_score_filter_check(score_filter* const* fils, uint64_t nfil, double energ
     for (uint64_t r = 0; r < fil.nrules; ++r) {
       const int32_t op = fil.operators[r];
       const double v = fil.values[r];
-      const int64_t iv = static_cast<int64_t>(v);  // truncated toward zero
+      const double iv = std::trunc(v);
       bool pass;
       switch (fil.types[r]) {
         case rule::id:

@@ -248,8 +248,10 @@ int kv_score_setup_finalize(workspace_scorer& ws) {
       uint64_t c = 1;
       if (page.quantity == qty::mcpl) {
         const int64_t maxcount = page.own_settings->maxcount;
-        c = static_cast<uint64_t>(list_doubles) *
-            static_cast<uint64_t>(maxcount > 0 ? maxcount : default_list_particles);
+        if (__builtin_mul_overflow(
+                static_cast<uint64_t>(list_doubles),
+                static_cast<uint64_t>(maxcount > 0 ? maxcount : default_list_particles), &c))
+          kv_error_malloc("kv_score_setup_finalize() page length");
         page.list_width = list_doubles;
         kv_debug("  - MCPL has %li data elements per particle\n", static_cast<long>(list_doubles));
         kv_debug("    corresponding to %li bytes per particle\n",

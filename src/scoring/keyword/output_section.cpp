@@ -108,8 +108,9 @@ void read_axis(const key_line& l, double& min, double& max, uint64_t& bins, int8
   double x[3];
   char word[8] = {};
   if (std::sscanf(v, "%lf %lf %lf %7s", &x[0], &x[1], &x[2], word) < 3) _parse_error(l.lineno);
-  // A count below one or an empty range gives no usable bins.
-  if (!(x[2] >= 1.0) || !(x[1] > x[0])) _parse_error(l.lineno);
+  // A count below one or an empty range gives no usable bins; a count beyond 64 bits has no
+  // integer value.
+  if (!(x[2] >= 1.0) || !(x[2] < 18446744073709551616.0) || !(x[1] > x[0])) _parse_error(l.lineno);
   min = x[0];
   max = x[1];
   bins = static_cast<uint64_t>(x[2]);
