@@ -42,8 +42,9 @@ double norm(const vec& a) { return std::sqrt(dot(a, a)); }
 
 [[noreturn]] void fail(const message_line& text, int status) { kv_err(text.str(), status); }
 
-// Plane through p with normal n, oriented by the interior point c.
-void oriented_plane(writer& out, const vec& p, const vec& n, const vec& c) {
+// Plane through p with normal n, oriented by the interior point c. False when the plane is
+// undefined or passes through c (a flat body): its signed value would be 0 or NaN everywhere.
+bool oriented_plane(writer& out, const vec& p, const vec& n, const vec& c) {
   double a, b, cc, d;
   geqpln(p, n, a, b, cc, d);
   const int32_t k = out.w + 1;
@@ -55,7 +56,15 @@ void oriented_plane(writer& out, const vec& p, const vec& n, const vec& c) {
   out.put(1.0);
   int32_t kind = 4, kk = k;
   double x = c[0], y = c[1], z = c[2];
-  geometry_bodies_zones.bodydb(k + 4) = gssign(kind, kk, x, y, z);
+  const double s = gssign(kind, kk, x, y, z);
+  geometry_bodies_zones.bodydb(k + 4) = s;
+  return std::isfinite(s) && s != 0.0;
+}
+
+[[noreturn]] void flat_body(int type, int32_t n, const std::string& where) {
+  fail(message_line() << "GEOINI: " << type_names[type - 1] << " body number " << n
+                      << "has a face through its centre: the body is degenerate (" << where << ")",
+       ex::config);
 }
 
 void placement_row(writer& out, const vec& e, const vec& p) {
@@ -102,7 +111,7 @@ void store_arb(writer& out, const body_card& card, int32_t n, const std::string&
     int32_t mode = 1;
     gvec90(mode, ab, ac, normal);
     const int32_t k = out.w + 1;
-    oriented_plane(out, pa, normal, c);
+    if (!oriented_plane(out, pa, normal, c)) flat_body(body::arb, n, where);
     int32_t kind = 4, kk = k;
     double x = p[digit[3]][0], y = p[digit[3]][1], z = p[digit[3]][2];
     if (std::fabs(gssign(kind, kk, x, y, z)) > surface_tol) {
@@ -178,11 +187,10 @@ int32_t store_body(int type, const body_card& card, const std::string& where) {
       gvec90(mode, h, r1, n1);
       gvec90(mode, h, r2, n2);
       gvec90(mode, h, d21, n3);
-      oriented_plane(out, v, h, c);
-      oriented_plane(out, vh, h, c);
-      oriented_plane(out, v, n1, c);
-      oriented_plane(out, v, n2, c);
-      oriented_plane(out, vr1, n3, c);
+      const bool ok = oriented_plane(out, v, h, c) && oriented_plane(out, vh, h, c) &&
+                      oriented_plane(out, v, n1, c) && oriented_plane(out, v, n2, c) &&
+                      oriented_plane(out, vr1, n3, c);
+      if (!ok) flat_body(type, n, where);
       break;
     }
     case body::arb:
@@ -209,8 +217,8 @@ int32_t store_body(int type, const body_card& card, const std::string& where) {
       const vec* edges[3] = {&h, &r1, &r2};
       for (const vec* e : edges) {
         for (int i = 0; i < 3; ++i) far[i] = v[i] + (*e)[i];
-        oriented_plane(out, v, *e, c);
-        oriented_plane(out, far, *e, c);
+        if (!oriented_plane(out, v, *e, c) || !oriented_plane(out, far, *e, c))
+          flat_body(type, n, where);
       }
       break;
     }

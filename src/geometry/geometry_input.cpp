@@ -96,7 +96,13 @@ void read_continuations(card_reader& in, int type, body_card& c) {
   for (int k = 0; k < n; ++k) {
     const std::string card = in.next();
     double* u = &c.u[7 + 6 * k];
-    read_card(in, card, "(10X,6D10.3)", u[0], u[1], u[2], u[3], u[4], u[5]);
+    // The radius cards of RCC and TRC hold one and two values; the rest of the card is free.
+    if (type == body::rcc)
+      read_card(in, card, "(10X,D10.3)", u[0]);
+    else if (type == body::trc)
+      read_card(in, card, "(10X,2D10.3)", u[0], u[1]);
+    else
+      read_card(in, card, "(10X,6D10.3)", u[0], u[1], u[2], u[3], u[4], u[5]);
   }
   if (type == body::arb) {
     const std::string card = in.next();

@@ -27,7 +27,8 @@ void use_files(const temp_dir& d) {
   std::snprintf(kv::input_file_paths.wdir, kv::path_slot_size, "%s/", d.path().c_str());
 }
 
-// Title, two bodies with comments and blank lines between cards, MOV, a union zone card and
+// Title, two bodies with comments and blank lines between cards (the RCC radius card with
+// text after its one value), MOV, a union zone card and
 // its continuation, the medium lists.
 const char* good_geo =
     "    0    3          test geometry\n"
@@ -36,7 +37,7 @@ const char* good_geo =
     "\n"
     "  RCC    2       0.0       0.0       0.0       0.0       0.0      10.0\n"
     "<another comment\n"
-    "                 1.0\n"
+    "                 1.0 radius only: the rest of the card is not read\n"
     "  MOV    3       2.0       0.0       5.0       0.0\n"
     "  SPH    4       0.0       0.0    -20.0       12\n"
     "  END\n"
@@ -168,6 +169,17 @@ TEST(GeometryInput, FailureTable) {
        "  ELL    1       0.0       0.0       0.0       1.0       0.0       0.0\n"
        "                 0.0       0.0       0.0       0.0       0.0       1.0\n",
        one_zone, 78, "semi-axis A2 is zero"},
+      {"WED parallel edges",
+       "  WED    1       0.0       0.0       0.0       0.0       0.0       1.0\n"
+       "                 1.0       0.0       0.0       2.0       0.0       0.0\n",
+       one_zone, 78, "WED body number  *1 has a face through its centre"},
+      {"ARB flat",
+       "  ARB    1       0.0       0.0       0.0       1.0       0.0       0.0\n"
+       "                 1.0       1.0       0.0       0.0       1.0       0.0\n"
+       "                 0.0       0.0       0.0       1.0       0.0       0.0\n"
+       "                 1.0       1.0       0.0       0.0       1.0       0.0\n"
+       "               1234     5678     1265     4378     1485     2376\n",
+       one_zone, 78, "ARB body number  *1 has a face through its centre"},
       {"TRC pointed base",
        "  TRC    1       0.0       0.0       0.0       0.0       0.0       1.0\n"
        "                 0.0      -1.0\n",
