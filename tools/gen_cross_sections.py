@@ -43,19 +43,11 @@ import shutil
 import subprocess
 import sys
 
-HERE = os.path.dirname(os.path.abspath(__file__))
+from shared_data import data_and_out_dirs
 
 
-def default_data_dir():
-    for up in (("..", ".."), ("..", "..", "..")):
-        d = os.path.join(HERE, *up, "shared", "data")
-        if os.path.isdir(d):
-            return d
-    raise SystemExit("shared/data not found; pass it as the first argument")
 
-
-DATA = sys.argv[1] if len(sys.argv) > 1 else default_data_dir()
-OUT = sys.argv[2] if len(sys.argv) > 2 else os.path.join(HERE, "..", "src", "media", "data")
+DATA, OUT = data_and_out_dirs(("src", "media", "data"))
 
 NUCLEI_Z = [1, 1, 2, 3, 4, 6, 7, 8, 11, 13, 14, 20, 26, 29, 42, 48, 50, 74, 82, 92]  # D is 2nd
 MP, MN, MPI, MK = 0.93827, 0.93957, 0.13957, 0.49368  # GeV

@@ -25,19 +25,10 @@ import math
 import os
 import sys
 
-HERE = os.path.dirname(os.path.abspath(__file__))
-
-def default_data_dir():
-    """../shared/data beside the repository (or beside the worktree folder)."""
-    for up in (("..", ".."), ("..", "..", "..")):
-        d = os.path.join(HERE, *up, "shared", "data")
-        if os.path.isdir(d):
-            return d
-    raise SystemExit("shared/data not found; pass it as the first argument")
+from shared_data import data_and_out_dirs
 
 
-DATA = sys.argv[1] if len(sys.argv) > 1 else default_data_dir()
-OUT = sys.argv[2] if len(sys.argv) > 2 else os.path.join(HERE, "..", "src", "media", "data")
+DATA, OUT = data_and_out_dirs(("src", "media", "data"))
 
 SYMBOLS = (" HHeLiBe B C N O FNeNaMgAlSi P SClAr KCaScTi VCrMnFeCoNiCuZnGaGeAsSeBrKrRbSr YZrNbMo"
            "TcRuRhPdAgCdInSnSbTe IXeCsBaLaCePrNdPmSmEuGdTbDyHoErTmYbLuHfTa WReOsIrPtAuHgTlPbBiPoAt"

@@ -15,20 +15,11 @@ import os
 import re
 import sys
 
+from shared_data import default_data_dir
+
 HERE = os.path.dirname(os.path.abspath(__file__))
 DEFAULT_OUT = os.path.join(HERE, "..", "src", "run", "data", "isotopes.cpp")
 MAX_Z = 119  # index tables run over Z = 0..119; Z = 119 has no records
-
-
-def default_input():
-    """The NIST file in ../shared/data beside the repository (or beside the worktree folder)."""
-    for up in (("..", ".."), ("..", "..", "..")):
-        path = os.path.join(HERE, *up, "shared", "data", "isotopes", "nist-isotopes.txt")
-        if os.path.isfile(path):
-            return path
-    raise SystemExit("shared/data/isotopes/nist-isotopes.txt not found; pass it as the first "
-                     "argument")
-
 
 # The free neutron: mass of the neutron kind of the particle table (u).
 NEUTRON = ("1.008664916", "1.0", 0, 1, "n")
@@ -65,7 +56,8 @@ def read_records(path):
 
 
 def main():
-    src = sys.argv[1] if len(sys.argv) > 1 else default_input()
+    src = (sys.argv[1] if len(sys.argv) > 1 else
+           os.path.join(default_data_dir(), "isotopes", "nist-isotopes.txt"))
     out = sys.argv[2] if len(sys.argv) > 2 else DEFAULT_OUT
     records = [NEUTRON] + read_records(src)
 

@@ -210,7 +210,8 @@ void scat(double& t, double& s, double& de, double& tend, double& x, double& y, 
         2.0 * electron_mass * tau * (2.0 + tau) / ((1.0 + me_m) * (1.0 + me_m) + 2.0 * me_m * tau);
     const double xi = 0.1536 * rho * za * z * z * s / beta2;
     double kappa = xi / tmax;
-    if (kappa > 10.0) {
+    const loss_law law = straggling_law(kappa);
+    if (law == loss_law::gaussian) {
       tend = gaussian_loss(t, de, sigma, n);
     } else {
       double beta = std::sqrt(beta2);
@@ -218,7 +219,7 @@ void scat(double& t, double& s, double& de, double& tend, double& x, double& y, 
       do {
         float u = grn();
         double lambda;
-        if (static_cast<float>(kappa) <= 0.01f) {
+        if (law == loss_law::landau) {
           double ud = u;
           lambda = laninv(ud);
         } else {

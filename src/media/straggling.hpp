@@ -60,6 +60,15 @@ struct local_density_block {
 };
 inline local_density_block local_density;
 
+// Energy-loss law of a straggled piece by its Vavilov parameter kappa: Landau up to 0.01 (the
+// single-precision constant 0.0099999998, against which the double kappa is compared), Vavilov
+// up to 10, Gaussian above.
+enum class loss_law { landau, vavilov, gaussian };
+inline loss_law straggling_law(double kappa) {
+  if (kappa > 10.0) return loss_law::gaussian;
+  return kappa <= double(0.01f) ? loss_law::landau : loss_law::vavilov;
+}
+
 double prepstr(int32_t& jpart, double& t, int32_t& medium);
 void stragl(double& tcut, double& s, int32_t& score);
 double muldi1();

@@ -1,5 +1,6 @@
 // Straggling and scattering of a step: widths against Bohr and Highland, the Moliere tail,
-// repetition after a restored generator state, and the exact step without fluctuations.
+// repetition after a restored generator state, the exact step without fluctuations, the local
+// density and the choice of the energy-loss law.
 #include "media/straggling.hpp"
 
 #include <gtest/gtest.h>
@@ -139,6 +140,52 @@ TEST_F(WaterStep, TrialAndRealRunsRepeatAfterTheStateIsRestored) {
       EXPECT_EQ(trial.dispv(k), kv::step_straggling.dispv(k));
     }
   }
+}
+
+// Ranges in cm follow the local density while the loss and the angle over a given mass thickness
+// do not: a step of s / q at density ratio q ends at the energy and in the direction of the step
+// s at the nominal density, displaced by 1 / q. Zero density neither straggles nor scatters.
+TEST_F(WaterStep, LocalDensityScalesPathLengthsOnly) {
+  for (int mode = 0; mode <= 2; ++mode) {
+    kv::init_ran(4711);
+    kv::local_density.rhocur = 1.0f;
+    step(100.0, 1.0, mode, mode);
+    const kv::step_straggling_block ref = kv::step_straggling;
+    for (float q : {0.5f, 2.0f, 0.25f, 1.2f}) {
+      kv::init_ran(4711);
+      kv::local_density.rhocur = q;
+      step(100.0, 1.0 / q, mode, mode);
+      const auto& o = kv::step_straggling;
+      EXPECT_EQ(o.kstrag, ref.kstrag);
+      EXPECT_NEAR(o.tstep, ref.tstep, 1e-9 * ref.tstep) << mode << " " << q;
+      for (int k = 1; k <= 3; ++k) {
+        EXPECT_NEAR(o.dispv(k), ref.dispv(k), 1e-7) << mode << " " << q << " " << k;
+        EXPECT_NEAR(o.defl(k) * q, ref.defl(k), 1e-7) << mode << " " << q << " " << k;
+      }
+    }
+  }
+  kv::local_density.rhocur = 0.0f;
+  step(100.0, 1.0, 2, 2);
+  const auto& o = kv::step_straggling;
+  EXPECT_TRUE(std::isfinite(o.tstep));
+  EXPECT_LT(o.tstep, 100.0);
+  EXPECT_EQ(o.dispv(1), 1.0);
+  EXPECT_EQ(o.defl(1), 0.0);
+  EXPECT_EQ(o.defl(2), 0.0);
+}
+
+// The Vavilov parameter picks the law; the double kappa meets the single-precision constant 0.01.
+TEST(StragglingLaw, VavilovParameterBranches) {
+  using kv::loss_law;
+  const struct {
+    double kappa;
+    loss_law law;
+  } rows[] = {
+      {0.005, loss_law::landau}, {double(0.01f), loss_law::landau},
+      {0.01, loss_law::vavilov}, {1.0, loss_law::vavilov},
+      {10.0, loss_law::vavilov}, {std::nextafter(10.0, 11.0), loss_law::gaussian},
+  };
+  for (const auto& r : rows) EXPECT_EQ(kv::straggling_law(r.kappa), r.law) << r.kappa;
 }
 
 TEST(StepGeometry, PolarFormsAndRotations) {

@@ -55,6 +55,9 @@ Filter
   Name huge
   nprim < 1e20
   z > -1e20
+Filter
+  Name carbon
+  z == 8
 Output
   Filename f.bdo
   Quantity dose rules
@@ -90,7 +93,8 @@ TEST(ScoringFilter, RuleKeysAndOperatorsAreStoredAsCodes) {
   }
   const kv::score_page& p = *r.ws->estimators[0]->pages[1];
   ASSERT_EQ(p.nfilters, 2u);
-  EXPECT_STREQ(p.filters[0]->name, "carbon");
+  EXPECT_EQ(p.filters[0], r.ws->filters[1]);  // of two sections named carbon, the earlier
+  EXPECT_EQ(r.ws->filters[8]->active, 0);
   EXPECT_STREQ(p.filters[1]->name, "window");
 }
 
