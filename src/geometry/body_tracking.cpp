@@ -240,7 +240,10 @@ void gtsurf(int32_t& kind, int32_t& k, int32_t& mode, int32_t& out, double& dist
     }
   }
   distance_from(kind, k, p, u, out, dist);
-  if (out == 1 && nudged) {
+  // A root behind the nudged point is the surface the particle has just passed (a steep ray
+  // entering a cone away from its apex has both roots behind): it stays behind, so that it is
+  // not taken as an exit at distance 0.
+  if (out == 1 && nudged && dist >= 0.0) {
     dist += nudge;
     if (kind <= 4) dist = no_crossing;
   }

@@ -4,12 +4,14 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <vector>
 
 #include "eloss_water.hpp"
 #include "media/media_setup.hpp"
 #include "media/stopping_power.hpp"
 #include "media/table_lookups.hpp"
 #include "transport/beam_parameters.hpp"
+#include "transport/generator_parameters.hpp"
 
 namespace {
 
@@ -17,8 +19,10 @@ class WaterTables : public ::testing::Test {
  protected:
   static void SetUpTestSuite() {
     elosstest::make_water();
+    kv::inlevr();  // the cross-section scale factors, for the optical depths
     kv::projectile_az = {12.0f, 6.0f};
     int32_t print = 0;
+    kv::calmac(print);
     kv::roptpr(print);
     kv::allions(print);
   }
@@ -82,6 +86,22 @@ TEST_F(WaterTables, HeavyIonRowScalesTheRangeWithTheMassNumber) {
   for (int j = 2; j <= 432; j += 37) {
     EXPECT_DOUBLE_EQ(kv::ranmac.ranmac(j, 13, 1), kv::ranion.ranion(j, 6, 1) * 14.0 / 12.0);
     EXPECT_EQ(kv::ranmac.dedxrd(j, 13, 1), kv::ranion.stpion(j, 6, 1));
+  }
+  // The optical depth of C-14 is built again from the row's stopping powers and the C-14 cross
+  // sections; it agrees with the full calculation for that ion, as do the scaled ranges.
+  int32_t zero = 0;
+  kv::calmhi(zero);
+  kv::ropthi20(print);
+  std::vector<double> range(433), depth(433);
+  for (int j = 1; j <= 432; ++j) {
+    range[j] = kv::ranmac.ranmac(j, 13, 1);
+    depth[j] = kv::ranmac.optmac(j, 13, 1);
+  }
+  kv::ropthi(print);
+  EXPECT_GT(depth[432], 0.1);
+  for (int j = 40; j <= 432; j += 49) {
+    EXPECT_NEAR(range[j] / kv::ranmac.ranmac(j, 13, 1), 1.0, 1e-6) << j;
+    EXPECT_NEAR(depth[j] / kv::ranmac.optmac(j, 13, 1), 1.0, 5e-3) << j;
   }
   // The scorer's range of C-11 is the listed C-12 range scaled by 11/12.
   double e = 11.0 * 100.0;
