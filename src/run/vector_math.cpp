@@ -358,6 +358,7 @@ int kv_bsearch_lower(const double* v, int n, double x) {
 
 int kv_locate(const double* v, int n, double x) {
   auto at = [v](int j) { return v[j - 1]; };  // 1-based
+  if (n < 1) return 0;                        // an empty table has no end values to read
   if (x == at(1)) return 1;
   if (x == at(n)) return n - 1;
   int jl = 0, ju = n + 1;

@@ -87,7 +87,7 @@ int kv_bsearchf(const float* v, int n, float x);
 // 0 when x <= v[0], else the smallest j with v[j] >= x, n - 1 when x > v[n-1].
 int kv_bsearch_lower(const double* v, int n, double x);
 // 1-based search of a rising or falling table v[0..n-1] (the v(1..n) of the caller): the jl
-// with x between v(jl) and v(jl+1); 1 when x = v(1), n - 1 when x = v(n).
+// with x between v(jl) and v(jl+1); 1 when x = v(1), n - 1 when x = v(n); 0 for an empty table.
 int kv_locate(const double* v, int n, double x);
 
 }  // namespace kv

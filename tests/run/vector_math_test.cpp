@@ -220,6 +220,12 @@ TEST(VectorMath, Searches) {
   const double single[] = {4};
   EXPECT_EQ(kv::kv_bsearch(single, 1, 4.0), -1);
   EXPECT_EQ(kv::kv_bsearch_lower(single, 1, 9.0), 0);
+  // Tables of one point or none: no search reads beyond them.
+  EXPECT_EQ(kv::kv_locate(single, 1, 4.0), 1);
+  EXPECT_EQ(kv::kv_locate(single, 1, 5.0), 1);
+  EXPECT_EQ(kv::kv_locate(single, 0, 4.0), 0);
+  EXPECT_EQ(kv::kv_bsearch(single, 0, 4.0), -1);
+  EXPECT_EQ(kv::kv_bsearch_lower(single, 0, 4.0), 0);
 }
 
 }  // namespace
