@@ -189,25 +189,7 @@ double srgold(int32_t& jpart, float& z, float& a, float& rhoe, float& ival) {
   const double h = sj.h;
   // Zero of the logarithmic slope one half: where c sqrt(x) touches the Bethe curve.
   auto g = [&](double x) { return (f(x + h) - f(x - h)) / h - f(x) / x; };
-  double lo = sj.x0, hi = sj.xmax;
-  double x1 = lo + golden_low * (hi - lo), x2 = lo + golden_high * (hi - lo);
-  double g1 = g(x1), g2 = g(x2);
-  while (hi - lo >= sj.tol) {
-    if (g1 > 0.0) {
-      lo = x1;
-      x1 = x2;
-      g1 = g2;
-      x2 = lo + golden_high * (hi - lo);
-      g2 = g(x2);
-    } else {
-      hi = x2;
-      x2 = x1;
-      g2 = g1;
-      x1 = lo + golden_low * (hi - lo);
-      g1 = g(x1);
-    }
-  }
-  sj.tj = 0.5 * (lo + hi);
+  sj.tj = golden_stage(sj.x0, sj.xmax, sj.tol, g, [](double g1, double) { return !(g1 > 0.0); });
   sj.sj = f(sj.tj);
   return sj.sj;
 }
