@@ -3,6 +3,7 @@
 
 #include <cstdint>
 
+#include "media/step_hook.hpp"
 #include "run/workspace.hpp"
 
 namespace kv {
@@ -21,8 +22,6 @@ void savedet(int32_t& n);
 int32_t kv_legacy_save_f();
 int32_t kv_score_save_f(int32_t& n);
 void kv_score_prepare_f(int32_t& medium, double& x, double& y, double& z, int32_t& jpart);
-void kv_score_step_f(double& n, double& de, double& t, double& len, double& d, double& ux,
-                     double& uy, double& uz);
 void kv_score_point_f(double& x, double& y, double& z, double& e, int32_t& jpart, int32_t& zone);
 
 }  // namespace kv

@@ -10,6 +10,8 @@
 #include <string>
 
 #include "recio/fortran.hpp"
+#include "run/beam_parameters.hpp"
+#include "run/history_blocks.hpp"
 #include "run/keyword_reader.hpp"
 #include "run/messages.hpp"
 #include "run/particles.hpp"
@@ -20,8 +22,6 @@
 #include "transport/beam/beam_model.hpp"
 #include "transport/beam/beam_setup.hpp"
 #include "transport/beam/number_scan.hpp"
-#include "transport/beam_parameters.hpp"
-#include "transport/varnok.hpp"
 
 namespace kv {
 namespace {
