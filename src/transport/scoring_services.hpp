@@ -8,12 +8,6 @@
 
 namespace kv {
 
-// Keyword form or fixed-column form of the detectors file (1 keyword, 0 fixed-column).
-int kv_score_is_new_format(const char* path);
-workspace_scorer* kv_score_workspace_alloc();
-void kv_score_workspace_free(workspace_scorer* ws);
-int kv_score_setup(paths& p, options& o, workspace_scorer& ws);
-
 void initdet();
 int32_t kv_score_finalize_f();
 void scorefrag();
