@@ -9,6 +9,7 @@
 #include "media/media_setup.hpp"
 #include "media/media_tables.hpp"
 #include "recio/units.hpp"
+#include "run/file_units.hpp"
 #include "support/test_support.hpp"
 #include "transport/beam_parameters.hpp"
 
@@ -20,7 +21,7 @@ void read_with_apcorr(const std::string& text) {
   kvtest::temp_dir dir("mol");
   dir.write("mat.dat", text);
   ASSERT_TRUE(
-      recio::open_unit(unit_media, (dir / "mat.dat").string(), {.status = recio::file_status::old})
+      recio::open_unit(unit_mat, (dir / "mat.dat").string(), {.status = recio::file_status::old})
           .ok());
   beam_parameters.apcorr = 1;
   inmacr2();
