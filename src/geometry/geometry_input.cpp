@@ -14,6 +14,7 @@
 #include "geometry/geometry_setup.hpp"
 #include "geometry/neighbour_blocks.hpp"
 #include "recio/units.hpp"
+#include "run/file_units.hpp"
 #include "run/messages.hpp"
 #include "run/text_utils.hpp"
 
@@ -42,7 +43,7 @@ struct card_reader {
  private:
   std::string read() {
     std::string text;
-    if (!read_line(geo_unit, text).ok()) {
+    if (!read_line(unit_geo, text).ok()) {
       at_end = true;
       return std::string();
     }
@@ -66,7 +67,7 @@ void read_card(const card_reader& in, const std::string& card, const char* fmt, 
 
 template <class... Args>
 void echo(const char* fmt, const Args&... v) {
-  const io_status st = write_unit(echo_unit, fmt, v...);
+  const io_status st = write_unit(unit_geo_echo, fmt, v...);
   if (!st.ok())
     kv_error(ex::ioerr, "Could not write the geometry echo file: %s\n", st.message.c_str());
 }
@@ -202,17 +203,15 @@ void gbrot() { kv_err(" GBROT: ROT card is not ready.", ex::unavailable); }
 void geoini() {
   // The main transport routine connects the units; a caller that has not done so gets them
   // connected here to the files named in input_file_paths.
-  if (!unit_is_open(geo_unit)) {
+  if (!unit_is_open(unit_geo)) {
     const char* name = geo_links::geometry_file();
-    if (!open_unit(geo_unit, name, {.status = file_status::old}).ok())
-      kv_error(ex::ioerr, "File not found %s\n", name);
+    open_unit_or_end(unit_geo, name);
   }
-  if (!unit_is_open(echo_unit)) {
+  if (!unit_is_open(unit_geo_echo)) {
     const char* name = geo_links::echo_file();
-    if (!open_unit(echo_unit, name, {.status = file_status::replace}).ok())
-      kv_error(ex::ioerr, "Could not open the geometry echo file %s\n", name);
+    open_unit_or_end(unit_geo_echo, name, file_status::replace);
   }
-  card_reader in{unit_path(geo_unit)};
+  card_reader in{unit_path(unit_geo)};
   clear_geometry();
   body_ray_cache.stepmin = default_min_step;
 
@@ -320,9 +319,9 @@ void geoini() {
     geometry_bodies_zones.zonedb(g.zoneda(z) + 1) = second[z - 1];
   }
 
-  const io_status c16 = close_unit(geo_unit);
+  const io_status c16 = close_unit(unit_geo);
   const io_status c17 =
-      close_unit(echo_unit, delete_echo != 0 ? close_mode::remove : close_mode::keep);
+      close_unit(unit_geo_echo, delete_echo != 0 ? close_mode::remove : close_mode::keep);
   if (!c16.ok() || !c17.ok()) kv_err(" GEOINI: Problem with files closing.", ex::ioerr);
   kv_info("  initialization has completed successfully.");
   kv_info("");

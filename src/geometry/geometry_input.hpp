@@ -5,9 +5,6 @@
 
 namespace kv {
 
-constexpr int geo_unit = 16;   // geo.dat
-constexpr int echo_unit = 17;  // for017
-
 // The ROT card: ends the run.
 [[noreturn]] void gbrot();
 

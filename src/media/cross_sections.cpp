@@ -9,6 +9,7 @@
 #include "media/media_tables.hpp"
 #include "recio/formatted_write.hpp"
 #include "run/beam_parameters.hpp"
+#include "run/constants.hpp"
 #include "run/level_parameters.hpp"
 #include "run/messages.hpp"
 #include "run/text_utils.hpp"
@@ -162,11 +163,11 @@ float sigion(int32_t& kind, float& ap, float& zp, float& at, float& zt, float& e
   const float en = en_total / pa;
   auto& s = sigion_state;
   const bool alpha = std::fabs(pa - 4.0f) < 0.1f;
-  s.mp = 930.63f * pa;
-  s.mt = 930.63f * ta;
+  s.mp = sigion_nucleon_mass * pa;
+  s.mt = sigion_nucleon_mass * ta;
   s.cp = std::cbrt(pa);
   s.ct = std::cbrt(ta);
-  s.q = 1.44f * pz * tz;
+  s.q = coulomb_mev_fm_single * pz * tz;
   s.rc = alpha ? 1.3f : 1.4f;
   const auto& cx = nuclear_xs_tables.cx;
   const int32_t base = kind == 1 ? 26 : 1;
@@ -195,7 +196,7 @@ float sigion(int32_t& kind, float& ap, float& zp, float& at, float& zt, float& e
     float c10 = a2 + b2;
     const float sigma10 = fhs(k, e10, c10);
     const float rb = alpha ? 1.4f : 1.45f;
-    float b = 1.44f * pz * tz / (rb * (s.cp + s.ct));
+    float b = coulomb_mev_fm_single * pz * tz / (rb * (s.cp + s.ct));
     s.rc = rb;
     sigma = sigma10 * fc(en_total, b) / fc(e10, b);
   }

@@ -11,6 +11,7 @@
 #include "recio/formatted_write.hpp"
 #include "recio/list_directed.hpp"
 #include "run/beam_parameters.hpp"
+#include "run/constants.hpp"
 #include "run/messages.hpp"
 
 namespace kv {
@@ -68,7 +69,7 @@ void macros(int32_t& jpart, float& t, int32_t& m, float& sigma) {
     e = t / 3.0f;
   else if (jpart == 24)
     e = t / 4.0f;
-  else if (jpart == 25)
+  else if (jpart == kind_heavy_ion)
     e = t / projectile_az.aproj;
   const auto& enet = macro_cross_sections.enet;
   const auto& sig = macro_cross_sections.sigmac;
@@ -173,7 +174,7 @@ void calmhi(int32_t& print) {
   const float a = projectile_az.aproj;
   for (int32_t m = 1; m <= medium_tables.nummed; ++m)
     for (long j = 1; j <= num_enet; ++j)
-      sum_medium(25, x.enet(j) * a, m, x.sigmac(j, 15, m), heavy_ion_inelastic(j, m));
+      sum_medium(kind_heavy_ion, x.enet(j) * a, m, x.sigmac(j, 15, m), heavy_ion_inelastic(j, m));
   if (print < 1) return;
   print_heavy_ion_table(
       "(10X,'Total Macroscopic cross section (1/cm) for Nucleus ',A2,'(',I3,',',F5.1,"

@@ -16,6 +16,7 @@
 #include "recio/units.hpp"
 #include "run/beam_parameters.hpp"
 #include "run/card_reader.hpp"
+#include "run/file_units.hpp"
 #include "run/messages.hpp"
 
 namespace kv {
@@ -315,12 +316,12 @@ void reset_tables() {
 
 void inmacr2() {
   reset_tables();
-  rs.path = recio::unit_path(unit_media);
+  rs.path = recio::unit_path(unit_mat);
   kv_info("Parsing mat.dat...");
   std::array<char, card_field_width> card;
   for (;;) {
     int count = 0;
-    skipcommlc(unit_media, card, count);
+    skipcommlc(unit_mat, card, count);
     rs.line += count;
     const std::string_view c(card.data(), card.size());
     if (c.find_first_not_of(' ') == std::string_view::npos) break;
@@ -361,7 +362,7 @@ void inmacr2() {
     rs.keyword = "END";
     fail_here("the last medium has no END");
   }
-  recio::close_unit(unit_media);
+  recio::close_unit(unit_mat);
   kv_info("  parsing completed.");
   kv_info("");
   if (medium_tables.medium_scratch == 1) readvoxmed();

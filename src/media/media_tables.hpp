@@ -5,6 +5,7 @@
 #include <cstdint>
 
 #include "recio/farray.hpp"
+#include "run/constants.hpp"
 
 namespace kv {
 
@@ -25,9 +26,6 @@ constexpr long max_xs_points = 50;  // energy points of one (nucleus, row) pair
 constexpr long num_particle_slots = 15;
 constexpr long num_particle_kinds = 25;
 constexpr long num_enet = 100;
-
-// Avogadro's number times 1e-27, single precision: atoms per cm3 in units of 10^27.
-constexpr float avogadro_e27 = 6.022169e-4f;
 
 // ---- Media of mat.dat -------------------------------------------------------------------
 

@@ -7,6 +7,7 @@
 #include "media/stopping_power.hpp"
 #include "media/straggling.hpp"
 #include "run/beam_parameters.hpp"
+#include "run/constants.hpp"
 #include "run/random.hpp"
 
 namespace kv {
@@ -14,6 +15,14 @@ namespace kv {
 namespace {
 
 constexpr int mol_nodes = 40;
+
+// Constants of Bethe's form of Moliere's theory: 3.34 alpha^2 of the screening angle, the
+// factor of e^b, the factor of chi_c and the exponent 2/3 of Z, the last three in single
+// precision as the formula gives them.
+constexpr double mol_screening = 0.0001778595;
+constexpr float mol_eb_factor = 6702.33f;
+constexpr float mol_chic_factor = 0.39612f;
+constexpr float mol_two_thirds = 0.66666f;
 
 // Reduced angle and the coefficients of its cumulative probability F = F0 + F1/B + F2/B^2.
 struct mol_node {
@@ -89,13 +98,13 @@ double moliere(double& t, double& s, double& cth) {
   const double m = st.mass;
   st.mol_e = m + ttot;
   double beta2 = (2.0 * m + ttot) * ttot / (st.mol_e * st.mol_e);
-  const double c = 0.0001778595 * st.mol_z2 / beta2;
+  const double c = mol_screening * st.mol_z2 / beta2;
   double zs = 0.0, ze = 0.0, zx = 0.0;
   for (int32_t i = 1; i <= st.mol_n; ++i) {
     const double z = st.mol_z(i);
     const double h = st.mol_w(i) / st.mol_a(i) * z * (z + 1.0);
     zs += h;
-    ze -= double(0.66666f) * h * std::log(z);
+    ze -= double(mol_two_thirds) * h * std::log(z);
     zx += h * std::log(1.0 + c * z * z);
   }
   if (!(zs > 0.0) || !(st.mol_rho > 0.0)) {
@@ -103,8 +112,8 @@ double moliere(double& t, double& s, double& cth) {
     return cth;
   }
   double omega0 =
-      double(6702.33f) * zs * std::exp((ze - zx) / zs) * st.mol_rho * st.mol_z2 * s / beta2;
-  st.mol_chicc = double(0.39612f) * std::sqrt(zs * st.mol_rho);
+      double(mol_eb_factor) * zs * std::exp((ze - zx) / zs) * st.mol_rho * st.mol_z2 * s / beta2;
+  st.mol_chicc = double(mol_chic_factor) * std::sqrt(zs * st.mol_rho);
   st.mol_z2s = st.mol_z2 * s;
   double dir[3];
   gmolie(omega0, beta2, dir);
@@ -137,7 +146,6 @@ void gmolie(double& omega0, double& beta2, double* direction) {
     const mol_node& nd = mol_table[i - 1];
     return nd.f0 + nd.f1 * u + nd.f2 * u * u;
   };
-  constexpr float pi_single = 3.14159265f;
   for (;;) {
     float r[3];
     ran(r, 3);
@@ -168,7 +176,7 @@ void gmolie(double& omega0, double& beta2, double* direction) {
     const float theta = chic * std::sqrt(bb * theta2);
     if (!(theta <= pi_single)) continue;
     if (theta * r[2] > std::sin(theta)) continue;
-    const float phi = 6.2831855f * r[0];
+    const float phi = twopi_single * r[0];
     direction[0] = double(std::sin(theta) * std::cos(phi));
     direction[1] = double(std::sin(theta) * std::sin(phi));
     direction[2] = double(std::cos(theta));

@@ -12,6 +12,7 @@
 #include "media/table_lookups.hpp"
 #include "recio/formatted_write.hpp"
 #include "run/beam_parameters.hpp"
+#include "run/constants.hpp"
 #include "run/messages.hpp"
 
 namespace kv {
@@ -149,7 +150,7 @@ double rt1t2_qi(int32_t& m, double& t1, double& t2, const double* s, int32_t& n)
 
 double opt1t2_qi(int32_t& m, double& t1, double& t2, const double* s, int32_t& n) {
   const double rho = medium_tables.rhomed(m);
-  int32_t kind = 25;
+  int32_t kind = kind_heavy_ion;
   double sum = 0.0;
   for (int k = 0; k < 5; ++k) {
     double x = ((t2 - t1) * gl_node[k] + (t2 + t1)) / 2;
@@ -221,7 +222,7 @@ void allions(int32_t& print) {
                           int32_t(ion_list.apr20(z))));
     calmhi(zero);
     for (int32_t m = 1; m <= medium_tables.nummed; ++m)
-      build_tables(25, double(ion_list.apr20(z)), m, &ranion.ranion(1, z, m),
+      build_tables(kind_heavy_ion, double(ion_list.apr20(z)), m, &ranion.ranion(1, z, m),
                    &ranion.opdion(1, z, m), &ranion.stpion(1, z, m));
   }
   if (print >= 1) {
@@ -317,7 +318,7 @@ void ropthi(int32_t& print) {
   kv_info(recio::format("(' Calculating for Ion-Projectile  ',A2,I3,' ...')", symbol(z),
                         static_cast<int32_t>(a)));
   for (int32_t m = 1; m <= medium_tables.nummed; ++m)
-    build_tables(25, double(a), m, &ranmac.ranmac(1, 13, m), &ranmac.optmac(1, 13, m),
+    build_tables(kind_heavy_ion, double(a), m, &ranmac.ranmac(1, 13, m), &ranmac.optmac(1, 13, m),
                  &ranmac.dedxrd(1, 13, m));
   if (print < 1) return;
   log_empty();

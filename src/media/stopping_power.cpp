@@ -5,6 +5,7 @@
 
 #include "media/media_tables.hpp"
 #include "run/beam_parameters.hpp"
+#include "run/constants.hpp"
 #include "run/messages.hpp"
 
 namespace kv {
@@ -22,36 +23,56 @@ projectile projectile_of(int32_t jpart) {
   switch (jpart) {
     case 3:
     case 4:
-      return {140.0, 1.0, 1.0, 1.0};
+      return {pion_mass_rounded, 1.0, 1.0, 1.0};
     case 8:
     case 9:
-      return {495.0, 1.0, 1.0, 1.0};
+      return {kaon_mass_rounded, 1.0, 1.0, 1.0};
     case 15:
     case 16:
-      return {105.0, 1.0, 1.0, 1.0};
+      return {muon_mass_rounded, 1.0, 1.0, 1.0};
     case 21:
-      return {1880.0, 2.0, 1.0, 1.0};
+      return {deuteron_mass_rounded, 2.0, 1.0, 1.0};
     case 22:
-      return {2820.0, 3.0, 1.0, 1.0};
+      return {triton_mass_rounded, 3.0, 1.0, 1.0};
     case 23:
-      return {2820.0, 3.0, 2.0, 4.0};
+      return {triton_mass_rounded, 3.0, 2.0, 4.0};
     case 24:
-      return {3760.0, 4.0, 2.0, 4.0};
-    case 25: {
+      return {alpha_mass_rounded, 4.0, 2.0, 4.0};
+    case kind_heavy_ion: {
       const float z2 = projectile_az.zproj * projectile_az.zproj;
-      return {940.0 * double(projectile_az.aproj), double(projectile_az.aproj),
+      return {nucleon_mass_rounded * double(projectile_az.aproj), double(projectile_az.aproj),
               double(projectile_az.zproj), double(z2)};
     }
     default:
-      return {940.0, 1.0, 1.0, 1.0};
+      return {nucleon_mass_rounded, 1.0, 1.0, 1.0};
   }
 }
 
-// 1.658 exp(-0.0517 z) as the Bethe part holds it.
+// Density effect, Sternheimer and Peierls' general formula: the bounds X0, X1 of log10(beta
+// gamma), by whether I is below 100 eV, and the cubes (X1 - X0)^3 used with X0 = 0.2.
+constexpr double low_i_limit = 100.0;  // eV
+constexpr double x1_low_i = 2.0, x1_high_i = 3.0;
+constexpr double cbar_limit_low_i = 3.681, cbar_limit_high_i = 5.215;
+constexpr double x0_floor = 0.2;
+constexpr double cube_low_i = 5.832, cube_high_i = 21.952;  // 1.8^3, 2.8^3
+constexpr double x0_slope = 0.326;
+constexpr double x0_offset_low_i = 1.0, x0_offset_high_i = 1.5;
+
+// Effective charge, Hubert, Bimbot and Gauvin: lambda = exp(-(a0 + a1 ln Z) E^(b0 + b1 ln Z) /
+// z^(c0 + c1 ln Z)) and q = 1 - (d0 + d1 exp(-d2 Z) + e0 exp(-e1 z)) lambda.
+constexpr double hbg_a0 = 8.144, hbg_a1 = 0.09876;
+constexpr double hbg_b0 = 0.314, hbg_b1 = 0.01072;
+constexpr double hbg_c0 = 0.5218, hbg_c1 = 0.02521;
+constexpr double hbg_d0 = 1.164, hbg_d1 = 0.2319, hbg_d2 = 0.004302;
+constexpr double hbg_e0 = 1.658, hbg_e1 = 0.0517;
+// hbg_e0 exp(-hbg_e1 z) for z = 1 and z = 2, as precomputed for the Bethe part.
+constexpr double hbg_charge_term_z1 = 1.5744595282403888;
+constexpr double hbg_charge_term_z2 = 1.49512835106571;
+
 double charge_term(int32_t jpart, const projectile& p) {
-  if (jpart == 25) return 1.658 * std::exp(-0.0517 * p.charge);
-  if (jpart == 23 || jpart == 24) return 1.49512835106571;
-  return 1.5744595282403888;
+  if (jpart == kind_heavy_ion) return hbg_e0 * std::exp(-hbg_e1 * p.charge);
+  if (jpart == 23 || jpart == 24) return hbg_charge_term_z2;
+  return hbg_charge_term_z1;
 }
 
 // Bethe formula with density effect and effective charge (steps 3 to 6).
@@ -64,42 +85,42 @@ double bethe(const projectile& p, double charge_exp, double t, double z, double 
   const double beta2 = (gamma * gamma - 1.0) / (gamma * gamma);
   const double bg2 = gamma * gamma * beta2;
 
-  const double plasma = 28.8 * std::sqrt(rhoe * z / a);  // eV
+  const double plasma = plasma_energy_ev * std::sqrt(rhoe * z / a);  // eV
   const double cbar = 2.0 * std::log(ival / plasma) + 1.0;
   double x0, x1, cube;
-  if (ival < 100.0) {
-    x1 = 2.0;
-    if (cbar < 3.681) {
-      x0 = 0.2;
-      cube = 5.832;
+  if (ival < low_i_limit) {
+    x1 = x1_low_i;
+    if (cbar < cbar_limit_low_i) {
+      x0 = x0_floor;
+      cube = cube_low_i;
     } else {
-      x0 = 0.326 * cbar - 1.0;
+      x0 = x0_slope * cbar - x0_offset_low_i;
       cube = (x1 - x0) * (x1 - x0) * (x1 - x0);
     }
   } else {
-    x1 = 3.0;
-    if (cbar < 5.215) {
-      x0 = 0.2;
-      cube = 21.952;
+    x1 = x1_high_i;
+    if (cbar < cbar_limit_high_i) {
+      x0 = x0_floor;
+      cube = cube_high_i;
     } else {
-      x0 = 0.326 * cbar - 1.5;
+      x0 = x0_slope * cbar - x0_offset_high_i;
       cube = (x1 - x0) * (x1 - x0) * (x1 - x0);
     }
   }
-  const double acoef = 4.606 * (cbar / 4.606 - x0) / cube;
+  const double acoef = two_ln10_rounded * (cbar / two_ln10_rounded - x0) / cube;
   double half_delta = 0.0;
   if (x > x1)
-    half_delta = 0.5 * (4.606 * x - cbar);
+    half_delta = 0.5 * (two_ln10_rounded * x - cbar);
   else if (x > x0)
-    half_delta = 0.5 * (4.606 * x - cbar + acoef * (x1 - x) * (x1 - x) * (x1 - x));
+    half_delta = 0.5 * (two_ln10_rounded * x - cbar + acoef * (x1 - x) * (x1 - x) * (x1 - x));
 
   const double e = t / p.nucleons;
   const double lnz = std::log(z);
-  const double lam = std::exp(-(8.144 + 0.09876 * lnz) * std::pow(e, 0.314 + 0.01072 * lnz) /
-                              std::pow(p.charge, 0.5218 + 0.02521 * lnz));
-  const double q = 1.0 - (1.164 + 0.2319 * std::exp(-0.004302 * z) + charge_exp) * lam;
-  return (std::log(1.022e6 * bg2 / ival) - beta2 - half_delta) * q * q * p.charge2 / beta2 * 0.307 *
-         z / a;
+  const double lam = std::exp(-(hbg_a0 + hbg_a1 * lnz) * std::pow(e, hbg_b0 + hbg_b1 * lnz) /
+                              std::pow(p.charge, hbg_c0 + hbg_c1 * lnz));
+  const double q = 1.0 - (hbg_d0 + hbg_d1 * std::exp(-hbg_d2 * z) + charge_exp) * lam;
+  return (std::log(two_electron_rest_energy_ev * bg2 / ival) - beta2 - half_delta) * q * q *
+         p.charge2 / beta2 * bethe_k * z / a;
 }
 
 constexpr double golden_low = 0.38196611404418945;
@@ -139,7 +160,7 @@ double dedxmm(int32_t& jpart, float& t, float& z, float& a, float& rhoe, float& 
   const projectile p = projectile_of(jpart);
   const double tjn = stopping_junction.tj * p.nucleons;
   if (tjn >= double(t)) return stopping_junction.sj / std::sqrt(tjn) * std::sqrt(double(t));
-  return bethe(p, 1.658 * std::exp(-0.0517 * p.charge), t, z, a, rhoe, ival);
+  return bethe(p, hbg_e0 * std::exp(-hbg_e1 * p.charge), t, z, a, rhoe, ival);
 }
 
 double dedx(int32_t& jpart, float& t, float& z, float& a, float& rhoe, float& ival) {
@@ -225,7 +246,7 @@ double nucleon_count(int32_t jpart) {
       return 3.0;
     case 24:
       return 4.0;
-    case 25:
+    case kind_heavy_ion:
       return double(projectile_az.aproj);
     default:
       return 1.0;

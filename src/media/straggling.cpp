@@ -11,6 +11,7 @@
 #include "media/vavilov_fits.hpp"
 #include "recio/formatted_write.hpp"
 #include "run/beam_parameters.hpp"
+#include "run/constants.hpp"
 #include "run/history_blocks.hpp"
 #include "run/messages.hpp"
 #include "run/random.hpp"
@@ -19,7 +20,13 @@ namespace kv {
 
 namespace {
 
-constexpr double electron_mass = 0.511006;  // MeV, as the straggling widths use it
+// Vavilov's xi = 0.1536 rho (Z/A) z^2 s / beta^2 MeV: half of bethe_k to the digits the
+// straggling widths are given with.
+constexpr double xi_factor = 0.1536;
+// Highland's angle: 20 MeV (14.1 MeV times sqrt 2, for the space angle) and the factor 1/9 of
+// its logarithmic term.
+constexpr double highland_mev = 20.0;
+constexpr double highland_log_factor = 0.1111111;
 
 double range_at(double e) {
   auto& st = straggling_state;
@@ -67,33 +74,33 @@ double rmass(int32_t& jpart) {
   switch (jpart) {
     case 1:
     case 6:
-      return 939.566;
+      return rmass_neutron;
     case 2:
     case 7:
-      return 938.272;
+      return rmass_proton;
     case 3:
     case 4:
-      return 139.57;
+      return rmass_charged_pion;
     case 5:
-      return 134.977;
+      return rmass_neutral_pion;
     case 8:
     case 9:
-      return 493.667;
+      return rmass_charged_kaon;
     case 10:
     case 11:
-      return 497.614;
+      return rmass_neutral_kaon;
     case 15:
     case 16:
-      return 105.658;
+      return rmass_muon;
     case 21:
-      return 1880.0;
+      return deuteron_mass_rounded;
     case 22:
     case 23:
-      return 2820.0;
+      return triton_mass_rounded;
     case 24:
-      return 3760.0;
-    case 25:
-      return 940.0 * double(projectile_az.aproj);
+      return alpha_mass_rounded;
+    case kind_heavy_ion:
+      return nucleon_mass_rounded * double(projectile_az.aproj);
     default:
       break;
   }
@@ -122,7 +129,7 @@ double rcharge(int32_t& jpart) {
     case 23:
     case 24:
       return 2.0;
-    case 25:
+    case kind_heavy_ion:
       return double(projectile_az.zproj);
     default:
       return 0.0;
@@ -197,7 +204,7 @@ void scat(double& t, double& s, double& de, double& tend, double& x, double& y, 
   const double za = st.sum_na > 0.0 ? st.sum_nz / st.sum_na : 0.0;
   const double rho = st.rho;
   const double z = st.charge;
-  const double me_m = electron_mass / m;
+  const double me_m = electron_mass_straggling / m;
   const double sigma =
       std::sqrt(0.3 * rho * za * z * z * me_m * me_m * (gamma * gamma + 1.0) * m * m * s);
   const int32_t stragg = rho > 0.0 && za > 0.0 ? beam_parameters.stragg : 0;
@@ -206,16 +213,16 @@ void scat(double& t, double& s, double& de, double& tend, double& x, double& y, 
   } else if (stragg == 1) {
     tend = gaussian_loss(t, de, sigma, n);
   } else {
-    const double tmax =
-        2.0 * electron_mass * tau * (2.0 + tau) / ((1.0 + me_m) * (1.0 + me_m) + 2.0 * me_m * tau);
-    const double xi = 0.1536 * rho * za * z * z * s / beta2;
+    const double tmax = 2.0 * electron_mass_straggling * tau * (2.0 + tau) /
+                        ((1.0 + me_m) * (1.0 + me_m) + 2.0 * me_m * tau);
+    const double xi = xi_factor * rho * za * z * z * s / beta2;
     double kappa = xi / tmax;
     const loss_law law = straggling_law(kappa);
     if (law == loss_law::gaussian) {
       tend = gaussian_loss(t, de, sigma, n);
     } else {
       double beta = std::sqrt(beta2);
-      const double shift = 1.0 - 0.577216 + beta2 + std::log(kappa);
+      const double shift = 1.0 - euler_gamma_rounded + beta2 + std::log(kappa);
       do {
         float u = grn();
         double lambda;
@@ -241,7 +248,8 @@ void scat(double& t, double& s, double& de, double& tend, double& x, double& y, 
   // Highland's space angle, 20 MeV standing for 14.1 MeV times the square root of 2.
   const double pbeta = m * tau * (2.0 + tau) / (1.0 + tau);
   const double sx = s / st.radl;
-  const double theta0 = (20.0 / pbeta) * z * std::sqrt(sx) * (1.0 + std::log10(sx) * 0.1111111);
+  const double theta0 =
+      (highland_mev / pbeta) * z * std::sqrt(sx) * (1.0 + std::log10(sx) * highland_log_factor);
   const double thetap = theta0 / std::sqrt(2.0);
   const double sigd = s * theta0 / std::sqrt(6.0);
   double g1, g2, g3, g4;

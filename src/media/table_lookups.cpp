@@ -7,6 +7,7 @@
 #include "media/range_tables.hpp"
 #include "media/straggling.hpp"
 #include "recio/list_directed.hpp"
+#include "run/constants.hpp"
 #include "run/messages.hpp"
 
 namespace kv {
@@ -41,7 +42,7 @@ double wrapped(lookup what, double e, int32_t jpart, int32_t medium, int32_t z, 
   if (medium == 1000) return 0.0;
   int32_t n = ranmac.ntr;
   const double* grid = &ranmac.tr(1);
-  if (jpart == 25) {
+  if (jpart == kind_heavy_ion) {
     if (z < 1) return 0.0;
     const double* col =
         what == lookup::stopping ? &ranion.stpion(1, z, medium) : &ranion.ranion(1, z, medium);

@@ -1,6 +1,7 @@
 // Directions as (cos theta, sin phi, cos phi): turning between frames, Cartesian to polar.
 #include <cmath>
 
+#include "run/constants.hpp"
 #include "run/random.hpp"
 #include "transport/reaction_services.hpp"
 
@@ -10,7 +11,6 @@ namespace {
 
 // sin and cos of 45 degrees in single precision: the fixed azimuth of a direction along z.
 constexpr float azimuth_on_axis = 0.70710677f;
-constexpr double twopi_single = static_cast<double>(6.2831855f);
 
 }  // namespace
 
@@ -44,7 +44,7 @@ void decars(float& px, float& py, float& pz, float& p, float& ct, float& sf, flo
     const double r1 = grn();
     const double r2 = grn();
     ct = static_cast<float>(1.0 - 2.0 * r1);
-    const double phi = twopi_single * r2;
+    const double phi = static_cast<double>(twopi_single) * r2;
     sf = static_cast<float>(std::sin(phi));
     cf = static_cast<float>(std::cos(phi));
     return;

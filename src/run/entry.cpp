@@ -8,6 +8,7 @@
 #include <new>
 
 #include "run/banner.hpp"
+#include "run/constants.hpp"
 #include "run/messages.hpp"
 #include "run/options.hpp"
 #include "run/paths.hpp"
@@ -57,8 +58,8 @@ void _export_run_blocks(kv_workspace& ws) {
   workspace_slots.score_ws = ws.scorer;
   workspace_slots.beam_ws = ws.beam;
 
-  angle_constants.pi = 3.141592653589793;
-  angle_constants.twopi = 6.283185307179586;
+  angle_constants.pi = pi;
+  angle_constants.twopi = twopi;
 
   const paths& p = *ws.pth;
   set_slot(input_file_paths.wdir, p.workdir);

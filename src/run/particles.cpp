@@ -30,8 +30,8 @@ constexpr kind_row kinds[max_jpart + 1] = {
     {0, 0, 0.5342073543002, 10, 311},      // 10 K0
     {0, 0, 0.5342073543002, 11, 130},      // 11 anti-K0, the code of the long-lived K0
     {0, 0, 0.0, 12, 22},                   // 12 photon
-    {-1, 0, 0.0005485799090648, 13, 11},   // 13 electron
-    {1, 0, 0.0005485799090648, 14, -11},   // 14 positron
+    {-1, 0, electron_mass_u, 13, 11},      // 13 electron
+    {1, 0, electron_mass_u, 14, -11},      // 14 positron
     {-1, 0, 0.1134289248053, 15, 13},      // 15 mu-
     {1, 0, 0.1134289248053, 16, -13},      // 16 mu+
     {0, 0, 1.288252922785e-10, 17, 12},    // 17 electron neutrino
@@ -45,7 +45,6 @@ constexpr kind_row kinds[max_jpart + 1] = {
     {0, 0, 0.0, 1, 0},                     // 25 heavy ion
 };
 
-constexpr int heavy_ion = 25;
 constexpr std::int32_t undefined_pdg = 100;
 
 bool defined(int jpart) { return jpart >= 0 && jpart <= max_jpart; }
@@ -60,18 +59,18 @@ double nucleons(const particle_record& p) {
 std::int32_t kv_particle_id(int jpart) { return defined(jpart) ? kinds[jpart].id : no_kind; }
 
 std::int32_t kv_particle_z(int jpart, int z) {
-  if (jpart == heavy_ion) return z;
+  if (jpart == kind_heavy_ion) return z;
   return defined(jpart) ? kinds[jpart].z : no_kind;
 }
 
 std::int32_t kv_particle_a(int jpart, int a) {
-  if (jpart == heavy_ion) return a;
+  if (jpart == kind_heavy_ion) return a;
   return defined(jpart) ? kinds[jpart].a : no_kind;
 }
 
 std::int32_t kv_particle_pdg(int jpart, int z, int a) {
   if (!defined(jpart)) return undefined_pdg;
-  if (jpart != heavy_ion) return kinds[jpart].pdg;
+  if (jpart != kind_heavy_ion) return kinds[jpart].pdg;
   if (a > 2) return 1000000000 + 10000 * z + 10 * a;
   if (a == 1) {
     if (z == -1) return -2212;
@@ -88,7 +87,7 @@ std::int32_t kv_particle_jpart(int z, int a) {
     return hydrogen[a - 1];
   }
   if (z == 2 && (a == 3 || a == 4)) return a == 3 ? 23 : 24;
-  if (z >= 3 && a > 0) return heavy_ion;
+  if (z >= 3 && a > 0) return kind_heavy_ion;
   if (z == 0 && a == 1) return 1;
   if (z == -1 && a == 1) return 7;
   return no_kind;
@@ -96,14 +95,14 @@ std::int32_t kv_particle_jpart(int z, int a) {
 
 double kv_particle_mass_u(int jpart, int z, int a) {
   if (!defined(jpart)) return -1.0;
-  if (jpart == heavy_ion)
+  if (jpart == kind_heavy_ion)
     return kv_isotope_mass_u(static_cast<unsigned>(z), static_cast<unsigned>(a));
   return kinds[jpart].mass_u;
 }
 
 double kv_particle_mass_mev(int jpart, int z, int a) {
   if (!defined(jpart)) return -1.0;
-  if (jpart == heavy_ion)
+  if (jpart == kind_heavy_ion)
     return kv_isotope_mass_mev(static_cast<unsigned>(z), static_cast<unsigned>(a));
   return kinds[jpart].mass_u * amu_mev;
 }
@@ -161,7 +160,7 @@ int kv_particle_init(int jpart, int z, int a, particle_record& p) {
   if (!defined(jpart)) {
     p.amu = -1.0;
     p.id = p.z = p.a = no_kind;
-  } else if (jpart == heavy_ion) {
+  } else if (jpart == kind_heavy_ion) {
     p.amu = kv_isotope_mass_u(static_cast<unsigned>(z), static_cast<unsigned>(a));
     p.id = 1;
     p.z = z;

@@ -8,9 +8,9 @@
 
 #include <cstdint>
 
-namespace kv {
+#include "run/constants.hpp"
 
-constexpr double amu_mev = 931.49410242;  // MeV per u (CODATA 2018)
+namespace kv {
 
 constexpr int max_jpart = 25;
 constexpr std::int32_t no_kind = 0x8000;    // mark of an undefined kind

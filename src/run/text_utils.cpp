@@ -6,14 +6,14 @@
 #include <string_view>
 
 #include "recio/units.hpp"
+#include "run/constants.hpp"
 #include "run/messages.hpp"
 
 namespace kv {
 
 namespace {
 
-constexpr double pi = 3.141592653589793;  // the value of angle_constants
-constexpr int path_field_size = 4096;     // the file-name slots of input_file_paths
+constexpr int path_field_size = 4096;  // the file-name slots of input_file_paths
 
 // 1-based position of the first NUL, 0 when there is none.
 int nul_position(std::span<const char> text) {
@@ -187,10 +187,10 @@ float fatan2(const float& s, const float& c) {
   if (s2 < 0.5f) {
     const float d = poly(s2) * s;
     if (c > 0.0f) return d;
-    return s >= 0.0f ? 3.1415927f - d : -3.1415927f - d;
+    return s >= 0.0f ? pi_single - d : -pi_single - d;
   }
   const float e = poly(c * c) * c;
-  return s > 0.0f ? 1.5707964f - e : e - 1.5707964f;
+  return s > 0.0f ? half_pi_single - e : e - half_pi_single;
 }
 
 int log2bin(const double& x, const double& xmin, const double& xmax, const int& n) {

@@ -6,13 +6,13 @@
 #include "recio/list_directed.hpp"
 #include "recio/units.hpp"
 #include "run/beam_parameters.hpp"
+#include "run/file_units.hpp"
 #include "run/messages.hpp"
 
 namespace kv {
 
 namespace {
 
-constexpr int unit_source = 71;
 constexpr long weight_column = 7;
 constexpr long sum_column = 8;
 
@@ -48,12 +48,7 @@ int read_numbers(const std::string& line, float (&v)[8], std::string& bad) {
 }  // namespace
 
 void readsource(const char* filename) {
-  const recio::io_status opened =
-      recio::open_unit(unit_source, filename, {.status = recio::file_status::old});
-  if (!opened.ok()) {
-    kv_err(std::string("Cannot open the beamlet list ") + filename + ": " + opened.message,
-           ex::ioerr);
-  }
+  open_unit_or_end(unit_beamlet_list, filename);
   beam_source.nbeamlets = 0;
   beam_source.srcform = 0;
   // The weights are summed in double precision and the total is added once, truncated, as the
@@ -62,7 +57,7 @@ void readsource(const char* filename) {
   long line_number = 0;
   std::string line;
   recio::io_status st;
-  while ((st = recio::read_line(unit_source, line)).ok()) {
+  while ((st = recio::read_line(unit_beamlet_list, line)).ok()) {
     ++line_number;
     if (!line.empty() && line[0] == '*') continue;
     if (line.find_first_not_of(" \t") == std::string::npos) continue;
@@ -96,7 +91,7 @@ void readsource(const char* filename) {
   if (!st.eof()) {
     kv_err(std::string("Cannot read the beamlet list ") + filename + ": " + st.message, ex::ioerr);
   }
-  recio::close_unit(unit_source);
+  recio::close_unit(unit_beamlet_list);
   beam_parameters.dose_particles += static_cast<int64_t>(total);
   kv_info(recio::free_list()
               .t("  Found")

@@ -7,6 +7,7 @@
 #include "media/straggling.hpp"
 #include "recio/units.hpp"
 #include "run/beam_parameters.hpp"
+#include "run/constants.hpp"
 #include "run/history_blocks.hpp"
 #include "transport/cutoffs.hpp"
 #include "transport/particle_tree.hpp"
@@ -81,7 +82,7 @@ void karsjh(int32_t& unit) {
     if (t.snu(4, j) == 0.0f) continue;
     const float a = t.snu(1, j);
     const float px = t.snu(5, j), py = t.snu(6, j), pz = t.snu(7, j);
-    const float m = 940.0f * a;
+    const float m = static_cast<float>(nucleon_mass_rounded) * a;
     const float tkin = a == 0.0f ? 0.0f : std::sqrt(px * px + py * py + pz * pz + m * m) - m;
     recio::write_unit(unit,
                       "(I3,'  A=',F4.0,'  Z=',F3.0,'  U*=',F7.2,                             "

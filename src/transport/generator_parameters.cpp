@@ -7,6 +7,7 @@
 #include "recio/fortran.hpp"
 #include "recio/list_directed.hpp"
 #include "recio/units.hpp"
+#include "run/file_units.hpp"
 #include "run/messages.hpp"
 
 namespace kv {
@@ -65,7 +66,6 @@ constexpr std::array<const char*, num_level_parameters> level_labels = {
 
 bool is_integer_parameter(long i) { return i == 23 || i == 24 || i == 32; }
 
-constexpr int unit_params = 63;
 constexpr std::size_t params_record_width = 4096;
 
 [[noreturn]] void bad_params_line(const char* filename, long line, const std::string& what,
@@ -101,16 +101,11 @@ void prtlevr() {
 }
 
 void readparams(const char* filename) {
-  const recio::io_status opened =
-      recio::open_unit(unit_params, filename, {.status = recio::file_status::old});
-  if (!opened.ok()) {
-    kv_err(std::string("Cannot open the parameter file ") + filename + ": " + opened.message,
-           ex::ioerr);
-  }
+  open_unit_or_end(unit_generator_params, filename);
   long line_number = 0;
   std::string record;
   recio::io_status st;
-  while ((st = recio::read_line(unit_params, record)).ok()) {
+  while ((st = recio::read_line(unit_generator_params, record)).ok()) {
     ++line_number;
     if (record.size() > params_record_width) record.resize(params_record_width);
     if (record.empty() || record[0] == '*' || record[0] == ' ') continue;
@@ -129,7 +124,7 @@ void readparams(const char* filename) {
     kv_err(std::string("Cannot read the parameter file ") + filename + ": " + st.message,
            ex::ioerr);
   }
-  recio::close_unit(unit_params);
+  recio::close_unit(unit_generator_params);
 }
 
 }  // namespace kv

@@ -16,6 +16,7 @@
 #include "recio/units.hpp"
 #include "run/beam_parameters.hpp"
 #include "run/card_reader.hpp"
+#include "run/file_units.hpp"
 #include "run/history_blocks.hpp"
 #include "run/messages.hpp"
 #include "run/paths.hpp"
@@ -36,10 +37,6 @@ namespace kv {
 
 namespace {
 
-constexpr int unit_geo = 16;
-constexpr int unit_scratch = 17;
-constexpr int unit_mat = 22;
-
 // Whole seconds of the time-of-day clock.
 long wall_seconds() { return static_cast<long>(std::time(nullptr)); }
 
@@ -53,16 +50,9 @@ std::string duration_text(long seconds) {
   return text;
 }
 
-void open_or_die(int unit, const char* path, recio::file_status status) {
-  const recio::io_status st = recio::open_unit(unit, path, {.status = status});
-  if (!st.ok()) {
-    kv_error(ex::ioerr, "Cannot open %s on unit %d: %s\n", path, unit, st.message.c_str());
-  }
-}
-
 // Copies the geometry file into the log, comment lines included.
 void log_input_file(const char* path) {
-  open_or_die(unit_geo, path, recio::file_status::old);
+  open_unit_or_end(unit_geo, path);
   std::string record;
   while (recio::read_line(unit_geo, record).ok()) {
     if (record.size() > 4096) record.resize(4096);
@@ -104,9 +94,9 @@ void set_up_physics() {
   kv_file_must_exist(input_file_paths.fname_geo);
   kv_file_must_exist(input_file_paths.fname_mat);
 
-  open_or_die(unit_geo, input_file_paths.fname_geo, recio::file_status::old);
-  open_or_die(unit_scratch, input_file_paths.fname_for017, recio::file_status::unknown);
-  open_or_die(unit_mat, input_file_paths.fname_mat, recio::file_status::old);
+  open_unit_or_end(unit_geo, input_file_paths.fname_geo);
+  open_unit_or_end(unit_geo_echo, input_file_paths.fname_for017, recio::file_status::unknown);
+  open_unit_or_end(unit_mat, input_file_paths.fname_mat);
 
   debug_switches.genprint = 0;
   debug_switches.reactflag = 0;

@@ -11,6 +11,7 @@
 #include "media/media_tables.hpp"
 #include "recio/units.hpp"
 #include "run/beam_parameters.hpp"
+#include "run/file_units.hpp"
 #include "run/messages.hpp"
 #include "support/test_support.hpp"
 
@@ -22,7 +23,7 @@ using namespace kv;
 std::string read_media(const kvtest::temp_dir& dir, const std::string& text) {
   dir.write("mat.dat", text);
   EXPECT_TRUE(
-      recio::open_unit(unit_media, (dir / "mat.dat").string(), {.status = recio::file_status::old})
+      recio::open_unit(unit_mat, (dir / "mat.dat").string(), {.status = recio::file_status::old})
           .ok());
   kv_setup_logger((dir / "media.log").c_str(), 2);
   inmacr2();

@@ -10,6 +10,7 @@
 #include "media/media_tables.hpp"
 #include "recio/units.hpp"
 #include "run/beam_parameters.hpp"
+#include "run/file_units.hpp"
 #include "support/test_support.hpp"
 
 namespace {
@@ -20,7 +21,7 @@ void read_with_apcorr(const std::string& text) {
   kvtest::temp_dir dir("mol");
   dir.write("mat.dat", text);
   ASSERT_TRUE(
-      recio::open_unit(unit_media, (dir / "mat.dat").string(), {.status = recio::file_status::old})
+      recio::open_unit(unit_mat, (dir / "mat.dat").string(), {.status = recio::file_status::old})
           .ok());
   beam_parameters.apcorr = 1;
   inmacr2();

@@ -10,6 +10,7 @@
 #include "geometry/ct_volume.hpp"
 #include "geometry/geometry_blocks.hpp"
 #include "geometry/grid_tracers.hpp"
+#include "run/constants.hpp"
 #include "run/messages.hpp"
 #include "run/number_scan.hpp"
 #include "run/vector_math.hpp"
@@ -18,9 +19,6 @@
 
 namespace kv {
 namespace {
-
-constexpr double pi = 3.141592653589793;
-constexpr double twopi = 6.283185307179586;
 
 constexpr const char* type_names[] = {"none",  "mesh",   "cyl", "zone",    "plane",
                                       "voxel", "dddspc", "all", "sphsurf", "cylsurf"};

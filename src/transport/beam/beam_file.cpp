@@ -11,6 +11,7 @@
 
 #include "recio/fortran.hpp"
 #include "run/beam_parameters.hpp"
+#include "run/constants.hpp"
 #include "run/history_blocks.hpp"
 #include "run/keyword_reader.hpp"
 #include "run/messages.hpp"
@@ -25,9 +26,6 @@
 
 namespace kv {
 namespace {
-
-constexpr double deg_to_rad = 0.017453292519943295;
-constexpr double two_pi = 6.283185307179586;
 
 // Heaviest beam ion: the element table holds the elements H to Fm by Z; its rows above 100 are
 // special nuclides, and larger indices lie outside it.
@@ -330,18 +328,18 @@ void check_tcut(const beam_workspace& wb, const beam_reader& r) {
 void _beam_finalize_spot(beam_workspace& wb, const beam_reader& r) {
   beam_spot& s = *wb.beam_spot0;
   // A heavy ion without its nucleon number and charge would have no mass and no charge.
-  if (r.jpart == 25 && (r.hiproj_a < 1 || r.hiproj_z < 1))
+  if (r.jpart == kind_heavy_ion && (r.hiproj_a < 1 || r.hiproj_z < 1))
     kv_error(ex::config, "in %s line %i: JPART0 25 needs HIPROJ with A and Z of at least 1",
              r.fname, r.jpart_line);
   // A charge beyond the element table would index outside the media tables; more protons than
   // nucleons is no nucleus.
-  if (r.jpart == 25 && (r.hiproj_z > max_ion_z || r.hiproj_z > r.hiproj_a))
+  if (r.jpart == kind_heavy_ion && (r.hiproj_z > max_ion_z || r.hiproj_z > r.hiproj_a))
     kv_error(ex::config,
              "in %s line %i: HIPROJ A %i and Z %i are not a beam nucleus (Z from 1 to %i, A not "
              "below Z)",
              r.fname, r.hiproj_line, r.hiproj_a, r.hiproj_z, max_ion_z);
   particle_record& part = *s.particle;
-  if (r.jpart == 25)
+  if (r.jpart == kind_heavy_ion)
     kv_particle_init(r.jpart, r.hiproj_z, r.hiproj_a, part);
   else
     kv_particle_init(r.jpart, 0, 0, part);
@@ -358,7 +356,7 @@ void _beam_finalize_spot(beam_workspace& wb, const beam_reader& r) {
     s.shape = shape_gaussian;
     kv_beam_sobp_load(wb.sobp_fname, s, *wb.spots);
   }
-  if (s.divergence[0] > two_pi) s.shape = shape_isotropic;
+  if (s.divergence[0] > twopi) s.shape = shape_isotropic;
 
   double dir[3] = {0.0, 0.0, 1.0};
   if (s.theta != 0.0) {
@@ -392,7 +390,7 @@ void _beam_export_common(const beam_workspace& wb) {
   beam_parameters.bmod_zone = wb.modulator->zone;
   beam_parameters.makeln = wb.makeln;
 
-  const bool ion = s.particle->jpart == 25;
+  const bool ion = s.particle->jpart == kind_heavy_ion;
   projectile_az.aproj = ion ? static_cast<float>(s.particle->a) : 0.0f;
   projectile_az.zproj = ion ? static_cast<float>(s.particle->z) : 0.0f;
 

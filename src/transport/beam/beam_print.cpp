@@ -2,6 +2,7 @@
 #include <cstdio>
 
 #include "geometry/geometry_blocks.hpp"
+#include "run/constants.hpp"
 #include "run/messages.hpp"
 #include "run/particles.hpp"
 #include "transport/beam/beam_model.hpp"
@@ -11,7 +12,6 @@ namespace kv {
 namespace {
 
 constexpr const char* dash_line = "-----------------------------------------------------";
-constexpr double rad_to_deg_factor = 0.3183098861837907;  // 1 / pi
 
 const char* name_of(int value, const char* const* names, int count) {
   const auto u = static_cast<unsigned char>(value);
@@ -25,7 +25,7 @@ const char* const mode_names[] = {"SINGLE", "SOBP", "PHASESPACE"};
 const char* const shape_names[] = {"PENCIL",   "CIRCULAR",  "SQUARE",   "ELLIPSE",
                                    "GAUSSIAN", "LORENZIAN", "ISOTROPIC"};
 
-double degrees(double rad) { return 180.0 * rad * rad_to_deg_factor; }
+double degrees(double rad) { return 180.0 * rad * inv_pi; }
 
 void _print_particle(const particle_record& p) {
   kv_message("\n\n");
