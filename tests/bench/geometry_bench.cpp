@@ -88,8 +88,8 @@ void siddon_listed(benchmark::State& state) {
   double x0 = -1, y0 = 3.7, z0 = 2.2, u = 101, v = 90, w = 95;
   int32_t n = 101, nmax = 305, nax, nay, naz, na;
   for (auto _ : state) {
-    const int32_t hit = kv::siddonxyz(x0, u, y0, v, z0, w, n, p, n, p, n, p, nmax, nax, ax, nay,
-                                      ay, naz, az, na, alpha);
+    const int32_t hit = kv::siddonxyz(x0, u, y0, v, z0, w, n, p, n, p, n, p, nmax, nax, ax, nay, ay,
+                                      naz, az, na, alpha);
     benchmark::DoNotOptimize(hit);
     benchmark::DoNotOptimize(alpha[na - 1]);
   }
@@ -119,7 +119,7 @@ kv::score_step bench_step() {
   return s;
 }
 
-template <int32_t (*tracer)(kv::score_geometry, kv::score_step), int type>
+template <int32_t (*tracer)(const kv::score_geometry&, const kv::score_step&), int type>
 void grid_tracer(benchmark::State& state) {
   scorer_grid g(type);
   const kv::score_step s = bench_step();
