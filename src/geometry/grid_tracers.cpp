@@ -27,7 +27,7 @@ segment make_segment(const score_step& s) {
 constexpr siddon_rule msh_rule = {1e-8, 1e-8};
 constexpr double jacobs_min_step = 1e-9;  // cm, smallest delta per axis of the Jacobs mesh tracer
 
-// The diagnostics of a tracer that ran out of room go to standard output as they always have;
+// The diagnostics of a tracer that runs out of room go to standard output (console only);
 // the log gets the head line, then the run ends.
 void print_bounds_error(const char* head, const score_step& step) {
   kv_console("%s\n", head);
