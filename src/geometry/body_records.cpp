@@ -125,6 +125,224 @@ void store_arb(writer& out, const body_card& card, int32_t n, const std::string&
   }
 }
 
+// The record writers of the body types: each checks the card values of body n and writes the
+// surfaces that follow the type word.
+
+void store_sph(writer& out, const body_card& card, int32_t n, const std::string& where) {
+  const double* u = card.u;
+  vec v;
+  copy3(&u[1], v);
+  if (u[4] < 0.0) fail(message_line() << "GEOINI: body number " << n << " negative radius", 78);
+  if (u[4] == 0.0) degenerate(body::sph, n, " radius", where);
+  out.put(5);
+  out.put3(v);
+  out.put(u[4] * u[4]);
+  out.put(-1.0);
+}
+
+void store_wed(writer& out, const body_card& card, int32_t n, const std::string& where) {
+  vec v, h, r1, r2;
+  copy3(&card.u[1], v);
+  copy3(&card.u[4], h);
+  copy3(&card.u[7], r1);
+  copy3(&card.u[10], r2);
+  check_orthogonal(h, r1,
+                   message_line() << "GEOINI: WED body number " << n << " i=" << int32_t{1}
+                                  << " vector H not orthogonal Ri.");
+  check_orthogonal(h, r2,
+                   message_line() << "GEOINI: WED body number " << n << " i=" << int32_t{2}
+                                  << " vector H not orthogonal Ri.");
+  if (norm(h) == 0.0) degenerate(body::wed, n, " height vector H", where);
+  if (norm(r1) == 0.0) degenerate(body::wed, n, " edge vector R1", where);
+  if (norm(r2) == 0.0) degenerate(body::wed, n, " edge vector R2", where);
+  vec c, vh, vr1, n1, n2, n3, d21;
+  for (int i = 0; i < 3; ++i) {
+    c[i] = v[i] + (h[i] + r1[i] + r2[i]) / 4.0;
+    vh[i] = v[i] + h[i];
+    vr1[i] = v[i] + r1[i];
+    d21[i] = r2[i] - r1[i];
+  }
+  int32_t mode = 1;
+  gvec90(mode, h, r1, n1);
+  gvec90(mode, h, r2, n2);
+  gvec90(mode, h, d21, n3);
+  const bool ok = oriented_plane(out, v, h, c) && oriented_plane(out, vh, h, c) &&
+                  oriented_plane(out, v, n1, c) && oriented_plane(out, v, n2, c) &&
+                  oriented_plane(out, vr1, n3, c);
+  if (!ok) flat_body(body::wed, n, where);
+}
+
+void store_box(writer& out, const body_card& card, int32_t n, const std::string& where) {
+  vec v, h, r1, r2;
+  copy3(&card.u[1], v);
+  copy3(&card.u[4], h);
+  copy3(&card.u[7], r1);
+  copy3(&card.u[10], r2);
+  check_orthogonal(h, r1,
+                   message_line() << "GEOINI: BOX body number " << n << "        i=" << int32_t{2}
+                                  << " vector Vec_1 not orthogonal Vec_i");
+  check_orthogonal(h, r2,
+                   message_line() << "GEOINI: BOX body number " << n << "        i=" << int32_t{3}
+                                  << " vector Vec_1 not orthogonal Vec_i");
+  check_orthogonal(
+      r1, r2,
+      message_line() << "GEOINI: BOX body number " << n << " vector Vec_2 not orthogonal Vec_3");
+  const vec* edges[3] = {&h, &r1, &r2};
+  const char* edge_names[3] = {" edge H1", " edge H2", " edge H3"};
+  for (int a = 0; a < 3; ++a)
+    if (norm(*edges[a]) == 0.0) degenerate(body::box, n, edge_names[a], where);
+  vec c, far;
+  for (int i = 0; i < 3; ++i) c[i] = v[i] + (h[i] + r1[i] + r2[i]) / 2.0;
+  for (const vec* e : edges) {
+    for (int i = 0; i < 3; ++i) far[i] = v[i] + (*e)[i];
+    if (!oriented_plane(out, v, *e, c) || !oriented_plane(out, far, *e, c))
+      flat_body(body::box, n, where);
+  }
+}
+
+void store_rpp(writer& out, const body_card& card, int32_t n) {
+  const double* u = card.u;
+  const char* what[3] = {" X1 must be less than X2", " Y1 must be less than Y2",
+                         " Z1 must be less than Z2 !"};
+  for (int a = 0; a < 3; ++a)
+    if (u[2 * a + 1] >= u[2 * a + 2])
+      fail(message_line() << "GEOINI: RPP body number " << n << what[a], ex::config);
+  for (int a = 0; a < 3; ++a) {
+    out.put(a + 1);
+    out.put(u[2 * a + 1]);
+    out.put(1.0);
+    out.put(a + 1);
+    out.put(u[2 * a + 2]);
+    out.put(-1.0);
+  }
+}
+
+// RCC (a cylinder) and TRC (a truncated cone) share the placement and the two end planes.
+void store_rcc_trc(int type, writer& out, const body_card& card, int32_t n,
+                   const std::string& where) {
+  const double* u = card.u;
+  vec v, h;
+  copy3(&u[1], v);
+  copy3(&u[4], h);
+  const double hl = norm(h);
+  if (type == body::rcc && u[7] < 0.0)
+    fail(message_line() << "GEOINI: RCC body number " << n << " has negative radius", 78);
+  if (type == body::trc && u[7] <= u[8])
+    fail(message_line() << "GEOINI: TRC body number " << n
+                        << "Check vector H. R2 must be less than R1.",
+         ex::config);
+  if (hl == 0.0) degenerate(type, n, " axis H", where);
+  if (type == body::trc && u[7] == 0.0) degenerate(type, n, " base radius R1", where);
+  vec b, nn, e1, e2, e3;
+  int32_t mode = 2;
+  gvec90(mode, h, b, nn);
+  unit(b, e1);
+  unit(nn, e2);
+  unit(h, e3);
+  placement_row(out, e1, v);
+  placement_row(out, e2, v);
+  placement_row(out, e3, v);
+  for (double s : {1.0, -1.0}) {
+    out.put(3);
+    out.put(s > 0 ? 0.0 : hl);
+    out.put(s);
+  }
+  if (type == body::rcc) {
+    out.put(6);
+    out.put(u[7] * u[7]);
+  } else {
+    const double z0 = hl / (1.0 - u[8] / u[7]);
+    out.put(8);
+    out.put(z0);
+    out.put(z0 * z0 / (u[7] * u[7]));
+  }
+  out.put(-1.0);
+}
+
+void store_rec(writer& out, const body_card& card, int32_t n, const std::string& where) {
+  vec v, h, r1, r2;
+  copy3(&card.u[1], v);
+  copy3(&card.u[4], h);
+  copy3(&card.u[7], r1);
+  copy3(&card.u[10], r2);
+  check_orthogonal(h, r1,
+                   message_line() << "GEOINI: REC body number " << n << " i=" << int32_t{1}
+                                  << " vector H not orthogonal Ri !");
+  check_orthogonal(h, r2,
+                   message_line() << "GEOINI: REC body number " << n << " i=" << int32_t{2}
+                                  << " vector H not orthogonal Ri !");
+  check_orthogonal(r1, r2,
+                   message_line() << "REC: body number " << n << " vector R1 not orthogonal R2 !");
+  if (norm(h) == 0.0) degenerate(body::rec, n, " axis H", where);
+  if (norm(r1) == 0.0) degenerate(body::rec, n, " semi-axis R1", where);
+  if (norm(r2) == 0.0) degenerate(body::rec, n, " semi-axis R2", where);
+  vec e1, e2, e3;
+  unit(r1, e1);
+  unit(r2, e2);
+  unit(h, e3);
+  placement_row(out, e1, v);
+  placement_row(out, e2, v);
+  placement_row(out, e3, v);
+  out.put(3);
+  out.put(0.0);
+  out.put(1.0);
+  out.put(3);
+  out.put(norm(h));
+  out.put(-1.0);
+  out.put(7);
+  out.put(dot(r1, r1));
+  out.put(dot(r2, r2));
+  out.put(-1.0);
+}
+
+void store_ell(writer& out, const body_card& card, int32_t n, const std::string& where) {
+  vec v, r1, r2, r3;
+  copy3(&card.u[1], v);
+  copy3(&card.u[4], r1);
+  copy3(&card.u[7], r2);
+  copy3(&card.u[10], r3);
+  const message_line t12 = message_line()
+                           << "GEOINI: ELL body number " << n << "        i=" << int32_t{1}
+                           << " vector Vec_1 not orthogonal Vec_i";
+  const message_line t13 = message_line()
+                           << "GEOINI: ELL body number " << n << "        i=" << int32_t{2}
+                           << " vector Vec_1 not orthogonal Vec_i";
+  const message_line t23 = message_line() << "GEOINI: ELL body number " << n
+                                          << " vector Vec_2 not orthogonal Vec_3";
+  check_orthogonal(r1, r2, t12);
+  check_orthogonal(r2, r3, t23);
+  check_orthogonal(r1, r3, t13);
+  const vec* axes[3] = {&r1, &r2, &r3};
+  const char* names[3] = {" semi-axis A1", " semi-axis A2", " semi-axis A3"};
+  for (int a = 0; a < 3; ++a)
+    if (norm(*axes[a]) == 0.0) degenerate(body::ell, n, names[a], where);
+  for (const vec* a : axes) {
+    vec e;
+    unit(*a, e);
+    placement_row(out, e, v);
+  }
+  out.put(9);
+  for (const vec* a : axes) out.put(dot(*a, *a));
+  out.put(-1.0);
+}
+
+// The number of the next body, when the body and word limits leave room for its record.
+int32_t next_body(int type, const std::string& where) {
+  const auto& g = geometry_bodies_zones;
+  if (g.numbod >= max_bodies) {
+    message_line t;
+    t << "Body number limit is exceeded.";
+    t.newline() << "Current body number limit is " << static_cast<int32_t>(max_bodies);
+    fail(t, ex::config);
+  }
+  const int32_t n = g.numbod + 1;
+  if (next_word + record_words[type - 1] - 1 > max_body_words)
+    fail(message_line() << "GEOINI: body number " << n << " exceeds the " << int32_t{max_body_words}
+                        << "words of body records (" << where << ")",
+         ex::config);
+  return n;
+}
+
 }  // namespace
 
 void clear_geometry() {
@@ -138,203 +356,35 @@ void clear_geometry() {
 
 int32_t store_body(int type, const body_card& card, const std::string& where) {
   auto& g = geometry_bodies_zones;
-  if (g.numbod >= max_bodies) {
-    message_line t;
-    t << "Body number limit is exceeded.";
-    t.newline() << "Current body number limit is " << static_cast<int32_t>(max_bodies);
-    fail(t, ex::config);
-  }
-  const int32_t n = g.numbod + 1;
-  if (next_word + record_words[type - 1] - 1 > max_body_words)
-    fail(message_line() << "GEOINI: body number " << n << " exceeds the " << int32_t{max_body_words}
-                        << "words of body records (" << where << ")",
-         ex::config);
-  const double* u = card.u;
-  vec v, h, r1, r2, r3;
-  copy3(&u[1], v);
-  copy3(&u[4], h);
-  copy3(&u[7], r1);
-  copy3(&u[10], r2);
+  const int32_t n = next_body(type, where);
   writer out{next_word};
   out.put(type);
   switch (type) {
     case body::sph:
-      if (u[4] < 0.0) fail(message_line() << "GEOINI: body number " << n << " negative radius", 78);
-      if (u[4] == 0.0) degenerate(type, n, " radius", where);
-      out.put(5);
-      out.put3(v);
-      out.put(u[4] * u[4]);
-      out.put(-1.0);
+      store_sph(out, card, n, where);
       break;
-    case body::wed: {
-      check_orthogonal(h, r1,
-                       message_line() << "GEOINI: WED body number " << n << " i=" << int32_t{1}
-                                      << " vector H not orthogonal Ri.");
-      check_orthogonal(h, r2,
-                       message_line() << "GEOINI: WED body number " << n << " i=" << int32_t{2}
-                                      << " vector H not orthogonal Ri.");
-      if (norm(h) == 0.0) degenerate(type, n, " height vector H", where);
-      if (norm(r1) == 0.0) degenerate(type, n, " edge vector R1", where);
-      if (norm(r2) == 0.0) degenerate(type, n, " edge vector R2", where);
-      vec c, vh, vr1, n1, n2, n3, d21;
-      for (int i = 0; i < 3; ++i) {
-        c[i] = v[i] + (h[i] + r1[i] + r2[i]) / 4.0;
-        vh[i] = v[i] + h[i];
-        vr1[i] = v[i] + r1[i];
-        d21[i] = r2[i] - r1[i];
-      }
-      int32_t mode = 1;
-      gvec90(mode, h, r1, n1);
-      gvec90(mode, h, r2, n2);
-      gvec90(mode, h, d21, n3);
-      const bool ok = oriented_plane(out, v, h, c) && oriented_plane(out, vh, h, c) &&
-                      oriented_plane(out, v, n1, c) && oriented_plane(out, v, n2, c) &&
-                      oriented_plane(out, vr1, n3, c);
-      if (!ok) flat_body(type, n, where);
+    case body::wed:
+      store_wed(out, card, n, where);
       break;
-    }
     case body::arb:
       store_arb(out, card, n, where);
       break;
-    case body::box: {
-      copy3(&u[7], r1);
-      copy3(&u[10], r2);
-      check_orthogonal(h, r1,
-                       message_line() << "GEOINI: BOX body number " << n << "        i="
-                                      << int32_t{2} << " vector Vec_1 not orthogonal Vec_i");
-      check_orthogonal(h, r2,
-                       message_line() << "GEOINI: BOX body number " << n << "        i="
-                                      << int32_t{3} << " vector Vec_1 not orthogonal Vec_i");
-      check_orthogonal(r1, r2,
-                       message_line() << "GEOINI: BOX body number " << n
-                                      << " vector Vec_2 not orthogonal Vec_3");
-      const vec* box_edges[3] = {&h, &r1, &r2};
-      const char* edge_names[3] = {" edge H1", " edge H2", " edge H3"};
-      for (int a = 0; a < 3; ++a)
-        if (norm(*box_edges[a]) == 0.0) degenerate(type, n, edge_names[a], where);
-      vec c, far;
-      for (int i = 0; i < 3; ++i) c[i] = v[i] + (h[i] + r1[i] + r2[i]) / 2.0;
-      const vec* edges[3] = {&h, &r1, &r2};
-      for (const vec* e : edges) {
-        for (int i = 0; i < 3; ++i) far[i] = v[i] + (*e)[i];
-        if (!oriented_plane(out, v, *e, c) || !oriented_plane(out, far, *e, c))
-          flat_body(type, n, where);
-      }
+    case body::box:
+      store_box(out, card, n, where);
       break;
-    }
-    case body::rpp: {
-      const char* what[3] = {" X1 must be less than X2", " Y1 must be less than Y2",
-                             " Z1 must be less than Z2 !"};
-      for (int a = 0; a < 3; ++a)
-        if (u[2 * a + 1] >= u[2 * a + 2])
-          fail(message_line() << "GEOINI: RPP body number " << n << what[a], ex::config);
-      for (int a = 0; a < 3; ++a) {
-        out.put(a + 1);
-        out.put(u[2 * a + 1]);
-        out.put(1.0);
-        out.put(a + 1);
-        out.put(u[2 * a + 2]);
-        out.put(-1.0);
-      }
+    case body::rpp:
+      store_rpp(out, card, n);
       break;
-    }
     case body::rcc:
-    case body::trc: {
-      const double hl = norm(h);
-      if (type == body::rcc && u[7] < 0.0)
-        fail(message_line() << "GEOINI: RCC body number " << n << " has negative radius", 78);
-      if (type == body::trc && u[7] <= u[8])
-        fail(message_line() << "GEOINI: TRC body number " << n
-                            << "Check vector H. R2 must be less than R1.",
-             ex::config);
-      if (hl == 0.0) degenerate(type, n, " axis H", where);
-      if (type == body::trc && u[7] == 0.0) degenerate(type, n, " base radius R1", where);
-      vec b, nn, e1, e2, e3;
-      int32_t mode = 2;
-      gvec90(mode, h, b, nn);
-      unit(b, e1);
-      unit(nn, e2);
-      unit(h, e3);
-      placement_row(out, e1, v);
-      placement_row(out, e2, v);
-      placement_row(out, e3, v);
-      for (double s : {1.0, -1.0}) {
-        out.put(3);
-        out.put(s > 0 ? 0.0 : hl);
-        out.put(s);
-      }
-      if (type == body::rcc) {
-        out.put(6);
-        out.put(u[7] * u[7]);
-      } else {
-        const double z0 = hl / (1.0 - u[8] / u[7]);
-        out.put(8);
-        out.put(z0);
-        out.put(z0 * z0 / (u[7] * u[7]));
-      }
-      out.put(-1.0);
+    case body::trc:
+      store_rcc_trc(type, out, card, n, where);
       break;
-    }
-    case body::rec: {
-      check_orthogonal(h, r1,
-                       message_line() << "GEOINI: REC body number " << n << " i=" << int32_t{1}
-                                      << " vector H not orthogonal Ri !");
-      check_orthogonal(h, r2,
-                       message_line() << "GEOINI: REC body number " << n << " i=" << int32_t{2}
-                                      << " vector H not orthogonal Ri !");
-      check_orthogonal(
-          r1, r2, message_line() << "REC: body number " << n << " vector R1 not orthogonal R2 !");
-      if (norm(h) == 0.0) degenerate(type, n, " axis H", where);
-      if (norm(r1) == 0.0) degenerate(type, n, " semi-axis R1", where);
-      if (norm(r2) == 0.0) degenerate(type, n, " semi-axis R2", where);
-      vec e1, e2, e3;
-      unit(r1, e1);
-      unit(r2, e2);
-      unit(h, e3);
-      placement_row(out, e1, v);
-      placement_row(out, e2, v);
-      placement_row(out, e3, v);
-      out.put(3);
-      out.put(0.0);
-      out.put(1.0);
-      out.put(3);
-      out.put(norm(h));
-      out.put(-1.0);
-      out.put(7);
-      out.put(dot(r1, r1));
-      out.put(dot(r2, r2));
-      out.put(-1.0);
+    case body::rec:
+      store_rec(out, card, n, where);
       break;
-    }
-    case body::ell: {
-      copy3(&u[4], r1);
-      copy3(&u[7], r2);
-      copy3(&u[10], r3);
-      const message_line t12 = message_line()
-                               << "GEOINI: ELL body number " << n << "        i=" << int32_t{1}
-                               << " vector Vec_1 not orthogonal Vec_i";
-      const message_line t13 = message_line()
-                               << "GEOINI: ELL body number " << n << "        i=" << int32_t{2}
-                               << " vector Vec_1 not orthogonal Vec_i";
-      const message_line t23 = message_line() << "GEOINI: ELL body number " << n
-                                              << " vector Vec_2 not orthogonal Vec_3";
-      check_orthogonal(r1, r2, t12);
-      check_orthogonal(r2, r3, t23);
-      check_orthogonal(r1, r3, t13);
-      const vec* axes[3] = {&r1, &r2, &r3};
-      const char* names[3] = {" semi-axis A1", " semi-axis A2", " semi-axis A3"};
-      for (int a = 0; a < 3; ++a)
-        if (norm(*axes[a]) == 0.0) degenerate(type, n, names[a], where);
-      for (const vec* a : axes) {
-        vec e;
-        unit(*a, e);
-        placement_row(out, e, v);
-      }
-      out.put(9);
-      for (const vec* a : axes) out.put(dot(*a, *a));
-      out.put(-1.0);
+    case body::ell:
+      store_ell(out, card, n, where);
       break;
-    }
     default:
       fail(message_line() << "GEOINI: body number " << n << " has no record of type " << type, 70);
   }
@@ -347,17 +397,7 @@ int32_t store_body(int type, const body_card& card, const std::string& where) {
 int32_t store_vox_body(const std::string& where) {
   auto& g = geometry_bodies_zones;
   const auto& p = geo_ct_placement;
-  if (g.numbod >= max_bodies) {
-    message_line t;
-    t << "Body number limit is exceeded.";
-    t.newline() << "Current body number limit is " << static_cast<int32_t>(max_bodies);
-    fail(t, ex::config);
-  }
-  const int32_t n = g.numbod + 1;
-  if (next_word + record_words[body::vox - 1] - 1 > max_body_words)
-    fail(message_line() << "GEOINI: body number " << n << " exceeds the " << int32_t{max_body_words}
-                        << "words of body records (" << where << ")",
-         ex::config);
+  const int32_t n = next_body(body::vox, where);
   writer out{next_word};
   out.put(body::vox);
   double axes[3][3] = {{1, 0, 0}, {0, 1, 0}, {0, 0, 1}};

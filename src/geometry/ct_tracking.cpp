@@ -1,13 +1,13 @@
 #include "geometry/ct_tracking.hpp"
 
 #include <cmath>
-#include <cstdio>
 
 #include "geometry/ct_volume.hpp"
 #include "geometry/free_list.hpp"
 #include "geometry/geometry_blocks.hpp"
 #include "geometry/grid_tracers.hpp"
 #include "geometry/siddon.hpp"
+#include "run/messages.hpp"
 
 namespace kv {
 
@@ -42,7 +42,7 @@ int32_t zone_entry_body(int32_t zone, int32_t pos) {
   return e < 0 ? -e : e;
 }
 
-int64_t ct_voxel_number(int32_t b, const double (&x)[3]) {
+int64_t ct_voxel_number(int32_t b, const kv_vect3& x) {
   const auto& h = ct_header;
   if (h.ctloaded == 0) return 0;
   const auto& db = geometry_bodies_zones.bodydb;
@@ -52,7 +52,7 @@ int64_t ct_voxel_number(int32_t b, const double (&x)[3]) {
   int64_t idx[3];
   for (int i = 0; i < 3; ++i) {
     const int32_t r = w + 1 + 4 * i;
-    const double u = db(r) * x[0] + db(r + 1) * x[1] + db(r + 2) * x[2] - db(r + 3);
+    const double u = db(r) * x.x + db(r + 1) * x.y + db(r + 2) * x.z - db(r + 3);
     if (!(u >= 0.0)) return 0;
     const double q = u / size[i];
     if (q >= dim[i]) return 0;
@@ -68,8 +68,7 @@ void gvoxindex(double& x, double& y, double& z, int32_t& i, int32_t& j, int32_t&
   int32_t zone = p.voxzone;
   const int32_t pos = indvoxinzone(zone);
   if (pos < 0) return;
-  const double pt[3] = {x, y, z};
-  const int64_t n = ct_voxel_number(zone_entry_body(zone, pos), pt);
+  const int64_t n = ct_voxel_number(zone_entry_body(zone, pos), {x, y, z});
   if (n == 0) return;
   const int64_t nx = ct_header.ctdimx, ny = ct_header.ctdimy;
   i = static_cast<int32_t>((n - 1) % nx) + 1;
@@ -83,7 +82,7 @@ void kv_gettvoxelct(int32_t& zone, double (&t)[16]) {
   const int32_t w = geometry_bodies_zones.bodyda(zone_entry_body(zone, pos));
   for (int i = 0; i < 12; ++i) {
     t[i] = geometry_bodies_zones.bodydb(w + 1 + i);
-    std::printf("%s\n", (message_line() << static_cast<int32_t>(i) << t[i]).str().c_str());
+    kv_console("%s\n", (message_line() << static_cast<int32_t>(i) << t[i]).str().c_str());
   }
   t[12] = t[13] = t[14] = 0.0;
   t[15] = 1.0;

@@ -3,6 +3,8 @@
 
 #include <cstdint>
 
+#include "run/vector_math.hpp"
+
 namespace kv {
 
 // Position (from 1) in the zone's list of its last positive CT volume body entry, or -1.
@@ -20,7 +22,7 @@ int32_t kv_voxel_trace(double& x, double& y, double& z, double& u, double& v, do
                        double& dist);
 
 // Voxel number (from 1) of global point x in CT body b, or 0 when outside the grid.
-int64_t ct_voxel_number(int32_t b, const double (&x)[3]);
+int64_t ct_voxel_number(int32_t b, const kv_vect3& x);
 
 // The CT body named at list position `pos` of zone `zone`.
 int32_t zone_entry_body(int32_t zone, int32_t pos);

@@ -176,16 +176,16 @@ void ctread(const char* name, int32_t& len) {
   std::string base(name, static_cast<size_t>(std::max<int32_t>(len, 0)));
   base = base.substr(0, base.find_last_not_of(' ') + 1);
   const std::string hed = base + ".hed";
-  std::fputs("  Loading CT cube requested by VOX card...\n", stdout);
+  kv_console("  Loading CT cube requested by VOX card...\n");
   std::ifstream probe(hed);
   if (!probe) kv_error(ex::ioerr, "File not found %s\n", hed.c_str());
   probe.close();
-  std::printf("  Parsing %s\n", hed.c_str());
+  kv_console("  Parsing %s\n", hed.c_str());
   read_header(hed);
   check_header(hed);
 
   const std::string ctx = base + ".ctx";
-  std::printf("  Reading %s\n", ctx.c_str());
+  kv_console("  Reading %s\n", ctx.c_str());
   std::FILE* f = std::fopen(ctx.c_str(), "rb");
   if (f == nullptr) kv_error(ex::ioerr, "File not found %s\n", ctx.c_str());
   const size_t n = static_cast<size_t>(h.ctdimx) * h.ctdimy * h.ctdimz;

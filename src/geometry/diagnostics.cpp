@@ -32,7 +32,7 @@ void medium_list(int32_t unit, const int32_t* list) {
   }
 }
 
-void print(const message_line& line) { std::printf("%s\n", line.str().c_str()); }
+void print(const message_line& line) { kv_console("%s\n", line.str().c_str()); }
 
 void print_vector(const char* label, const farray<double, 3>& v) {
   print(message_line() << label << v(1) << v(2) << v(3));
@@ -65,18 +65,18 @@ void gclcer() {
   const auto& t = gdatap;
   const auto& c = body_ray_cache;
   print(message_line() << "Call GCLCER:");
-  std::puts("");
+  kv_console("\n");
   print(message_line() << "NUMBOD,NUMZON=" << g.numbod << g.numzon);
-  std::puts("");
+  kv_console("\n");
   print_vector("xyz=", t.x);
   print_vector("cos=", t.cx);
   print_vector("xyzN=", t.xn);
   print_vector("cosN=", t.cxn);
-  std::puts("");
+  kv_console("\n");
   print(message_line() << " I   JFLSUF(1,I) JFLSUF(2,I) JFLSUF(3,I) BTRZLT(I)");
   for (int32_t b = 1; b <= g.numbod; ++b)
     print(message_line() << b << c.jflsuf(1, b) << c.jflsuf(2, b) << c.jflsuf(3, b) << c.btrzlt(b));
-  std::puts("");
+  kv_console("\n");
   print(message_line() << "nzono,nbpo,nso      =" << t.nzono << t.nbpo << t.nso);
   print(message_line() << "nzonc,nbpc,nsci,nsco=" << t.nzonc << t.nbpc << t.nsci << t.nsco);
   print(message_line() << "pinsfl=" << t.pinsfl);
@@ -84,8 +84,8 @@ void gclcer() {
 }
 
 void guseri() {
-  std::puts(" Call GUSERI:");
-  std::puts(" Write your SUBROUTINE GUSERI if needed.");
+  kv_console("%s\n", " Call GUSERI:");
+  kv_console("%s\n", " Write your SUBROUTINE GUSERI if needed.");
 }
 
 }  // namespace kv

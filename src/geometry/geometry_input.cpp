@@ -26,8 +26,12 @@ using namespace kv::recio;
 
 constexpr int continuation_cards[10] = {0, 1, 4, 1, 0, 0, 1, 1, 1, 1};  // ARB: 3 + faces
 
-// Reads the cards of unit 16 as the comment-skipping card reader does, counting lines.
-struct card_reader {
+// The cards of geo.dat (unit 16), each with its line number for the error messages. Blank
+// lines and lines starting with "*" or "<" are skipped as skipcomm skips them, with two
+// differences that suit the fixed columns of geo.dat: tabs become blanks before the test (so a
+// line of tabs counts as blank, and no tab reaches a fixed-column field), and a line is kept
+// whole instead of being cut to a 4096-character field.
+struct geo_card_lines {
   std::string file;
   long line = 0;
   bool at_end = false;
@@ -54,13 +58,13 @@ struct card_reader {
   }
 };
 
-[[noreturn]] void bad_card(const card_reader& in, const std::string& card, const io_status& st) {
+[[noreturn]] void bad_card(const geo_card_lines& in, const std::string& card, const io_status& st) {
   kv_error(ex::dataerr, "%s: %s in the card '%s'\n", in.where().c_str(), st.message.c_str(),
            card.c_str());
 }
 
 template <class... Args>
-void read_card(const card_reader& in, const std::string& card, const char* fmt, Args&... v) {
+void read_card(const geo_card_lines& in, const std::string& card, const char* fmt, Args&... v) {
   const io_status st = read_format(card, fmt, v...);
   if (!st.ok()) bad_card(in, card, st);
 }
@@ -92,7 +96,7 @@ void echo_body(int type, int32_t number, const body_card& c) {
   }
 }
 
-void read_continuations(card_reader& in, int type, body_card& c) {
+void read_continuations(geo_card_lines& in, int type, body_card& c) {
   const int n = type == body::arb ? 3 : continuation_cards[type - 1];
   for (int k = 0; k < n; ++k) {
     const std::string card = in.next();
@@ -126,7 +130,7 @@ void unknown_type(const std::string& stype, int32_t numbod) {
   kv_err((message_line() << "GEOINI : invalid body type, in body" << numbod).str(), ex::config);
 }
 
-void read_vox(card_reader& in, const body_card& c, int& vox_count) {
+void read_vox(geo_card_lines& in, const body_card& c, int& vox_count) {
   auto& p = geo_ct_placement;
   std::string name = in.next();
   if (name.size() > ct_name_length) name.resize(ct_name_length);
@@ -184,7 +188,7 @@ body_card moved_body(int type, const body_card& src, double dx, double dy, doubl
   return c;
 }
 
-void read_medium_list(card_reader& in, std::vector<int32_t>& list, int32_t zones) {
+void read_medium_list(geo_card_lines& in, std::vector<int32_t>& list, int32_t zones) {
   list.assign(zones, 0);
   const int cards = (zones + 13) / 14;
   for (int k = 0; k < cards; ++k) {
@@ -211,7 +215,7 @@ void geoini() {
     const char* name = geo_links::echo_file();
     open_unit_or_end(unit_geo_echo, name, file_status::replace);
   }
-  card_reader in{unit_path(unit_geo)};
+  geo_card_lines in{unit_path(unit_geo)};
   clear_geometry();
   body_ray_cache.stepmin = default_min_step;
 
@@ -291,8 +295,8 @@ void geoini() {
   const auto& g = geometry_bodies_zones;
   for (int32_t b = 1; b <= g.numbod; ++b) {
     if (body_used(b)) continue;
-    std::printf("%s\n", (message_line() << "Body - " << b).str().c_str());
-    std::printf(" WARNING - body is not used in zone description\n");
+    kv_console("%s\n", (message_line() << "Body - " << b).str().c_str());
+    kv_console(" WARNING - body is not used in zone description\n");
   }
 
   std::vector<int32_t> first, second;

@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "geometry/grid_kernel.hpp"
 #include "run/messages.hpp"
 #include "run/vector_math.hpp"
 
@@ -12,28 +13,30 @@ namespace kv {
 
 namespace {
 
+// The step as p0 + a d, 0 <= a <= 1.
 struct segment {
-  double p0[3];
-  double d[3];
+  kv_vect3 p0;
+  kv_vect3 d;
 };
 
 segment make_segment(const score_step& s) {
   return {{s.x0, s.y0, s.z0}, {s.x1 - s.x0, s.y1 - s.y0, s.z1 - s.z0}};
 }
 
-// A delta below the bound in magnitude becomes the bound with its sign (0 counts as positive).
-double forced(double d, double bound) {
-  if (std::fabs(d) >= bound) return d;
-  return std::signbit(d) ? -bound : bound;
-}
+// Near-equal crossings of the depth-dose grid; every axis bounds the segment.
+constexpr siddon_rule msh_rule = {1e-8, 1e-8};
+constexpr double jacobs_min_step = 1e-9;  // cm, smallest delta per axis of the Jacobs mesh tracer
 
+// The diagnostics of a tracer that runs out of room go to standard output (console only);
+// the log gets the head line, then the run ends.
 void print_bounds_error(const char* head, const score_step& step) {
-  std::printf("%s\n", head);
+  kv_console("%s\n", head);
   _print_step(step);
 }
 
-[[noreturn]] void stop_run() {
+[[noreturn]] void stop_run(const char* head) {
   std::fflush(stdout);
+  kv_log(head);
   kv_exit_f(ex::software);
 }
 
@@ -51,7 +54,7 @@ bool in_grid(const long (&i)[3], const int32_t (&n)[3]) {
 
 }  // namespace
 
-int32_t _msh_tracer_setup(score_geometry geo) {
+int32_t _msh_tracer_setup(const score_geometry& geo) {
   mesh_tracer* t = geo.tracer;
   if (t == nullptr) kv_error(ex::software, "_msh_tracer_setup(): geometry has no tracer record\n");
   uint64_t planes[3];
@@ -82,37 +85,36 @@ int32_t _msh_tracer_free(mesh_tracer* t) {
   return 0;
 }
 
-int32_t kv_jacobs_msh(score_geometry geo, score_step step) {
+int32_t kv_jacobs_msh(const score_geometry& geo, const score_step& step) {
   mesh_tracer& t = *geo.tracer;
   t.npiece = 0;
   const bool listed_z = geo.uniform == 0 && geo.zplanes != nullptr && geo.nzplanes >= 2;
   segment s = make_segment(step);
-  double amin = 0.0, amax = 1.0;
-  for (int a = 0; a < 3; ++a) {
-    s.d[a] = forced(s.d[a], 1e-9);
-    const double a1 = (geo.start[a] - s.p0[a]) / s.d[a], a2 = (geo.stop[a] - s.p0[a]) / s.d[a];
-    amin = std::max(amin, std::min(a1, a2));
-    amax = std::min(amax, std::max(a1, a2));
-  }
-  if (amin >= amax) return 0;
+  double amin, amax;
+  if (!clip_to_box(s.p0, s.d, as_vect3(geo.start), as_vect3(geo.stop), jacobs_min_step, amin, amax))
+    return 0;
   const int32_t n[3] = {geo.nbin[0], geo.nbin[1], geo.nbin[2]};
   long idx[3], step_i[3];
   double next[3], da[3];
   // The z plane of listed index k.
   auto zplane = [&](long k) { return geo.zplanes[std::clamp<long>(k, 0, geo.nzplanes - 1)]; };
+  // Parameter of the farther wall of slice k along the axis with start p and delta d.
+  auto far_wall = [](double lo, double hi, double p, double d) {
+    return std::max((lo - p) / d, (hi - p) / d);
+  };
   for (int a = 0; a < 3; ++a) {
-    const double c = s.p0[a] + (amin + 1e-9 / std::fabs(s.d[a])) * s.d[a];
-    step_i[a] = s.d[a] > 0.0 ? 1 : -1;
+    const double p = axis_of(s.p0, a), d = axis_of(s.d, a);
+    const double c = p + (amin + 1e-9 / std::fabs(d)) * d;
+    step_i[a] = d > 0.0 ? 1 : -1;
     if (a == 2 && listed_z) {
       idx[a] = kv_bsearch(geo.zplanes, static_cast<int>(geo.nzplanes), c);
-      next[a] =
-          std::max((zplane(idx[a]) - s.p0[a]) / s.d[a], (zplane(idx[a] + 1) - s.p0[a]) / s.d[a]);
+      next[a] = far_wall(zplane(idx[a]), zplane(idx[a] + 1), p, d);
       da[a] = 0.0;
     } else {
       idx[a] = static_cast<long>(std::floor((c - geo.start[a]) / t.binw[a]));
       const double lo = geo.start[a] + idx[a] * t.binw[a];
-      next[a] = std::max((lo - s.p0[a]) / s.d[a], (lo + t.binw[a] - s.p0[a]) / s.d[a]);
-      da[a] = t.binw[a] / std::fabs(s.d[a]);
+      next[a] = far_wall(lo, lo + t.binw[a], p, d);
+      da[a] = t.binw[a] / std::fabs(d);
     }
   }
   double cur = amin;
@@ -126,92 +128,53 @@ int32_t kv_jacobs_msh(score_geometry geo, score_step step) {
   while (amax > std::min({next[0], next[1], next[2]})) {
     const int a = (next[0] <= next[1] && next[0] < next[2]) ? 0 : (next[1] <= next[2] ? 1 : 2);
     if (np >= t.capacity) {
-      print_bounds_error("Error in kv_jacobs_msh(): index out of bounds after MIN3()", step);
-      std::printf("n, ii[]: %lu %lu %lu %lu\n", static_cast<unsigned long>(np),
-                  static_cast<unsigned long>(idx[0]), static_cast<unsigned long>(idx[1]),
-                  static_cast<unsigned long>(idx[2]));
-      std::printf("_a1 _a2: %.5f %.5f\n", 0.0, 0.0);
-      std::printf("amin amax: %.5f %.5f\n", amin, amax);
-      std::printf("step: %.16f %.16f\n", step.x0, step.x1);
-      std::printf("step: %.16f %.16f\n", step.y0, step.y1);
-      std::printf("step: %.16f %.16f\n", step.z0, step.z1);
-      std::printf("ds  : %.16f \n", s.d[2]);
-      stop_run();
+      const char* head = "Error in kv_jacobs_msh(): index out of bounds after MIN3()";
+      print_bounds_error(head, step);
+      kv_console("n, ii[]: %lu %lu %lu %lu\n", static_cast<unsigned long>(np),
+                 static_cast<unsigned long>(idx[0]), static_cast<unsigned long>(idx[1]),
+                 static_cast<unsigned long>(idx[2]));
+      kv_console("_a1 _a2: %.5f %.5f\n", 0.0, 0.0);
+      kv_console("amin amax: %.5f %.5f\n", amin, amax);
+      kv_console("step: %.16f %.16f\n", step.x0, step.x1);
+      kv_console("step: %.16f %.16f\n", step.y0, step.y1);
+      kv_console("step: %.16f %.16f\n", step.z0, step.z1);
+      kv_console("ds  : %.16f \n", s.d.z);
+      stop_run(head);
     }
     store(next[a]);
     cur = next[a];
     idx[a] += step_i[a];
     if (a == 2 && listed_z) {
-      next[a] =
-          std::max((zplane(idx[a]) - s.p0[a]) / s.d[a], (zplane(idx[a] + 1) - s.p0[a]) / s.d[a]);
+      next[a] = far_wall(zplane(idx[a]), zplane(idx[a] + 1), s.p0.z, s.d.z);
       if (idx[a] < 0 || idx[a] >= static_cast<long>(geo.nzplanes) - 1) next[a] = 2.0;
     } else {
       next[a] += da[a];
     }
   }
   if (in_grid(idx, n) && np >= t.capacity) {
-    print_bounds_error("Error in kv_jacobs_msh(): index out of bounds.", step);
-    std::printf("n, ii[]: %lu %lu %lu %lu\n", static_cast<unsigned long>(np),
-                static_cast<unsigned long>(idx[0]), static_cast<unsigned long>(idx[1]),
-                static_cast<unsigned long>(idx[2]));
-    stop_run();
+    const char* head = "Error in kv_jacobs_msh(): index out of bounds.";
+    print_bounds_error(head, step);
+    kv_console("n, ii[]: %lu %lu %lu %lu\n", static_cast<unsigned long>(np),
+               static_cast<unsigned long>(idx[0]), static_cast<unsigned long>(idx[1]),
+               static_cast<unsigned long>(idx[2]));
+    stop_run(head);
   }
   store(amax);
   t.npiece = np;
   return 1;
 }
 
-int32_t kv_siddon_msh(score_geometry geo, score_step step) {
+int32_t kv_siddon_msh(const score_geometry& geo, const score_step& step) {
   mesh_tracer& t = *geo.tracer;
   t.npiece = 0;
   segment s = make_segment(step);
-  double amin = 0.0, amax = 1.0;
-  for (int a = 0; a < 3; ++a) {
-    s.d[a] = forced(s.d[a], 1e-8);
-    const double a1 = (geo.start[a] - s.p0[a]) / s.d[a], a2 = (geo.stop[a] - s.p0[a]) / s.d[a];
-    amin = std::max(amin, std::min(a1, a2));
-    amax = std::min(amax, std::max(a1, a2));
-  }
-  if (amin >= amax) return 0;
-  t.alpha[0] = amin;
-  t.alpha[1] = amax;
-  uint64_t na = 2;
-  for (int a = 0; a < 3; ++a) {
-    const long planes = t.nplane[a];
-    t.naxis[a] = 0;
-    if (planes < 2) continue;
-    const double da = (geo.stop[a] - geo.start[a]) / (planes - 1) / s.d[a];
-    const double afirst = (geo.start[a] - s.p0[a]) / s.d[a];
-    const double alast = (geo.stop[a] - s.p0[a]) / s.d[a];
-    long k0, k1;
-    if (da > 0.0) {
-      k0 = (planes - 1) - static_cast<long>((alast - amin) / da);
-      k1 = static_cast<long>((amax - afirst) / da);
-    } else {
-      k0 = static_cast<long>((amin - afirst) / da);
-      k1 = (planes - 1) - static_cast<long>((alast - amax) / da);
-    }
-    k0 = std::clamp<long>(k0, 0, planes - 1);
-    k1 = std::clamp<long>(k1, 0, planes - 1);
-    const long dir = da > 0.0 ? 1 : -1;
-    for (long k = k0; dir > 0 ? k <= k1 : k >= k1; k += dir)
-      t.axis_alpha[a][t.naxis[a]++] = afirst + k * da;
-    // Merge from the back, the larger value first.
-    uint64_t i = na, j = t.naxis[a];
-    while (j > 0) {
-      if (i > 0 && t.alpha[i - 1] > t.axis_alpha[a][j - 1]) {
-        t.alpha[i + j - 1] = t.alpha[i - 1];
-        --i;
-      } else {
-        t.alpha[i + j - 1] = t.axis_alpha[a][j - 1];
-        --j;
-      }
-    }
-    na += t.naxis[a];
-  }
-  uint64_t m = 1;
-  for (uint64_t i = 1; i < na; ++i)
-    if (t.alpha[i] - t.alpha[m - 1] > 1e-8) t.alpha[m++] = t.alpha[i];
+  const int64_t planes[3] = {t.nplane[0], t.nplane[1], t.nplane[2]};
+  int64_t naxis[3], merged;
+  if (!siddon_uniform(s.p0, s.d, as_vect3(geo.start), as_vect3(geo.stop), planes, msh_rule,
+                      static_cast<int64_t>(t.capacity), t.axis_alpha, naxis, t.alpha, merged))
+    return 0;
+  for (int a = 0; a < 3; ++a) t.naxis[a] = static_cast<uint64_t>(naxis[a]);
+  const uint64_t m = static_cast<uint64_t>(merged);
   if (m < 2) return 1;
   const int32_t n[3] = {geo.nbin[0], geo.nbin[1], geo.nbin[2]};
   uint64_t np = 0;
@@ -219,11 +182,13 @@ int32_t kv_siddon_msh(score_geometry geo, score_step step) {
     const double mid = 0.5 * (t.alpha[k] + t.alpha[k + 1]);
     long idx[3];
     for (int a = 0; a < 3; ++a)
-      idx[a] = static_cast<long>((mid * s.d[a] + s.p0[a] - geo.start[a]) / t.binw[a]);
+      idx[a] =
+          static_cast<long>((mid * axis_of(s.d, a) + axis_of(s.p0, a) - geo.start[a]) / t.binw[a]);
     if (!in_grid(idx, n)) continue;
     if (np >= t.capacity) {
-      print_bounds_error("Error in kv_siddon_msh(): index out of bounds.", step);
-      stop_run();
+      const char* head = "Error in kv_siddon_msh(): index out of bounds.";
+      print_bounds_error(head, step);
+      stop_run(head);
     }
     t.frac[np] = t.alpha[k + 1] - t.alpha[k];
     t.ibin[np] = static_cast<uint64_t>(idx[0] + n[0] * (idx[1] + static_cast<long>(n[1]) * idx[2]));
@@ -237,9 +202,9 @@ namespace {
 
 // Parameters at which the line p0 + a d (x and y only) meets the circle of radius r.
 bool circle_roots(const segment& s, double r, double& a1, double& a2) {
-  const double A = s.d[0] * s.d[0] + s.d[1] * s.d[1];
-  const double B = 2.0 * (s.p0[0] * s.d[0] + s.p0[1] * s.d[1]);
-  const double C = s.p0[0] * s.p0[0] + s.p0[1] * s.p0[1] - r * r;
+  const double A = s.d.x * s.d.x + s.d.y * s.d.y;
+  const double B = 2.0 * (s.p0.x * s.d.x + s.p0.y * s.d.y);
+  const double C = s.p0.x * s.p0.x + s.p0.y * s.p0.y - r * r;
   const double disc = B * B - 4.0 * A * C;
   if (A < 1e-18 || disc <= 0.0) return false;
   const double q = std::sqrt(disc);
@@ -249,13 +214,13 @@ bool circle_roots(const segment& s, double r, double& a1, double& a2) {
 }
 
 double radius_at(const segment& s, double a) {
-  const double x = s.p0[0] + a * s.d[0], y = s.p0[1] + a * s.d[1];
+  const double x = s.p0.x + a * s.d.x, y = s.p0.y + a * s.d.y;
   return std::sqrt(x * x + y * y);
 }
 
 }  // namespace
 
-int32_t kv_jacobs_cyl(score_geometry geo, score_step step) {
+int32_t kv_jacobs_cyl(const score_geometry& geo, const score_step& step) {
   mesh_tracer& t = *geo.tracer;
   t.npiece = 0;
   const bool listed_z = geo.uniform == 0 && geo.zplanes != nullptr && geo.nzplanes >= 2;
@@ -266,7 +231,7 @@ int32_t kv_jacobs_cyl(score_geometry geo, score_step step) {
   if ((step.z0 < zlo && step.z1 < zlo) || (step.z0 > zhi && step.z1 > zhi)) return 0;
   if (r0 < rmin && r1 < rmin) return 0;
   double amin = 0.0, amax = 1.0;
-  const double A = s.d[0] * s.d[0] + s.d[1] * s.d[1];
+  const double A = s.d.x * s.d.x + s.d.y * s.d.y;
   if (A >= 1e-18) {
     double a1, a2;
     if (!circle_roots(s, rmax, a1, a2)) return 0;
@@ -276,15 +241,11 @@ int32_t kv_jacobs_cyl(score_geometry geo, score_step step) {
   } else if (r0 > rmax) {
     return 0;
   }
-  if (s.d[2] != 0.0) {
-    const double a1 = (zlo - s.p0[2]) / s.d[2], a2 = (zhi - s.p0[2]) / s.d[2];
-    amin = std::max(amin, std::min(a1, a2));
-    amax = std::min(amax, std::max(a1, a2));
-  }
-  if (amin >= amax) return 0;
-  const double len = std::sqrt(A + s.d[2] * s.d[2]);
-  for (double& c : s.d)
-    if (std::fabs(c) < 1e-9) c = 1e-9;
+  // A step of constant z reaches this point only inside the z range, which then limits nothing.
+  if (!clip_axis(s.p0.z, s.d.z, zlo, zhi, 0.0, amin, amax) || amin >= amax) return 0;
+  const double len = std::sqrt(A + s.d.z * s.d.z);
+  for (int a = 0; a < 3; ++a)
+    if (std::fabs(axis_of(s.d, a)) < 1e-9) axis_of(s.d, a) = 1e-9;
   const double past = 1e-9 / std::max(len, 1e-300);
   const double wr = t.binw[0], wz = t.binw[2];
   const int32_t nr = geo.nbin[0], nz = geo.nbin[2];
@@ -292,7 +253,7 @@ int32_t kv_jacobs_cyl(score_geometry geo, score_step step) {
     return static_cast<long>(std::floor((radius_at(s, a) - rmin) / wr));
   };
   auto slice_at = [&](double a) {
-    const double z = s.p0[2] + a * s.d[2];
+    const double z = s.p0.z + a * s.d.z;
     if (listed_z) {
       if (z < geo.zplanes[0]) return -1L;
       if (z >= geo.zplanes[geo.nzplanes - 1]) return static_cast<long>(geo.nzplanes) - 1;
@@ -305,7 +266,7 @@ int32_t kv_jacobs_cyl(score_geometry geo, score_step step) {
     return zlo + k * wz;
   };
   auto next_z = [&](long iz) {
-    return std::max((zplane(iz) - s.p0[2]) / s.d[2], (zplane(iz + 1) - s.p0[2]) / s.d[2]);
+    return std::max((zplane(iz) - s.p0.z) / s.d.z, (zplane(iz + 1) - s.p0.z) / s.d.z);
   };
   // The nearest crossing after a of one of the two circles that bound ring ir (only r_min
   // for a point in the hole): a chord may leave a ring inwards or back outwards.
@@ -330,10 +291,11 @@ int32_t kv_jacobs_cyl(score_geometry geo, score_step step) {
   auto store = [&](double to) {
     if (ir < 0 || ir >= nr || iz < 0 || iz >= nz) return;
     if (np >= t.capacity) {
-      print_bounds_error("Error in kv_jacobs_cyl(): index out of bounds.", step);
-      std::printf("n, ir, iz: %lu %lu %lu\n", static_cast<unsigned long>(np),
-                  static_cast<unsigned long>(ir), static_cast<unsigned long>(iz));
-      stop_run();
+      const char* head = "Error in kv_jacobs_cyl(): index out of bounds.";
+      print_bounds_error(head, step);
+      kv_console("n, ir, iz: %lu %lu %lu\n", static_cast<unsigned long>(np),
+                 static_cast<unsigned long>(ir), static_cast<unsigned long>(iz));
+      stop_run(head);
     }
     t.frac[np] = to - cur;
     t.ibin[np] = static_cast<uint64_t>(ir + static_cast<long>(nr) * iz);
@@ -364,37 +326,37 @@ bool _plane_crossed(const score_geometry& geo, const score_step& step) {
   return a * b < 0.0;
 }
 
-int32_t _plane_intersection(const score_geometry& geo, const score_step& step, double (&point)[3]) {
+int32_t _plane_intersection(const score_geometry& geo, const score_step& step, kv_vect3& point) {
   const segment s = make_segment(step);
   const double* n = geo.stop;
-  const double num = n[0] * (geo.start[0] - s.p0[0]) + n[1] * (geo.start[1] - s.p0[1]) +
-                     n[2] * (geo.start[2] - s.p0[2]);
-  const double t = num / (n[0] * s.d[0] + n[1] * s.d[1] + n[2] * s.d[2]);
-  for (int a = 0; a < 3; ++a) point[a] = s.p0[a] + t * s.d[a];
+  const double num = n[0] * (geo.start[0] - s.p0.x) + n[1] * (geo.start[1] - s.p0.y) +
+                     n[2] * (geo.start[2] - s.p0.z);
+  const double t = num / (n[0] * s.d.x + n[1] * s.d.y + n[2] * s.d.z);
+  point = {s.p0.x + t * s.d.x, s.p0.y + t * s.d.y, s.p0.z + t * s.d.z};
   return 0;
 }
 
-int32_t _plane_intersection_dir(const score_geometry& geo, const score_step& step,
-                                double (&point)[3], double (&dir)[3]) {
+int32_t _plane_intersection_dir(const score_geometry& geo, const score_step& step, kv_vect3& point,
+                                kv_vect3& dir) {
   _plane_intersection(geo, step, point);
   const segment s = make_segment(step);
-  const double len = std::sqrt(s.d[0] * s.d[0] + s.d[1] * s.d[1] + s.d[2] * s.d[2]);
+  const double len = std::sqrt(s.d.x * s.d.x + s.d.y * s.d.y + s.d.z * s.d.z);
   if (len == 0.0) kv_error(ex::software, "kv_vect_norm2() division by zero.\n");
-  for (int a = 0; a < 3; ++a) dir[a] = s.d[a] / len;
+  dir = {s.d.x / len, s.d.y / len, s.d.z / len};
   return 0;
 }
 
-void _print_step(score_step step) {
-  std::printf(" x: %.9f             %.9f [cm]\n", step.x0, step.x1);
-  std::printf(" y: %.9f   ----->    %.9f [cm]\n", step.y0, step.y1);
-  std::printf(" z: %.9f             %.9f [cm]\n", step.z0, step.z1);
-  std::printf(" E: %.9f             %.9f [MeV]\n", step.e0, step.e1);
-  std::printf(" length  : %.9f [cm]\n", step.length);
-  std::printf(" delta E : %.9f [MeV]\n", step.de);
-  std::printf(" rho       : %.9f [g/cm^3]\n", step.rho);
-  std::printf(" medium    : %i \n", step.medium);
-  std::printf(" zone      : %i \n", step.zone);
-  std::printf(" c.system  : %i \n", step.csys);
+void _print_step(const score_step& step) {
+  kv_console(" x: %.9f             %.9f [cm]\n", step.x0, step.x1);
+  kv_console(" y: %.9f   ----->    %.9f [cm]\n", step.y0, step.y1);
+  kv_console(" z: %.9f             %.9f [cm]\n", step.z0, step.z1);
+  kv_console(" E: %.9f             %.9f [MeV]\n", step.e0, step.e1);
+  kv_console(" length  : %.9f [cm]\n", step.length);
+  kv_console(" delta E : %.9f [MeV]\n", step.de);
+  kv_console(" rho       : %.9f [g/cm^3]\n", step.rho);
+  kv_console(" medium    : %i \n", step.medium);
+  kv_console(" zone      : %i \n", step.zone);
+  kv_console(" c.system  : %i \n", step.csys);
 }
 
 }  // namespace kv

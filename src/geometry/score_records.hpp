@@ -73,6 +73,6 @@ struct score_step {
 inline score_geometry* voxel_record = nullptr;
 
 // Prints a step on standard output, one item per line (diagnostics of the tracers).
-void _print_step(score_step step);
+void _print_step(const score_step& step);
 
 }  // namespace kv

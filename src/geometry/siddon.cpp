@@ -1,74 +1,20 @@
 #include "geometry/siddon.hpp"
 
 #include <algorithm>
-#include <cmath>
-#include <cstdio>
-#include <limits>
+#include <string>
+#include <utility>
 
+#include "geometry/grid_kernel.hpp"
 #include "run/messages.hpp"
 
 namespace kv {
 
 namespace {
 
-constexpr double inf = std::numeric_limits<double>::infinity();
+// Near-equal crossings of the Part's tracers; the direction is taken as it stands.
+constexpr siddon_rule exact_rule = {0.0, 1e-10};
 
-// Parameter interval of the segment inside the slab [lo, hi] of one axis. A direction component
-// of 0 puts no limit on the segment when its start lies in the slab and excludes it otherwise.
-bool slab(double p0, double d, double lo, double hi, double& alo, double& ahi) {
-  if (d == 0.0) {
-    alo = -inf;
-    ahi = inf;
-    return p0 >= lo && p0 <= hi;
-  }
-  const double a1 = (lo - p0) / d, a2 = (hi - p0) / d;
-  alo = std::min(a1, a2);
-  ahi = std::max(a1, a2);
-  return true;
-}
-
-// Appends the crossings of n equally spaced planes (lo .. hi) between amin and amax.
-int32_t uniform_axis(double p0, double d, double lo, double hi, int32_t n, double amin, double amax,
-                     double* out, int32_t cap) {
-  if (d == 0.0 || n < 2) return 0;
-  const double da = (hi - lo) / (n - 1) / d;
-  const double afirst = (lo - p0) / d, alast = (hi - p0) / d;
-  long k0, k1;
-  if (da > 0.0) {
-    k0 = (n - 1) - static_cast<long>((alast - amin) / da);
-    k1 = static_cast<long>((amax - afirst) / da);
-  } else {
-    k0 = static_cast<long>((amin - afirst) / da);
-    k1 = (n - 1) - static_cast<long>((alast - amax) / da);
-  }
-  k0 = std::clamp<long>(k0, 0, n - 1);
-  k1 = std::clamp<long>(k1, 0, n - 1);
-  int32_t count = 0;
-  if (da > 0.0) {
-    for (long k = k0; k <= k1 && count < cap; ++k) out[count++] = afirst + k * da;
-  } else {
-    for (long k = k0; k >= k1 && count < cap; --k) out[count++] = afirst + k * da;
-  }
-  return count;
-}
-
-void merge_all(int32_t& na, double* alpha, int32_t& nax, double* ax, int32_t& nay, double* ay,
-               int32_t& naz, double* az) {
-  int32_t cap = na + nax;
-  merge2(cap, na, alpha, nax, ax);
-  cap = na + nay;
-  merge2(cap, na, alpha, nay, ay);
-  cap = na + naz;
-  merge2(cap, na, alpha, naz, az);
-  int32_t m = 0;
-  uniq(na, alpha, m);
-  na = m;
-}
-
-[[noreturn]] void not_increasing(const char* what) {
-  std::fprintf(stderr, "%s\n", what);
-  kv_exit_f(ex::software);
-}
+[[noreturn]] void not_increasing(const char* what) { kv_err(what, ex::software); }
 
 // Appends the listed planes crossed between the points at amin and amax.
 int32_t listed_axis(double p0, double d, int32_t n, double* p, double amin, double amax,
@@ -93,22 +39,19 @@ int32_t siddon(double& x0, double& u, double& y0, double& v, double& z0, double&
                double& xmax, double& ymin, double& ymax, double& zmin, double& zmax, int32_t& nx,
                int32_t& ny, int32_t& nz, int32_t& nmax, int32_t& nax, double* ax, int32_t& nay,
                double* ay, int32_t& naz, double* az, int32_t& na, double* alpha) {
-  double lo[3], hi[3];
-  if (!slab(x0, u, xmin, xmax, lo[0], hi[0]) || !slab(y0, v, ymin, ymax, lo[1], hi[1]) ||
-      !slab(z0, w, zmin, zmax, lo[2], hi[2]))
-    return 0;
-  const double amin = std::max({0.0, lo[0], lo[1], lo[2]});
-  const double amax = std::min({1.0, hi[0], hi[1], hi[2]});
-  if (amin >= amax) return 0;
+  kv_vect3 d = {u, v, w};
+  const int64_t planes[3] = {nx, ny, nz};
+  double* const lists[3] = {ax, ay, az};
+  int64_t counts[3], merged;
   // The merged list holds both ends and every crossing; the axis lists share what is left.
-  const int32_t room = std::max(nmax - 2, 0);
-  nax = uniform_axis(x0, u, xmin, xmax, nx, amin, amax, ax, room);
-  nay = uniform_axis(y0, v, ymin, ymax, ny, amin, amax, ay, room - nax);
-  naz = uniform_axis(z0, w, zmin, zmax, nz, amin, amax, az, room - nax - nay);
-  alpha[0] = amin;
-  alpha[1] = amax;
-  na = 2;
-  merge_all(na, alpha, nax, ax, nay, ay, naz, az);
+  const int64_t room = std::max(nmax - 2, 0);
+  if (!siddon_uniform({x0, y0, z0}, d, {xmin, ymin, zmin}, {xmax, ymax, zmax}, planes, exact_rule,
+                      room, lists, counts, alpha, merged))
+    return 0;
+  nax = static_cast<int32_t>(counts[0]);
+  nay = static_cast<int32_t>(counts[1]);
+  naz = static_cast<int32_t>(counts[2]);
+  na = static_cast<int32_t>(merged);
   return 1;
 }
 
@@ -117,56 +60,39 @@ int32_t siddonxyz(double& x0, double& u, double& y0, double& v, double& z0, doub
                   int32_t& nax, double* ax, int32_t& nay, double* ay, int32_t& naz, double* az,
                   int32_t& na, double* alpha) {
   if (increase(nzp, zp) == 0) not_increasing("Array zp(1:nz) is not increasing");
-  double lo[3], hi[3];
   if (nxp < 1 || nyp < 1 || nzp < 1) return 0;
-  if (!slab(x0, u, xp[0], xp[nxp - 1], lo[0], hi[0]) ||
-      !slab(y0, v, yp[0], yp[nyp - 1], lo[1], hi[1]) ||
-      !slab(z0, w, zp[0], zp[nzp - 1], lo[2], hi[2]))
+  kv_vect3 d = {u, v, w};
+  double amin, amax;
+  if (!clip_to_box({x0, y0, z0}, d, {xp[0], yp[0], zp[0]}, {xp[nxp - 1], yp[nyp - 1], zp[nzp - 1]},
+                   exact_rule.min_step, amin, amax))
     return 0;
-  const double amin = std::max({0.0, lo[0], lo[1], lo[2]});
-  const double amax = std::min({1.0, hi[0], hi[1], hi[2]});
-  if (amin >= amax) return 0;
   nax = listed_axis(x0, u, nxp, xp, amin, amax, ax);
   nay = listed_axis(y0, v, nyp, yp, amin, amax, ay);
   naz = listed_axis(z0, w, nzp, zp, amin, amax, az);
-  if (nax + nay + naz + 2 > nmax) {
-    std::fprintf(stderr, "siddonxyz: %d crossings exceed the list capacity %d\n",
-                 nax + nay + naz + 2, nmax);
-    kv_exit_f(ex::software);
-  }
+  if (nax + nay + naz + 2 > nmax)
+    kv_err("siddonxyz: " + std::to_string(nax + nay + naz + 2) +
+               " crossings exceed the list capacity " + std::to_string(nmax),
+           ex::software);
   alpha[0] = amin;
   alpha[1] = amax;
-  na = 2;
-  merge_all(na, alpha, nax, ax, nay, ay, naz, az);
+  int64_t n = 2;
+  for (const auto& [list, count] : {std::pair{ax, nax}, {ay, nay}, {az, naz}}) {
+    merge_sorted(alpha, n, list, count);
+    n += count;
+  }
+  na = static_cast<int32_t>(drop_near_duplicates(alpha, n, exact_rule.merge_tol));
   if (increase(na, alpha) == 0) not_increasing("Array a(1:na) is not increasing");
   return 1;
 }
 
 void merge2(int32_t& cap, int32_t& c1, double* a1, int32_t& c2, double* a2) {
-  int32_t i = c1, j = c2;
   (void)cap;
-  while (i > 0 && j > 0) {
-    if (a1[i - 1] >= a2[j - 1]) {
-      a1[i + j - 1] = a1[i - 1];
-      --i;
-    } else {
-      a1[i + j - 1] = a2[j - 1];
-      --j;
-    }
-  }
-  for (; j > 0; --j) a1[j - 1] = a2[j - 1];
+  merge_sorted(a1, c1, a2, c2);
   c1 += c2;
 }
 
 void uniq(int32_t& n, double* a, int32_t& m) {
-  if (n < 1) {
-    m = 0;
-    return;
-  }
-  m = 1;
-  for (int32_t i = 1; i < n; ++i) {
-    if (a[i] - a[m - 1] > 1e-10) a[m++] = a[i];
-  }
+  m = static_cast<int32_t>(drop_near_duplicates(a, n, exact_rule.merge_tol));
 }
 
 void binarysearch(int32_t& n, double* x, double& value, int32_t& il, int32_t& iu) {

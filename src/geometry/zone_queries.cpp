@@ -1,13 +1,12 @@
 #include "geometry/zone_queries.hpp"
 
-#include <cstdio>
-
 #include "geometry/body_tracking.hpp"
 #include "geometry/ct_tracking.hpp"
 #include "geometry/ct_volume.hpp"
 #include "geometry/free_list.hpp"
 #include "geometry/geometry_blocks.hpp"
 #include "geometry/neighbour_blocks.hpp"
+#include "run/messages.hpp"
 
 namespace kv {
 
@@ -16,7 +15,7 @@ namespace {
 constexpr int32_t vacuum = 1000;
 
 void trace_line(const char* label, const farray<double, 3>& v) {
-  std::printf("%s\n", (message_line() << label << v(1) << v(2) << v(3)).str().c_str());
+  kv_console("%s\n", (message_line() << label << v(1) << v(2) << v(3)).str().c_str());
 }
 
 void inside_flags() {
@@ -72,9 +71,7 @@ int32_t ct_medium(int64_t voxel) {
   return ct_arrays.cthu[voxel - 1] <= 9999 ? idx + geo_links::ct_medium_offset() : idx;
 }
 
-void current_position(double (&p)[3]) {
-  for (int i = 0; i < 3; ++i) p[i] = gdatap.x(i + 1);
-}
+kv_vect3 current_position() { return {gdatap.x(1), gdatap.x(2), gdatap.x(3)}; }
 
 }  // namespace
 
@@ -87,7 +84,7 @@ void gzone(double& x, double& y, double& z, double& u, double& v, double& w, int
   g.cx(2) = v;
   g.cx(3) = w;
   if (geo_links::idebug() != 0) {
-    std::puts("");
+    kv_console("\n");
     trace_line("GZONE X :", g.x);
     trace_line("GZONE CX:", g.cx);
   }
@@ -99,7 +96,7 @@ void gnextz(int32_t& zone) {
   auto& g = gdatap;
   const bool debug = geo_links::idebug() != 0;
   if (debug) {
-    std::puts("");
+    kv_console("\n");
     trace_line("GNEXTZ X :", g.x);
     trace_line("GNEXTZ CX:", g.cx);
     trace_line("GNEXTZ XN :", g.xn);
@@ -114,8 +111,7 @@ void gnextz(int32_t& zone) {
     g.nmed = 0;
     zone = 0;
     if (debug)
-      std::printf("%s\n",
-                  (message_line() << "GNEXTZ: particle leaves configuration").str().c_str());
+      kv_console("%s\n", (message_line() << "GNEXTZ: particle leaves configuration").str().c_str());
     return;
   }
   g.nbpo = g.nbpc;
@@ -129,20 +125,19 @@ void gnextz(int32_t& zone) {
   if (gb.zonedb(w + 2) != 0 && n > 0) {
     const int32_t last = gb.zonedb(w + 2 + n);
     if (last > 0 && static_cast<int>(gb.bodydb(gb.bodyda(last))) == body::vox) {
-      double p[3];
-      current_position(p);
+      kv_vect3 p = current_position();
       const int64_t voxel = ct_voxel_number(last, p);
       if (voxel > 0) {
         g.nmed = ct_medium(voxel);
         if (debug) {
           int32_t i, j, k;
-          gvoxindex(p[0], p[1], p[2], i, j, k);
-          std::printf("%s\n",
-                      (message_line() << "GNEXTZ: INDEXCTijk " << i << j << k).str().c_str());
-          std::printf("%s\n", (message_line() << "GNEXTZ: voxIDX"
-                                              << static_cast<int32_t>(ct_arrays.ctidx[voxel - 1]))
-                                  .str()
-                                  .c_str());
+          gvoxindex(p.x, p.y, p.z, i, j, k);
+          kv_console("%s\n",
+                     (message_line() << "GNEXTZ: INDEXCTijk " << i << j << k).str().c_str());
+          kv_console("%s\n", (message_line() << "GNEXTZ: voxIDX"
+                                             << static_cast<int32_t>(ct_arrays.ctidx[voxel - 1]))
+                                 .str()
+                                 .c_str());
         }
       }
     }
@@ -236,7 +231,7 @@ int32_t gzmedxyz(double& x, double& y, double& z, int32_t& zone) {
   const int32_t m = geometry_bodies_zones.zonedb(geometry_bodies_zones.zoneda(zone) + 1);
   const int32_t pos = indvoxinzone(zone);
   if (pos < 0) return m;
-  const double p[3] = {x, y, z};
+  const kv_vect3 p = {x, y, z};
   const int64_t voxel = ct_voxel_number(zone_entry_body(zone, pos), p);
   return voxel > 0 ? ct_medium(voxel) : m;
 }
@@ -249,7 +244,7 @@ float gzrhoxyz(double& x, double& y, double& z, int32_t& zone) {
   if (m == vacuum || m < 1) return 0.0f;
   const int32_t pos = indvoxinzone(zone);
   if (pos >= 0) {
-    const double p[3] = {x, y, z};
+    const kv_vect3 p = {x, y, z};
     const int64_t voxel = ct_voxel_number(zone_entry_body(zone, pos), p);
     if (voxel > 0) return hu2rho(ct_arrays.cthu[voxel - 1]);
   }

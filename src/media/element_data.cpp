@@ -16,7 +16,7 @@ namespace {
 // The texts carry their own "*** Error:" mark, so they go out as they stand: on standard error
 // and, once it is open, in the log.
 [[noreturn]] void icru_fail(const char* text) {
-  kv_console(" %s\n", text);
+  kv_console_err(" %s\n", text);
   kv_log_only(" %s\n", text);
   kv_exit_f(ex::config);
 }

@@ -151,6 +151,13 @@ KV_REPORTER(kv_log_only, kind::log_only)
 void kv_console(const char* format, ...) {
   va_list args;
   va_start(args, format);
+  std::vfprintf(stdout, format, args);
+  va_end(args);
+}
+
+void kv_console_err(const char* format, ...) {
+  va_list args;
+  va_start(args, format);
   std::vfprintf(stderr, format, args);
   va_end(args);
 }

@@ -28,9 +28,11 @@ void kv_warning(const char* format, ...) __attribute__((format(printf, 1, 2)));
 void kv_message(const char* format, ...) __attribute__((format(printf, 1, 2)));
 void kv_debug(const char* format, ...) __attribute__((format(printf, 1, 2)));
 void kv_log_only(const char* format, ...) __attribute__((format(printf, 1, 2)));
-// Printf-style text on the console only (standard error, whatever the message level), never in
-// the log: for what must be said before the log exists or exactly as it stands.
+// Printf-style text on the console only, never in the log, whatever the message level:
+// kv_console on standard output (the status lines the program prints as they stand),
+// kv_console_err on standard error (errors that must be seen before the log exists).
 void kv_console(const char* format, ...) __attribute__((format(printf, 1, 2)));
+void kv_console_err(const char* format, ...) __attribute__((format(printf, 1, 2)));
 
 // Logger and warning-repeat database.
 int kv_setup_logger(const char* file_name, int level);

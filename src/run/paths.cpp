@@ -26,9 +26,9 @@ void check_workdir(const std::string& dir) {
   int err = errno;
   struct stat st {};
   if (err == ENOENT || (stat(dir.c_str(), &st) != 0 && errno == ENOENT)) {
-    kv_console("%s Working directory %s doesn't exist.\n", "*** Error: ", dir.c_str());
+    kv_console_err("%s Working directory %s doesn't exist.\n", "*** Error: ", dir.c_str());
   } else {
-    kv_console("%s While opening %s: %s\n", "*** Error: ", dir.c_str(), std::strerror(err));
+    kv_console_err("%s While opening %s: %s\n", "*** Error: ", dir.c_str(), std::strerror(err));
   }
   kv_exit_f(ex::ioerr);
 }

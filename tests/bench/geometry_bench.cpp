@@ -1,8 +1,13 @@
-// Zone lookup and boundary distance in a geometry of 20 bodies (run from a Release build).
+// Zone lookup and boundary distance in a geometry of 20 bodies, and the grid tracers (run from a
+// Release build).
 #include <benchmark/benchmark.h>
+
+#include <cstdlib>
 
 #include "geometry/body_records.hpp"
 #include "geometry/geometry_blocks.hpp"
+#include "geometry/grid_tracers.hpp"
+#include "geometry/siddon.hpp"
 #include "geometry/zone_queries.hpp"
 
 namespace {
@@ -60,5 +65,71 @@ void boundary_distance(benchmark::State& state) {
   }
 }
 BENCHMARK(boundary_distance);
+
+// A diagonal segment through a 100 x 100 x 100 grid of equally spaced planes.
+void siddon_uniform(benchmark::State& state) {
+  static double ax[303], alpha[305];
+  double x0 = -1, y0 = 3.7, z0 = 2.2, u = 101, v = 90, w = 95;
+  double lo = 0, hi = 100;
+  int32_t n = 101, nmax = 305, nax, nay, naz, na;
+  for (auto _ : state) {
+    const int32_t hit = kv::siddon(x0, u, y0, v, z0, w, lo, hi, lo, hi, lo, hi, n, n, n, nmax, nax,
+                                   ax, nay, ax + 101, naz, ax + 202, na, alpha);
+    benchmark::DoNotOptimize(hit);
+    benchmark::DoNotOptimize(alpha[na - 1]);
+  }
+}
+BENCHMARK(siddon_uniform);
+
+// The same segment through the planes given as lists.
+void siddon_listed(benchmark::State& state) {
+  static double p[101], ax[101], ay[101], az[101], alpha[305];
+  for (int i = 0; i < 101; ++i) p[i] = i;
+  double x0 = -1, y0 = 3.7, z0 = 2.2, u = 101, v = 90, w = 95;
+  int32_t n = 101, nmax = 305, nax, nay, naz, na;
+  for (auto _ : state) {
+    const int32_t hit = kv::siddonxyz(x0, u, y0, v, z0, w, n, p, n, p, n, p, nmax, nax, ax, nay, ay,
+                                      naz, az, na, alpha);
+    benchmark::DoNotOptimize(hit);
+    benchmark::DoNotOptimize(alpha[na - 1]);
+  }
+}
+BENCHMARK(siddon_listed);
+
+// A 40 x 40 x 40 keyword mesh, a 20-ring cylinder and one short step across several bins each.
+struct scorer_grid {
+  kv::score_geometry geo{};
+  explicit scorer_grid(int type) {
+    geo.type = type;
+    geo.tracer = static_cast<kv::mesh_tracer*>(std::calloc(1, sizeof(kv::mesh_tracer)));
+    for (int a = 0; a < 3; ++a) {
+      geo.start[a] = type == kv::score_geo::cylinder && a == 0 ? 0.0 : -10.0;
+      geo.stop[a] = 10.0;
+      geo.nbin[a] = type == kv::score_geo::cylinder ? (a == 1 ? 1 : 20) : 40;
+    }
+    geo.uniform = 1;
+    kv::_msh_tracer_setup(geo);
+  }
+  ~scorer_grid() { kv::_msh_tracer_free(geo.tracer); }
+};
+
+kv::score_step bench_step() {
+  kv::score_step s{};
+  s.x0 = -3.1, s.y0 = 1.3, s.z0 = -2.7, s.x1 = 1.9, s.y1 = 4.2, s.z1 = 2.4;
+  return s;
+}
+
+template <int32_t (*tracer)(const kv::score_geometry&, const kv::score_step&), int type>
+void grid_tracer(benchmark::State& state) {
+  scorer_grid g(type);
+  const kv::score_step s = bench_step();
+  for (auto _ : state) {
+    benchmark::DoNotOptimize(tracer(g.geo, s));
+    benchmark::DoNotOptimize(g.geo.tracer->npiece);
+  }
+}
+BENCHMARK(grid_tracer<kv::kv_jacobs_msh, kv::score_geo::mesh>)->Name("jacobs_msh");
+BENCHMARK(grid_tracer<kv::kv_siddon_msh, kv::score_geo::dddspc>)->Name("siddon_msh");
+BENCHMARK(grid_tracer<kv::kv_jacobs_cyl, kv::score_geo::cylinder>)->Name("jacobs_cyl");
 
 }  // namespace

@@ -30,7 +30,7 @@ void read_axis(const key_line& l, score_geometry& g, int a, const char* label) {
   if (!(x[1] > x[0])) {
     const char* text =
         "*** Error in geometry setup: upper bound must be larger than lower bound.\n";
-    kv_console("%s", text);
+    kv_console_err("%s", text);
     kv_log_only("%s", text);
     _parse_error(l.lineno);
   }

@@ -295,7 +295,7 @@ int kv_score_estimator_parse(input_file& kvf, const options& o, score_estimator&
           p.diff_axes = 2;
           if (p.diff2_log && p.diff2_min < 1e-14) {
             // Unlike Diff1, this text carries no error prefix.
-            kv_console("ERROR line %i in detect.dat: log bounds cannot be zero.\n", l.lineno);
+            kv_console_err("ERROR line %i in detect.dat: log bounds cannot be zero.\n", l.lineno);
             kv_log_only("ERROR line %i in detect.dat: log bounds cannot be zero.\n", l.lineno);
             kv_exit_f(ex::config);
           }
