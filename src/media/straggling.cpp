@@ -63,7 +63,7 @@ double gaussian_loss(double t, double de, double sigma, double n) {
 
 }  // namespace
 
-double rmass(int32_t& jpart) {
+double rmass(const int32_t& jpart) {
   switch (jpart) {
     case 1:
     case 6:
@@ -103,7 +103,7 @@ double rmass(int32_t& jpart) {
   kv_err(message_text.msgbuf, ex::physics);
 }
 
-double rcharge(int32_t& jpart) {
+double rcharge(const int32_t& jpart) {
   switch (jpart) {
     case 2:
     case 4:
@@ -129,7 +129,7 @@ double rcharge(int32_t& jpart) {
   }
 }
 
-double prepstr(int32_t& jpart, double& t, int32_t& medium) {
+double prepstr(const int32_t& jpart, const double& t, const int32_t& medium) {
   auto& st = straggling_state;
   const float rho = local_density.rhocur;
   const float q = rho / medium_tables.rhomed(medium);
@@ -178,8 +178,8 @@ void azigen(double& sph, double& cph) {
   sph = 2.0 * u * v / r2;
 }
 
-void scat(double& t, double& s, double& de, double& tend, double& x, double& y, double& cth,
-          double& sph, double& cph) {
+void scat(const double& t, const double& s, const double& de, double& tend, double& x, double& y,
+          double& cth, double& sph, double& cph) {
   const auto& st = straggling_state;
   if (s <= 0.0) {
     tend = t;
@@ -209,23 +209,21 @@ void scat(double& t, double& s, double& de, double& tend, double& x, double& y, 
     const double tmax =
         2.0 * electron_mass * tau * (2.0 + tau) / ((1.0 + me_m) * (1.0 + me_m) + 2.0 * me_m * tau);
     const double xi = 0.1536 * rho * za * z * z * s / beta2;
-    double kappa = xi / tmax;
+    const double kappa = xi / tmax;
     const loss_law law = straggling_law(kappa);
     if (law == loss_law::gaussian) {
       tend = gaussian_loss(t, de, sigma, n);
     } else {
-      double beta = std::sqrt(beta2);
+      const double beta = std::sqrt(beta2);
       const double shift = 1.0 - 0.577216 + beta2 + std::log(kappa);
       do {
         float u = grn();
         double lambda;
         if (law == loss_law::landau) {
-          double ud = u;
-          lambda = laninv(ud);
+          lambda = laninv(u);
         } else {
           while (u > 0.99999f) u = grn();
-          double ud = u;
-          lambda = vavinv(kappa, beta, ud);
+          lambda = vavinv(kappa, beta, u);
         }
         tend = t - de - xi * (lambda + shift) / n;
       } while (!(tend > 0.0 && tend < t));
@@ -250,8 +248,7 @@ void scat(double& t, double& s, double& de, double& tend, double& x, double& y, 
   double thx = thetap * g1, thy = thetap * g3;
   cth = std::cos(std::sqrt(thx * thx + thy * thy));
   if (beam_parameters.mscat == 2) {
-    double tt = t, ss = s;
-    moliere(tt, ss, cth);
+    moliere(t, s, cth);
     const double theta = std::acos(cth);
     double sa, ca;
     azigen(sa, ca);
@@ -263,8 +260,8 @@ void scat(double& t, double& s, double& de, double& tend, double& x, double& y, 
   azigen(sph, cph);
 }
 
-void decarsdp(double& vx, double& vy, double& vz, double& r, double& cth, double& sph,
-              double& cph) {
+void decarsdp(const double& vx, const double& vy, const double& vz, double& r, double& cth,
+              double& sph, double& cph) {
   r = std::sqrt(vx * vx + vy * vy + vz * vz);
   if (r <= 0.0) {
     r = 0.0;
@@ -285,8 +282,9 @@ void decarsdp(double& vx, double& vy, double& vz, double& r, double& cth, double
   cph = vx / rperp;
 }
 
-void subrotdp(double& cth0, double& sph0, double& cph0, double& cthr, double& sphr, double& cphr,
-              double& cth, double& sph, double& cph, double& sth) {
+void subrotdp(const double& cth0, const double& sph0, const double& cph0, const double& cthr,
+              const double& sphr, const double& cphr, double& cth, double& sph, double& cph,
+              double& sth) {
   const double sth0 = std::sqrt(std::max(0.0, 1.0 - cth0 * cth0));
   const double sthr = std::sqrt(std::max(0.0, 1.0 - cthr * cthr));
   const double c = cth0 * cthr - sthr * cphr * sth0;
@@ -305,7 +303,7 @@ void subrotdp(double& cth0, double& sph0, double& cph0, double& cthr, double& sp
   cph = k;
 }
 
-void stragl(double& tcut, double& s, int32_t& score) {
+void stragl(const double& tcut, const double& s, const int32_t& score) {
   const auto& st = straggling_state;
   const double t0 = st.t0;
   if (tcut >= t0) {
@@ -349,7 +347,7 @@ void stragl(double& tcut, double& s, int32_t& score) {
                                     history_counters.numtre, t1p));
         t1p = 0.0;
       }
-      double de = t - t1p;
+      const double de = t - t1p;
       scat(t, drp, de, tend, x, y, dc, ds, dk);
       const double ex = px + sth * cph * drp + x, ey = py + sth * sph * drp + y;
       double nc, ns, nk, nst;
@@ -358,7 +356,7 @@ void stragl(double& tcut, double& s, int32_t& score) {
       if (score == 1) score_piece(n, t - tend, t, drp, s, ex, ey, s);
       return;
     }
-    double de = t - t1;
+    const double de = t - t1;
     scat(t, dr, de, tend, x, y, dc, ds, dk);
     px += sth * cph * dr + x;
     py += sth * sph * dr + y;
@@ -424,7 +422,7 @@ double muldi2() {
   return c;
 }
 
-void print2(double& t, double& z, double& cth, int32_t& steps) {
+void print2(const double& t, const double& z, const double& cth, const int32_t& steps) {
   kv_log(
       recio::format("(' PRINT2: Particle turns backwards at energy T=',F12.7,         "
                     "' MeV,',' Z=',F11.7,' COS=',F11.8,' NUMTRE=',I7,                  "

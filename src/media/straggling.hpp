@@ -69,26 +69,29 @@ inline loss_law straggling_law(double kappa) {
   return kappa <= double(0.01f) ? loss_law::landau : loss_law::vavilov;
 }
 
-double prepstr(int32_t& jpart, double& t, int32_t& medium);
-void stragl(double& tcut, double& s, int32_t& score);
+double prepstr(const int32_t& jpart, const double& t, const int32_t& medium);
+void stragl(const double& tcut, const double& s, const int32_t& score);
 double muldi1();
 double muldi2();
-void scat(double& t, double& s, double& de, double& tend, double& x, double& y, double& cth,
-          double& sph, double& cph);
+void scat(const double& t, const double& s, const double& de, double& tend, double& x, double& y,
+          double& cth, double& sph, double& cph);
 void norgen(double& g1, double& g2);
 void azigen(double& sph, double& cph);
-void decarsdp(double& vx, double& vy, double& vz, double& r, double& cth, double& sph, double& cph);
-void subrotdp(double& cth0, double& sph0, double& cph0, double& cthr, double& sphr, double& cphr,
-              double& cth, double& sph, double& cph, double& sth);
-double rmass(int32_t& jpart);
-double rcharge(int32_t& jpart);
-void print2(double& t, double& z, double& cth, int32_t& steps);
+void decarsdp(const double& vx, const double& vy, const double& vz, double& r, double& cth,
+              double& sph, double& cph);
+void subrotdp(const double& cth0, const double& sph0, const double& cph0, const double& cthr,
+              const double& sphr, const double& cphr, double& cth, double& sph, double& cph,
+              double& sth);
+double rmass(const int32_t& jpart);
+double rcharge(const int32_t& jpart);
+void print2(const double& t, const double& z, const double& cth, const int32_t& steps);
 
 // Moliere scattering.
-double initmol(int32_t& medium);
-double moliere(double& t, double& s, double& cth);
-void gmolie(double& omega0, double& beta2, double* direction);
-void gmol4(float& y, float& x, float* ys, float* xs, float& eps, int32_t& status);
-void grndm(double* values, int32_t& n);
+double initmol(const int32_t& medium);
+double moliere(const double& t, const double& s, double& cth);
+void gmolie(const double& omega0, const double& beta2, double* direction);
+void gmol4(float& y, const float& x, const float* ys, const float* xs, const float& eps,
+           int32_t& status);
+void grndm(double* values, const int32_t& n);
 
 }  // namespace kv

@@ -35,6 +35,6 @@ inline secondary_particle_table_block secondary_particle_table;
 void dimar();
 
 // Dump of the current event (no caller in the program; kept for debugging sessions).
-void karsjh(int32_t& unit);
+void karsjh(const int32_t& unit);
 
 }  // namespace kv
