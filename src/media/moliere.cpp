@@ -106,17 +106,15 @@ double moliere(const double& t, const double& s, double& cth) {
       double(6702.33f) * zs * std::exp((ze - zx) / zs) * st.mol_rho * st.mol_z2 * s / beta2;
   st.mol_chicc = double(0.39612f) * std::sqrt(zs * st.mol_rho);
   st.mol_z2s = st.mol_z2 * s;
-  double dir[3];
+  kv_vect3 dir;
   gmolie(omega0, beta2, dir);
-  cth = dir[2];
+  cth = dir.z;
   return cth;
 }
 
-void gmolie(const double& omega0, const double& beta2, double* direction) {
+void gmolie(const double& omega0, const double& beta2, kv_vect3& direction) {
   const auto& st = straggling_state;
-  direction[0] = 0.0;
-  direction[1] = 0.0;
-  direction[2] = 1.0;
+  direction = {0.0, 0.0, 1.0};
   const float b = std::log(static_cast<float>(omega0));
   if (b <= 1.0816f) return;
   float bb = b + std::log(b);
@@ -168,9 +166,8 @@ void gmolie(const double& omega0, const double& beta2, double* direction) {
     if (!(theta <= pi_single)) continue;
     if (theta * r[2] > std::sin(theta)) continue;
     const float phi = 6.2831855f * r[0];
-    direction[0] = double(std::sin(theta) * std::cos(phi));
-    direction[1] = double(std::sin(theta) * std::sin(phi));
-    direction[2] = double(std::cos(theta));
+    direction = {double(std::sin(theta) * std::cos(phi)), double(std::sin(theta) * std::sin(phi)),
+                 double(std::cos(theta))};
     return;
   }
 }

@@ -11,6 +11,7 @@
 #include "recio/formatted_write.hpp"
 #include "run/messages.hpp"
 #include "run/random.hpp"
+#include "run/vector_math.hpp"
 #include "transport/beam_parameters.hpp"
 #include "transport/scoring_services.hpp"
 #include "transport/varnok.hpp"
@@ -33,22 +34,22 @@ double energy_at(double r) {
 
 void log_formatted(const std::string& text) { kv_log(text); }
 
-void set_result(int32_t kstrag, double tstep, double x, double y, double z, double cth, double sph,
+void set_result(int32_t kstrag, double tstep, const kv_vect3& end, double cth, double sph,
                 double cph) {
   auto& o = step_straggling;
   o.kstrag = kstrag;
   o.tstep = tstep;
-  o.defl(1) = x;
-  o.defl(2) = y;
-  o.defl(3) = z;
+  o.defl(1) = end.x;
+  o.defl(2) = end.y;
+  o.defl(3) = end.z;
   o.dispv(1) = cth;
   o.dispv(2) = sph;
   o.dispv(3) = cph;
 }
 
-void score_piece(double n, double de, double t, double len, double d, double x, double y,
-                 double z) {
-  kv_score_step_f(n, de, t, len, d, x, y, z);
+// The piece ending at p; p is a copy because the hook takes its arguments by reference.
+void score_piece(double n, double de, double t, double len, double d, kv_vect3 p) {
+  kv_score_step_f(n, de, t, len, d, p.x, p.y, p.z);
 }
 
 // Gaussian energy loss: repeat until the energy at the end lies in (0, t).
@@ -260,8 +261,8 @@ void scat(const double& t, const double& s, const double& de, double& tend, doub
   azigen(sph, cph);
 }
 
-void decarsdp(const double& vx, const double& vy, const double& vz, double& r, double& cth,
-              double& sph, double& cph) {
+void decarsdp(const kv_vect3& v, double& r, double& cth, double& sph, double& cph) {
+  const double vx = v.x, vy = v.y, vz = v.z;
   r = std::sqrt(vx * vx + vy * vy + vz * vz);
   if (r <= 0.0) {
     r = 0.0;
@@ -307,11 +308,11 @@ void stragl(const double& tcut, const double& s, const int32_t& score) {
   const auto& st = straggling_state;
   const double t0 = st.t0;
   if (tcut >= t0) {
-    set_result(4, t0, 0, 0, 0, 1, 0, 1);
+    set_result(4, t0, {0, 0, 0}, 1, 0, 1);
     return;
   }
   if (s <= 0.0) {
-    set_result(3, t0, 0, 0, 0, 1, 0, 1);
+    set_result(3, t0, {0, 0, 0}, 1, 0, 1);
     return;
   }
   const double n = nucleon_count(st.jpart);
@@ -352,8 +353,8 @@ void stragl(const double& tcut, const double& s, const int32_t& score) {
       const double ex = px + sth * cph * drp + x, ey = py + sth * sph * drp + y;
       double nc, ns, nk, nst;
       subrotdp(cth, sph, cph, dc, ds, dk, nc, ns, nk, nst);
-      set_result(3, tend, ex, ey, s, nc, ns, nk);
-      if (score == 1) score_piece(n, t - tend, t, drp, s, ex, ey, s);
+      set_result(3, tend, {ex, ey, s}, nc, ns, nk);
+      if (score == 1) score_piece(n, t - tend, t, drp, s, {ex, ey, s});
       return;
     }
     const double de = t - t1;
@@ -367,7 +368,7 @@ void stragl(const double& tcut, const double& s, const int32_t& score) {
     sph = ns;
     cph = nk;
     sth = nst;
-    if (score == 1) score_piece(n, t - tend, t, dr, pz, px, py, pz);
+    if (score == 1) score_piece(n, t - tend, t, dr, pz, {px, py, pz});
     t = tend;
   }
   // Last part, without straggling or scattering: the residual range.
@@ -375,32 +376,27 @@ void stragl(const double& tcut, const double& s, const int32_t& score) {
   if (!(r > 0.0)) r = 0.0;
   const double ze = pz + cth * r;
   if (ze < s) {
-    set_result(4, tcut, px, py, ze, cth, sph, cph);
-    if (score == 1) score_piece(n, t, t, r, ze, px, py, ze);
+    set_result(4, tcut, {px, py, ze}, cth, sph, cph);
+    if (score == 1) score_piece(n, t, t, r, ze, {px, py, ze});
     return;
   }
   const double rleft = (ze - s) / cth;
   const double tstep = std::max(tcut, energy_at(rleft));
-  set_result(3, tstep, px, py, s, cth, sph, cph);
-  if (score == 1) score_piece(n, t - tstep, t, r - rleft, s, px, py, s);
+  set_result(3, tstep, {px, py, s}, cth, sph, cph);
+  if (score == 1) score_piece(n, t - tstep, t, r - rleft, s, {px, py, s});
 }
 
 double muldi1() {
   auto& d = step_direction;
   double r, c0, s0, k0;
-  decarsdp(d.cxs(1), d.cxs(2), d.cxs(3), r, c0, s0, k0);
-  double vx = step_straggling.defl(1), vy = step_straggling.defl(2), vz = step_straggling.defl(3);
-  const double len = std::sqrt(vx * vx + vy * vy + vz * vz);
-  if (len > 0.0) {
-    vx /= len;
-    vy /= len;
-    vz /= len;
-  } else {
-    vx = vy = 0.0;
-    vz = 1.0;
-  }
+  decarsdp({d.cxs(1), d.cxs(2), d.cxs(3)}, r, c0, s0, k0);
+  double v[3] = {step_straggling.defl(1), step_straggling.defl(2), step_straggling.defl(3)};
+  if (kv_vect_len2(v) > 0.0)
+    kv_vect_norm(v);
+  else
+    v[0] = 0.0, v[1] = 0.0, v[2] = 1.0;  // no displacement: along the start direction
   double cr, sr, kr;
-  decarsdp(vx, vy, vz, r, cr, sr, kr);
+  decarsdp({v[0], v[1], v[2]}, r, cr, sr, kr);
   double c, s, k, st;
   subrotdp(c0, s0, k0, cr, sr, kr, c, s, k, st);
   d.cxm(1) = st * k;
@@ -412,7 +408,7 @@ double muldi1() {
 double muldi2() {
   auto& d = step_direction;
   double r, c0, s0, k0;
-  decarsdp(d.cxs(1), d.cxs(2), d.cxs(3), r, c0, s0, k0);
+  decarsdp({d.cxs(1), d.cxs(2), d.cxs(3)}, r, c0, s0, k0);
   double c, s, k, st;
   subrotdp(c0, s0, k0, step_straggling.dispv(1), step_straggling.dispv(2), step_straggling.dispv(3),
            c, s, k, st);

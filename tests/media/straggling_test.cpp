@@ -186,7 +186,7 @@ TEST(StragglingLaw, VavilovParameterBranches) {
 
 TEST(StepGeometry, PolarFormsAndRotations) {
   double r, c, s, k;
-  kv::decarsdp(0.0, 0.0, 0.0, r, c, s, k);
+  kv::decarsdp({0.0, 0.0, 0.0}, r, c, s, k);
   EXPECT_EQ(r, 0.0);
   EXPECT_EQ(c, 0.0);
   EXPECT_EQ(k, 1.0);
