@@ -1,10 +1,13 @@
 // korvesta: Monte Carlo transport of hadron and ion beams in matter.
+#include <new>
+
 #include "run/entry.hpp"
 #include "run/messages.hpp"
 #include "run/options.hpp"
 #include "run/paths.hpp"
+#include "scoring/keyword/format_detect.hpp"
+#include "scoring/keyword/keyword_detectors.hpp"
 #include "transport/beam/beam_setup.hpp"
-#include "transport/scoring_services.hpp"
 #include "transport/varnok.hpp"
 
 namespace kv {
@@ -37,7 +40,7 @@ int main(int argc, char** argv) {
   if (kv_score_is_new_format(ws.pth->detect.c_str()) != 0) {
     ws.opts->legacydet = 0;
     kv_message("Using new detector format.\n");
-    ws.scorer = kv_score_workspace_alloc();
+    ws.scorer = new (std::nothrow) workspace_scorer{};
     if (!ws.scorer) kv_error_malloc("main() *workspace_scorer");
     kv_score_setup(*ws.pth, *ws.opts, *ws.scorer);
   } else {

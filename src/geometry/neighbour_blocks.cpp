@@ -2,9 +2,9 @@
 #include "geometry/neighbour_blocks.hpp"
 
 #include "media/media_tables.hpp"
+#include "run/beam_parameters.hpp"
+#include "run/history_blocks.hpp"
 #include "run/run_blocks.hpp"
-#include "transport/beam_parameters.hpp"
-#include "transport/varnok.hpp"
 
 namespace kv::geo_links {
 

@@ -8,10 +8,10 @@
 
 #include "media/media_tables.hpp"
 #include "recio/formatted_write.hpp"
+#include "run/beam_parameters.hpp"
+#include "run/level_parameters.hpp"
 #include "run/messages.hpp"
 #include "run/text_utils.hpp"
-#include "transport/beam_parameters.hpp"
-#include "transport/generator_parameters.hpp"
 
 namespace kv {
 

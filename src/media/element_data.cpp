@@ -13,9 +13,11 @@ namespace kv {
 
 namespace {
 
-// The lookups report to standard error directly and end the run.
+// The texts carry their own "*** Error:" mark, so they go out as they stand: on standard error
+// and, once it is open, in the log.
 [[noreturn]] void icru_fail(const char* text) {
-  std::fprintf(stderr, " %s\n", text);
+  kv_console(" %s\n", text);
+  kv_log_only(" %s\n", text);
   kv_exit_f(ex::config);
 }
 

@@ -13,9 +13,9 @@
 #include "media/table_lookups.hpp"
 #include "recio/formatted_write.hpp"
 #include "recio/list_directed.hpp"
+#include "run/beam_parameters.hpp"
 #include "run/messages.hpp"
 #include "run/text_utils.hpp"
-#include "transport/beam_parameters.hpp"
 
 namespace kv {
 

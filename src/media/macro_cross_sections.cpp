@@ -10,8 +10,8 @@
 #include "media/media_tables.hpp"
 #include "recio/formatted_write.hpp"
 #include "recio/list_directed.hpp"
+#include "run/beam_parameters.hpp"
 #include "run/messages.hpp"
-#include "transport/beam_parameters.hpp"
 
 namespace kv {
 

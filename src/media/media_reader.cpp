@@ -14,9 +14,9 @@
 #include "media/molecule_analysis.hpp"
 #include "recio/list_directed.hpp"
 #include "recio/units.hpp"
+#include "run/beam_parameters.hpp"
 #include "run/card_reader.hpp"
 #include "run/messages.hpp"
-#include "transport/beam_parameters.hpp"
 
 namespace kv {
 

@@ -6,8 +6,8 @@
 
 #include "media/stopping_power.hpp"
 #include "media/straggling.hpp"
+#include "run/beam_parameters.hpp"
 #include "run/random.hpp"
-#include "transport/beam_parameters.hpp"
 
 namespace kv {
 

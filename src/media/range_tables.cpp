@@ -11,8 +11,8 @@
 #include "media/stopping_power.hpp"
 #include "media/table_lookups.hpp"
 #include "recio/formatted_write.hpp"
+#include "run/beam_parameters.hpp"
 #include "run/messages.hpp"
-#include "transport/beam_parameters.hpp"
 
 namespace kv {
 

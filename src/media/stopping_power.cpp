@@ -4,8 +4,8 @@
 #include <cstdio>
 
 #include "media/media_tables.hpp"
+#include "run/beam_parameters.hpp"
 #include "run/messages.hpp"
-#include "transport/beam_parameters.hpp"
 
 namespace kv {
 

@@ -5,16 +5,16 @@
 #include <cstdio>
 #include <string>
 
+#include "media/step_hook.hpp"
 #include "media/stopping_power.hpp"
 #include "media/table_lookups.hpp"
 #include "media/vavilov_fits.hpp"
 #include "recio/formatted_write.hpp"
+#include "run/beam_parameters.hpp"
+#include "run/history_blocks.hpp"
 #include "run/messages.hpp"
 #include "run/random.hpp"
 #include "run/vector_math.hpp"
-#include "transport/beam_parameters.hpp"
-#include "transport/scoring_services.hpp"
-#include "transport/varnok.hpp"
 
 namespace kv {
 

@@ -49,4 +49,10 @@ int kv_readline_key(input_file& kvf, char*& line, char*& key, char*& value, int&
 // the position, or -1 when none qualifies (after the last line when it has no newline).
 int kv_line_number(const input_file& kvf);
 
+// The line number of a line handed out by the reader; the last line of a file without a final
+// newline has no entry in the line map and is numbered after the last newline.
+inline long kv_line_of(const input_file& f, int lineno) {
+  return lineno > 0 ? lineno : static_cast<long>(f.nl) + 1;
+}
+
 }  // namespace kv

@@ -148,6 +148,13 @@ KV_REPORTER(kv_debug, kind::debug)
 KV_REPORTER(kv_log_only, kind::log_only)
 #undef KV_REPORTER
 
+void kv_console(const char* format, ...) {
+  va_list args;
+  va_start(args, format);
+  std::vfprintf(stderr, format, args);
+  va_end(args);
+}
+
 int kv_setup_logger(const char* file_name, int level) {
   log_filename = file_name;
   log_stream = std::fopen(file_name, "w");

@@ -28,6 +28,9 @@ void kv_warning(const char* format, ...) __attribute__((format(printf, 1, 2)));
 void kv_message(const char* format, ...) __attribute__((format(printf, 1, 2)));
 void kv_debug(const char* format, ...) __attribute__((format(printf, 1, 2)));
 void kv_log_only(const char* format, ...) __attribute__((format(printf, 1, 2)));
+// Printf-style text on the console only (standard error, whatever the message level), never in
+// the log: for what must be said before the log exists or exactly as it stands.
+void kv_console(const char* format, ...) __attribute__((format(printf, 1, 2)));
 
 // Logger and warning-repeat database.
 int kv_setup_logger(const char* file_name, int level);

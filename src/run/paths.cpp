@@ -16,6 +16,7 @@
 namespace kv {
 namespace {
 
+// Runs before the log exists: the error goes to the console only.
 void check_workdir(const std::string& dir) {
   DIR* d = opendir(dir.c_str());
   if (d) {
@@ -25,20 +26,17 @@ void check_workdir(const std::string& dir) {
   int err = errno;
   struct stat st {};
   if (err == ENOENT || (stat(dir.c_str(), &st) != 0 && errno == ENOENT)) {
-    std::fprintf(stderr, "%s Working directory %s doesn't exist.\n", "*** Error: ", dir.c_str());
+    kv_console("%s Working directory %s doesn't exist.\n", "*** Error: ", dir.c_str());
   } else {
-    std::fprintf(stderr, "%s While opening %s: %s\n", "*** Error: ", dir.c_str(),
-                 std::strerror(err));
+    kv_console("%s While opening %s: %s\n", "*** Error: ", dir.c_str(), std::strerror(err));
   }
-  std::exit(ex::ioerr);
+  kv_exit_f(ex::ioerr);
 }
 
 std::string with_offset(std::string name, const char* coffset) {
   if (coffset[0] != '\0') name = name + "_" + coffset;
   return name;
 }
-
-}  // namespace
 
 std::string _set_path(const std::string& workdir, const char* option_value,
                       const char* default_name, const char* seed_offset_text) {
@@ -58,6 +56,7 @@ std::string _set_path(const std::string& workdir, const char* option_value,
   if (seed_offset_text) kv_path_insert_before_suffix(dest, seed_offset_text);
   return dest;
 }
+}  // namespace
 
 paths* kv_getpaths(const options& opt) {
   paths* p = new (std::nothrow) paths{};

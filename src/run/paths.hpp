@@ -41,11 +41,6 @@ int kv_relative_path_to_file(std::string& dest, const char* dir, const char* fil
 // Returns when the file exists; otherwise ends the run with "File not found %s" (status 74).
 void kv_file_must_exist(const char* path);
 
-// The option value when given, else the working directory followed by the default name with the
-// seed-offset text (when not null) inserted before its suffix.
-std::string _set_path(const std::string& workdir, const char* option_value,
-                      const char* default_name, const char* seed_offset_text);
-
 // 1 when the text is strictly longer than the end and ends with it.
 int kv_str_ends_with(const char* text, const char* end);
 

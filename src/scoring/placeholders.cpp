@@ -1,9 +1,9 @@
 // placeholder until scoring is built
 #include <string>
 
+#include "run/history_blocks.hpp"
 #include "run/messages.hpp"
 #include "transport/scoring_services.hpp"
-#include "transport/varnok.hpp"
 
 namespace kv {
 

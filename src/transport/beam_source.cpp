@@ -5,8 +5,8 @@
 
 #include "recio/list_directed.hpp"
 #include "recio/units.hpp"
+#include "run/beam_parameters.hpp"
 #include "run/messages.hpp"
-#include "transport/beam_parameters.hpp"
 
 namespace kv {
 

@@ -6,10 +6,10 @@
 #include "media/range_tables.hpp"
 #include "media/straggling.hpp"
 #include "recio/units.hpp"
-#include "transport/beam_parameters.hpp"
+#include "run/beam_parameters.hpp"
+#include "run/history_blocks.hpp"
 #include "transport/cutoffs.hpp"
 #include "transport/particle_tree.hpp"
-#include "transport/varnok.hpp"
 
 namespace kv {
 

@@ -3,15 +3,10 @@
 
 #include <cstdint>
 
+#include "media/step_hook.hpp"
 #include "run/workspace.hpp"
 
 namespace kv {
-
-// Keyword form or fixed-column form of the detectors file (1 keyword, 0 fixed-column).
-int kv_score_is_new_format(const char* path);
-workspace_scorer* kv_score_workspace_alloc();
-void kv_score_workspace_free(workspace_scorer* ws);
-int kv_score_setup(paths& p, options& o, workspace_scorer& ws);
 
 void initdet();
 int32_t kv_score_finalize_f();
@@ -21,8 +16,6 @@ void savedet(int32_t& n);
 int32_t kv_legacy_save_f();
 int32_t kv_score_save_f(int32_t& n);
 void kv_score_prepare_f(int32_t& medium, double& x, double& y, double& z, int32_t& jpart);
-void kv_score_step_f(double& n, double& de, double& t, double& len, double& d, double& ux,
-                     double& uy, double& uz);
 void kv_score_point_f(double& x, double& y, double& z, double& e, int32_t& jpart, int32_t& zone);
 
 }  // namespace kv

@@ -6,15 +6,15 @@
 #include <utility>
 #include <vector>
 
+#include "run/beam_parameters.hpp"
+#include "run/history_blocks.hpp"
 #include "run/particles.hpp"
 #include "run/random.hpp"
 #include "run/workspace.hpp"
 #include "support/test_support.hpp"
 #include "transport/beam/beam_model.hpp"
 #include "transport/beam/beam_setup.hpp"
-#include "transport/beam_parameters.hpp"
 #include "transport/generator_parameters.hpp"
-#include "transport/varnok.hpp"
 
 namespace {
 

@@ -5,8 +5,8 @@
 #include "../media/eloss_water.hpp"
 #include "media/media_setup.hpp"
 #include "media/straggling.hpp"
+#include "run/beam_parameters.hpp"
 #include "run/random.hpp"
-#include "transport/beam_parameters.hpp"
 
 namespace {
 

@@ -4,7 +4,7 @@
 #include "media/cross_sections.hpp"
 #include "media/media_setup.hpp"
 #include "media/media_tables.hpp"
-#include "transport/beam_parameters.hpp"
+#include "run/beam_parameters.hpp"
 #include "transport/generator_parameters.hpp"
 
 namespace {

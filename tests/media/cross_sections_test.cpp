@@ -10,9 +10,9 @@
 
 #include "media/media_setup.hpp"
 #include "media/media_tables.hpp"
+#include "run/beam_parameters.hpp"
 #include "run/messages.hpp"
 #include "support/test_support.hpp"
-#include "transport/beam_parameters.hpp"
 #include "transport/generator_parameters.hpp"
 
 namespace {

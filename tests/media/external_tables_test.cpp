@@ -12,8 +12,8 @@
 #include "../support/test_support.hpp"
 #include "eloss_water.hpp"
 #include "media/media_setup.hpp"
+#include "run/beam_parameters.hpp"
 #include "run/messages.hpp"
-#include "transport/beam_parameters.hpp"
 #include "transport/generator_parameters.hpp"
 
 namespace {

@@ -9,8 +9,8 @@
 #include "media/media_setup.hpp"
 #include "media/media_tables.hpp"
 #include "recio/units.hpp"
+#include "run/beam_parameters.hpp"
 #include "support/test_support.hpp"
-#include "transport/beam_parameters.hpp"
 
 namespace {
 

@@ -10,7 +10,7 @@
 #include "media/media_setup.hpp"
 #include "media/stopping_power.hpp"
 #include "media/table_lookups.hpp"
-#include "transport/beam_parameters.hpp"
+#include "run/beam_parameters.hpp"
 #include "transport/generator_parameters.hpp"
 
 namespace {

@@ -12,8 +12,8 @@
 #include "eloss_water.hpp"
 #include "media/media_setup.hpp"
 #include "media/table_lookups.hpp"
+#include "run/beam_parameters.hpp"
 #include "run/random.hpp"
-#include "transport/beam_parameters.hpp"
 
 namespace {
 

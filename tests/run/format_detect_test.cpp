@@ -6,7 +6,6 @@
 #include <string>
 
 #include "support/test_support.hpp"
-#include "transport/scoring_services.hpp"
 
 namespace {
 

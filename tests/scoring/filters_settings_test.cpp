@@ -84,12 +84,12 @@ TEST(ScoringFilter, RuleKeysAndOperatorsAreStoredAsCodes) {
   const rule want[] = {{10, 5, 6}, {20, 5, 12},          {30, 3, 10},  {30, 1, 100}, {31, 2, 50},
                        {32, 4, 1}, {21, 6, 0},           {22, 6, 0.5}, {1, 6, 3},    {40, 6, 1.7},
                        {41, 1, 5}, {20, -1, -9999.9999}, {10, -1, 6}};
-  ASSERT_EQ(f.nrules, std::size(want));
+  ASSERT_EQ(f.rules.size(), std::size(want));
   for (size_t i = 0; i < std::size(want); ++i) {
     SCOPED_TRACE(i);
-    EXPECT_EQ(f.types[i], want[i].type);
-    EXPECT_EQ(f.operators[i], want[i].op);
-    EXPECT_DOUBLE_EQ(f.values[i], want[i].value);
+    EXPECT_EQ(f.rules[i].type, want[i].type);
+    EXPECT_EQ(f.rules[i].op, want[i].op);
+    EXPECT_DOUBLE_EQ(f.rules[i].value, want[i].value);
   }
   const kv::score_page& p = *r.ws->estimators[0]->pages[1];
   ASSERT_EQ(p.nfilters, 2u);
@@ -103,9 +103,9 @@ TEST(ScoringFilter, NotEqualOnTheLastLineWithoutNewline) {
   r.load("Geometry all\nOutput\n Filename a.bdo\n Quantity dose\nFilter\n Name last\n Z !=6",
          false);
   const kv::score_filter& f = *r.ws->filters[0];
-  ASSERT_EQ(f.nrules, 1u);
-  EXPECT_EQ(f.operators[0], 6);
-  EXPECT_EQ(f.values[0], 6.0);
+  ASSERT_EQ(f.rules.size(), 1u);
+  EXPECT_EQ(f.rules[0].op, 6);
+  EXPECT_EQ(f.rules[0].value, 6.0);
   EXPECT_EQ(f.active, 0);
 }
 

@@ -296,10 +296,10 @@ Output
       EXPECT_STREQ(f.name, "protons");
       continue;
     }
-    ASSERT_EQ(f.nrules, 1u);
-    EXPECT_EQ(f.types[0], 41);
-    EXPECT_EQ(f.operators[0], 2);
-    EXPECT_EQ(f.values[0], 10.0);
+    ASSERT_EQ(f.rules.size(), 1u);
+    EXPECT_EQ(f.rules[0].type, 41);
+    EXPECT_EQ(f.rules[0].op, 2);
+    EXPECT_EQ(f.rules[0].value, 10.0);
   }
 }
 

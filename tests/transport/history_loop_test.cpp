@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "run/history_blocks.hpp"
 #include "run/messages.hpp"
 #include "run/run_blocks.hpp"
 #include "support/test_support.hpp"

@@ -6,13 +6,13 @@
 #include <vector>
 
 #include "recio/units.hpp"
+#include "run/beam_parameters.hpp"
+#include "run/history_blocks.hpp"
 #include "run/messages.hpp"
 #include "support/test_support.hpp"
-#include "transport/beam_parameters.hpp"
 #include "transport/beam_source.hpp"
 #include "transport/capacities.hpp"
 #include "transport/generator_parameters.hpp"
-#include "transport/varnok.hpp"
 
 namespace {
 

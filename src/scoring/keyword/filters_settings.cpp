@@ -9,6 +9,7 @@
 
 #include "media/media_tables.hpp"
 #include "run/messages.hpp"
+#include "run/number_scan.hpp"
 #include "scoring/keyword/keyword_detectors.hpp"
 #include "scoring/keyword/section_reader.hpp"
 
@@ -90,13 +91,6 @@ void rule_value_text(input_file& kvf, int lineno, char (&buf)[kv_line_buffer_siz
   buf[end - p] = '\0';
 }
 
-template <class T>
-void grow(T*& array, uint64_t n, const char* what) {
-  T* a = static_cast<T*>(std::realloc(array, n * sizeof(T)));
-  if (!a) kv_error_malloc(what);
-  array = a;
-}
-
 void parse_filter_rule(score_filter& fil, int32_t code, const char* text) {
   char op_text[4];
   double value;
@@ -104,15 +98,9 @@ void parse_filter_rule(score_filter& fil, int32_t code, const char* text) {
   int32_t op = -1;
   for (const named_code& o : operator_texts)
     if (std::strcmp(op_text, o.name) == 0) op = o.code;
-  const uint64_t n = fil.nrules + 1;
-  grow(fil.types, n, "parse_filter_rule() realloc fil->types");
-  grow(fil.operators, n, "parse_filter_rule() realloc fil->operators");
-  grow(fil.values, n, "parse_filter_rule() realloc fil->values");
-  fil.types[n - 1] = code;
-  fil.operators[n - 1] = op;
-  fil.values[n - 1] = value;
-  fil.nrules = n;
-  kv_debug("Added filter rule number %li: (%i %i %f)\n", static_cast<long>(n), code, op, value);
+  fil.rules.push_back({code, op, value});
+  kv_debug("Added filter rule number %li: (%i %i %f)\n", static_cast<long>(fil.rules.size()), code,
+           op, value);
 }
 
 // The rule value v arrives truncated toward zero but kept in double precision, so that a value
@@ -162,7 +150,7 @@ double read_real(const char* text) { return std::strtod(text, nullptr); }
 
 long read_int(const char* text) {
   long v = 0;
-  return read_decimal(text, v) ? v : 0;
+  return scan::decimal(text, v) ? v : 0;
 }
 
 }  // namespace
@@ -175,13 +163,7 @@ int kv_score_filter_init(score_filter*& fil) {
 
 int kv_score_filter_parse(input_file& kvf, score_filter& fil, int32_t index) {
   fil.count = index;
-  section_position pos(kvf, "kv_score_filter_parse");
-  key_line l;
-  while (l.next(kvf)) {
-    if (_is_section_key(l.key)) {
-      pos.restore();
-      return 0;
-    }
+  read_section(kvf, "kv_score_filter_parse", [&](const key_line& l) {
     if (key_is(l.key, "name")) {
       std::free(fil.name);
       fil.name = copy_text(need_value(l), "kv_score_filter_parse() (*fil)->name");
@@ -192,8 +174,7 @@ int kv_score_filter_parse(input_file& kvf, score_filter& fil, int32_t index) {
       if (!l.value && text[0] == '\0') _parse_error(l.lineno);
       parse_filter_rule(fil, code, text);
     }
-    pos.save();
-  }
+  });
   return 0;
 }
 
@@ -201,12 +182,12 @@ int kv_score_filter_check(score_filter* const* fils, uint64_t nfil, double energ
                           particle_record particle) {
   for (uint64_t f = 0; f < nfil; ++f) {
     const score_filter& fil = *fils[f];
-    for (uint64_t r = 0; r < fil.nrules; ++r) {
-      const int32_t op = fil.operators[r];
-      const double v = fil.values[r];
+    for (const filter_rule& r : fil.rules) {
+      const int32_t op = r.op;
+      const double v = r.value;
       const double iv = std::trunc(v);
       bool pass;
-      switch (fil.types[r]) {
+      switch (r.type) {
         case rule::id:
           pass = compare_int(particle.id, op, iv);
           break;
@@ -240,7 +221,7 @@ int kv_score_filter_check(score_filter* const* fils, uint64_t nfil, double energ
         case 0:
           return 0;
         default:
-          kv_warning("Filter not implemented, type: %i - rejecting this filter.\n", fil.types[r]);
+          kv_warning("Filter not implemented, type: %i - rejecting this filter.\n", r.type);
           return 0;
       }
       if (!pass) return 0;
@@ -252,26 +233,12 @@ int kv_score_filter_check(score_filter* const* fils, uint64_t nfil, double energ
 int kv_score_filter_cp(const score_filter& src, score_filter*& dst) {
   dst = new (std::nothrow) score_filter(src);
   if (!dst) kv_error_malloc("kv_score_filter_cp() tfil");
-  dst->types = nullptr;
-  dst->operators = nullptr;
-  dst->values = nullptr;
   dst->name = src.name ? copy_text(src.name, "kv_score_filter_cp() tfil") : nullptr;
-  if (src.nrules > 0) {
-    grow(dst->types, src.nrules, "kv_score_filter_cp() tfil->type");
-    grow(dst->operators, src.nrules, "kv_score_filter_cp() tfil->operators");
-    grow(dst->values, src.nrules, "kv_score_filter_cp() tfil->values");
-    std::memcpy(dst->types, src.types, src.nrules * sizeof(int32_t));
-    std::memcpy(dst->operators, src.operators, src.nrules * sizeof(int32_t));
-    std::memcpy(dst->values, src.values, src.nrules * sizeof(double));
-  }
   return 1;
 }
 
 void kv_score_filter_free(score_filter* fil) {
   if (!fil) return;
-  std::free(fil->types);
-  std::free(fil->operators);
-  std::free(fil->values);
   std::free(fil->name);
   delete fil;
 }
@@ -282,12 +249,12 @@ void kv_score_filter_print(const score_filter& fil) {
   kv_message("Filter active  : %i\n", fil.active);
   kv_message("Filter _emin   : %e\n", fil._emin);
   kv_message("Filter _emax   : %e\n", fil._emax);
-  kv_message("Filter number of rules : %i\n", static_cast<int>(fil.nrules));
+  kv_message("Filter number of rules : %i\n", static_cast<int>(fil.rules.size()));
   kv_message("Rules are \n");
-  for (uint64_t r = 0; r < fil.nrules; ++r)
+  for (size_t r = 0; r < fil.rules.size(); ++r)
     kv_message("       nr: %i   type:  %u   op: %u   val: %f\n", static_cast<int>(r),
-               static_cast<unsigned>(fil.types[r]), static_cast<unsigned>(fil.operators[r]),
-               fil.values[r]);
+               static_cast<unsigned>(fil.rules[r].type), static_cast<unsigned>(fil.rules[r].op),
+               fil.rules[r].value);
   kv_message("\n");
 }
 
@@ -299,13 +266,7 @@ int kv_score_settings_init(score_settings*& set) {
 
 int kv_score_settings_parse(input_file& kvf, score_settings& set, int32_t index) {
   set.count = index;
-  section_position pos(kvf, "kv_score_settings_parse");
-  key_line l;
-  while (l.next(kvf)) {
-    if (_is_section_key(l.key)) {
-      pos.restore();
-      return 0;
-    }
+  const bool next_section = read_section(kvf, "kv_score_settings_parse", [&](const key_line& l) {
     const char* k = l.key;
     if (key_is(k, "name")) {
       std::free(set.name);
@@ -349,9 +310,8 @@ int kv_score_settings_parse(input_file& kvf, score_settings& set, int32_t index)
     } else {
       kv_error(ex::config, "Unknown key '%s' in line %li", k, static_cast<long>(l.lineno));
     }
-    pos.save();
-  }
-  return 1;
+  });
+  return next_section ? 0 : 1;
 }
 
 int _setup_settings(score_page& page) {

@@ -30,8 +30,6 @@ bool is_map_quantity(int32_t q) {
   return q == qty::material || q == qty::zone || q == qty::nmedium || q == qty::rho;
 }
 
-}  // namespace
-
 int8_t _normalisation_class(int32_t q) {
   switch (q) {
     case 0:
@@ -108,10 +106,13 @@ int _check_double_scorer(score_page& page) {
   return 1;
 }
 
+// Path of an output file of the estimator: its name when absolute, else the working directory
+// followed by the name.
 std::string _output_path(const score_estimator& est) {
   std::string path = est.name[0] == '/' || !est.workdir ? std::string() : std::string(est.workdir);
   return path += est.name;
 }
+}  // namespace
 
 int _setup_trace(workspace_scorer& ws, score_estimator& est, score_page& page) {
   const std::string path = _output_path(est);
@@ -127,18 +128,11 @@ int _setup_trace(workspace_scorer& ws, score_estimator& est, score_page& page) {
   // Without a filter a trace records the first 10 primaries.
   score_filter* f = nullptr;
   kv_score_filter_init(f);
-  f->types = static_cast<int32_t*>(std::malloc(sizeof(int32_t)));
-  f->operators = static_cast<int32_t*>(std::malloc(sizeof(int32_t)));
-  f->values = static_cast<double*>(std::malloc(sizeof(double)));
   page.filters = static_cast<score_filter**>(std::malloc(sizeof(score_filter*)));
   auto* a = static_cast<score_filter**>(
       std::realloc(ws.filters, (ws.nfilters + 1) * sizeof(score_filter*)));
-  if (!f->types || !f->operators || !f->values || !page.filters || !a)
-    kv_error_malloc("_setup_trace() filter");
-  f->types[0] = 41;     // nprim
-  f->operators[0] = 2;  // <=
-  f->values[0] = 10.0;
-  f->nrules = 1;
+  if (!page.filters || !a) kv_error_malloc("_setup_trace() filter");
+  f->rules.push_back({41, 2, 10.0});  // nprim <= 10
   f->count = 0;
   f->active = 1;
   ws.filters = a;
@@ -148,6 +142,7 @@ int _setup_trace(workspace_scorer& ws, score_estimator& est, score_page& page) {
   return 1;
 }
 
+namespace {
 void _fill_geometry_maps(workspace_scorer& ws) {
   for (uint64_t e = 0; e < ws.nestimators; ++e) {
     const score_estimator& est = *ws.estimators[e];
@@ -192,6 +187,7 @@ void _fill_geometry_maps(workspace_scorer& ws) {
     }
   }
 }
+}  // namespace
 
 int kv_score_setup_finalize(workspace_scorer& ws) {
   kv_message("\n");

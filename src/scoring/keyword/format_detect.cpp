@@ -8,7 +8,6 @@
 
 #include "run/messages.hpp"
 #include "scoring/keyword/keyword_detectors.hpp"
-#include "transport/scoring_services.hpp"
 
 namespace kv {
 
@@ -47,13 +46,6 @@ int _count_sections(input_file& kvf, uint64_t& ngeo, uint64_t& nest, uint64_t& n
   }
   std::rewind(kvf.fp);
   return keyword_form;
-}
-
-bool _is_section_key(const char* key) {
-  static const char* const keys[] = {"geometry", "output", "quantity", "settings", "filter"};
-  for (const char* k : keys)
-    if (key && strcasecmp(key, k) == 0) return true;
-  return false;
 }
 
 void _parse_error(int lineno) {

@@ -11,6 +11,7 @@
 #include "geometry/geometry_blocks.hpp"
 #include "geometry/grid_tracers.hpp"
 #include "run/messages.hpp"
+#include "run/number_scan.hpp"
 #include "run/vector_math.hpp"
 #include "scoring/keyword/keyword_detectors.hpp"
 #include "scoring/keyword/section_reader.hpp"
@@ -29,8 +30,10 @@ void read_axis(const key_line& l, score_geometry& g, int a, const char* label) {
   double x[3];
   if (!read_numbers(need_value(l), 3, x)) _parse_error(l.lineno);
   if (!(x[1] > x[0])) {
-    std::fprintf(stderr,
-                 "*** Error in geometry setup: upper bound must be larger than lower bound.\n");
+    const char* text =
+        "*** Error in geometry setup: upper bound must be larger than lower bound.\n";
+    kv_console("%s", text);
+    kv_log_only("%s", text);
     _parse_error(l.lineno);
   }
   // A bin count below one gives no usable bins.
@@ -56,7 +59,7 @@ void read_zone(const key_line& l, score_geometry& g) {
     return;
   }
   long single = 0;
-  if (read_decimal(v, single)) g.zone_range[0] = static_cast<int32_t>(single);
+  if (scan::decimal(v, single)) g.zone_range[0] = static_cast<int32_t>(single);
   g.zone_range[1] = g.zone_range[0];
   kv_debug("%i: GEO PARSED ZONE (single): '%i'\n", l.lineno, g.zone_range[0]);
 }
@@ -73,6 +76,8 @@ void make_tracer(score_geometry& g) {
   if (!g.tracer) kv_error_malloc("kv_score_geometry_finalize() tracer");
   _msh_tracer_setup(g);
 }
+
+int _score_voxel_setup(score_geometry& g);
 
 }  // namespace
 
@@ -97,14 +102,8 @@ int kv_score_geometry_init(score_geometry*& g, const char* type_text) {
 
 int kv_score_geometry_parse(input_file& kvf, score_geometry& g, int32_t index) {
   g.index = index;
-  section_position pos(kvf, "kv_score_geometry_parse");
-  key_line l;
-  while (l.next(kvf)) {
+  read_section(kvf, "kv_score_geometry_parse", [&](const key_line& l) {
     const char* k = l.key;
-    if (_is_section_key(k)) {
-      pos.restore();
-      return 0;
-    }
     if (key_is(k, "name")) {
       std::free(g.name);
       g.name = copy_text(need_value(l), "kv_score_geometry_parse() g->name");
@@ -136,8 +135,7 @@ int kv_score_geometry_parse(input_file& kvf, score_geometry& g, int32_t index) {
       kv_debug("%i: GEO PARSED VOLUME: %f cm^3\n", l.lineno,
                g.inverse_volume != 0.0 ? 1.0 / g.inverse_volume : 0.0);
     }
-    pos.save();
-  }
+  });
   return 0;
 }
 
@@ -244,6 +242,7 @@ int _find_geometry(const char* name, score_geometry** geos, uint64_t count, scor
   return 0;
 }
 
+namespace {
 int _score_voxel_setup(score_geometry& g) {
   if (kv_message_get_level() == 5) {
     const ct_header_block& h = ct_header;
@@ -298,6 +297,7 @@ int _score_voxel_setup(score_geometry& g) {
   voxel_record = &g;
   return 1;
 }
+}  // namespace
 
 void kv_score_geometry_free(score_geometry* g) {
   if (!g) return;

@@ -14,10 +14,12 @@ struct options;
 struct paths;
 
 // --- file and sections ---------------------------------------------------------------------
+// Reads the keyword form of the detectors file named in p into the workspace.
 int kv_score_setup(paths& p, options& o, workspace_scorer& ws);
+// Allocates an empty workspace record.
 int kv_score_workspace_init(workspace_scorer*& ws);
+// Releases the workspace and every section it owns.
 void kv_score_workspace_free(workspace_scorer* ws);
-bool _is_section_key(const char* key);
 [[noreturn]] void _parse_error(int lineno);
 
 // --- geometries ----------------------------------------------------------------------------
@@ -28,7 +30,6 @@ int kv_score_geometry_parse(input_file& kvf, score_geometry& g, int32_t index);
 int kv_score_geometry_finalize(score_geometry* g);
 int kv_score_geometry_get_volume(const score_geometry& g, uint64_t bin, double& value);
 int _find_geometry(const char* name, score_geometry** geos, uint64_t count, score_estimator& est);
-int _score_voxel_setup(score_geometry& g);
 void kv_score_geometry_free(score_geometry* g);
 
 // --- estimators and pages ------------------------------------------------------------------
@@ -38,10 +39,6 @@ int kv_score_estimator_parse(input_file& kvf, const options& o, score_estimator&
                              score_geometry** geos, uint64_t ngeo, score_filter** fils,
                              uint64_t nfil, score_settings** sets, uint64_t nset);
 int kv_score_page_init(score_page*& page, const char* word);
-int _has_filter(const char* name, score_filter** fils, uint64_t count);
-int _has_settings(const char* name, score_settings** sets, uint64_t count);
-void _find_filter(const char* name, score_filter** fils, uint64_t count, score_filter*& slot);
-void _find_settings(const char* name, score_settings** sets, uint64_t count, score_settings*& slot);
 void kv_score_page_free(score_page* page);
 void kv_score_estimator_free(score_estimator* est);
 
@@ -63,18 +60,10 @@ void kv_score_settings_print(const score_settings& set);
 char* _lookup_unit(int32_t id);
 char* _make_dunit(int32_t id1, int32_t id2, int32_t id3, const char* separator);
 int32_t _quantity_unit(int32_t quantity);
-void _geometry_axis_units(int32_t type, int32_t (&units)[3]);
 void _assign_units(workspace_scorer& ws);
 
 // --- finalization --------------------------------------------------------------------------
 int kv_score_setup_finalize(workspace_scorer& ws);
-int _add_default_geometry(workspace_scorer& ws);
-int _check_double_scorer(score_page& page);
-// Path of an output file of the estimator: its name when absolute, else the working directory
-// followed by the name.
-std::string _output_path(const score_estimator& est);
 int _setup_trace(workspace_scorer& ws, score_estimator& est, score_page& page);
-void _fill_geometry_maps(workspace_scorer& ws);
-int8_t _normalisation_class(int32_t quantity);
 
 }  // namespace kv

@@ -174,6 +174,7 @@ int kv_score_page_init(score_page*& page, const char* word) {
   return page->quantity != 0 ? 1 : 0;
 }
 
+namespace {
 int _has_filter(const char* name, score_filter** fils, uint64_t count) {
   for (uint64_t i = 0; i < count; ++i)
     if (fils[i]->name && std::strcmp(fils[i]->name, name) == 0) return 1;
@@ -202,122 +203,125 @@ void _find_settings(const char* name, score_settings** sets, uint64_t count,
       return;
     }
 }
+}  // namespace
 
 int kv_score_estimator_parse(input_file& kvf, const options& o, score_estimator& est, int32_t index,
                              score_geometry** geos, uint64_t ngeo, score_filter** fils,
                              uint64_t nfil, score_settings** sets, uint64_t nset) {
   est.index = index;
   const char* fname = kvf.filename;
-  section_position pos(kvf, "kv_score_estimator_parse");
   std::vector<int> page_lines;  // line of each page's Quantity, for messages
-  key_line l;
-  score_page* page = nullptr;  // page of the most recent Quantity line
-  auto need_page = [&]() -> score_page& {
-    // A page key before the first Quantity line has no page to act on.
-    if (!page)
-      kv_error(ex::config, "in %s line %i: '%s' stands before the first Quantity line.\n", fname,
-               l.lineno, l.key);
-    return *page;
-  };
+  score_page* page = nullptr;   // page of the most recent Quantity line
 
-  while (l.next(kvf)) {
-    const char* k = l.key;
-    if (key_is(k, "quantity")) {
-      const long n = est.npages;
-      kv_debug("line %i: Found new detector/page #%li\n", l.lineno, n + 1);
-      std::string args = need_value(l);
-      kv_debug("ARGS : >%s<\n", args.c_str());
-      auto* a = static_cast<score_page**>(std::realloc(est.pages, (n + 1) * sizeof(score_page*)));
-      if (!a) kv_error_malloc("kv_score_estimator_parse() - realloc est->page");
-      est.pages = a;
-      char* save = nullptr;
-      char* word = strtok_r(args.data(), " \t", &save);
-      if (!word) _parse_error(l.lineno);
-      if (kv_score_page_init(est.pages[n], word) == 0)
-        kv_error(ex::config, "In '%s' line #%li: Unknown detector '%s'", fname,
-                 static_cast<long>(l.lineno), word);
-      page = est.pages[n];
-      page->page_index = static_cast<uint64_t>(n);
-      est.npages = static_cast<int32_t>(n + 1);
-      page_lines.push_back(l.lineno);
-      kv_debug("        DETECTOR/PAGE PARSE: >%s<  -type#: %i    - page number %i\n", word,
-               page->quantity, static_cast<int>(n));
-      while ((word = strtok_r(nullptr, " \t", &save)) != nullptr) {
-        const bool is_fil = _has_filter(word, fils, nfil) != 0;
-        const bool is_set = _has_settings(word, sets, nset) != 0;
-        if (is_fil) {
-          score_filter* f = nullptr;
-          _find_filter(word, fils, nfil, f);
-          _attach_filter(*page, f);
+  read_section(
+      kvf, "kv_score_estimator_parse",
+      [&](const key_line& l) {
+        auto need_page = [&]() -> score_page& {
+          // A page key before the first Quantity line has no page to act on.
+          if (!page)
+            kv_error(ex::config, "in %s line %i: '%s' stands before the first Quantity line.\n",
+                     fname, l.lineno, l.key);
+          return *page;
+        };
+        const char* k = l.key;
+        if (key_is(k, "quantity")) {
+          const long n = est.npages;
+          kv_debug("line %i: Found new detector/page #%li\n", l.lineno, n + 1);
+          std::string args = need_value(l);
+          kv_debug("ARGS : >%s<\n", args.c_str());
+          auto* a =
+              static_cast<score_page**>(std::realloc(est.pages, (n + 1) * sizeof(score_page*)));
+          if (!a) kv_error_malloc("kv_score_estimator_parse() - realloc est->page");
+          est.pages = a;
+          char* save = nullptr;
+          char* word = strtok_r(args.data(), " \t", &save);
+          if (!word) _parse_error(l.lineno);
+          if (kv_score_page_init(est.pages[n], word) == 0)
+            kv_error(ex::config, "In '%s' line #%li: Unknown detector '%s'", fname,
+                     static_cast<long>(l.lineno), word);
+          page = est.pages[n];
+          page->page_index = static_cast<uint64_t>(n);
+          est.npages = static_cast<int32_t>(n + 1);
+          page_lines.push_back(l.lineno);
+          kv_debug("        DETECTOR/PAGE PARSE: >%s<  -type#: %i    - page number %i\n", word,
+                   page->quantity, static_cast<int>(n));
+          while ((word = strtok_r(nullptr, " \t", &save)) != nullptr) {
+            const bool is_fil = _has_filter(word, fils, nfil) != 0;
+            const bool is_set = _has_settings(word, sets, nset) != 0;
+            if (is_fil) {
+              score_filter* f = nullptr;
+              _find_filter(word, fils, nfil, f);
+              _attach_filter(*page, f);
+            }
+            if (is_set) {
+              score_settings* s = nullptr;
+              _find_settings(word, sets, nset, s);
+              _attach_settings(*page, s);
+            }
+            if (is_fil && is_set)
+              kv_error(ex::config, "Filter name '%s' collides with similar setting name.", word);
+            if (!is_fil && !is_set)
+              kv_error(ex::config, "Filter or setting named '%s' was not defined.", word);
+          }
+          kv_debug("NFILTERS: %lu\n\n", static_cast<unsigned long>(page->nfilters));
+          kv_debug("NSETTINGS: %lu\n\n", static_cast<unsigned long>(page->nsettings));
+        } else if (key_is(k, "filename")) {
+          _kv_set_filename(est, need_value(l), o, kvf, l.lineno);
+          _kv_discover_filetype(est);
+          kv_debug("line %i: EST PARSED FILENAME: '%s'\n", l.lineno, est.name);
+        } else if (key_is(k, "fileformat") || key_is(k, "format")) {
+          set_fileformat(est, need_value(l));
+          kv_debug("line %i: EST PARSED FILEFORMAT: '%s' -> id:%i\n", l.lineno, l.value,
+                   est.format);
+        } else if (key_is(k, "geo")) {
+          const char* v = need_value(l);
+          if (_find_geometry(v, geos, ngeo, est) == 0)
+            kv_error(ex::dataerr, "in %s line %i: Geometry \"%s\" is not defined.\n", fname,
+                     l.lineno, v);
+          est.geometry->used = 1;
+          kv_debug("line %i: EST PARSED ESTGEO: '%s'\n", l.lineno, v);
+        } else if (key_is(k, "diff1")) {
+          score_page& p = need_page();
+          read_axis(l, p.diff1_min, p.diff1_max, p.diff1_bins, p.diff1_log);
+          p.diff_axes = 1;
+          if (p.diff1_log && p.diff1_min < 1e-14)
+            kv_error(ex::config, "in line %i in detect.dat: log bounds cannot be zero.\n",
+                     l.lineno);
+          kv_debug("line %i: EST PARSED DIFF1: %f %f %li - log:'%i'\n", l.lineno, p.diff1_min,
+                   p.diff1_max, static_cast<long>(p.diff1_bins), p.diff1_log);
+        } else if (key_is(k, "diff2")) {
+          score_page& p = need_page();
+          read_axis(l, p.diff2_min, p.diff2_max, p.diff2_bins, p.diff2_log);
+          p.diff_axes = 2;
+          if (p.diff2_log && p.diff2_min < 1e-14) {
+            // Unlike Diff1, this text carries no error prefix.
+            kv_console("ERROR line %i in detect.dat: log bounds cannot be zero.\n", l.lineno);
+            kv_log_only("ERROR line %i in detect.dat: log bounds cannot be zero.\n", l.lineno);
+            kv_exit_f(ex::config);
+          }
+          kv_debug("line %i: EST PARSED DIFF2: %f %f %li - log:'%i'\n", l.lineno, p.diff2_min,
+                   p.diff2_max, static_cast<long>(p.diff2_bins), p.diff2_log);
+        } else if (key_is(k, "diff1type")) {
+          score_page& p = need_page();
+          p.diff1_type = _lookup_quantity(need_value(l));
+          kv_debug("line %i: EST PARSED DIFF1TYPE: '%i'\n", l.lineno, p.diff1_type);
+        } else if (key_is(k, "diff2type")) {
+          score_page& p = need_page();
+          p.diff2_type = _lookup_quantity(need_value(l));
+          kv_debug("line %i: EST PARSED DIFF2TYPE: '%i'\n", l.lineno, p.diff2_type);
+        } else if (key_is(k, "variance")) {
+          need_page().variance = 1;
+          kv_debug("line %i: EST PARSED VARIANCE: '%i'\n", l.lineno, page->variance);
+        } else if (key_is(k, "primaries")) {
+          const char* v = need_value(l);
+          char* end = nullptr;
+          est.primaries = std::strtod(v, &end);
+          // The count divides every result: it must be a positive number.
+          if (end == v || !(est.primaries > 0.0)) _parse_error(l.lineno);
+          kv_debug("line %i: EST PARSED PRIMARIES: '%.3e'\n", l.lineno, est.primaries);
         }
-        if (is_set) {
-          score_settings* s = nullptr;
-          _find_settings(word, sets, nset, s);
-          _attach_settings(*page, s);
-        }
-        if (is_fil && is_set)
-          kv_error(ex::config, "Filter name '%s' collides with similar setting name.", word);
-        if (!is_fil && !is_set)
-          kv_error(ex::config, "Filter or setting named '%s' was not defined.", word);
-      }
-      kv_debug("NFILTERS: %lu\n\n", static_cast<unsigned long>(page->nfilters));
-      kv_debug("NSETTINGS: %lu\n\n", static_cast<unsigned long>(page->nsettings));
-    } else if (_is_section_key(k)) {
-      pos.restore();
-      break;
-    } else if (key_is(k, "filename")) {
-      _kv_set_filename(est, need_value(l), o, kvf, l.lineno);
-      _kv_discover_filetype(est);
-      kv_debug("line %i: EST PARSED FILENAME: '%s'\n", l.lineno, est.name);
-    } else if (key_is(k, "fileformat") || key_is(k, "format")) {
-      set_fileformat(est, need_value(l));
-      kv_debug("line %i: EST PARSED FILEFORMAT: '%s' -> id:%i\n", l.lineno, l.value, est.format);
-    } else if (key_is(k, "geo")) {
-      const char* v = need_value(l);
-      if (_find_geometry(v, geos, ngeo, est) == 0)
-        kv_error(ex::dataerr, "in %s line %i: Geometry \"%s\" is not defined.\n", fname, l.lineno,
-                 v);
-      est.geometry->used = 1;
-      kv_debug("line %i: EST PARSED ESTGEO: '%s'\n", l.lineno, v);
-    } else if (key_is(k, "diff1")) {
-      score_page& p = need_page();
-      read_axis(l, p.diff1_min, p.diff1_max, p.diff1_bins, p.diff1_log);
-      p.diff_axes = 1;
-      if (p.diff1_log && p.diff1_min < 1e-14)
-        kv_error(ex::config, "in line %i in detect.dat: log bounds cannot be zero.\n", l.lineno);
-      kv_debug("line %i: EST PARSED DIFF1: %f %f %li - log:'%i'\n", l.lineno, p.diff1_min,
-               p.diff1_max, static_cast<long>(p.diff1_bins), p.diff1_log);
-    } else if (key_is(k, "diff2")) {
-      score_page& p = need_page();
-      read_axis(l, p.diff2_min, p.diff2_max, p.diff2_bins, p.diff2_log);
-      p.diff_axes = 2;
-      if (p.diff2_log && p.diff2_min < 1e-14) {
-        std::fprintf(stderr, "ERROR line %i in detect.dat: log bounds cannot be zero.\n", l.lineno);
-        kv_exit_f(ex::config);
-      }
-      kv_debug("line %i: EST PARSED DIFF2: %f %f %li - log:'%i'\n", l.lineno, p.diff2_min,
-               p.diff2_max, static_cast<long>(p.diff2_bins), p.diff2_log);
-    } else if (key_is(k, "diff1type")) {
-      score_page& p = need_page();
-      p.diff1_type = _lookup_quantity(need_value(l));
-      kv_debug("line %i: EST PARSED DIFF1TYPE: '%i'\n", l.lineno, p.diff1_type);
-    } else if (key_is(k, "diff2type")) {
-      score_page& p = need_page();
-      p.diff2_type = _lookup_quantity(need_value(l));
-      kv_debug("line %i: EST PARSED DIFF2TYPE: '%i'\n", l.lineno, p.diff2_type);
-    } else if (key_is(k, "variance")) {
-      need_page().variance = 1;
-      kv_debug("line %i: EST PARSED VARIANCE: '%i'\n", l.lineno, page->variance);
-    } else if (key_is(k, "primaries")) {
-      const char* v = need_value(l);
-      char* end = nullptr;
-      est.primaries = std::strtod(v, &end);
-      // The count divides every result: it must be a positive number.
-      if (end == v || !(est.primaries > 0.0)) _parse_error(l.lineno);
-      kv_debug("line %i: EST PARSED PRIMARIES: '%.3e'\n", l.lineno, est.primaries);
-    }
-    pos.save();
-  }
+      },
+      "quantity");
   for (int32_t i = 0; i < est.npages; ++i) check_diff_types(*est.pages[i], fname, page_lines[i]);
   return 0;
 }

@@ -3,6 +3,7 @@
 
 #include <cstdint>
 #include <cstdio>
+#include <vector>
 
 #include "geometry/score_records.hpp"
 
@@ -20,17 +21,21 @@ namespace score_geo {
 constexpr int32_t none = 0, zone = 3, all = 7, sphsurf = 8, cylsurf = 9;
 }  // namespace score_geo
 
+// One rule of a Filter section: the particle's quantity compared with a value.
+struct filter_rule {
+  int32_t type = 0;    // rule quantity code
+  int32_t op = -1;     // operator code; -1 not recognised
+  double value = 0.0;  // comparison value
+};
+
 // One Filter section: rules on the identity, energy and history of a particle.
 struct score_filter {
-  int32_t* types = nullptr;      // rule quantity code per rule
-  int32_t* operators = nullptr;  // operator code per rule; -1 not recognised
-  double* values = nullptr;      // comparison value per rule
-  char* name = nullptr;          // Name value; null when not given
-  uint64_t nrules = 0;
-  double _emin = 0.0;   // MeV
-  double _emax = 1e99;  // MeV
-  int32_t count = 0;    // index among the Filter sections
-  int8_t active = 0;    // 1 once a page has attached the filter
+  std::vector<filter_rule> rules;  // in the order of the section's lines
+  char* name = nullptr;            // Name value; null when not given
+  double _emin = 0.0;              // MeV
+  double _emax = 1e99;             // MeV
+  int32_t count = 0;               // index among the Filter sections
+  int8_t active = 0;               // 1 once a page has attached the filter
 };
 
 // One Settings section, or the private settings of a page merged from the attached ones.

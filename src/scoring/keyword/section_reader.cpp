@@ -7,6 +7,7 @@
 #include <cstring>
 
 #include "run/messages.hpp"
+#include "run/number_scan.hpp"
 #include "scoring/keyword/keyword_detectors.hpp"
 
 namespace kv {
@@ -33,7 +34,14 @@ void section_position::restore() {
     kv_error(ex::software, "%s(): Failed to get file position.\n", what_);
 }
 
-bool key_is(const char* key, const char* word) { return key && strcasecmp(key, word) == 0; }
+bool key_is(const char* key, const char* word) { return key && word && strcasecmp(key, word) == 0; }
+
+bool _is_section_key(const char* key) {
+  static const char* const keys[] = {"geometry", "output", "quantity", "settings", "filter"};
+  for (const char* k : keys)
+    if (key_is(key, k)) return true;
+  return false;
+}
 
 const char* need_value(const key_line& l) {
   if (!l.value) _parse_error(l.lineno);
@@ -41,20 +49,7 @@ const char* need_value(const key_line& l) {
 }
 
 bool read_numbers(const char* text, int n, double* out) {
-  const char* p = text;
-  for (int i = 0; i < n; ++i) {
-    char* end = nullptr;
-    out[i] = std::strtod(p, &end);
-    if (end == p) return false;
-    p = end;
-  }
-  return true;
-}
-
-bool read_decimal(const char* text, long& out) {
-  char* end = nullptr;
-  out = std::strtol(text, &end, 10);
-  return end != text;
+  return scan::numbers(text, out, n, nullptr, scan::nonfinite::accept) == n;
 }
 
 char* copy_text(const char* text, const char* what) {

@@ -39,15 +39,36 @@ class section_position {
 // Case-insensitive equality.
 bool key_is(const char* key, const char* word);
 
+// True for a key that starts a section: Geometry, Output, Quantity, Settings, Filter (any case).
+bool _is_section_key(const char* key);
+
+// Hands each key line of the section that starts at the current file position to handle, up to
+// the next section key or the end of the file. The line of that section key is given back (the
+// file goes back to its start) so that the section loop reads it; own_key names a section key
+// that the handler takes itself (Quantity in an Output section). what names the parser in the
+// status-70 text. Returns true when a section key ended the section, false at the end of file.
+template <class Handler>
+bool read_section(input_file& kvf, const char* what, Handler&& handle,
+                  const char* own_key = nullptr) {
+  section_position pos(kvf, what);
+  key_line l;
+  while (l.next(kvf)) {
+    if (!key_is(l.key, own_key) && _is_section_key(l.key)) {
+      pos.restore();
+      return true;
+    }
+    handle(l);
+    pos.save();
+  }
+  return false;
+}
+
 // The value text, or the parse error of the line when it is absent.
 const char* need_value(const key_line& l);
 
 // Reads exactly n numbers (blank separated, extra text after them ignored) into out; false when
 // fewer than n read.
 bool read_numbers(const char* text, int n, double* out);
-
-// A decimal integer (leading zeros are not octal); false when the text holds none.
-bool read_decimal(const char* text, long& out);
 
 // Owned copy of a text; an allocation failure ends the run with the message naming what.
 char* copy_text(const char* text, const char* what);

@@ -63,6 +63,7 @@ int32_t _quantity_unit(int32_t quantity) {
   return quantity >= 1 && quantity <= 62 ? quantity_units[quantity - 1] : -1;
 }
 
+namespace {
 void _geometry_axis_units(int32_t type, int32_t (&units)[3]) {
   units[0] = units[1] = units[2] = -1;
   switch (type) {
@@ -86,6 +87,7 @@ void _geometry_axis_units(int32_t type, int32_t (&units)[3]) {
       break;
   }
 }
+}  // namespace
 
 void _assign_units(workspace_scorer& ws) {
   for (uint64_t i = 0; i < ws.ngeometries; ++i)

@@ -8,7 +8,6 @@
 #include "scoring/keyword/format_detect.hpp"
 #include "scoring/keyword/keyword_detectors.hpp"
 #include "scoring/keyword/section_reader.hpp"
-#include "transport/scoring_services.hpp"
 
 namespace kv {
 namespace {
@@ -108,8 +107,6 @@ int kv_score_workspace_init(workspace_scorer*& ws) {
   if (!ws) kv_error_malloc("kv_score_workspace_init()");
   return 1;
 }
-
-workspace_scorer* kv_score_workspace_alloc() { return new (std::nothrow) workspace_scorer{}; }
 
 void kv_score_workspace_free(workspace_scorer* ws) {
   if (!ws) return;

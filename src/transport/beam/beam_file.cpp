@@ -10,8 +10,11 @@
 #include <string>
 
 #include "recio/fortran.hpp"
+#include "run/beam_parameters.hpp"
+#include "run/history_blocks.hpp"
 #include "run/keyword_reader.hpp"
 #include "run/messages.hpp"
+#include "run/number_scan.hpp"
 #include "run/particles.hpp"
 #include "run/paths.hpp"
 #include "run/random.hpp"
@@ -19,9 +22,6 @@
 #include "run/workspace.hpp"
 #include "transport/beam/beam_model.hpp"
 #include "transport/beam/beam_setup.hpp"
-#include "transport/beam/number_scan.hpp"
-#include "transport/beam_parameters.hpp"
-#include "transport/varnok.hpp"
 
 namespace kv {
 namespace {
@@ -55,10 +55,10 @@ struct beam_reader {
   kv_error(ex::config, "in %s line %i: parse error '%s'", r.fname, r.line, r.value);
 }
 
-using beam_scan::int32;
-using beam_scan::longs;
+using scan::int32;
+using scan::longs;
 
-int scan_floats(const char* s, float* out, int n) { return beam_scan::numbers(s, out, n); }
+int scan_floats(const char* s, float* out, int n) { return scan::numbers(s, out, n); }
 bool scan_int(const char* s, int& out) { return int32(s, out); }
 
 float exactly_one_float(const beam_reader& r) {
@@ -435,7 +435,7 @@ int kv_beam_setup(const char* beam_file, const char* wdir, beam_workspace& wb) {
   char* value = nullptr;
   int lineno = 0;
   while (kv_readline_key(*sf, line, key, value, lineno) >= 0) {
-    r.line = static_cast<int>(beam_scan::line_of(*sf, lineno));
+    r.line = static_cast<int>(kv_line_of(*sf, lineno));
     r.value = value ? value : "";
     read_key(wb, r, key);
     std::free(line);

@@ -142,24 +142,17 @@ void _beam_apply_parlev(beam_workspace& wb);
 void kv_beam_rifi_init(rifi*& r);
 void kv_beam_rifi_load(const char* path, int32_t zone, rifi& r);
 void kv_beam_rifi_free(rifi* r);
-void _rifi_print(const rifi& r);
 // Thickness in cm of the modulator at (x, y).
 double _rifi_thickness(const rifi& r, double x, double y);
 
 void kv_beam_sobp_init(sobp*& s);
 void kv_beam_sobp_load(const char* path, const beam_spot& spot0, sobp& s);
 void kv_beam_sobp_free(sobp* s);
-void _sobp_print(const sobp& s);
-// Index of the spot for the uniform number u (first cumulative weight not below u * total), or
-// -1 for an empty list.
-int64_t _sobp_spot_at(const sobp& s, double u);
 // A copy of the default spot carrying the spot chosen by u.
 void kv_beam_get_sobp_spot(const beam_workspace& wb, beam_spot& result, double u);
 
 // The configuration printout.
 void _print_beam_config(const beam_workspace& wb);
-void _print_beam_spot(const beam_spot& spot);
-void _print_particle(const particle_record& p);
 // Diagnostics of the working particle and of the track position and direction (no caller).
 void _print_working_particle();
 void _print_track_state();

@@ -27,8 +27,6 @@ const char* const shape_names[] = {"PENCIL",   "CIRCULAR",  "SQUARE",   "ELLIPSE
 
 double degrees(double rad) { return 180.0 * rad * rad_to_deg_factor; }
 
-}  // namespace
-
 void _print_particle(const particle_record& p) {
   kv_message("\n\n");
   kv_message("Primary particle:\n");
@@ -65,6 +63,7 @@ void _print_beam_spot(const beam_spot& s) {
   kv_message("%-18s : %i\n", "Layer ID", s.layer_id);
   kv_message("%-16s : %s\n", "Shape", name_of(s.shape, shape_names, 7));
 }
+}  // namespace
 
 void _print_beam_config(const beam_workspace& wb) {
   kv_message("\n\n");

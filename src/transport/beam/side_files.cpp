@@ -6,11 +6,11 @@
 
 #include "run/keyword_reader.hpp"
 #include "run/messages.hpp"
+#include "run/number_scan.hpp"
 #include "run/particles.hpp"
 #include "run/random.hpp"
 #include "run/vector_math.hpp"
 #include "transport/beam/beam_model.hpp"
-#include "transport/beam/number_scan.hpp"
 #include "transport/generator_parameters.hpp"
 
 namespace kv {
@@ -56,6 +56,9 @@ struct grid_axis {
   }
 };
 
+void _rifi_print(const rifi& r);
+void _sobp_print(const sobp& s);
+
 }  // namespace
 
 // ---- generator parameter overrides ----
@@ -74,11 +77,11 @@ void kv_beam_parlev_load(const char* path, parlev_overrides& par) {
   int lineno = 0;
   int n = 0;
   while (kv_readline(f, line, lineno) > 0) {
-    const long ln = beam_scan::line_of(f, lineno);
+    const long ln = kv_line_of(f, lineno);
     int index = 0;
     float value = 0.0f;
     const char* rest = nullptr;
-    if (!beam_scan::int32(line, index, &rest) || beam_scan::numbers(rest, &value, 1) != 1)
+    if (!scan::int32(line, index, &rest) || scan::numbers(rest, &value, 1) != 1)
       kv_error(ex::config, "%s line %li: invalid format.\n", f.filename, ln);
     // The table has 40 words; a number outside them would write elsewhere.
     if (index < 1 || index > num_level_parameters)
@@ -95,8 +98,8 @@ void kv_beam_parlev_load(const char* path, parlev_overrides& par) {
   par.n = 0;
   while (par.n < n && kv_readline(f, line, lineno) > 0) {
     const char* rest = nullptr;
-    beam_scan::int32(line, par.index[par.n], &rest);
-    beam_scan::numbers(rest, &par.value[par.n], 1);
+    scan::int32(line, par.index[par.n], &rest);
+    scan::numbers(rest, &par.value[par.n], 1);
     ++par.n;
   }
   std::free(line);
@@ -137,7 +140,7 @@ namespace {
 // Origin line: the number count is the dimension (0 when the line holds no number).
 void read_rifi_origin(rifi& r, const char* line) {
   double o[2] = {0.0, 0.0};
-  r.dim = static_cast<int8_t>(beam_scan::numbers(line, o, 2));
+  r.dim = static_cast<int8_t>(scan::numbers(line, o, 2));
   r.x0 = o[0];
   r.y0 = r.dim == 2 ? o[1] : o[0];
 }
@@ -146,7 +149,7 @@ void read_rifi_origin(rifi& r, const char* line) {
 // number count does not fit the dimension.
 bool read_rifi_point(const rifi& r, const char* line, double& x, double& y, double& t, int& count) {
   double g[3] = {0.0, 0.0, 0.0};
-  count = beam_scan::numbers(line, g, 3);
+  count = scan::numbers(line, g, 3);
   // An origin line without a number leaves no dimension, and no grid line fits it.
   if (r.dim == 0 || count != r.dim + 1) return false;
   x = r.dim == 2 ? g[0] : 0.0;
@@ -178,15 +181,14 @@ void kv_beam_rifi_load(const char* path, int32_t zone, rifi& r) {
   char* line = nullptr;
   int lineno = 0;
   if (kv_readline(f, line, lineno) <= 0)
-    kv_error(ex::config, "%s line %li: invalid file format.\n", f.filename,
-             beam_scan::line_of(f, lineno));
+    kv_error(ex::config, "%s line %li: invalid file format.\n", f.filename, kv_line_of(f, lineno));
   read_rifi_origin(r, line);
 
   grid_axis ax, ay;
   double x = 0.0, y = 0.0, t = 0.0;
   int count = 0;
   while (kv_readline(f, line, lineno) > 0) {
-    const long ln = beam_scan::line_of(f, lineno);
+    const long ln = kv_line_of(f, lineno);
     if (!read_rifi_point(r, line, x, y, t, count)) {
       std::printf("rifi->dim i:%i   >%s<\n", count, line);
       kv_error(ex::config, "%s line %li: invalid file format, wrong column count.\n", f.filename,
@@ -196,8 +198,7 @@ void kv_beam_rifi_load(const char* path, int32_t zone, rifi& r) {
   }
   // A file of the origin alone has no thickness to give.
   if (ay.max_index < 0)
-    kv_error(ex::config, "%s line %li: invalid file format.\n", f.filename,
-             beam_scan::line_of(f, lineno));
+    kv_error(ex::config, "%s line %li: invalid file format.\n", f.filename, kv_line_of(f, lineno));
   // Sizes from the largest indices, so that every grid point has its place.
   r.nx = r.dim == 2 ? ax.max_index + 1 : 1;
   r.ny = ay.max_index + 1;
@@ -217,7 +218,7 @@ void kv_beam_rifi_load(const char* path, int32_t zone, rifi& r) {
   ay = grid_axis{};
   bool first = true;
   while (kv_readline(f, line, lineno) > 0) {
-    const long ln = beam_scan::line_of(f, lineno);
+    const long ln = kv_line_of(f, lineno);
     if (!read_rifi_point(r, line, x, y, t, count))
       kv_error(ex::config, "%s line %li: invalid format.\n", f.filename, ln);
     step_grid(r, ax, ay, x, y, ln);
@@ -236,6 +237,7 @@ void kv_beam_rifi_load(const char* path, int32_t zone, rifi& r) {
   _rifi_print(r);
 }
 
+namespace {
 void _rifi_print(const rifi& r) {
   if (r.dim == 2) {
     kv_message("Found a 2-D beam modulator data set:\n");
@@ -263,8 +265,6 @@ void _rifi_print(const rifi& r) {
   kv_message("You should also check if beam modulator is applied when struck\n");
   kv_message("by the first primary particle.\n");
 }
-
-namespace {
 
 // The position folded into the period that starts at the origin; a profile without extent
 // (period 0) is not folded.
@@ -327,8 +327,8 @@ void kv_beam_sobp_load(const char* path, const beam_spot& spot0, sobp& s) {
   float v[7];
   int64_t n = 0;
   while (kv_readline(f, line, lineno) > 0) {
-    const long ln = beam_scan::line_of(f, lineno);
-    const int count = beam_scan::numbers(line, v, 7);
+    const long ln = kv_line_of(f, lineno);
+    const int count = scan::numbers(line, v, 7);
     if (count < 5) kv_error(ex::config, "%s line %li: invalid format.\n", f.filename, ln);
     // A negative weight breaks the rising cumulative weights by which spots are chosen.
     if (v[count - 1] < 0.0f)
@@ -351,7 +351,7 @@ void kv_beam_sobp_load(const char* path, const beam_spot& spot0, sobp& s) {
   const float spread =
       static_cast<float>(spot0.dt_is_momentum ? spot0.dt : kv_energy_per_nucleon(part, spot0.dt));
   while (s.n < n && kv_readline(f, line, lineno) > 0) {
-    const int count = beam_scan::numbers(line, v, 7);
+    const int count = scan::numbers(line, v, 7);
     sobp_spot& sp = *s.spots[s.n];
     sp.e = 1000.0f * v[0];
     if (count == 7) {
@@ -397,6 +397,7 @@ void kv_beam_sobp_load(const char* path, const beam_spot& spot0, sobp& s) {
   _sobp_print(s);
 }
 
+namespace {
 void _sobp_print(const sobp& s) {
   kv_message("\n\n");
   kv_message("SOBP data:\n");
@@ -412,10 +413,13 @@ void _sobp_print(const sobp& s) {
   kv_message("Cummulative weight : %f\n", s.total);
 }
 
+// Index of the spot for the uniform number u (first cumulative weight not below u * total), or
+// -1 for an empty list.
 int64_t _sobp_spot_at(const sobp& s, double u) {
   if (s.n <= 0 || !s.spots) return -1;
   return kv_bsearch_lower(s.weights, static_cast<int>(s.n), u * s.total);
 }
+}  // namespace
 
 void kv_beam_get_sobp_spot(const beam_workspace& wb, beam_spot& result, double u) {
   const int64_t j = _sobp_spot_at(*wb.spots, u);

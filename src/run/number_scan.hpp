@@ -1,4 +1,4 @@
-// Number scanning of the beam inputs: "%f" and "%i" reads that count what they found.
+// Number scanning of the text inputs: "%f", "%i" and "%ld" reads that count what they found.
 #pragma once
 
 #include <cerrno>
@@ -6,14 +6,17 @@
 #include <cmath>
 #include <cstdlib>
 
-#include "run/keyword_reader.hpp"
+namespace kv::scan {
 
-namespace kv::beam_scan {
+// Whether a value that is not finite ("inf", "nan") counts as read. The beam inputs refuse such
+// values; the keyword detectors take them as strtod gives them.
+enum class nonfinite { stop, accept };
 
 // Up to n numbers read one after the other as "%f" reads them; returns the count read and sets
-// end after the last one. A value that is not finite counts as not read.
+// end after the last one.
 template <typename T>
-int numbers(const char* s, T* out, int n, const char** end = nullptr) {
+int numbers(const char* s, T* out, int n, const char** end = nullptr,
+            nonfinite rule = nonfinite::stop) {
   int count = 0;
   while (count < n) {
     char* e = nullptr;
@@ -22,7 +25,7 @@ int numbers(const char* s, T* out, int n, const char** end = nullptr) {
       v = std::strtof(s, &e);
     else
       v = std::strtod(s, &e);
-    if (e == s || !std::isfinite(v)) break;
+    if (e == s || (rule == nonfinite::stop && !std::isfinite(v))) break;
     out[count++] = v;
     s = e;
   }
@@ -54,10 +57,12 @@ inline bool int32(const char* s, int& out, const char** end = nullptr) {
   return true;
 }
 
-// The line number of a line handed out by the reader; the last line of a file without a final
-// newline has no entry in the line map and is numbered after the last newline.
-inline long line_of(const input_file& f, int lineno) {
-  return lineno > 0 ? lineno : static_cast<long>(f.nl) + 1;
+// A decimal integer as "%ld" reads it: leading zeros are not octal, and a value beyond the range
+// of long gives the nearest end of that range. False when the text holds none.
+inline bool decimal(const char* s, long& out) {
+  char* e = nullptr;
+  out = std::strtol(s, &e, 10);
+  return e != s;
 }
 
-}  // namespace kv::beam_scan
+}  // namespace kv::scan
