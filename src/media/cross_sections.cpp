@@ -36,11 +36,11 @@ float quadratic(float x, float x1, float x2, float x3, float y1, float y2, float
 // The hadron table, directly or between the neighbours of an untabulated nuclide in A^(2/3).
 void table_path(int32_t row, float t, int32_t id, int32_t jpart, float& sigtot, float& sigin) {
   const auto& x = nuclear_xs_tables;
-  int32_t c = x.nrec(id);
+  const int32_t c = x.nrec(id);
   if (c >= 0) {
     miclin(row, t, c, sigtot, sigin);
   } else {
-    int32_t i1 = x.pair(1, id), i2 = x.pair(2, id);
+    const int32_t i1 = x.pair(1, id), i2 = x.pair(2, id);
     const float a23 = std::pow(element_table.atwei(id), 2.0f / 3.0f);
     const float a1 = std::pow(element_table.atwei(x.invern(i1)), 2.0f / 3.0f);
     float t1 = 0, n1 = 0;
@@ -81,7 +81,8 @@ int32_t projectile_as_target(float ap, float zp) {
 
 }  // namespace
 
-void serch4(float& t, int32_t& n, int32_t& i, int32_t& row, int32_t& lo, int32_t& hi) {
+void serch4(const float& t, const int32_t& n, const int32_t& i, const int32_t& row, int32_t& lo,
+            int32_t& hi) {
   const auto& c = nuclear_xs_tables.crosec;
   lo = 1;
   hi = n;
@@ -94,7 +95,7 @@ void serch4(float& t, int32_t& n, int32_t& i, int32_t& row, int32_t& lo, int32_t
   } while (hi != lo + 1);
 }
 
-void miclin(int32_t& row, float& t, int32_t& i, float& sigtot, float& sigin) {
+void miclin(const int32_t& row, const float& t, const int32_t& i, float& sigtot, float& sigin) {
   const auto& c = nuclear_xs_tables.crosec;
   int32_t n = static_cast<int32_t>(c(max_xs_points + 1, 1, i, row));
   auto e = [&](int32_t k) { return c(k, 1, i, row); };
@@ -129,7 +130,7 @@ void miclin(int32_t& row, float& t, int32_t& i, float& sigtot, float& sigin) {
   sigin = std::max(sigin, 0.0f);
 }
 
-float fc(float& e, float& b) {
+float fc(const float& e, const float& b) {
   const auto& s = sigion_state;
   const float ec = e * s.mt / (s.mp + s.mt);
   const float x = (ec - b) / 1.2f;
@@ -137,7 +138,7 @@ float fc(float& e, float& b) {
   return std::log(1.0f + std::exp(x)) / ec;
 }
 
-float fhs(int32_t& k, float& e, float& c) {
+float fhs(const int32_t& k, const float& e, const float& c) {
   const auto& s = sigion_state;
   const float p2 =
       s.mt * s.mt * e * (e + 2.0f * s.mp) / ((s.mp + s.mt) * (s.mp + s.mt) + 2.0f * s.mt * e);
@@ -148,7 +149,8 @@ float fhs(int32_t& k, float& e, float& c) {
          (1.0f - (s.q / (s.rc * (s.cp + s.ct) + lambda)) / ecm);
 }
 
-float sigion(int32_t& kind, float& ap, float& zp, float& at, float& zt, float& e) {
+float sigion(const int32_t& kind, const float& ap, const float& zp, const float& at,
+             const float& zt, const float& e) {
   int32_t k = 3 - kind;
   if (k <= 0 || ap < 1.0f || ap > 240.0f || at < 3.0f || at > 240.0f || std::fabs(zp) < 1.0f ||
       e < 1.0f)
@@ -192,18 +194,17 @@ float sigion(int32_t& kind, float& ap, float& zp, float& at, float& zt, float& e
   if (en >= 10.0f) {
     sigma = fhs(k, en_total, c);
   } else {
-    float e10 = 10.0f * pa;
-    float c10 = a2 + b2;
-    const float sigma10 = fhs(k, e10, c10);
+    const float e10 = 10.0f * pa;
+    const float sigma10 = fhs(k, e10, a2 + b2);
     const float rb = alpha ? 1.4f : 1.45f;
-    float b = coulomb_mev_fm_single * pz * tz / (rb * (s.cp + s.ct));
+    const float b = coulomb_mev_fm_single * pz * tz / (rb * (s.cp + s.ct));
     s.rc = rb;
     sigma = sigma10 * fc(en_total, b) / fc(e10, b);
   }
   return std::max(sigma, 0.0f);
 }
 
-void microd(int32_t& jpart, float& t, int32_t& id, float& sigtot, float& sigin) {
+void microd(const int32_t& jpart, const float& t, const int32_t& id, float& sigtot, float& sigin) {
   if (id < 1 || id > 107) microd_fail("(' MICROD DIAGNOSTIC: INVALID NUCLID=',I6)", id);
   if (t < 0.0f) microd_fail("(' MICROD DIAGNOSTIC: INVALID TMEV=',F12.4)", t);
   const int32_t row =
@@ -242,15 +243,14 @@ void microd(int32_t& jpart, float& t, int32_t& id, float& sigtot, float& sigin) 
     table_path(proton_row, t / ap, projectile_as_target(ap, zp), 2, sigtot, sigin);
     return;
   }
-  float at = element_table.atwei(id), zt = element_table.znuc(id);
+  const float at = element_table.atwei(id), zt = element_table.znuc(id);
   const float emin = std::min(at, ap);
-  float e = t < emin ? emin : t;
-  int32_t total = 1, reaction = 2;
+  const float e = t < emin ? emin : t;
+  const int32_t total = 1, reaction = 2;
   if (at == 2.0f && zt == 1.0f) {
     // Deuteron target: the cross section on an alpha particle, scaled.
-    float a4 = 4, z2 = 2;
-    sigtot = 0.63f * sigion(total, ap, zp, a4, z2, e);
-    sigin = 0.63f * sigion(reaction, ap, zp, a4, z2, e);
+    sigtot = 0.63f * sigion(total, ap, zp, 4.0f, 2.0f, e);
+    sigin = 0.63f * sigion(reaction, ap, zp, 4.0f, 2.0f, e);
     if (ap == 2.0f && zp == 1.0f) sigin = std::min(sigtot, sigin);
   } else {
     sigtot = sigion(total, ap, zp, at, zt, e);

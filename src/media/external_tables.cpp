@@ -129,11 +129,11 @@ bool read_row(const std::string& line, double (&values)[19]) {
 // Optical depth of row `row` of medium m recomputed from its stopping powers for the ion in
 // projectile_az.
 void recompute_depth(int32_t row, int32_t m, std::vector<double>& depth) {
-  int32_t n = ranmac.ntr;
+  const int32_t n = ranmac.ntr;
   const double* s = &ranmac.dedxrd(1, row, m);
   depth[0] = 0.0;
   for (int32_t j = 2; j <= n; ++j) {
-    double t1 = ranmac.tr(j - 1), t2 = ranmac.tr(j);
+    const double t1 = ranmac.tr(j - 1), t2 = ranmac.tr(j);
     depth[j - 1] = depth[j - 2] + opt1t2_qi(m, t1, t2, s, n);
   }
   for (int32_t j = 1; j <= n; ++j) ranmac.optmac(j, row, m) = depth[j - 1];
@@ -259,7 +259,7 @@ void replacement(const char* wdir) {
   putdata();
 }
 
-void read_exstp(int32_t& m, std::span<const char> wdir) {
+void read_exstp(const int32_t& m, std::span<const char> wdir) {
   const int32_t id = icru_dedx(m);
   stopping_table_raw.icrutab = id;
   const std::string name = icru_table_name(id);
@@ -335,15 +335,14 @@ void read_stp(std::span<const char> name, int32_t& status) {
   }
 }
 
-void stpropt(int32_t& m) {
+void stpropt(const int32_t& m) {
   auto& x = stopping_tables_ext;
   const auto& raw = stopping_table_raw;
   const projectile_az_block saved = projectile_az;
   int32_t ntr = ranmac.ntr;
   std::vector<double> range(ntr), depth(ntr), s(ntr);
   double column[external_rows];
-  int32_t rows = static_cast<int32_t>(external_rows);
-  int32_t zero = 0;
+  const int32_t rows = static_cast<int32_t>(external_rows);
   for (int32_t i = 1; i <= external_ions; ++i) {
     for (long r = 1; r <= external_rows; ++r) column[r - 1] = raw.stab(r, i);
     x.nbb1 = 0;
@@ -359,8 +358,7 @@ void stpropt(int32_t& m) {
       kv_err(message_text.msgbuf, ex::dataerr);
     }
     for (int32_t j = x.nbb1; j <= x.nbb2; ++j) {
-      double t = ranmac.tr(j);
-      x.stpbbz(j, i, m) = fquint(t, &raw.etab(1), column, rows);
+      x.stpbbz(j, i, m) = fquint(ranmac.tr(j), &raw.etab(1), column, rows);
     }
     // Below the first and above the last table energy the internal stopping power is scaled to
     // join the table continuously.
@@ -373,13 +371,13 @@ void stpropt(int32_t& m) {
     projectile_az.zproj = ion_list.zpr20(i);
     kv_info(recio::format("(' Interpolating for Ion  ',A2,I3,' ...')", symbol(i),
                           int32_t(ion_list.apr20(i))));
-    calmhi(zero);
+    calmhi(0);
 
     for (int32_t j = 1; j <= ntr; ++j) s[j - 1] = x.stpbbz(j, i, m);
     range[0] = 0.0;
     depth[0] = 0.0;
     for (int32_t j = 2; j <= ntr; ++j) {
-      double t1 = ranmac.tr(j - 1), t2 = ranmac.tr(j);
+      const double t1 = ranmac.tr(j - 1), t2 = ranmac.tr(j);
       range[j - 1] = range[j - 2] + rt1t2_qi(m, t1, t2, s.data(), ntr);
       depth[j - 1] = depth[j - 2] + opt1t2_qi(m, t1, t2, s.data(), ntr);
     }
@@ -396,7 +394,6 @@ void putdata() {
   const projectile_az_block saved = projectile_az;
   const int32_t ntr = ranmac.ntr;
   std::vector<double> depth(ntr);
-  int32_t zero = 0;
   // Range factor and ion column of the deuteron, triton and helium-3 rows, and their A and Z.
   struct scaled_row {
     int32_t jpart;
@@ -434,7 +431,7 @@ void putdata() {
       }
       projectile_az.aproj = r.a;
       projectile_az.zproj = r.z;
-      calmhi(zero);
+      calmhi(0);
       recompute_depth(row, m, depth);
     }
   }

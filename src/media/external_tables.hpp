@@ -42,12 +42,12 @@ inline std::array<char, 5> dedx_tag = {' ', ' ', ' ', ' ', ' '};
 std::string icru_table_name(int32_t id);
 
 // Reads, checks and accepts the table file of medium m from the working directory.
-void read_exstp(int32_t& m, std::span<const char> wdir);
+void read_exstp(const int32_t& m, std::span<const char> wdir);
 // Reads one table file (the full path, up to its first NUL or trailing blanks) into
 // stopping_table_raw. Status 0 read, 1 no such file, 2 damaged.
 void read_stp(std::span<const char> name, int32_t& status);
 // Installs the table of stopping_table_raw for the 18 ions of medium m.
-void stpropt(int32_t& m);
+void stpropt(const int32_t& m);
 // Copies the installed tables of the replaced media into the particle and ion tables, and
 // prints every table to the log.
 void putdata();

@@ -43,7 +43,7 @@ macro_cross_sections_block::macro_cross_sections_block() {
 
 macro_cross_sections_block macro_cross_sections;
 
-void search(float& x, const float* table, int32_t& n, int32_t& lo, int32_t& hi) {
+void search(const float& x, const float* table, const int32_t& n, int32_t& lo, int32_t& hi) {
   lo = 1;
   hi = n;
   do {
@@ -55,7 +55,7 @@ void search(float& x, const float* table, int32_t& n, int32_t& lo, int32_t& hi) 
   } while (hi != lo + 1);
 }
 
-void macros(int32_t& jpart, float& t, int32_t& m, float& sigma) {
+void macros(const int32_t& jpart, const float& t, const int32_t& m, float& sigma) {
   const int32_t r = (jpart >= 1 && jpart <= num_particle_kinds) ? particle_codes.lpart(jpart) : -1;
   if (r < 0) {
     const std::string text = recio::format("(' MACROS DIAGNOSTIC: INVALID JPART=',I2)", jpart);
@@ -77,8 +77,8 @@ void macros(int32_t& jpart, float& t, int32_t& m, float& sigma) {
     sigma = e / enet(1) * sig(1, r, m);
     return;
   }
-  int32_t n = num_enet, lo = 0, hi = 0;
-  search(e, enet.data(), n, lo, hi);
+  int32_t lo = 0, hi = 0;
+  search(e, enet.data(), int32_t(num_enet), lo, hi);
   sigma = sig(lo, r, m) + (e - enet(lo)) * (sig(hi, r, m) - sig(lo, r, m)) / (enet(hi) - enet(lo));
 }
 
@@ -105,9 +105,9 @@ void sum_medium(int32_t jpart, float t, int32_t m, float& total, float& inelasti
   inelastic = 0.0f;
   const auto& mt = medium_tables;
   for (int32_t k = 1; k <= mt.nelemd(2, m); ++k) {
-    int32_t id = static_cast<int32_t>(mt.elmix(1, k, m));
-    float tt = t, st = 0, si = 0;
-    microd(jpart, tt, id, st, si);
+    const int32_t id = static_cast<int32_t>(mt.elmix(1, k, m));
+    float st = 0, si = 0;
+    microd(jpart, t, id, st, si);
     total += mt.elmix(2, k, m) * st;
     inelastic += mt.elmix(2, k, m) * si;
   }
@@ -141,7 +141,7 @@ void print_heavy_ion_table(const char* format_text, bool list_directed,
 
 }  // namespace
 
-void calmac(int32_t& print) {
+void calmac(const int32_t& print) {
   auto& x = macro_cross_sections;
   for (int32_t jpart = 1; jpart <= 24; ++jpart) {
     const int32_t r = particle_codes.lpart(jpart);
@@ -169,7 +169,7 @@ void calmac(int32_t& print) {
   }
 }
 
-void calmhi(int32_t& print) {
+void calmhi(const int32_t& print) {
   auto& x = macro_cross_sections;
   const float a = projectile_az.aproj;
   for (int32_t m = 1; m <= medium_tables.nummed; ++m)

@@ -7,12 +7,12 @@ namespace kv {
 
 void inmacr2();              // reads mat.dat from unit 22
 void bdprin();               // element table to the log
-void calmac(int32_t& mode);  // macroscopic nuclear cross sections
-void calmhi(int32_t& mode);  // heavy-ion cross sections of the beam ion
-void roptpr(int32_t& mode);  // stopping-power, range and optical-depth tables
-void allions(int32_t& mode);
+void calmac(const int32_t& mode);  // macroscopic nuclear cross sections
+void calmhi(const int32_t& mode);  // heavy-ion cross sections of the beam ion
+void roptpr(const int32_t& mode);  // stopping-power, range and optical-depth tables
+void allions(const int32_t& mode);
 void replacement(const char* wdir);  // external stopping-power tables
-void ropthi20(int32_t& mode);
-void ropthi(int32_t& mode);
+void ropthi20(const int32_t& mode);
+void ropthi(const int32_t& mode);
 
 }  // namespace kv

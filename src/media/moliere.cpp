@@ -73,7 +73,7 @@ constexpr mol_node mol_table[mol_nodes] = {
 
 }  // namespace
 
-double initmol(int32_t& medium) {
+double initmol(const int32_t& medium) {
   auto& st = straggling_state;
   const int32_t n = medium_tables.nelemd(2, medium);
   st.mol_n = n;
@@ -92,12 +92,12 @@ double initmol(int32_t& medium) {
   return st.mol_z2;
 }
 
-double moliere(double& t, double& s, double& cth) {
+double moliere(const double& t, const double& s, double& cth) {
   auto& st = straggling_state;
   const double ttot = nucleon_count(st.jpart) * t;
   const double m = st.mass;
   st.mol_e = m + ttot;
-  double beta2 = (2.0 * m + ttot) * ttot / (st.mol_e * st.mol_e);
+  const double beta2 = (2.0 * m + ttot) * ttot / (st.mol_e * st.mol_e);
   const double c = mol_screening * st.mol_z2 / beta2;
   double zs = 0.0, ze = 0.0, zx = 0.0;
   for (int32_t i = 1; i <= st.mol_n; ++i) {
@@ -111,21 +111,19 @@ double moliere(double& t, double& s, double& cth) {
     cth = 1.0;
     return cth;
   }
-  double omega0 =
+  const double omega0 =
       double(mol_eb_factor) * zs * std::exp((ze - zx) / zs) * st.mol_rho * st.mol_z2 * s / beta2;
   st.mol_chicc = double(mol_chic_factor) * std::sqrt(zs * st.mol_rho);
   st.mol_z2s = st.mol_z2 * s;
-  double dir[3];
+  kv_vect3 dir;
   gmolie(omega0, beta2, dir);
-  cth = dir[2];
+  cth = dir.z;
   return cth;
 }
 
-void gmolie(double& omega0, double& beta2, double* direction) {
+void gmolie(const double& omega0, const double& beta2, kv_vect3& direction) {
   const auto& st = straggling_state;
-  direction[0] = 0.0;
-  direction[1] = 0.0;
-  direction[2] = 1.0;
+  direction = {0.0, 0.0, 1.0};
   const float b = std::log(static_cast<float>(omega0));
   if (b <= 1.0816f) return;
   float bb = b + std::log(b);
@@ -168,23 +166,22 @@ void gmolie(double& omega0, double& beta2, double* direction) {
       const float th = mol_table[lo + k - 1].theta;
       ys[k] = th * th;
     }
-    float eps = 0.02f * ys[2];
+    const float eps = 0.02f * ys[2];
     float theta2 = 0.0f;
     int32_t status = 0;
-    float x = r[1];
-    gmol4(theta2, x, ys, xs, eps, status);
+    gmol4(theta2, r[1], ys, xs, eps, status);
     const float theta = chic * std::sqrt(bb * theta2);
     if (!(theta <= pi_single)) continue;
     if (theta * r[2] > std::sin(theta)) continue;
     const float phi = twopi_single * r[0];
-    direction[0] = double(std::sin(theta) * std::cos(phi));
-    direction[1] = double(std::sin(theta) * std::sin(phi));
-    direction[2] = double(std::cos(theta));
+    direction = {double(std::sin(theta) * std::cos(phi)), double(std::sin(theta) * std::sin(phi)),
+                 double(std::cos(theta))};
     return;
   }
 }
 
-void gmol4(float& y, float& x, float* ys, float* xs, float& eps, int32_t& status) {
+void gmol4(float& y, const float& x, const float* ys, const float* xs, const float& eps,
+           int32_t& status) {
   // Thiele continued fraction through the four nodes, built node by node.
   float yv[4] = {ys[0], ys[1], ys[2], ys[3]};
   float xv[4] = {xs[0], xs[1], xs[2], xs[3]};
@@ -235,7 +232,7 @@ void gmol4(float& y, float& x, float* ys, float* xs, float& eps, int32_t& status
   }
 }
 
-void grndm(double* values, int32_t& n) {
+void grndm(double* values, const int32_t& n) {
   float buf[64];
   int32_t done = 0;
   while (done < n) {

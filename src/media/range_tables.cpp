@@ -70,13 +70,13 @@ void build_tables(int32_t jpart, double n, int32_t m, double* range, double* dep
   range[0] = 0.0;
   depth[0] = 0.0;
   for (int32_t j = 2; j <= ntr; ++j) {
-    double t1 = n * ranmac.tr(j - 1), t2 = n * ranmac.tr(j);
+    const double t1 = n * ranmac.tr(j - 1), t2 = n * ranmac.tr(j);
     range[j - 1] = range[j - 2] + rt1t2(jpart, m, t1, t2);
     depth[j - 1] = depth[j - 2] + opt1t2(jpart, m, t1, t2);
   }
   const double rho = medium_tables.rhomed(m);
   for (int32_t j = 1; j <= ntr; ++j) {
-    float t = static_cast<float>(n * ranmac.tr(j));
+    const float t = static_cast<float>(n * ranmac.tr(j));
     stopping[j - 1] = rho > 0.0 ? dedxmd(jpart, t, m) / rho : 0.0;
   }
 }
@@ -112,23 +112,23 @@ ranmac_block::ranmac_block() {
   }
 }
 
-double rt1t2(int32_t& jpart, int32_t& m, double& t1, double& t2) {
+double rt1t2(const int32_t& jpart, const int32_t& m, const double& t1, const double& t2) {
   const double h = (t2 - t1) / 2, c = (t2 + t1) / 2;
   double sum = 0.0;
   for (int k = 0; k < 5; ++k) {
-    float x = static_cast<float>(c + h * gl_node[k]);
+    const float x = static_cast<float>(c + h * gl_node[k]);
     const double s = dedxmd(jpart, x, m);
     if (s > 0.0) sum += gl_weight[k] / s;
   }
   return h * sum;
 }
 
-double opt1t2(int32_t& jpart, int32_t& m, double& t1, double& t2) {
+double opt1t2(const int32_t& jpart, const int32_t& m, const double& t1, const double& t2) {
   if (particle_codes.lpart(jpart) < 0) return 0.0;
   const double h = (t2 - t1) / 2, c = (t2 + t1) / 2;
   double sum = 0.0;
   for (int k = 0; k < 5; ++k) {
-    float x = static_cast<float>(c + h * gl_node[k]);
+    const float x = static_cast<float>(c + h * gl_node[k]);
     float sigma = 0.0f;
     macros(jpart, x, m, sigma);
     const double s = dedxmd(jpart, x, m);
@@ -137,25 +137,27 @@ double opt1t2(int32_t& jpart, int32_t& m, double& t1, double& t2) {
   return h * sum;
 }
 
-double rt1t2_qi(int32_t& m, double& t1, double& t2, const double* s, int32_t& n) {
+double rt1t2_qi(const int32_t& m, const double& t1, const double& t2, const double* s,
+                const int32_t& n) {
   const double rho = medium_tables.rhomed(m);
   double sum = 0.0;
   for (int k = 0; k < 5; ++k) {
-    double x = ((t2 - t1) * gl_node[k] + (t2 + t1)) / 2;
+    const double x = ((t2 - t1) * gl_node[k] + (t2 + t1)) / 2;
     const double sk = fquint(x, &ranmac.tr(1), s, n);
     if (rho * sk > 0.0) sum += gl_weight[k] / (rho * sk);
   }
   return (t2 - t1) / 2 * sum * double(projectile_az.aproj);
 }
 
-double opt1t2_qi(int32_t& m, double& t1, double& t2, const double* s, int32_t& n) {
+double opt1t2_qi(const int32_t& m, const double& t1, const double& t2, const double* s,
+                 const int32_t& n) {
   const double rho = medium_tables.rhomed(m);
   int32_t kind = kind_heavy_ion;
   double sum = 0.0;
   for (int k = 0; k < 5; ++k) {
-    double x = ((t2 - t1) * gl_node[k] + (t2 + t1)) / 2;
+    const double x = ((t2 - t1) * gl_node[k] + (t2 + t1)) / 2;
     const double sk = fquint(x, &ranmac.tr(1), s, n);
-    float e = static_cast<float>(x) * projectile_az.aproj;
+    const float e = static_cast<float>(x) * projectile_az.aproj;
     float sigma = 0.0f;
     macros(kind, e, m, sigma);
     if (rho * sk > 0.0) sum += gl_weight[k] * double(sigma) / (rho * sk);
@@ -163,7 +165,7 @@ double opt1t2_qi(int32_t& m, double& t1, double& t2, const double* s, int32_t& n
   return (t2 - t1) / 2 * sum * double(projectile_az.aproj);
 }
 
-int32_t nw(int32_t& j) {
+int32_t nw(const int32_t& j) {
   static const std::vector<double> energies = [] {
     std::vector<double> e = {0.025, 0.03, 0.04, 0.05, 0.06, 0.07, 0.08, 0.09};
     constexpr int mult[] = {10, 15, 20, 25, 30, 40, 50, 60, 70, 80, 90};  // tenths
@@ -179,7 +181,7 @@ int32_t nw(int32_t& j) {
   return 0;
 }
 
-void roptpr(int32_t& print) {
+void roptpr(const int32_t& print) {
   for (int32_t jpart = 1; jpart <= 24; ++jpart) {
     const int32_t row = particle_codes.lpartz(jpart);
     if (row < 0) continue;
@@ -212,15 +214,14 @@ void roptpr(int32_t& print) {
   }
 }
 
-void allions(int32_t& print) {
+void allions(const int32_t& print) {
   const projectile_az_block saved = projectile_az;
-  int32_t zero = 0;
   for (long z = 1; z <= table_ions; ++z) {
     projectile_az.aproj = ion_list.apr20(z);
     projectile_az.zproj = ion_list.zpr20(z);
     kv_info(recio::format("('   Calculating for ion  ',A2,I3,' ...')", symbol(z),
                           int32_t(ion_list.apr20(z))));
-    calmhi(zero);
+    calmhi(0);
     for (int32_t m = 1; m <= medium_tables.nummed; ++m)
       build_tables(kind_heavy_ion, double(ion_list.apr20(z)), m, &ranion.ranion(1, z, m),
                    &ranion.opdion(1, z, m), &ranion.stpion(1, z, m));
@@ -245,7 +246,7 @@ void allions(int32_t& print) {
   projectile_az = saved;
 }
 
-void ropthi20(int32_t& print) {
+void ropthi20(const int32_t& print) {
   const float a = projectile_az.aproj;
   const int32_t z = static_cast<int32_t>(projectile_az.zproj);
   if (z > 20) {
@@ -274,10 +275,10 @@ void ropthi20(int32_t& print) {
       ranmac.ranmac(j, 13, m) = scale * ranion.ranion(j, z, m);
       ranmac.dedxrd(j, 13, m) = ranion.stpion(j, z, m);
     }
-    int32_t n = ntr;
+    const int32_t n = ntr;
     depth[0] = 0.0;
     for (int32_t j = 2; j <= ntr; ++j) {
-      double t1 = ranmac.tr(j - 1), t2 = ranmac.tr(j);
+      const double t1 = ranmac.tr(j - 1), t2 = ranmac.tr(j);
       depth[j - 1] = depth[j - 2] + opt1t2_qi(m, t1, t2, &ranmac.dedxrd(1, 13, m), n);
     }
     for (int32_t j = 1; j <= ntr; ++j) ranmac.optmac(j, 13, m) = depth[j - 1];
@@ -312,7 +313,7 @@ void ropthi20(int32_t& print) {
   }
 }
 
-void ropthi(int32_t& print) {
+void ropthi(const int32_t& print) {
   const float a = projectile_az.aproj;
   const int32_t z = static_cast<int32_t>(projectile_az.zproj);
   kv_info(recio::format("(' Calculating for Ion-Projectile  ',A2,I3,' ...')", symbol(z),

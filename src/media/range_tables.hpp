@@ -43,15 +43,17 @@ struct ion_list_block {
 extern const ion_list_block ion_list;
 
 // Range (cm) and optical depth between total kinetic energies t1 and t2.
-double rt1t2(int32_t& jpart, int32_t& m, double& t1, double& t2);
-double opt1t2(int32_t& jpart, int32_t& m, double& t1, double& t2);
+double rt1t2(const int32_t& jpart, const int32_t& m, const double& t1, const double& t2);
+double opt1t2(const int32_t& jpart, const int32_t& m, const double& t1, const double& t2);
 
 // Range and optical depth gained between energies per nucleon t1 and t2 by the ion in
 // projectile_az, from a stopping-power row s(1..n) on tr.
-double rt1t2_qi(int32_t& m, double& t1, double& t2, const double* s, int32_t& n);
-double opt1t2_qi(int32_t& m, double& t1, double& t2, const double* s, int32_t& n);
+double rt1t2_qi(const int32_t& m, const double& t1, const double& t2, const double* s,
+                const int32_t& n);
+double opt1t2_qi(const int32_t& m, const double& t1, const double& t2, const double* s,
+                 const int32_t& n);
 
 // 1 when tr(j) is one of the 53 print energies.
-int32_t nw(int32_t& j);
+int32_t nw(const int32_t& j);
 
 }  // namespace kv

@@ -151,19 +151,22 @@ double golden_stage(double lo, double hi, double tol, F f, Left go_left) {
 
 }  // namespace
 
-double dedxm(int32_t& jpart, float& t, float& z, float& a, float& rhoe, float& ival) {
+double dedxm(const int32_t& jpart, const float& t, const float& z, const float& a,
+             const float& rhoe, const float& ival) {
   const projectile p = projectile_of(jpart);
   return bethe(p, charge_term(jpart, p), t, z, a, rhoe, ival);
 }
 
-double dedxmm(int32_t& jpart, float& t, float& z, float& a, float& rhoe, float& ival) {
+double dedxmm(const int32_t& jpart, const float& t, const float& z, const float& a,
+              const float& rhoe, const float& ival) {
   const projectile p = projectile_of(jpart);
   const double tjn = stopping_junction.tj * p.nucleons;
   if (tjn >= double(t)) return stopping_junction.sj / std::sqrt(tjn) * std::sqrt(double(t));
   return bethe(p, hbg_e0 * std::exp(-hbg_e1 * p.charge), t, z, a, rhoe, ival);
 }
 
-double dedx(int32_t& jpart, float& t, float& z, float& a, float& rhoe, float& ival) {
+double dedx(const int32_t& jpart, const float& t, const float& z, const float& a, const float& rhoe,
+            const float& ival) {
   if (jpart < 1 || jpart > num_particle_kinds || particle_codes.lpartz(jpart) < 0) {
     std::snprintf(message_text.msgbuf, sizeof message_text.msgbuf,
                   " DEDX DIAGNOSTIC: INVALID JPART=%2d", jpart);
@@ -172,7 +175,7 @@ double dedx(int32_t& jpart, float& t, float& z, float& a, float& rhoe, float& iv
   return dedxmm(jpart, t, z, a, rhoe, ival);
 }
 
-double dedxmd(int32_t& jpart, float& t, int32_t& m) {
+double dedxmd(const int32_t& jpart, const float& t, const int32_t& m) {
   const int32_t n = medium_tables.nelemd(2, m);
   if (n < 1) return 0.0;
   auto& sj = stopping_junction;
@@ -193,11 +196,12 @@ double dedxmd(int32_t& jpart, float& t, int32_t& m) {
   return sum;
 }
 
-double srgold(int32_t& jpart, float& z, float& a, float& rhoe, float& ival) {
+double srgold(const int32_t& jpart, const float& z, const float& a, const float& rhoe,
+              const float& ival) {
   auto& sj = stopping_junction;
   const double n = nucleon_count(jpart);
   auto f = [&](double x) {
-    float t = static_cast<float>(n * x);
+    const float t = static_cast<float>(n * x);
     return dedxm(jpart, t, z, a, rhoe, ival);
   };
   if (sj.low < 0.0 || sj.low > 1.0) sj.low = 1e-5;
@@ -215,7 +219,7 @@ double srgold(int32_t& jpart, float& z, float& a, float& rhoe, float& ival) {
   return sj.sj;
 }
 
-void srgoldmd(int32_t& jpart, int32_t& m) {
+void srgoldmd(const int32_t& jpart, const int32_t& m) {
   auto& sj = stopping_junction;
   auto& e = medium_tables.elmix;
   for (int32_t i = 1; i <= medium_tables.nelemd(2, m); ++i) {

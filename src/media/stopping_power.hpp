@@ -21,14 +21,18 @@ inline stopping_junction_block stopping_junction;
 
 // Element stopping power (MeV cm2/g) for kind jpart at total kinetic energy t (MeV); z, a the
 // element's atomic number and mass, rhoe its density for the plasma energy, ival I in eV.
-double dedxmm(int32_t& jpart, float& t, float& z, float& a, float& rhoe, float& ival);
-double dedx(int32_t& jpart, float& t, float& z, float& a, float& rhoe, float& ival);
+double dedxmm(const int32_t& jpart, const float& t, const float& z, const float& a,
+              const float& rhoe, const float& ival);
+double dedx(const int32_t& jpart, const float& t, const float& z, const float& a, const float& rhoe,
+            const float& ival);
 // The Bethe part alone, used by the junction search.
-double dedxm(int32_t& jpart, float& t, float& z, float& a, float& rhoe, float& ival);
+double dedxm(const int32_t& jpart, const float& t, const float& z, const float& a,
+             const float& rhoe, const float& ival);
 // Bragg sum over the elements of medium m (MeV/cm).
-double dedxmd(int32_t& jpart, float& t, int32_t& m);
-double srgold(int32_t& jpart, float& z, float& a, float& rhoe, float& ival);
-void srgoldmd(int32_t& jpart, int32_t& m);
+double dedxmd(const int32_t& jpart, const float& t, const int32_t& m);
+double srgold(const int32_t& jpart, const float& z, const float& a, const float& rhoe,
+              const float& ival);
+void srgoldmd(const int32_t& jpart, const int32_t& m);
 
 // Nucleon number by which the per-nucleon tables of a kind scale: 2 deuteron, 3 triton and
 // helium-3, 4 alpha, the A of projectile_az for an ion of kind 25, else 1.

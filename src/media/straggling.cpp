@@ -15,6 +15,7 @@
 #include "run/history_blocks.hpp"
 #include "run/messages.hpp"
 #include "run/random.hpp"
+#include "run/vector_math.hpp"
 
 namespace kv {
 
@@ -40,22 +41,22 @@ double energy_at(double r) {
 
 void log_formatted(const std::string& text) { kv_log(text); }
 
-void set_result(int32_t kstrag, double tstep, double x, double y, double z, double cth, double sph,
+void set_result(int32_t kstrag, double tstep, const kv_vect3& end, double cth, double sph,
                 double cph) {
   auto& o = step_straggling;
   o.kstrag = kstrag;
   o.tstep = tstep;
-  o.defl(1) = x;
-  o.defl(2) = y;
-  o.defl(3) = z;
+  o.defl(1) = end.x;
+  o.defl(2) = end.y;
+  o.defl(3) = end.z;
   o.dispv(1) = cth;
   o.dispv(2) = sph;
   o.dispv(3) = cph;
 }
 
-void score_piece(double n, double de, double t, double len, double d, double x, double y,
-                 double z) {
-  kv_score_step_f(n, de, t, len, d, x, y, z);
+// The piece ending at p; p is a copy because the hook takes its arguments by reference.
+void score_piece(double n, double de, double t, double len, double d, kv_vect3 p) {
+  kv_score_step_f(n, de, t, len, d, p.x, p.y, p.z);
 }
 
 // Gaussian energy loss: repeat until the energy at the end lies in (0, t).
@@ -70,7 +71,7 @@ double gaussian_loss(double t, double de, double sigma, double n) {
 
 }  // namespace
 
-double rmass(int32_t& jpart) {
+double rmass(const int32_t& jpart) {
   switch (jpart) {
     case 1:
     case 6:
@@ -110,7 +111,7 @@ double rmass(int32_t& jpart) {
   kv_err(message_text.msgbuf, ex::physics);
 }
 
-double rcharge(int32_t& jpart) {
+double rcharge(const int32_t& jpart) {
   switch (jpart) {
     case 2:
     case 4:
@@ -136,7 +137,7 @@ double rcharge(int32_t& jpart) {
   }
 }
 
-double prepstr(int32_t& jpart, double& t, int32_t& medium) {
+double prepstr(const int32_t& jpart, const double& t, const int32_t& medium) {
   auto& st = straggling_state;
   const float rho = local_density.rhocur;
   const float q = rho / medium_tables.rhomed(medium);
@@ -185,8 +186,8 @@ void azigen(double& sph, double& cph) {
   sph = 2.0 * u * v / r2;
 }
 
-void scat(double& t, double& s, double& de, double& tend, double& x, double& y, double& cth,
-          double& sph, double& cph) {
+void scat(const double& t, const double& s, const double& de, double& tend, double& x, double& y,
+          double& cth, double& sph, double& cph) {
   const auto& st = straggling_state;
   if (s <= 0.0) {
     tend = t;
@@ -216,23 +217,21 @@ void scat(double& t, double& s, double& de, double& tend, double& x, double& y, 
     const double tmax = 2.0 * electron_mass_straggling * tau * (2.0 + tau) /
                         ((1.0 + me_m) * (1.0 + me_m) + 2.0 * me_m * tau);
     const double xi = xi_factor * rho * za * z * z * s / beta2;
-    double kappa = xi / tmax;
+    const double kappa = xi / tmax;
     const loss_law law = straggling_law(kappa);
     if (law == loss_law::gaussian) {
       tend = gaussian_loss(t, de, sigma, n);
     } else {
-      double beta = std::sqrt(beta2);
+      const double beta = std::sqrt(beta2);
       const double shift = 1.0 - euler_gamma_rounded + beta2 + std::log(kappa);
       do {
         float u = grn();
         double lambda;
         if (law == loss_law::landau) {
-          double ud = u;
-          lambda = laninv(ud);
+          lambda = laninv(u);
         } else {
           while (u > 0.99999f) u = grn();
-          double ud = u;
-          lambda = vavinv(kappa, beta, ud);
+          lambda = vavinv(kappa, beta, u);
         }
         tend = t - de - xi * (lambda + shift) / n;
       } while (!(tend > 0.0 && tend < t));
@@ -258,8 +257,7 @@ void scat(double& t, double& s, double& de, double& tend, double& x, double& y, 
   double thx = thetap * g1, thy = thetap * g3;
   cth = std::cos(std::sqrt(thx * thx + thy * thy));
   if (beam_parameters.mscat == 2) {
-    double tt = t, ss = s;
-    moliere(tt, ss, cth);
+    moliere(t, s, cth);
     const double theta = std::acos(cth);
     double sa, ca;
     azigen(sa, ca);
@@ -271,8 +269,8 @@ void scat(double& t, double& s, double& de, double& tend, double& x, double& y, 
   azigen(sph, cph);
 }
 
-void decarsdp(double& vx, double& vy, double& vz, double& r, double& cth, double& sph,
-              double& cph) {
+void decarsdp(const kv_vect3& v, double& r, double& cth, double& sph, double& cph) {
+  const double vx = v.x, vy = v.y, vz = v.z;
   r = std::sqrt(vx * vx + vy * vy + vz * vz);
   if (r <= 0.0) {
     r = 0.0;
@@ -293,8 +291,9 @@ void decarsdp(double& vx, double& vy, double& vz, double& r, double& cth, double
   cph = vx / rperp;
 }
 
-void subrotdp(double& cth0, double& sph0, double& cph0, double& cthr, double& sphr, double& cphr,
-              double& cth, double& sph, double& cph, double& sth) {
+void subrotdp(const double& cth0, const double& sph0, const double& cph0, const double& cthr,
+              const double& sphr, const double& cphr, double& cth, double& sph, double& cph,
+              double& sth) {
   const double sth0 = std::sqrt(std::max(0.0, 1.0 - cth0 * cth0));
   const double sthr = std::sqrt(std::max(0.0, 1.0 - cthr * cthr));
   const double c = cth0 * cthr - sthr * cphr * sth0;
@@ -313,15 +312,15 @@ void subrotdp(double& cth0, double& sph0, double& cph0, double& cthr, double& sp
   cph = k;
 }
 
-void stragl(double& tcut, double& s, int32_t& score) {
+void stragl(const double& tcut, const double& s, const int32_t& score) {
   const auto& st = straggling_state;
   const double t0 = st.t0;
   if (tcut >= t0) {
-    set_result(4, t0, 0, 0, 0, 1, 0, 1);
+    set_result(4, t0, {0, 0, 0}, 1, 0, 1);
     return;
   }
   if (s <= 0.0) {
-    set_result(3, t0, 0, 0, 0, 1, 0, 1);
+    set_result(3, t0, {0, 0, 0}, 1, 0, 1);
     return;
   }
   const double n = nucleon_count(st.jpart);
@@ -357,16 +356,16 @@ void stragl(double& tcut, double& s, int32_t& score) {
                                     history_counters.numtre, t1p));
         t1p = 0.0;
       }
-      double de = t - t1p;
+      const double de = t - t1p;
       scat(t, drp, de, tend, x, y, dc, ds, dk);
       const double ex = px + sth * cph * drp + x, ey = py + sth * sph * drp + y;
       double nc, ns, nk, nst;
       subrotdp(cth, sph, cph, dc, ds, dk, nc, ns, nk, nst);
-      set_result(3, tend, ex, ey, s, nc, ns, nk);
-      if (score == 1) score_piece(n, t - tend, t, drp, s, ex, ey, s);
+      set_result(3, tend, {ex, ey, s}, nc, ns, nk);
+      if (score == 1) score_piece(n, t - tend, t, drp, s, {ex, ey, s});
       return;
     }
-    double de = t - t1;
+    const double de = t - t1;
     scat(t, dr, de, tend, x, y, dc, ds, dk);
     px += sth * cph * dr + x;
     py += sth * sph * dr + y;
@@ -377,7 +376,7 @@ void stragl(double& tcut, double& s, int32_t& score) {
     sph = ns;
     cph = nk;
     sth = nst;
-    if (score == 1) score_piece(n, t - tend, t, dr, pz, px, py, pz);
+    if (score == 1) score_piece(n, t - tend, t, dr, pz, {px, py, pz});
     t = tend;
   }
   // Last part, without straggling or scattering: the residual range.
@@ -385,32 +384,27 @@ void stragl(double& tcut, double& s, int32_t& score) {
   if (!(r > 0.0)) r = 0.0;
   const double ze = pz + cth * r;
   if (ze < s) {
-    set_result(4, tcut, px, py, ze, cth, sph, cph);
-    if (score == 1) score_piece(n, t, t, r, ze, px, py, ze);
+    set_result(4, tcut, {px, py, ze}, cth, sph, cph);
+    if (score == 1) score_piece(n, t, t, r, ze, {px, py, ze});
     return;
   }
   const double rleft = (ze - s) / cth;
   const double tstep = std::max(tcut, energy_at(rleft));
-  set_result(3, tstep, px, py, s, cth, sph, cph);
-  if (score == 1) score_piece(n, t - tstep, t, r - rleft, s, px, py, s);
+  set_result(3, tstep, {px, py, s}, cth, sph, cph);
+  if (score == 1) score_piece(n, t - tstep, t, r - rleft, s, {px, py, s});
 }
 
 double muldi1() {
   auto& d = step_direction;
   double r, c0, s0, k0;
-  decarsdp(d.cxs(1), d.cxs(2), d.cxs(3), r, c0, s0, k0);
-  double vx = step_straggling.defl(1), vy = step_straggling.defl(2), vz = step_straggling.defl(3);
-  const double len = std::sqrt(vx * vx + vy * vy + vz * vz);
-  if (len > 0.0) {
-    vx /= len;
-    vy /= len;
-    vz /= len;
-  } else {
-    vx = vy = 0.0;
-    vz = 1.0;
-  }
+  decarsdp({d.cxs(1), d.cxs(2), d.cxs(3)}, r, c0, s0, k0);
+  double v[3] = {step_straggling.defl(1), step_straggling.defl(2), step_straggling.defl(3)};
+  if (kv_vect_len2(v) > 0.0)
+    kv_vect_norm(v);
+  else
+    v[0] = 0.0, v[1] = 0.0, v[2] = 1.0;  // no displacement: along the start direction
   double cr, sr, kr;
-  decarsdp(vx, vy, vz, r, cr, sr, kr);
+  decarsdp({v[0], v[1], v[2]}, r, cr, sr, kr);
   double c, s, k, st;
   subrotdp(c0, s0, k0, cr, sr, kr, c, s, k, st);
   d.cxm(1) = st * k;
@@ -422,7 +416,7 @@ double muldi1() {
 double muldi2() {
   auto& d = step_direction;
   double r, c0, s0, k0;
-  decarsdp(d.cxs(1), d.cxs(2), d.cxs(3), r, c0, s0, k0);
+  decarsdp({d.cxs(1), d.cxs(2), d.cxs(3)}, r, c0, s0, k0);
   double c, s, k, st;
   subrotdp(c0, s0, k0, step_straggling.dispv(1), step_straggling.dispv(2), step_straggling.dispv(3),
            c, s, k, st);
@@ -432,7 +426,7 @@ double muldi2() {
   return c;
 }
 
-void print2(double& t, double& z, double& cth, int32_t& steps) {
+void print2(const double& t, const double& z, const double& cth, const int32_t& steps) {
   kv_log(
       recio::format("(' PRINT2: Particle turns backwards at energy T=',F12.7,         "
                     "' MeV,',' Z=',F11.7,' COS=',F11.8,' NUMTRE=',I7,                  "

@@ -7,6 +7,7 @@
 #include "media/media_tables.hpp"
 #include "media/range_tables.hpp"
 #include "recio/farray.hpp"
+#include "run/vector_math.hpp"
 
 namespace kv {
 
@@ -69,26 +70,51 @@ inline loss_law straggling_law(double kappa) {
   return kappa <= double(0.01f) ? loss_law::landau : loss_law::vavilov;
 }
 
-double prepstr(int32_t& jpart, double& t, int32_t& medium);
-void stragl(double& tcut, double& s, int32_t& score);
+// Constants of particle jpart at t MeV per nucleon in the medium for the coming step: charge,
+// mass, medium sums, ranges at the local density; returns the charge squared (from initmol).
+double prepstr(const int32_t& jpart, const double& t, const int32_t& medium);
+// Energy loss with straggling and scattering over the distance s down to tcut, piece by piece;
+// result in step_straggling; score 1 hands each piece to the step-scoring hook (0 trial run).
+void stragl(const double& tcut, const double& s, const int32_t& score);
+// cxs composed with the chord direction of defl into cxm; returns its cos theta.
 double muldi1();
+// cxs composed with the final direction dispv into cxe; returns its cos theta.
 double muldi2();
-void scat(double& t, double& s, double& de, double& tend, double& x, double& y, double& cth,
-          double& sph, double& cph);
+// One piece of path s at t MeV per nucleon with mean loss de: energy at its end tend, lateral
+// displacement (x, y) and deflection (cth, sph, cph) in the piece's own frame.
+void scat(const double& t, const double& s, const double& de, double& tend, double& x, double& y,
+          double& cth, double& sph, double& cph);
+// Two independent standard normal deviates from one azigen azimuth and one uniform radius draw.
 void norgen(double& g1, double& g2);
+// Sine and cosine of a uniformly distributed azimuth, by rejection from the half disc.
 void azigen(double& sph, double& cph);
-void decarsdp(double& vx, double& vy, double& vz, double& r, double& cth, double& sph, double& cph);
-void subrotdp(double& cth0, double& sph0, double& cph0, double& cthr, double& sphr, double& cphr,
-              double& cth, double& sph, double& cph, double& sth);
-double rmass(int32_t& jpart);
-double rcharge(int32_t& jpart);
-void print2(double& t, double& z, double& cth, int32_t& steps);
+// Polar form of v: modulus r and cos theta, sin phi, cos phi; (0, 0, 0, 1) for the zero vector.
+void decarsdp(const kv_vect3& v, double& r, double& cth, double& sph, double& cph);
+// Direction (cthr, sphr, cphr), given relative to (cth0, sph0, cph0), in the outer frame as
+// (cth, sph, cph) with sin theta sth.
+void subrotdp(const double& cth0, const double& sph0, const double& cph0, const double& cthr,
+              const double& sphr, const double& cphr, double& cth, double& sph, double& cph,
+              double& sth);
+// Rest mass (MeV) of particle kind jpart as the straggling uses it; an unknown kind ends the run.
+double rmass(const int32_t& jpart);
+// Charge number of particle kind jpart; 0 for neutral and unknown kinds.
+double rcharge(const int32_t& jpart);
+// Logs a particle turning backwards at energy t, depth z and cos theta cth after steps steps.
+void print2(const double& t, const double& z, const double& cth, const int32_t& steps);
 
 // Moliere scattering.
-double initmol(int32_t& medium);
-double moliere(double& t, double& s, double& cth);
-void gmolie(double& omega0, double& beta2, double* direction);
-void gmol4(float& y, float& x, float* ys, float* xs, float& eps, int32_t& status);
-void grndm(double* values, int32_t& n);
+// Element constants of the medium for the Moliere theory; returns the charge squared.
+double initmol(const int32_t& medium);
+// Cosine cth of a Moliere scattering angle for a piece of path s at t MeV per nucleon; returns it.
+double moliere(const double& t, const double& s, double& cth);
+// Scattered direction (sin theta cos phi, sin theta sin phi, cos theta) sampled from Bethe's
+// expansion for omega0 collisions at beta squared beta2; (0, 0, 1) when B has no solution.
+void gmolie(const double& omega0, const double& beta2, kv_vect3& direction);
+// Thiele continued-fraction interpolation y(x) through four nodes (xs, ys) to within eps;
+// status 0 done (converged, or no node left to exchange), 1 not converged, 2 equal abscissae.
+void gmol4(float& y, const float& x, const float* ys, const float* xs, const float& eps,
+           int32_t& status);
+// n uniform deviates in double precision from the single-precision generator.
+void grndm(double* values, const int32_t& n);
 
 }  // namespace kv

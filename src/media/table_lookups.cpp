@@ -40,7 +40,7 @@ double wrapped(lookup what, double e, int32_t jpart, int32_t medium, int32_t z, 
   }
   double epn = jpart > 20 ? e / double(a) : e;
   if (medium == 1000) return 0.0;
-  int32_t n = ranmac.ntr;
+  const int32_t n = ranmac.ntr;
   const double* grid = &ranmac.tr(1);
   if (jpart == kind_heavy_ion) {
     if (z < 1) return 0.0;
@@ -59,21 +59,21 @@ double wrapped(lookup what, double e, int32_t jpart, int32_t medium, int32_t z, 
 
 }  // namespace
 
-void searchdp(double& x, const double* are, int32_t& n, int32_t& klo, int32_t& khi) {
+void searchdp(const double& x, const double* are, const int32_t& n, int32_t& klo, int32_t& khi) {
   bisect(x, are, n, klo, khi);
 }
 
-void serch3dp(double& x, const double* are, int32_t& n1, int32_t& n2, int32_t&, int32_t& j,
-              int32_t& k, int32_t& klo, int32_t& khi) {
+void serch3dp(const double& x, const double* are, const int32_t& n1, const int32_t& n2,
+              const int32_t&, const int32_t& j, const int32_t& k, int32_t& klo, int32_t& khi) {
   bisect(x, are + (std::size_t(k - 1) * n2 + (j - 1)) * n1, n1, klo, khi);
 }
 
-void serch3(double& x, const float* are, int32_t& n1, int32_t& n2, int32_t&, int32_t& j, int32_t& k,
-            int32_t& klo, int32_t& khi) {
+void serch3(const double& x, const float* are, const int32_t& n1, const int32_t& n2, const int32_t&,
+            const int32_t& j, const int32_t& k, int32_t& klo, int32_t& khi) {
   bisect(x, are + (std::size_t(k - 1) * n2 + (j - 1)) * n1, n1, klo, khi);
 }
 
-double fquint(double& x, const double* rx, const double* ry, int32_t& n) {
+double fquint(const double& x, const double* rx, const double* ry, const int32_t& n) {
   int32_t i;
   if (x <= rx[0]) {
     i = 1;
@@ -89,7 +89,8 @@ double fquint(double& x, const double* rx, const double* ry, int32_t& n) {
          ry[i + 1] * (x - x1) * (x - x2) / ((x3 - x1) * (x3 - x2));
 }
 
-double kv_mdedx_wrap(double& e, int32_t& jpart, int32_t& medium, int32_t& z, int32_t& a) {
+double kv_mdedx_wrap(const double& e, const int32_t& jpart, const int32_t& medium, const int32_t& z,
+                     const int32_t& a) {
   if (jpart < 0) {
     const std::string text = "KV_MDEDX_WRAP: invalid particle jpart = " + recio::list_write(jpart);
     std::snprintf(message_text.msgbuf, sizeof message_text.msgbuf, "%s", text.c_str());
@@ -98,16 +99,17 @@ double kv_mdedx_wrap(double& e, int32_t& jpart, int32_t& medium, int32_t& z, int
   return wrapped(lookup::stopping, e, jpart, medium, z, a);
 }
 
-double kv_range_wrap(double& e, int32_t& jpart, int32_t& medium, int32_t& z, int32_t& a) {
+double kv_range_wrap(const double& e, const int32_t& jpart, const int32_t& medium, const int32_t& z,
+                     const int32_t& a) {
   return wrapped(lookup::range, e, jpart, medium, z, a);
 }
 
-double range2e(double& r) {
+double range2e(const double& r) {
   return fquint(r, &straggling_state.range_copy(1), &straggling_state.energy_copy(1),
                 straggling_state.ncopy);
 }
 
-double energy2r(double& t) {
+double energy2r(const double& t) {
   return fquint(t, &straggling_state.energy_copy(1), &straggling_state.range_copy(1),
                 straggling_state.ncopy);
 }

@@ -55,97 +55,97 @@ float rational_fit(const float* c, float klo, float khi, float div, band bd, flo
 
 }  // namespace
 
-float v05_0111(float& kappa, float& b, float& u) {
+float v05_0111(const float& kappa, const float& b, const float& u) {
   return rational_fit<3>(v05_0111_coef, 0.01f, 0.11f, 0.1f, band::low, kappa, b, u);
 }
 
-float v05_1130(float& kappa, float& b, float& u) {
+float v05_1130(const float& kappa, const float& b, const float& u) {
   return rational_fit<3>(v05_1130_coef, 0.11f, 0.3f, 0.19000001f, band::low, kappa, b, u);
 }
 
-float v05_3010(float& kappa, float& b, float& u) {
+float v05_3010(const float& kappa, const float& b, const float& u) {
   return rational_fit<3>(v05_3010_coef, 0.3f, 1.0f, 0.7f, band::low, kappa, b, u);
 }
 
-float v05_1035(float& kappa, float& b, float& u) {
+float v05_1035(const float& kappa, const float& b, const float& u) {
   return rational_fit<4>(v05_1035_coef, 1.0f, 3.5f, 2.5f, band::low, kappa, b, u);
 }
 
-float v05_3510(float& kappa, float& b, float& u) {
+float v05_3510(const float& kappa, const float& b, const float& u) {
   return rational_fit<4>(v05_3510_coef, 3.5f, 10.0f, 6.5f, band::low, kappa, b, u);
 }
 
-float v0560_0111(float& kappa, float& b, float& u) {
+float v0560_0111(const float& kappa, const float& b, const float& u) {
   return rational_fit<3>(v0560_0111_coef, 0.01f, 0.11f, 0.1f, band::lower_middle, kappa, b, u);
 }
 
-float v0560_1130(float& kappa, float& b, float& u) {
+float v0560_1130(const float& kappa, const float& b, const float& u) {
   return rational_fit<3>(v0560_1130_coef, 0.11f, 0.3f, 0.19000001f, band::lower_middle, kappa, b,
                          u);
 }
 
-float v0560_3010(float& kappa, float& b, float& u) {
+float v0560_3010(const float& kappa, const float& b, const float& u) {
   return rational_fit<3>(v0560_3010_coef, 0.3f, 1.0f, 0.7f, band::lower_middle, kappa, b, u);
 }
 
-float v0560_1035(float& kappa, float& b, float& u) {
+float v0560_1035(const float& kappa, const float& b, const float& u) {
   return rational_fit<3>(v0560_1035_coef, 1.0f, 3.5f, 2.5f, band::lower_middle, kappa, b, u);
 }
 
-float v0560_3510(float& kappa, float& b, float& u) {
+float v0560_3510(const float& kappa, const float& b, const float& u) {
   return rational_fit<3>(v0560_3510_coef, 3.5f, 10.0f, 6.5f, band::lower_middle, kappa, b, u);
 }
 
-float v6090_0111(float& kappa, float& b, float& u) {
+float v6090_0111(const float& kappa, const float& b, const float& u) {
   return rational_fit<3>(v6090_0111_coef, 0.01f, 0.11f, 0.1f, band::upper_middle, kappa, b, u);
 }
 
-float v6090_1130(float& kappa, float& b, float& u) {
+float v6090_1130(const float& kappa, const float& b, const float& u) {
   return rational_fit<3>(v6090_1130_coef, 0.11f, 0.3f, 0.19000001f, band::upper_middle, kappa, b,
                          u);
 }
 
-float v6090_3010(float& kappa, float& b, float& u) {
+float v6090_3010(const float& kappa, const float& b, const float& u) {
   return rational_fit<3>(v6090_3010_coef, 0.3f, 1.0f, 0.7f, band::upper_middle, kappa, b, u);
 }
 
-float v6090_1035(float& kappa, float& b, float& u) {
+float v6090_1035(const float& kappa, const float& b, const float& u) {
   return rational_fit<3>(v6090_1035_coef, 1.0f, 3.5f, 2.5f, band::upper_middle, kappa, b, u);
 }
 
-float v6090_3510(float& kappa, float& b, float& u) {
+float v6090_3510(const float& kappa, const float& b, const float& u) {
   return rational_fit<3>(v6090_3510_coef, 3.5f, 10.0f, 6.5f, band::upper_middle, kappa, b, u);
 }
 
-float v90995_0411(float& kappa, float& b, float& u) {
+float v90995_0411(const float& kappa, const float& b, const float& u) {
   return rational_fit<4>(v90995_0411_coef, 0.04f, 0.11f, 0.07f, band::high, kappa, b, u);
 }
 
-float v90995_1130(float& kappa, float& b, float& u) {
+float v90995_1130(const float& kappa, const float& b, const float& u) {
   return rational_fit<4>(v90995_1130_coef, 0.11f, 0.3f, 0.19000001f, band::high, kappa, b, u);
 }
 
-float v90995_3010(float& kappa, float& b, float& u) {
+float v90995_3010(const float& kappa, const float& b, const float& u) {
   return rational_fit<3>(v90995_3010_coef, 0.3f, 1.0f, 0.7f, band::high, kappa, b, u);
 }
 
-float v90995_1035(float& kappa, float& b, float& u) {
+float v90995_1035(const float& kappa, const float& b, const float& u) {
   return rational_fit<3>(v90995_1035_coef, 1.0f, 3.5f, 2.5f, band::high, kappa, b, u);
 }
 
-float v90995_3510(float& kappa, float& b, float& u) {
+float v90995_3510(const float& kappa, const float& b, const float& u) {
   return rational_fit<3>(v90995_3510_coef, 3.5f, 10.0f, 6.5f, band::high, kappa, b, u);
 }
 
-float v9099_0104(float& kappa, float& b, float& u) {
+float v9099_0104(const float& kappa, const float& b, const float& u) {
   return rational_fit<3>(v9099_0104_coef, 0.01f, 0.04f, 0.03f, band::high, kappa, b, u);
 }
 
-double vavinv(double& kappa, double& b, double& u) {
-  float k = static_cast<float>(kappa);
-  float v = static_cast<float>(b);
-  float p = static_cast<float>(u);
-  using fit = float (*)(float&, float&, float&);
+double vavinv(const double& kappa, const double& b, const double& u) {
+  const float k = static_cast<float>(kappa);
+  const float v = static_cast<float>(b);
+  const float p = static_cast<float>(u);
+  using fit = float (*)(const float&, const float&, const float&);
   static constexpr fit table[4][5] = {
       {v05_0111, v05_1130, v05_3010, v05_1035, v05_3510},
       {v0560_0111, v0560_1130, v0560_3010, v0560_1035, v0560_3510},
@@ -158,7 +158,7 @@ double vavinv(double& kappa, double& b, double& u) {
   return table[row][col](k, v, p);
 }
 
-double laninv(double& u) {
+double laninv(const double& u) {
   const float x = static_cast<float>(u);
   float r;
   if (x < 0.000001f) {

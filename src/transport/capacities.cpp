@@ -60,7 +60,7 @@ void dimar() {
   straggling_state.ncopy = static_cast<int32_t>(grid_nodes);
 }
 
-void karsjh(int32_t& unit) {
+void karsjh(const int32_t& unit) {
   const secondary_particle_table_block& t = secondary_particle_table;
   recio::write_unit(unit, "(/' KARSJH: NUMTRE=',I3,'    Interaction KSTATE=',I2)",
                     history_counters.numtre, t.in_kstate);

@@ -11,6 +11,6 @@ namespace kv {
 void dimar();
 
 // Dump of the current event (no caller in the program; kept for debugging sessions).
-void karsjh(int32_t& unit);
+void karsjh(const int32_t& unit);
 
 }  // namespace kv

@@ -32,7 +32,7 @@ std::FILE* open_listing() {
 
 }  // namespace
 
-void writln(int32_t& n) {
+void writln(const int32_t& n) {
   // Row 1 is the store's header; a count beyond the store cannot come from a finished history.
   int32_t count = isourn(7, 1);
   if (count > neutron_store_capacity - 1) count = static_cast<int32_t>(neutron_store_capacity - 1);

@@ -6,6 +6,6 @@
 namespace kv {
 
 // Appends the neutrons of the neutron store of history n to the listing.
-void writln(int32_t& n);
+void writln(const int32_t& n);
 
 }  // namespace kv

@@ -129,6 +129,6 @@ inline step_records_block step_records;
 inline auto& stepr = step_records.stepr;
 
 // Runs history n: the primary and everything it produces.
-void gentre(int32_t& n);
+void gentre(const int32_t& n);
 
 }  // namespace kv

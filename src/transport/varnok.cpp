@@ -90,7 +90,6 @@ void check_media_file() {
 }
 
 void set_up_physics() {
-  int32_t one = 1;
   kv_file_must_exist(input_file_paths.fname_geo);
   kv_file_must_exist(input_file_paths.fname_mat);
 
@@ -123,18 +122,18 @@ void set_up_physics() {
                        " for all NUMMED=", medium_tables.nummed, " media",
                        " according to Modified Bethe-Bloch and", " Lindhard-Scharff formulas."));
 
-  calmac(one);
-  roptpr(one);
-  allions(one);
+  calmac(1);
+  roptpr(1);
+  allions(1);
   kv_info("   Calculation of dE/dX(E) completed.");
   replacement(input_file_paths.wdir);
 
   if (projectile_az.aproj > 0.0f && projectile_az.zproj > 0.0f) {
-    calmhi(one);
+    calmhi(1);
     if (fort::int_(projectile_az.zproj) <= 20) {
-      ropthi20(one);
+      ropthi20(1);
     } else {
-      ropthi(one);
+      ropthi(1);
     }
   }
 

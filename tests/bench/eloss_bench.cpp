@@ -13,8 +13,7 @@ namespace {
 void straggled_step(benchmark::State& state) {
   elosstest::make_water();
   kv::projectile_az = {1.0f, 1.0f};
-  int32_t print = 0;
-  kv::roptpr(print);
+  kv::roptpr(0);
   kv::beam_parameters.deltae = 0.03f;
   kv::beam_parameters.demin = 0.025f;
   kv::beam_parameters.stragg = static_cast<int32_t>(state.range(0));

@@ -29,8 +29,7 @@ void set_up_media() {
     mt.elmix(1, k + 1, 2) = tissue[k][0];
     mt.elmix(2, k + 1, 2) = tissue[k][1];
   }
-  int32_t print = 0;
-  calmac(print);
+  calmac(0);
 }
 
 void BM_macros_proton(benchmark::State& state) {
@@ -61,8 +60,7 @@ BENCHMARK(BM_microd_carbon_ion);
 void BM_calmhi_rebuild(benchmark::State& state) {
   set_up_media();
   projectile_az = {12.0f, 6.0f};
-  int32_t print = 0;
-  for (auto _ : state) calmhi(print);
+  for (auto _ : state) calmhi(0);
 }
 BENCHMARK(BM_calmhi_rebuild);
 

@@ -171,9 +171,8 @@ TEST_F(CrossSections, DiagnosticsEndTheRun) {
       {[] { micro(2, 100, 1234567); }, "INVALID NUCLID=\\*{6}\n"},
       {[] { micro(100, 100, 6); }, "JPART=\\*\\* DON'T ESTABLISHED"},
       {[] {
-         int32_t j = 5, m = 1;
-         float t = 10, s = 0;
-         macros(j, t, m, s);
+         float s = 0;
+         macros(5, 10.0f, 1, s);
        },
        "MACROS DIAGNOSTIC: INVALID JPART= 5"},
   };
@@ -188,8 +187,7 @@ TEST_F(CrossSections, MacroscopicTables) {
   mt.elmix(1, 1, 1) = 6;
   mt.elmix(2, 1, 1) = 1.0028e-4f;  // graphite at 2.0 g/cm3
   mt.nelemd(2, 2) = 0;             // a medium without elements
-  int32_t print = 0;
-  calmac(print);
+  calmac(0);
   const auto& x = macro_cross_sections;
   // Each node is the float nearest to its decimal value.
   for (auto [j, e] :
@@ -212,7 +210,7 @@ TEST_F(CrossSections, MacroscopicTables) {
   const float s19 = x.sigmac(99, 2, 1), s20 = x.sigmac(100, 2, 1);
   EXPECT_NEAR(macro(2, 2100, 1), s20 + (s20 - s19), 1e-6f);
   projectile_az = {12.0f, 6.0f};
-  calmhi(print);
+  calmhi(0);
   EXPECT_FLOAT_EQ(macro(25, 12 * 100.0f, 1), x.sigmac(47, 15, 1));
   EXPECT_FLOAT_EQ(x.sigmac(47, 15, 1), 1.0028e-4f * micro(25, 1200, 6).first);
 }
@@ -228,10 +226,9 @@ TEST_F(CrossSections, PrintedTables) {
     mt.elmix(2, 1, m) = 1.0028e-4f * static_cast<float>(m);
   }
   kv_setup_logger((dir / "xs.log").c_str(), 0);
-  int32_t print = 1;
-  calmac(print);
+  calmac(1);
   projectile_az = {12.0f, 6.0f};
-  calmhi(print);
+  calmhi(1);
   kv_close_logger();
   const std::string log = dir.read("xs.log");
   EXPECT_NE(log.find("\n     MACROSCOPICAL CROSS SECTIONS (1/CM) FOR MEDIUM NO. 2\n"

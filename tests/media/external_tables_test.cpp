@@ -66,10 +66,9 @@ class ExternalTables : public ::testing::Test {
 
   static void build_internal() {
     projectile_az = {12.0f, 6.0f};
-    int32_t print = 0;
-    calmac(print);
-    roptpr(print);
-    allions(print);
+    calmac(0);
+    roptpr(0);
+    allions(0);
   }
   static void restore() {
     ranmac = *internal_ranmac;

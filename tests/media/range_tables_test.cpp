@@ -21,17 +21,14 @@ class WaterTables : public ::testing::Test {
     elosstest::make_water();
     kv::inlevr();  // the cross-section scale factors, for the optical depths
     kv::projectile_az = {12.0f, 6.0f};
-    int32_t print = 0;
-    kv::calmac(print);
-    kv::roptpr(print);
-    kv::allions(print);
+    kv::calmac(0);
+    kv::roptpr(0);
+    kv::allions(0);
   }
 };
 
 double proton(double e, bool range) {
-  int32_t jpart = 2, medium = 1, z = 1, a = 1;
-  return range ? kv::kv_range_wrap(e, jpart, medium, z, a)
-               : kv::kv_mdedx_wrap(e, jpart, medium, z, a);
+  return range ? kv::kv_range_wrap(e, 2, 1, 1, 1) : kv::kv_mdedx_wrap(e, 2, 1, 1, 1);
 }
 
 // Electronic stopping power (MeV cm2/g) and CSDA range (g/cm2) of protons in liquid water:
@@ -78,72 +75,60 @@ TEST_F(WaterTables, NodeOneIsZeroAndTheGridIsAsWritten) {
 TEST_F(WaterTables, HeavyIonRowScalesTheRangeWithTheMassNumber) {
   EXPECT_EQ(kv::projectile_az.aproj, 12.0f);  // allions gives it back
   EXPECT_EQ(kv::projectile_az.zproj, 6.0f);
-  int32_t print = 0;
-  kv::ropthi20(print);
+  kv::ropthi20(0);
   for (int j = 1; j <= 432; ++j) ASSERT_EQ(kv::ranmac.ranmac(j, 13, 1), kv::ranion.ranion(j, 6, 1));
   kv::projectile_az = {14.0f, 6.0f};
-  kv::ropthi20(print);
+  kv::ropthi20(0);
   for (int j = 2; j <= 432; j += 37) {
     EXPECT_DOUBLE_EQ(kv::ranmac.ranmac(j, 13, 1), kv::ranion.ranion(j, 6, 1) * 14.0 / 12.0);
     EXPECT_EQ(kv::ranmac.dedxrd(j, 13, 1), kv::ranion.stpion(j, 6, 1));
   }
   // The optical depth of C-14 is built again from the row's stopping powers and the C-14 cross
   // sections; it agrees with the full calculation for that ion, as do the scaled ranges.
-  int32_t zero = 0;
-  kv::calmhi(zero);
-  kv::ropthi20(print);
+  kv::calmhi(0);
+  kv::ropthi20(0);
   std::vector<double> range(433), depth(433);
   for (int j = 1; j <= 432; ++j) {
     range[j] = kv::ranmac.ranmac(j, 13, 1);
     depth[j] = kv::ranmac.optmac(j, 13, 1);
   }
-  kv::ropthi(print);
+  kv::ropthi(0);
   EXPECT_GT(depth[432], 0.1);
   for (int j = 40; j <= 432; j += 49) {
     EXPECT_NEAR(range[j] / kv::ranmac.ranmac(j, 13, 1), 1.0, 1e-6) << j;
     EXPECT_NEAR(depth[j] / kv::ranmac.optmac(j, 13, 1), 1.0, 5e-3) << j;
   }
   // The scorer's range of C-11 is the listed C-12 range scaled by 11/12.
-  double e = 11.0 * 100.0;
-  int32_t jpart = 25, medium = 1, z = 6, a = 11, a12 = 12;
-  double e12 = 12.0 * 100.0;
-  EXPECT_NEAR(kv::kv_range_wrap(e, jpart, medium, z, a),
-              kv::kv_range_wrap(e12, jpart, medium, z, a12) * 11.0 / 12.0, 1e-12);
+  EXPECT_NEAR(kv::kv_range_wrap(11.0 * 100.0, 25, 1, 6, 11),
+              kv::kv_range_wrap(12.0 * 100.0, 25, 1, 6, 12) * 11.0 / 12.0, 1e-12);
   kv::projectile_az = {12.0f, 6.0f};
 }
 
 TEST_F(WaterTables, LookupsAndWrappers) {
   // fquint is exact at the nodes and uses the last three nodes from the next-to-last one on.
   const double rx[4] = {0, 1, 2, 4}, ry[4] = {0, 1, 4, 16};
-  int32_t n = 4;
-  for (double x : {0.0, 1.0, 2.0, 4.0, 3.0, 5.0}) {
-    double xx = x;
-    EXPECT_DOUBLE_EQ(kv::fquint(xx, rx, ry, n), x * x) << x;
-  }
-  int32_t klo, khi, n2 = 2;
-  double x = -1.0;
-  kv::searchdp(x, rx, n2, klo, khi);  // two nodes: ends at once
+  for (double x : {0.0, 1.0, 2.0, 4.0, 3.0, 5.0})
+    EXPECT_DOUBLE_EQ(kv::fquint(x, rx, ry, 4), x * x) << x;
+  int32_t klo, khi;
+  kv::searchdp(-1.0, rx, 2, klo, khi);  // two nodes: ends at once
   EXPECT_EQ(klo, 1);
   EXPECT_EQ(khi, 2);
-  x = 2.0;
-  kv::searchdp(x, rx, n, klo, khi);
+  kv::searchdp(2.0, rx, 4, klo, khi);
   EXPECT_EQ(khi, 3);
   // Neutron 0, vacuum 0, a deuteron is looked up per nucleon.
-  int32_t neutron = 1, deuteron = 21, m = 1, vac = 1000, z = 1, a = 2;
-  double e = 20.0;
-  EXPECT_EQ(kv::kv_mdedx_wrap(e, neutron, m, z, a), 0.0);
-  EXPECT_EQ(kv::kv_mdedx_wrap(e, deuteron, vac, z, a), 0.0);
-  EXPECT_NEAR(kv::kv_mdedx_wrap(e, deuteron, m, z, a) / proton(10.0, false), 1.0, 0.01);
+  const int32_t neutron = 1, deuteron = 21, m = 1, vac = 1000, z = 1, a = 2;
+  EXPECT_EQ(kv::kv_mdedx_wrap(20.0, neutron, m, z, a), 0.0);
+  EXPECT_EQ(kv::kv_mdedx_wrap(20.0, deuteron, vac, z, a), 0.0);
+  EXPECT_NEAR(kv::kv_mdedx_wrap(20.0, deuteron, m, z, a) / proton(10.0, false), 1.0, 0.01);
 }
 
 TEST_F(WaterTables, JunctionJoinsTheTwoLaws) {
-  int32_t jpart = 2, m = 1;
+  const int32_t jpart = 2, m = 1;
   kv::srgoldmd(jpart, m);
-  float zero = 0.0f;
-  EXPECT_EQ(kv::dedxmd(jpart, zero, m), 0.0);
+  EXPECT_EQ(kv::dedxmd(jpart, 0.0f, m), 0.0);
   // Antiproton and proton, pi- and pi+ share their stopping powers.
   for (float t : {0.05f, 1.0f, 30.0f}) {
-    int32_t p = 2, pbar = 7, pim = 3, pip = 4;
+    const int32_t p = 2, pbar = 7, pim = 3, pip = 4;
     EXPECT_EQ(kv::dedxmd(p, t, m), kv::dedxmd(pbar, t, m));
     kv::srgoldmd(pim, m);
     EXPECT_EQ(kv::dedxmd(pim, t, m), kv::dedxmd(pip, t, m));

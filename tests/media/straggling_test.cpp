@@ -22,8 +22,7 @@ class WaterStep : public ::testing::Test {
   static void SetUpTestSuite() {
     elosstest::make_water();
     kv::projectile_az = {1.0f, 1.0f};
-    int32_t print = 0;
-    kv::roptpr(print);
+    kv::roptpr(0);
   }
   void SetUp() override {
     kv::beam_parameters.deltae = 0.03f;
@@ -36,9 +35,8 @@ class WaterStep : public ::testing::Test {
   static void step(double t, double s, int stragg, int mscat, double tcut = 0.1) {
     kv::beam_parameters.stragg = stragg;
     kv::beam_parameters.mscat = mscat;
-    int32_t jpart = 2, medium = 1, score = 1;
-    kv::prepstr(jpart, t, medium);
-    kv::stragl(tcut, s, score);
+    kv::prepstr(2, t, 1);
+    kv::stragl(tcut, s, 1);
   }
   static double projected_angle() {
     auto& d = kv::step_direction;
@@ -70,9 +68,7 @@ TEST_F(WaterStep, WithoutFluctuationsTheLossIsExactAndStraight) {
   EXPECT_EQ(o.dispv(1), 1.0);
   EXPECT_EQ(o.dispv(2), 0.0);
   EXPECT_EQ(o.dispv(3), 1.0);
-  double e100 = 100.0, e50 = 50.0;
-  double r = kv::energy2r(e100) - 1.0;
-  EXPECT_NEAR(o.tstep, kv::range2e(r), 1e-9);
+  EXPECT_NEAR(o.tstep, kv::range2e(kv::energy2r(100.0) - 1.0), 1e-9);
   // Already at the cut-off, no distance, or a range shorter than the distance.
   struct cse {
     double t, s, tcut;
@@ -85,7 +81,7 @@ TEST_F(WaterStep, WithoutFluctuationsTheLossIsExactAndStraight) {
     EXPECT_EQ(o.kstrag, c.kstrag);
     EXPECT_EQ(o.tstep, c.tstep);
   }
-  EXPECT_NEAR(o.defl(3), kv::energy2r(e50), 0.05);
+  EXPECT_NEAR(o.defl(3), kv::energy2r(50.0), 0.05);
 }
 
 TEST_F(WaterStep, GaussianWidthsFollowBohrAndHighland) {
@@ -189,13 +185,13 @@ TEST(StragglingLaw, VavilovParameterBranches) {
 }
 
 TEST(StepGeometry, PolarFormsAndRotations) {
-  double zero = 0, r, c, s, k;
-  kv::decarsdp(zero, zero, zero, r, c, s, k);
+  double r, c, s, k;
+  kv::decarsdp({0.0, 0.0, 0.0}, r, c, s, k);
   EXPECT_EQ(r, 0.0);
   EXPECT_EQ(c, 0.0);
   EXPECT_EQ(k, 1.0);
   // Turning the direction (theta0) by theta0 back onto the axis.
-  double c0 = std::cos(0.3), s0 = 0.0, k0 = 1.0, cr = std::cos(0.3), sr = 0.0, kr = -1.0;
+  const double c0 = std::cos(0.3), s0 = 0.0, k0 = 1.0, cr = std::cos(0.3), sr = 0.0, kr = -1.0;
   double ct, sp, cp, st;
   kv::subrotdp(c0, s0, k0, cr, sr, kr, ct, sp, cp, st);
   EXPECT_EQ(ct, 1.0);

@@ -13,7 +13,7 @@
 
 namespace {
 
-using fit = float (*)(float&, float&, float&);
+using fit = float (*)(const float&, const float&, const float&);
 
 struct point {
   double kappa, b, u, lambda;

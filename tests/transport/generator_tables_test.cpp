@@ -104,8 +104,7 @@ TEST(NeutronListing, OneRecordPerStoredNeutronAcrossHistories) {
   std::snprintf(kv::input_file_paths.fname_neutron, sizeof kv::input_file_paths.fname_neutron, "%s",
                 path.c_str());
   kv::isourn(7, 1) = 0;
-  int32_t n = 1;
-  kv::writln(n);  // nothing stored: no file yet
+  kv::writln(1);  // nothing stored: no file yet
   EXPECT_FALSE(kvtest::fs::exists(path));
 
   const float row2[9] = {1.5f, -2.25f, 30.0f, 0.6f, 0.0f, 1.0f, 12.5f, 1.0f, 2.0f};
@@ -115,11 +114,9 @@ TEST(NeutronListing, OneRecordPerStoredNeutronAcrossHistories) {
     kv::sourn(w, 3) = row3[w - 1];
   }
   kv::isourn(7, 1) = 2;
-  n = 7;
-  kv::writln(n);
+  kv::writln(7);
   kv::isourn(7, 1) = 1;
-  n = 123456789;
-  kv::writln(n);
+  kv::writln(123456789);
   EXPECT_EQ(kvtest::read_file(path),
             "        7    2 0.1500E+01-0.2250E+01 0.3000E+02 0.6000E+00 0.0000E+00 0.1000E+01 "
             "0.1250E+02 0.1000E+01\n"
