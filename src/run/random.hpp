@@ -79,6 +79,31 @@ inline float grn() {
 // ran(values, n): ranshi(n, values).
 inline void ran(float* values, const int& n) { ranshi(n, values); }
 
+// Scripted candidates of rndmd for tests of its callers: while next < count, rndmd takes its
+// candidates from values instead of grn (the rejection of 0 and 1 applies to them as well).
+struct rndmd_script_block {
+  const double* values = nullptr;
+  int count = 0;
+  int next = 0;
+};
+inline rndmd_script_block rndmd_script;
+
+// rndmd(): the reaction and collision models' uniform number in (0, 1), widened to double. grn
+// never gives 0 but does give exactly 1.0, which would push every int(n u + 1) index of those
+// models past its table: both are drawn again. The argument of the callers is ignored.
+inline double rndmd() {
+  for (;;) {
+    const double r = rndmd_script.next < rndmd_script.count
+                         ? rndmd_script.values[rndmd_script.next++]
+                         : static_cast<double>(grn());
+    if (r > 0.0 && r < 1.0) return r;
+  }
+}
+template <class T>
+inline double rndmd(const T&) {
+  return rndmd();
+}
+
 // igrn(): one 32-bit integer from its own 8-word buffer, refilled by iranshi(8) when used up.
 std::int32_t igrn();
 // lgrn(result): the same from a separate buffer, delivered into result.

@@ -191,3 +191,18 @@ TEST(Random, StateListing) {
 }
 
 }  // namespace
+
+TEST(Rndmd, DrawsAgainOnZeroAndOneAndWidensTheDraw) {
+  const double script[] = {1.0, 0.0, 0.25, 1.0, 0.5};
+  kv::rndmd_script = {script, 5, 0};
+  EXPECT_EQ(kv::rndmd(0), 0.25);
+  EXPECT_EQ(kv::rndmd(1.5f), 0.5);
+  EXPECT_EQ(kv::rndmd_script.next, 5);
+  kv::rndmd_script = {};
+  kv::init_ran(1);
+  kv::ranshi_save_area saved;
+  kv::ranout(saved);
+  const float first = kv::grn();
+  kv::ranin(saved);
+  EXPECT_EQ(kv::rndmd(), static_cast<double>(first));  // an ordinary draw is grn's, widened
+}
