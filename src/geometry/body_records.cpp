@@ -128,6 +128,22 @@ void store_arb(writer& out, const body_card& card, int32_t n, const std::string&
 // The record writers of the body types: each checks the card values of body n and writes the
 // surfaces that follow the type word.
 
+// The vertex V, the axis H and the edges R1, R2 of a WED or REC card; H must be orthogonal
+// to both edges (the two types word the complaint differently).
+void read_v_h_r1_r2(const body_card& card, int32_t n, const char* type, const char* tail, vec& v,
+                    vec& h, vec& r1, vec& r2) {
+  copy3(&card.u[1], v);
+  copy3(&card.u[4], h);
+  copy3(&card.u[7], r1);
+  copy3(&card.u[10], r2);
+  check_orthogonal(h, r1,
+                   message_line() << "GEOINI: " << type << " body number " << n
+                                  << " i=" << int32_t{1} << " vector H not orthogonal Ri" << tail);
+  check_orthogonal(h, r2,
+                   message_line() << "GEOINI: " << type << " body number " << n
+                                  << " i=" << int32_t{2} << " vector H not orthogonal Ri" << tail);
+}
+
 void store_sph(writer& out, const body_card& card, int32_t n, const std::string& where) {
   const double* u = card.u;
   vec v;
@@ -142,16 +158,7 @@ void store_sph(writer& out, const body_card& card, int32_t n, const std::string&
 
 void store_wed(writer& out, const body_card& card, int32_t n, const std::string& where) {
   vec v, h, r1, r2;
-  copy3(&card.u[1], v);
-  copy3(&card.u[4], h);
-  copy3(&card.u[7], r1);
-  copy3(&card.u[10], r2);
-  check_orthogonal(h, r1,
-                   message_line() << "GEOINI: WED body number " << n << " i=" << int32_t{1}
-                                  << " vector H not orthogonal Ri.");
-  check_orthogonal(h, r2,
-                   message_line() << "GEOINI: WED body number " << n << " i=" << int32_t{2}
-                                  << " vector H not orthogonal Ri.");
+  read_v_h_r1_r2(card, n, "WED", ".", v, h, r1, r2);
   if (norm(h) == 0.0) degenerate(body::wed, n, " height vector H", where);
   if (norm(r1) == 0.0) degenerate(body::wed, n, " edge vector R1", where);
   if (norm(r2) == 0.0) degenerate(body::wed, n, " edge vector R2", where);
@@ -261,16 +268,7 @@ void store_rcc_trc(int type, writer& out, const body_card& card, int32_t n,
 
 void store_rec(writer& out, const body_card& card, int32_t n, const std::string& where) {
   vec v, h, r1, r2;
-  copy3(&card.u[1], v);
-  copy3(&card.u[4], h);
-  copy3(&card.u[7], r1);
-  copy3(&card.u[10], r2);
-  check_orthogonal(h, r1,
-                   message_line() << "GEOINI: REC body number " << n << " i=" << int32_t{1}
-                                  << " vector H not orthogonal Ri !");
-  check_orthogonal(h, r2,
-                   message_line() << "GEOINI: REC body number " << n << " i=" << int32_t{2}
-                                  << " vector H not orthogonal Ri !");
+  read_v_h_r1_r2(card, n, "REC", " !", v, h, r1, r2);
   check_orthogonal(r1, r2,
                    message_line() << "REC: body number " << n << " vector R1 not orthogonal R2 !");
   if (norm(h) == 0.0) degenerate(body::rec, n, " axis H", where);
