@@ -24,8 +24,8 @@ inline sptu_block sptu_list;
 // De-excitation settings, copied from parlev(23..29) at every de-excitation; parlev(30) and
 // parlev(31) are read in place.
 struct deex_settings_block {
-  int32_t ican = 0;    // open evaporation channels (parlev 23, truncated)
-  int32_t ima = 3;     // multifragmentation mode (parlev 24, truncated)
+  int32_t ican = 0;      // open evaporation channels (parlev 23, truncated)
+  int32_t ima = 3;       // multifragmentation mode (parlev 24, truncated)
   float epsil0 = 16.0f;  // MeV, multifragmentation (parlev 25)
   float fkacol = 2.0f;   // multifragmentation Coulomb volume factor (parlev 26)
   float rncl = 0.0f;     // fm, Coulomb radius parameter of evaporation, < 0.1 channel-dependent

@@ -24,15 +24,15 @@ inline gj_block gj_table = {gj_ground};
 
 // State of the nucleus being evaporated.
 struct evap_block {
-  float uev;  // MeV, excitation energy
-  float aev;  // mass number
-  float zev;  // charge
+  float uev;                         // MeV, excitation energy
+  float aev;                         // mass number
+  float zev;                         // charge
   farray<float, evap_channels> rj;   // MeV, largest kinetic energy above the barrier, -1000 closed
   farray<float, evap_channels> vj;   // MeV, Coulomb barrier
   farray<float, evap_channels> afj;  // mass number of the residual of each channel
   farray<float, evap_channels> zfj;  // charge of the residual of each channel
-  float an;  // 1/MeV, level-density coefficient of evaporation
-  float af;  // 1/MeV, level-density coefficient of the fission saddle
+  float an;                          // 1/MeV, level-density coefficient of evaporation
+  float af;                          // 1/MeV, level-density coefficient of the fission saddle
 };
 inline evap_block evap_state;
 
@@ -42,11 +42,11 @@ void evanuc(float& u, float& a, float& z, float& px, float& py, float& pz, int32
 // evapin: evaporation of a fission fragment, without a fission channel.
 void evapin(float& u, float& a, float& z, float& px, float& py, float& pz, int32_t& k);
 // gammac: partial width of channel j.
-float gammac(const int32_t& j, const float& a, const float& u, const float& an,
-             const float& an2, const float& af, const float& r0);
+float gammac(const int32_t& j, const float& a, const float& u, const float& an, const float& an2,
+             const float& af, const float& r0);
 // gamma1: the width formula of every channel.
-float gamma1(const int32_t& j, const float& a, const float& u, const float& an,
-             const float& an2, const float& af);
+float gamma1(const int32_t& j, const float& a, const float& u, const float& an, const float& an2,
+             const float& af);
 // tkin1: kinetic energy (MeV) of the particle of channel j.
 float tkin1(const int32_t& j, const float& an2, const float& af);
 // colomb: Coulomb barrier (MeV) of channel j.

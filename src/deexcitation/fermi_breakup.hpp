@@ -8,11 +8,11 @@
 
 namespace kv {
 
-constexpr long fermi_states = 100;         // fragment-state table
-constexpr long fermi_max_fragments = 20;   // fragments of one partition, mass numbers
+constexpr long fermi_states = 100;        // fragment-state table
+constexpr long fermi_max_fragments = 20;  // fragments of one partition, mass numbers
 constexpr long fermi_max_partitions = 2000;
-constexpr long fermi_max_entries = 9000;   // fragment states of all partitions together
-constexpr long fermi_max_products = 99;    // products after the decays
+constexpr long fermi_max_entries = 9000;  // fragment states of all partitions together
+constexpr long fermi_max_products = 99;   // products after the decays
 constexpr long dmass_max_z = 10;
 constexpr long dmass_max_n = 11;
 
@@ -23,9 +23,9 @@ struct fermi_tables_block {
   farray<int32_t, fermi_states> gsp;  // degeneracy 2J+1
   farray<float, fermi_states> estar;  // MeV, excitation energy of the state
   fixed_array<float, dim<0, dmass_max_z>, dim<0, dmass_max_n>> dmass;  // MeV, by (Z, N)
-  farray<float, fermi_max_fragments> bn;  // phase-space constants B(n)
-  float b;                                // volume factor
-  int32_t nstates;                        // filled rows (100 or 33)
+  farray<float, fermi_max_fragments> bn;                               // phase-space constants B(n)
+  float b;                                                             // volume factor
+  int32_t nstates;                                                     // filled rows (100 or 33)
 };
 inline fermi_tables_block fermi_tables;
 

@@ -7,16 +7,16 @@ namespace kv {
 
 // Parameters of the mass, charge and kinetic-energy distributions of the last split.
 struct fission_model_block {
-  float e1;       // exponential factor of the symmetric-to-asymmetric ratio
-  float r;        // weight of the symmetric mode relative to the asymmetric modes
-  float as;       // centre of the symmetric mode (A/2)
-  float ah1;      // 134, heavy centre of the first asymmetric mode
-  float ah2;      // 141, heavy centre of the second asymmetric mode
-  float sigma_s;  // width of the symmetric mode
-  float sigma2;   // width of the first asymmetric mode
-  float sigma1;   // width of the second asymmetric mode
-  float sigma_z;  // width of the charge distribution
-  float z_mean;   // centre of the charge distribution
+  float e1;        // exponential factor of the symmetric-to-asymmetric ratio
+  float r;         // weight of the symmetric mode relative to the asymmetric modes
+  float as;        // centre of the symmetric mode (A/2)
+  float ah1;       // 134, heavy centre of the first asymmetric mode
+  float ah2;       // 141, heavy centre of the second asymmetric mode
+  float sigma_s;   // width of the symmetric mode
+  float sigma2;    // width of the first asymmetric mode
+  float sigma1;    // width of the second asymmetric mode
+  float sigma_z;   // width of the charge distribution
+  float z_mean;    // centre of the charge distribution
   float tke_mean;  // MeV, mean total kinetic energy
   float norm;      // normalisation of the kinetic-energy shape
 };
