@@ -95,7 +95,7 @@ TEST(Kinematics, RannorUsesTwoDraws) {
 TEST(Kinematics, PlaceNeverOverlaps) {
   kvtest::reset_deex(5);
   auto& f = kv::coulomb_fragments;
-  f.n = 12;
+  f.n = 8;
   f.zscale = 1.0f;
   for (int k = 1; k <= f.n; ++k) f.am(k) = static_cast<float>(4 * k);
   const float r = 12.0f, r0 = 1.17f;

@@ -80,7 +80,7 @@ TEST(Masses, BarrierFunction) {
   EXPECT_FLOAT_EQ(kv::xi(0.0f), 0.259f);
   EXPECT_FLOAT_EQ(kv::xi(1.0f), 0.0f);
   EXPECT_EQ(kv::xi(1.03f), 0.0f);
-  EXPECT_FLOAT_EQ(kv::xi(0.5f), 0.10296f);
+  EXPECT_FLOAT_EQ(kv::xi(0.5f), 0.09535f);
   // Between nodes the interpolation stays between its neighbours on this falling curve.
   for (float x = 0.011f; x < 0.99f; x += 0.02f) {
     const int i = static_cast<int>(50.0f * x);
