@@ -8,6 +8,7 @@
 #include <cstdint>
 
 #include "recio/farray.hpp"
+#include "run/interaction_scalars.hpp"  // iseamode, idifmode and the generator's scalars
 
 namespace kv {
 
@@ -31,17 +32,18 @@ farray<T, 2> pair_of(const T& a, const T& b) {
 
 // Settings of the string model. Single-precision constants are widened as the model holds them.
 struct qgsm_settings_block {
-  int32_t ref_code = 1120;  // identity code of the proton read by the diagram generators
-  int32_t drv_nevent = 13;  // nevent: event count of the stand-alone driver
-  int32_t ievent = 0;       // event counter of the stand-alone driver
-  int32_t max_tries = 20;   // ntry: attempt budget of the driver, diagrams and fragmentation
-  int32_t notre = 1;        // print switch of the stand-alone event printer
-  int32_t nodcay = 0;       // 1: empty decay table, nothing decays
-  int32_t noeta = 0;        // 1: the eta stays undecayed
-  int32_t nopi0 = 1;        // 1: the pi0 stays undecayed
-  int32_t noka0 = 1;        // 1: K0 and anti-K0 are not turned into KS/KL
-  int32_t inunit = 18;      // input unit of the decay-table echo
-  int32_t prunit = 16;      // print unit of every message of the string model
+  int32_t ref_code = 1120;         // identity code of the proton read by the diagram generators
+  int32_t drv_nevent = 13;         // nevent: event count of the stand-alone driver
+  int32_t ievent = 0;              // event counter of the stand-alone driver
+  int32_t max_tries = 20;          // ntry: attempt budget of the driver, diagrams and fragmentation
+  int32_t notre = 1;               // print switch of the stand-alone event printer
+  int32_t nodcay = 0;              // 1: empty decay table, nothing decays
+  int32_t noeta = 0;               // 1: the eta stays undecayed
+  int32_t nopi0 = 1;               // 1: the pi0 stays undecayed
+  int32_t noka0 = 1;               // 1: K0 and anti-K0 are not turned into KS/KL
+  int32_t inunit = 18;             // input unit of the decay-table echo
+  farray<int32_t, 2> spare_units;  // two further unit words: initam sets 17 and 5, none reads
+  int32_t prunit = 16;             // print unit of every message of the string model
   // gh1h2: one switch per reaction type (index 1..11).
   farray<int32_t, n_reaction_types> reaction_on = qgsm_detail::filled<int32_t, 11>(1);
   int32_t chains_mode = 1;                      // ichain
@@ -87,26 +89,48 @@ struct qgsm_print_switch_block {
 inline qgsm_print_switch_block qgsm_print_switch;
 
 // Words of the cascade's pair tables that the collision models read.
+constexpr long cascade_particles = 5999;  // entries of the cascade memory
+constexpr long pair_table_capacity = 50000;
+constexpr long candidate_nucleons = 100;  // candidates of one search
+constexpr long diagnostics_snapshot_words = 70000;
 struct cascade_pair_tables_block {
   int32_t elastic_switch = 0;  // first word: 1 elastic allowed, 0 an inelastic collision wanted
   double sig_pair_tot = 0.0;   // mb, sigtot: total cross section of the pair
   double sig_pair_el = 0.0;    // mb, sigel: elastic cross section of the pair
   double sig_assoc = 0.0;      // mb, sum of the four pion-nucleon strange/eta channels
+  // The cascade's formation factors, residue motion, search bookkeeping and pair table.
+  int32_t strange_variant;                        // mode word of the strange add-on
+  farray<double, cascade_particles> clider;       // reduced cross-section factor per particle
+  int32_t iform;                                  // 1 lets unformed particles interact
+  farray<double, 3, 2> vnuc;                      // velocity of each residue, units of c
+  farray<double, 3, 2> rnuc;                      // fm, centre of each residue
+  farray<double, 16> vframe;                      // velocities and Lorentz factors of frames
+  farray<int32_t, 2> idcros;                      // identity codes of the pair under test
+  int32_t iretry;                                 // 1 while a search repeats
+  farray<int32_t, cascade_particles> nukp;        // next partner nucleon in nucleus 1
+  farray<int32_t, cascade_particles> nukt;        // next partner nucleon in nucleus 2
+  farray<int32_t, pair_table_capacity> int4;      // pair code j + 10000 i, i > j
+  int32_t npair;                                  // entries of the pair table
+  farray<int32_t, 2> lastij;                      // indices of the last selected event
+  int32_t lastk;                                  // kind of the last selected event
+  farray<float, diagnostics_snapshot_words> up2;  // snapshot buffer of the diagnostics
+  int32_t naccep;                                 // 1 accepted, 0 blocked, -1 at start
+  double tcasc;                                   // fm/c, the cascade clock
+  farray<double, 3> bimp;                         // fm, copy of the impact point
+  farray<int32_t, candidate_nucleons> nukc;       // candidate nucleons, nearest first
 };
 inline cascade_pair_tables_block cascade_pair_tables;
 
-// String-model word of the cascade's nuclei block.
+// The two nuclei of the cascade; k = 1 projectile, 2 target.
+constexpr long max_nucleons = 240;  // nucleons of one nucleus
 struct cascade_nuclei_block {
-  int32_t qgsm_switch = 0;  // 1 while planar's chain is fragmented
+  farray<double, 2> formation;            // GeV, MMES and MBAR of the formation time
+  int32_t qgsm_switch = 0;                // 1 while planar's chain is fragmented
+  farray<double, 2, max_nucleons, 3> xc;  // fm, nucleon positions from the nucleus centre
+  farray<int32_t, 2, max_nucleons> iz;    // 1 proton, 0 neutron
+  double tlate;                           // fm/c, late-time limit of the cascade
 };
 inline cascade_nuclei_block cascade_nuclei;
-
-// String-model words of the interaction scalars.
-struct interaction_scalars_block {
-  int32_t iseamode = 0;  // 1 while sea chains are fragmented
-  int32_t idifmode = 0;  // 1 while a diffractive event is built
-};
-inline interaction_scalars_block interaction_scalars;
 
 // Fragmentation switch: 0 selects the formation-point rule of the cluster and string routines.
 struct fragmentation_switch_block {

@@ -19,10 +19,10 @@ namespace {
 // hyperons: Sigma and Lambda leave as nucleons; eta, omega and phi as pi0; resonances, Xi,
 // Omega and the K short and long are dropped.
 constexpr int32_t jpart_of_row[hadron_kinds] = {
-    4, 3, 9, 8, 10, 11, 5, 5, 5, 4, 3, 9, 8, 10, 11, 5, 5, 5,    // mesons
-    7, 6, 7, 6, 6,  0,  0, 6, 0, 0, 0, 0, 0, 0,  0,  0, 0, 0,    // antibaryons
-    2, 1, 2, 1, 1,  0,  0, 1, 0, 0, 0, 0, 0, 0,  0,  0, 0, 0,    // baryons
-    0, 0, 12, 13, 14, 16, 15, 17, 19, 18, 20};                   // K short/long, photon, leptons
+    4, 3, 9,  8,  10, 11, 5,  5,  5,  4,  3, 9, 8, 10, 11, 5, 5, 5,  // mesons
+    7, 6, 7,  6,  6,  0,  0,  6,  0,  0,  0, 0, 0, 0,  0,  0, 0, 0,  // antibaryons
+    2, 1, 2,  1,  1,  0,  0,  1,  0,  0,  0, 0, 0, 0,  0,  0, 0, 0,  // baryons
+    0, 0, 12, 13, 14, 16, 15, 17, 19, 18, 20};  // K short/long, photon, leptons
 
 struct kind_row {
   float code;  // charge code: the charge, or a code that tells apart equal charge and mass
@@ -32,9 +32,9 @@ struct kind_row {
 // Rows by JPART 1..24. The photon and the leptons carry their JPART in both words, so that a
 // lepton neither ends the list (word 6 = 0) nor falls into a hadron's mass window.
 constexpr kind_row kind_rows[24] = {
-    {0, 940},  {1, 940},  {-1, 140}, {1, 140},  {0, 140},  {6, 940},   {-1, 940},  {-1, 495},
-    {1, 495},  {0, 495},  {11, 495}, {12, 12},  {13, 13},  {14, 14},   {15, 15},   {16, 16},
-    {17, 17},  {18, 18},  {19, 19},  {20, 20},  {1, 1880}, {1, 2820},  {2, 2820},  {2, 3760}};
+    {0, 940}, {1, 940}, {-1, 140}, {1, 140}, {0, 140},  {6, 940},  {-1, 940}, {-1, 495},
+    {1, 495}, {0, 495}, {11, 495}, {12, 12}, {13, 13},  {14, 14},  {15, 15},  {16, 16},
+    {17, 17}, {18, 18}, {19, 19},  {20, 20}, {1, 1880}, {1, 2820}, {2, 2820}, {2, 3760}};
 
 constexpr int32_t first_lepton = 13, last_lepton = 20;
 
@@ -106,8 +106,8 @@ void orxcon(const int32_t& mv, int32_t& kspt) {
       else if (a == 4 && z == 2)
         jpart = 24;
       else
-        generator_log(recio::format("(' ORXCON-COALES PROBLEMS, NUMTRE=',I8)",
-                                    history_counters.numtre));
+        generator_log(
+            recio::format("(' ORXCON-COALES PROBLEMS, NUMTRE=',I8)", history_counters.numtre));
     }
     if (jpart == 0) {
       --kspt;
@@ -133,8 +133,8 @@ void orxcon(const int32_t& mv, int32_t& kspt) {
   is.trsum += 1000.0f * recoil;
 }
 
-void prespt(const int32_t& kfirst, const int32_t& klast, int32_t& kspt, int32_t& iret,
-            const float&, const float&, const float&) {
+void prespt(const int32_t& kfirst, const int32_t& klast, int32_t& kspt, int32_t& iret, const float&,
+            const float&, const float&) {
   const auto& pme = memorx.pme;
   const auto& ime = memorx.ime;
   const int32_t nspt2 = secondary_particle_table.nspt2;
@@ -142,9 +142,10 @@ void prespt(const int32_t& kfirst, const int32_t& klast, int32_t& kspt, int32_t&
   int32_t kend = kspt + count;
   if (kend >= nspt2 - 1) {
     iret = 1;
-    generator_log(recio::format("(' PRESPT DIAGNOSTIC: OVERFILLING OF SPT',                       "
-                                "'KFINIS=',I4,'  IXINIT=',I12,'  NUMTRE=',I6)",
-                                kend, history_counters.ixinit, history_counters.numtre));
+    generator_log(
+        recio::format("(' PRESPT DIAGNOSTIC: OVERFILLING OF SPT',                       "
+                      "'KFINIS=',I4,'  IXINIT=',I12,'  NUMTRE=',I6)",
+                      kend, history_counters.ixinit, history_counters.numtre));
     kend = nspt2 - 1;
   }
   for (int32_t i = 1; i <= count; ++i) {

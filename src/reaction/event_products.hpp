@@ -11,7 +11,7 @@ namespace kv {
 
 // Per-code statistics of idpjpr in the order of the hadron table; read by nobody.
 struct idpjpr_tables_block {
-  farray<float, hadron_kinds> tsum;     // MeV, kinetic energies converted so far
+  farray<float, hadron_kinds> tsum;      // MeV, kinetic energies converted so far
   farray<int32_t, hadron_kinds> ncount;  // products converted so far
   farray<int32_t, hadron_kinds> jplast;  // JPART given to the last of them
 };

@@ -47,8 +47,8 @@ void residue(int k, int32_t& klast, int32_t& kspt, int32_t& nstart, int32_t& ire
   const float h = static_cast<float>(is.exh(k));
   const float pzc = static_cast<float>(is.expz(k));
   int32_t first = 0;
-  generator_stages.preequilibrium(u, a, z, px, py, pz, preco_alev, preco_unused, preco_r0, klast,
-                                  n, p, h, pzc, first);
+  generator_stages.preequilibrium(u, a, z, px, py, pz, preco_alev, preco_unused, preco_r0, klast, n,
+                                  p, h, pzc, first);
   prespt(kfirst, klast, kspt, iret, px, py, pz);
   is.deex_in(1) = is.res_uaz(1);
   is.deex_in(2) = is.res_uaz(2);

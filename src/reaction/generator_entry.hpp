@@ -14,9 +14,9 @@ namespace kv {
 // residue stages; a test puts synthetic stages in their place to follow the flow around them.
 struct generator_stages_block {
   void (*cascade)(int32_t&, const double&, const double&, int32_t&, int32_t&, int32_t&) = cascan;
-  void (*preequilibrium)(float&, float&, float&, float&, float&, float&, const float&,
-                         const float&, const float&, int32_t&, const int32_t&, const float&,
-                         const float&, const float&, int32_t&) = preco;
+  void (*preequilibrium)(float&, float&, float&, float&, float&, float&, const float&, const float&,
+                         const float&, int32_t&, const int32_t&, const float&, const float&,
+                         const float&, int32_t&) = preco;
   void (*deexcitation)(const float&, const float&, const float&, const float&, const float&,
                        const float&, int32_t&, int32_t&, int32_t&) = deex;
 };

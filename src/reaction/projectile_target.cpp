@@ -30,10 +30,10 @@ struct hadron_projectile {
 
 // Rows by JPART 1..11; row 5 (pi0) is refused before it is read.
 constexpr hadron_projectile hadron_rows[11] = {
-    {1, 0, 0, nucleon_mass_gev},  {1, 1, 0, nucleon_mass_gev},  {0, -1, 0, pion_mass_gev},
-    {0, 1, 0, pion_mass_gev},     {0, 0, 0, pion_mass_gev},     {-1, 0, 0, nucleon_mass_gev},
+    {1, 0, 0, nucleon_mass_gev},   {1, 1, 0, nucleon_mass_gev}, {0, -1, 0, pion_mass_gev},
+    {0, 1, 0, pion_mass_gev},      {0, 0, 0, pion_mass_gev},    {-1, 0, 0, nucleon_mass_gev},
     {-1, -1, 0, nucleon_mass_gev}, {0, -1, -1, kaon_mass_gev},  {0, 1, 1, kaon_mass_gev},
-    {0, 0, 1, kaon_mass_gev},     {0, 0, -1, kaon_mass_gev}};
+    {0, 0, 1, kaon_mass_gev},      {0, 0, -1, kaon_mass_gev}};
 
 double parlev(int k) { return static_cast<double>(level_parameters.parlev(k)); }
 
@@ -53,7 +53,8 @@ void nucleus_density(int k) {
   is.vpi = parlev(6);
   is.c(k) = parlev(7);
   is.d(k) = parlev(8);
-  is.r0n(k) = parlev(r0n_light(static_cast<int32_t>(is.anucl(k)), static_cast<int32_t>(is.znucl(k))));
+  is.r0n(k) =
+      parlev(r0n_light(static_cast<int32_t>(is.anucl(k)), static_cast<int32_t>(is.znucl(k))));
   is.rmax(k) = 0.0;
 }
 

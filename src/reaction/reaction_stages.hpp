@@ -18,8 +18,8 @@ using code_record = farray<int32_t, 5>;
 // cascan(ntrans, rcore, bext, mv, ircas, iret): the intranuclear cascade of one interaction;
 // fills memorx with mv particles and the residues in interaction_scalars; iret := 1 when the
 // target stayed unexcited in every attempt.
-void cascan(int32_t& ntrans, const double& rcore, const double& bext, int32_t& mv,
-            int32_t& ircas, int32_t& iret);
+void cascan(int32_t& ntrans, const double& rcore, const double& bext, int32_t& mv, int32_t& ircas,
+            int32_t& iret);
 // ghelp(r0, a, r, c, d, tf0, rmax): density radius, Fermi energy and cut-off radius of a nucleus.
 void ghelp(const double& r0, const double& a, double& r, const double& c, const double& d,
            double& tf0, double& rmax);

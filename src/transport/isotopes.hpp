@@ -23,7 +23,7 @@ struct natural_isotope_entry {
   char symbol[3];
   int32_t z;
   int32_t count;
-  std::array<natural_isotope, max_isotopes_per_element> isotopes;
+  natural_isotope isotopes[max_isotopes_per_element];
 };
 extern const natural_isotope_entry natural_isotope_table[natural_isotope_entries];
 

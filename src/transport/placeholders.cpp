@@ -5,8 +5,8 @@
 namespace kv {
 
 void gentre(const int32_t&) {}  // placeholder until the particle tree is built
-void lnmacr() {}          // placeholder until the low-energy neutrons are built
-void clerln() {}          // placeholder until the low-energy neutrons are built
-void neutlo() {}          // placeholder until the low-energy neutrons are built
+void lnmacr() {}                // placeholder until the low-energy neutrons are built
+void clerln() {}                // placeholder until the low-energy neutrons are built
+void neutlo() {}                // placeholder until the low-energy neutrons are built
 
 }  // namespace kv
