@@ -1,13 +1,14 @@
+#include "reaction/event_products.hpp"
+
 #include <gtest/gtest.h>
 
 #include <cmath>
 #include <string>
 
 #include "deexcitation/reaction_blocks.hpp"
-#include "reaction/event_products.hpp"
 #include "run/history_blocks.hpp"
-#include "run/secondary_particle_table.hpp"
 #include "run/messages.hpp"
+#include "run/secondary_particle_table.hpp"
 #include "support/test_support.hpp"
 
 namespace {
@@ -44,9 +45,9 @@ void put(int32_t e, int32_t code, int32_t q, int32_t b, double px, double py, do
 // the K short and long are dropped (0).
 TEST(Idpjpr, EveryCodeOfTheHadronTable) {
   const int32_t expected[kv::hadron_kinds] = {
-      4, 3, 9, 8, 10, 11, 5, 5, 5, 4, 3, 9, 8, 10, 11, 5, 5, 5,  //
-      7, 6, 7, 6, 6, 0, 0, 6, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0,      //
-      2, 1, 2, 1, 1, 0, 0, 1, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0,      //
+      4, 3, 9,  8,  10, 11, 5,  5,  5,  4,  3, 9, 8, 10, 11, 5, 5, 5,  //
+      7, 6, 7,  6,  6,  0,  0,  6,  0,  0,  0, 0, 0, 0,  0,  0, 0, 0,  //
+      2, 1, 2,  1,  1,  0,  0,  1,  0,  0,  0, 0, 0, 0,  0,  0, 0, 0,  //
       0, 0, 12, 13, 14, 16, 15, 17, 19, 18, 20};
   for (int i = 0; i < kv::hadron_kinds; ++i) {
     int32_t jpart = -1;
@@ -90,9 +91,9 @@ TEST(Typart, MassWindowsAndCharges) {
     float rmass;
     int32_t jpart;
   };
-  const row rows[] = {{1, 946.0f, 2},  {0, 939.6f, 1},  {-1, 938.3f, 7}, {6, 940.0f, 6},
-                      {-1, 139.6f, 3}, {0, 135.0f, 5},  {1, 130.5f, 4},  {-1, 493.7f, 8},
-                      {0, 497.6f, 10}, {1, 495.0f, 9},  {11, 495.0f, 11}, {12, 12.0f, 12},
+  const row rows[] = {{1, 946.0f, 2},   {0, 939.6f, 1},   {-1, 938.3f, 7},  {6, 940.0f, 6},
+                      {-1, 139.6f, 3},  {0, 135.0f, 5},   {1, 130.5f, 4},   {-1, 493.7f, 8},
+                      {0, 497.6f, 10},  {1, 495.0f, 9},   {11, 495.0f, 11}, {12, 12.0f, 12},
                       {1, 1875.6f, 21}, {1, 2811.0f, 22}, {2, 2829.0f, 23}, {2, 3751.0f, 24}};
   for (const auto& r : rows) {
     int32_t jpart = -1;
@@ -128,7 +129,8 @@ TEST(TypartDeathTest, InvalidParticleStopsWithTwoLines) {
         int32_t jpart = 0;
         kv::typart(1, 951.0f, jpart);
       },
-      testing::ExitedWithCode(70), "TYPART DIAGNOSTIC: INVALID PARTICLE, ICHARG=  1  RMASS=  951.0");
+      testing::ExitedWithCode(70),
+      "TYPART DIAGNOSTIC: INVALID PARTICLE, ICHARG=  1  RMASS=  951.0");
   const std::string text = dir.read("t.log");
   EXPECT_NE(text.find("ICHARG=  1  RMASS=  951.0\n"
                       "                    IXINIT=       12345  NUMTRE=     7   STOP"),
@@ -145,17 +147,19 @@ TEST(TypartDeathTest, InvalidParticleStopsWithTwoLines) {
 
 TEST(Orxcon, DropsWhatTheTransportCannotCarryAndMovesTheRestUp) {
   reset_tables();
-  EXPECT_EQ([] {
-    int32_t k = -1;
-    kv::orxcon(0, k);
-    return k;
-  }(), 1);
-  put(1, 1120, 1, 1, 0.0, 0.0, 0.5, 0.94);   // proton along z
-  put(2, 20, 0, 0, 0.3, 0.0, 0.0, 0.4977);   // K short: dropped
-  put(3, 1111, 2, 1, 0.1, 0.0, 0.0, 1.232);  // Delta++: dropped
-  put(4, 0, 2, 5, 0.0, 0.2, 0.0, 4.7);       // fragment (5, 2): dropped with a log line
-  put(5, 0, 1, 2, 0.0, 0.3, 0.0, 1.88);      // deuteron along y
-  put(6, 12, -1, 0, -0.4, 0.0, 0.0, 0.0005); // electron along -x
+  EXPECT_EQ(
+      [] {
+        int32_t k = -1;
+        kv::orxcon(0, k);
+        return k;
+      }(),
+      1);
+  put(1, 1120, 1, 1, 0.0, 0.0, 0.5, 0.94);    // proton along z
+  put(2, 20, 0, 0, 0.3, 0.0, 0.0, 0.4977);    // K short: dropped
+  put(3, 1111, 2, 1, 0.1, 0.0, 0.0, 1.232);   // Delta++: dropped
+  put(4, 0, 2, 5, 0.0, 0.2, 0.0, 4.7);        // fragment (5, 2): dropped with a log line
+  put(5, 0, 1, 2, 0.0, 0.3, 0.0, 1.88);       // deuteron along y
+  put(6, 12, -1, 0, -0.4, 0.0, 0.0, 0.0005);  // electron along -x
   kv::memorx.ime(2, 6) = 12;
   int32_t kspt = 0;
   kv::orxcon(6, kspt);

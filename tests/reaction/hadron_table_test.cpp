@@ -1,8 +1,8 @@
+#include "reaction/hadron_table.hpp"
+
 #include <gtest/gtest.h>
 
 #include <string>
-
-#include "reaction/hadron_table.hpp"
 
 namespace {
 

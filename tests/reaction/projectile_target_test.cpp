@@ -1,8 +1,9 @@
+#include "reaction/projectile_target.hpp"
+
 #include <gtest/gtest.h>
 
 #include "hadron/qgsm_settings.hpp"
 #include "reaction/cascade_blocks.hpp"
-#include "reaction/projectile_target.hpp"
 #include "run/beam_parameters.hpp"
 #include "run/interaction_scalars.hpp"
 #include "run/level_parameters.hpp"
@@ -33,8 +34,8 @@ TEST(Conorx, RadiusParameterOfLightAndOtherNuclei) {
     double a;  // the only isotope, or 0 for an element of several
     int32_t parameter;
   };
-  const row rows[] = {{101, 2, 10}, {102, 3, 11}, {104, 3, 12}, {2, 4, 13}, {105, 6, 14},
-                      {4, 9, 16},   {106, 10, 17}, {1, 1, 9},   {13, 27, 9}, {82, 0, 9},
+  const row rows[] = {{101, 2, 10}, {102, 3, 11},  {104, 3, 12}, {2, 4, 13},  {105, 6, 14},
+                      {4, 9, 16},   {106, 10, 17}, {1, 1, 9},    {13, 27, 9}, {82, 0, 9},
                       {6, 0, 9},    {8, 0, 9},     {7, 0, 9}};
   for (const auto& r : rows) {
     reaction(2, 1000.0f, r.nuclid);
@@ -70,10 +71,9 @@ TEST(Conorx, HadronProjectiles) {
   };
   const double mn = static_cast<double>(0.94f), mpi = static_cast<double>(0.14f),
                mk = static_cast<double>(0.495f);
-  const row rows[] = {{1, 1, 0, 0, mn},    {2, 1, 1, 0, mn},    {3, 0, -1, 0, mpi},
-                      {4, 0, 1, 0, mpi},   {6, -1, 0, 0, mn},   {7, -1, -1, 0, mn},
-                      {8, 0, -1, -1, mk},  {9, 0, 1, 1, mk},    {10, 0, 0, 1, mk},
-                      {11, 0, 0, -1, mk},  {0, 1, 0, 0, mn},    {-4, 1, 0, 0, mn}};
+  const row rows[] = {{1, 1, 0, 0, mn},  {2, 1, 1, 0, mn},   {3, 0, -1, 0, mpi}, {4, 0, 1, 0, mpi},
+                      {6, -1, 0, 0, mn}, {7, -1, -1, 0, mn}, {8, 0, -1, -1, mk}, {9, 0, 1, 1, mk},
+                      {10, 0, 0, 1, mk}, {11, 0, 0, -1, mk}, {0, 1, 0, 0, mn},   {-4, 1, 0, 0, mn}};
   for (const auto& r : rows) {
     reaction(r.jpart, 1500.0f, 26);
     const auto& is = kv::interaction_scalars;

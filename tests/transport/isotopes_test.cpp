@@ -1,6 +1,6 @@
-#include <gtest/gtest.h>
-
 #include "transport/isotopes.hpp"
+
+#include <gtest/gtest.h>
 
 namespace {
 
@@ -26,8 +26,8 @@ TEST(Amixis, FixedFirstDrawsAndSingleIsotopes) {
   const struct {
     int32_t nuclid;
     float a;
-  } single[] = {{1, 1}, {2, 4}, {101, 2}, {102, 3}, {103, 235}, {104, 3}, {105, 6}, {106, 10},
-                {107, 240}, {79, 197}};
+  } single[] = {{1, 1},   {2, 4},   {101, 2},  {102, 3},   {103, 235},
+                {104, 3}, {105, 6}, {106, 10}, {107, 240}, {79, 197}};
   for (const auto& s : single)
     for (int n = 0; n < 5; ++n) EXPECT_EQ(kv::amixis(s.nuclid), s.a) << s.nuclid;
 }
