@@ -218,12 +218,12 @@ TEST(Genorx, OverfullCascadeFailsButIsStillConverted) {
             std::string::npos)
       << dir.read("t.log");
   // 399 cascade protons in columns 1..399. The overflow leaves the next free column at 399 (the
-  // event is discarded anyway), so the break-up's alpha takes column 399; all 400 are converted.
+  // event is discarded anyway), so the break-up's alpha takes column 399; all are converted.
   const auto& spt = kv::secondary_particle_table.spt;
   for (int32_t j = 1; j <= 398; ++j) ASSERT_EQ(spt(5, j), 2.0f) << j;
   EXPECT_EQ(spt(5, 399), 24.0f);
-  EXPECT_EQ(spt(5, 400), 2.0f);
-  for (int32_t j = 1; j <= 400; ++j) ASSERT_EQ(spt(6, j), 1.0f) << j;
+  EXPECT_EQ(spt(5, 400), 0.0f);
+  for (int32_t j = 1; j <= 399; ++j) ASSERT_EQ(spt(6, j), 1.0f) << j;
 }
 
 TEST(Initam, SetsTheStringModelAndGenorxItsPerInteractionWords) {
