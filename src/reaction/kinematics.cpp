@@ -1,9 +1,12 @@
 // Directions as (cos theta, sin phi, cos phi): turning between frames, Cartesian to polar.
+#include "reaction/kinematics.hpp"
+
 #include <cmath>
 
+#include "recio/list_directed.hpp"
 #include "run/constants.hpp"
+#include "run/messages.hpp"
 #include "run/random.hpp"
-#include "transport/reaction_services.hpp"
 
 namespace kv {
 
@@ -11,6 +14,9 @@ namespace {
 
 // sin and cos of 45 degrees in single precision: the fixed azimuth of a direction along z.
 constexpr float azimuth_on_axis = 0.70710677f;
+
+// The tolerance factor of idintg, a single-precision constant widened to double.
+constexpr double idintg_factor = static_cast<double>(1.0001f);
 
 }  // namespace
 
@@ -63,5 +69,52 @@ void decars(float& px, float& py, float& pz, float& p, float& ct, float& sf, flo
   sf = static_cast<float>(y / ps);
   cf = static_cast<float>(x / ps);
 }
+
+void rotord(const farray<float, 3>& ar, const farray<float, 3>& br, const farray<float, 3>& cr,
+            farray<float, 3>& v) {
+  double a[3], b[3];
+  for (int k = 0; k < 3; ++k) {
+    a[k] = ar(k + 1);
+    b[k] = br(k + 1);
+  }
+  const double amod = std::sqrt(a[0] * a[0] + a[1] * a[1] + a[2] * a[2]);
+  const double bmod2 = b[0] * b[0] + b[1] * b[1] + b[2] * b[2];
+  const double alpha1 = (a[0] * b[0] + a[1] * b[1] + a[2] * b[2]) / amod;
+  const double bmal = bmod2 - alpha1 * alpha1;
+  if (bmal <= 0.0) {
+    recio::free_list line;
+    line.t("ROTORD: AR,BR,AMOD,BMOD2,ALPHA1,ALPHA1**2,BMAL");
+    for (int k = 1; k <= 3; ++k) line.r(ar(k));
+    for (int k = 1; k <= 3; ++k) line.r(br(k));
+    line.d(amod).d(bmod2).d(alpha1).d(alpha1 * alpha1).d(bmal);
+    kv_info(line.str());
+  }
+  double e1[3], e2[3];
+  for (int k = 0; k < 3; ++k) e1[k] = a[k] / amod;
+  if (bmal > 0.0) {
+    const double sb = std::sqrt(bmal);
+    for (int k = 0; k < 3; ++k) e2[k] = (b[k] - alpha1 * e1[k]) / sb;
+  } else {
+    // br gives no plane: any x axis perpendicular to ar keeps the result a rotation of cr (the
+    // callers draw the azimuth at random anyway), where the formula would divide by zero. The
+    // axis is built from the coordinate axis least aligned with ar.
+    int least = 0;
+    for (int k = 1; k < 3; ++k)
+      if (std::fabs(e1[k]) < std::fabs(e1[least])) least = k;
+    double norm2 = 0.0;
+    for (int k = 0; k < 3; ++k) {
+      e2[k] = (k == least ? 1.0 : 0.0) - e1[least] * e1[k];
+      norm2 += e2[k] * e2[k];
+    }
+    const double n = std::sqrt(norm2);
+    for (int k = 0; k < 3; ++k) e2[k] /= n;
+  }
+  const double e3[3] = {e1[1] * e2[2] - e1[2] * e2[1], e1[2] * e2[0] - e1[0] * e2[2],
+                        e1[0] * e2[1] - e1[1] * e2[0]};
+  const double c1 = cr(1), c2 = cr(2), c3 = cr(3);
+  for (int k = 0; k < 3; ++k) v(k + 1) = static_cast<float>(c1 * e2[k] + c2 * e3[k] + c3 * e1[k]);
+}
+
+int32_t idintg(const double& x) { return static_cast<int32_t>(idintg_factor * x); }
 
 }  // namespace kv

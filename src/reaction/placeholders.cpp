@@ -1,10 +1,35 @@
-// placeholder until the reaction generator is built
-#include "transport/reaction_services.hpp"
+// placeholder until the cascade, the hadron-nucleon path and the event printouts are built
+#include "hadron/qgsm_settings.hpp"
+#include "reaction/reaction_stages.hpp"
 
 namespace kv {
 
-void genorx(int32_t& failed) { failed = 1; }
-void casevp(int32_t& flag) { flag = 0; }
-void initam() {}
+// placeholder until the cascade is built: no attempt excites the target, so the reaction fails.
+void cascan(int32_t& ntrans, const double&, const double&, int32_t& mv, int32_t& ircas,
+            int32_t& iret) {
+  ntrans = 0;
+  mv = 0;
+  ircas = 0;
+  iret = 1;
+}
+void ghelp(const double&, const double&, double&, const double&, const double&, double&, double&) {
+}  // placeholder until the cascade is built
+
+// placeholder until the hadron-nucleon path is built: the collision is abandoned.
+void cnorxh(particle_record&, code_record&, particle_record&, code_record&) {}
+void orxh1(particle_record&, code_record&, particle_record&, code_record&) {}
+void orxcnh(int32_t& kspt, int32_t& iret2) {
+  kspt = 1;
+  iret2 = 1;
+  qgsm_event_flags.event_abort = 1;
+}
+
+// placeholder until the event printouts are built
+void star_header(const int32_t&) {}
+void printout_title(std::string_view) {}
+void priorx(const int32_t&) {}
+void prsptu() {}
+void prihh() {}
+void star(const int32_t&) {}
 
 }  // namespace kv

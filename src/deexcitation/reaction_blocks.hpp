@@ -1,0 +1,41 @@
+// Per-reaction state shared by the reaction generator and the de-excitation: the cascade
+// particle memory, the interaction scalars and the frame rebuild used by the Coulomb expansion.
+#pragma once
+
+#include <cstdint>
+
+#include "recio/farray.hpp"
+#include "run/interaction_scalars.hpp"
+
+namespace kv {
+
+constexpr long memorx_capacity = 5999;  // particles of the cascade memory
+
+// The particle memory: every cascade particle that is not a bound nucleon, and the
+// pre-equilibrium ejectiles appended after the cascade. The number of occupied entries is passed
+// by the callers, not kept here. Pre-equilibrium and the acceptance routines call the same
+// arrays pmemo and imemo.
+struct memorx_block {
+  // pme(1..3) position fm, (4..6) momentum GeV/c, (7) remaining formation time fm/c,
+  // (8) kinetic energy GeV, (9) mass GeV.
+  farray<double, 9, memorx_capacity> pme;
+  // ime(1) charge, (2) identity code of a photon or lepton else 0, (3) strangeness,
+  // (4) baryon number, (5) remaining lifetime of a resonance in 0.001 fm/c (0 stable).
+  farray<int32_t, 5, memorx_capacity> ime;
+};
+inline memorx_block memorx;
+
+// Hadron identity code of each memory particle (1120 proton, -120 pi-, ...); 0 for a nuclear
+// fragment formed in the cascade.
+struct idpme_table {
+  farray<int32_t, memorx_capacity> idpme;
+};
+inline idpme_table idpme_block;
+
+// rotord(ar, br, cr, v): v = cr(1) e2 + cr(2) e3 + cr(3) e1 in the frame whose z axis e1 is ar
+// and whose x axis e2 lies in the plane of ar and br. When br is parallel to ar it reports the
+// frame on the console and the log and takes any x axis perpendicular to ar.
+void rotord(const farray<float, 3>& ar, const farray<float, 3>& br, const farray<float, 3>& cr,
+            farray<float, 3>& v);
+
+}  // namespace kv

@@ -1,0 +1,58 @@
+// State of the intranuclear cascade: nucleon configurations, clock, search state, pair table.
+// The particle memory itself (memorx, idpme) is declared in deexcitation/reaction_blocks.hpp,
+// since pre-equilibrium emission appends to it; the nuclei and the pair tables, which the string
+// model reads, in hadron/qgsm_settings.hpp.
+#pragma once
+
+#include <cstdint>
+
+#include "deexcitation/reaction_blocks.hpp"
+#include "hadron/qgsm_settings.hpp"
+#include "recio/farray.hpp"
+
+namespace kv {
+
+static_assert(cascade_particles == memorx_capacity);
+
+constexpr long memorx_aux_capacity = 6000;
+constexpr long diagnostics_particle_words = 66000;
+
+// Three words per particle written by the acceptance routines when they create a particle.
+struct memorx_aux_block {
+  farray<int32_t, 3, memorx_aux_capacity> aux;
+};
+inline memorx_aux_block memorx_aux;
+
+// The clock, the search state and the event counters.
+struct cascade_work_block {
+  double dtsrch;                                 // fm/c, time of the last completed search
+  int32_t first_hit;                             // a first hadron collision was tested
+  double dtstep;                                 // fm/c, advance of the last step
+  farray<double, 4> tcand;                       // fm/c, candidates of kinds 1, 2, 3, 5
+  farray<double, pair_table_capacity> tij4;      // fm/c, time to each pair collision
+  farray<double, memorx_capacity> tborn;         // fm/c, clock at each creation
+  farray<double, memorx_capacity> sqrts_origin;  // GeV, sqrt(s) that made each particle
+  farray<int32_t, 8> ncolk;                      // tested and accepted events per kind
+  int32_t kindev;                                // kind of the last event
+  int32_t ncoll;                                 // accepted events
+  farray<int32_t, memorx_capacity> icoll;        // ncoll at each particle's creation
+  farray<int32_t, 2> saved_pair;                 // identity codes kept for heinen
+  int32_t conservation_failed;                   // diagnostic flag of heinen
+  int32_t slot_order;                            // 1 lets heinen arrange its products
+};
+inline cascade_work_block cascade_work;
+
+// Per-particle search flags and the saved state of the partner nucleon.
+struct cascade_time_tables_block {
+  farray<int32_t, max_nucleons> mpa;              // projectile nucleon may still collide
+  farray<int32_t, memorx_capacity> myp;           // may still meet a nucleon of nucleus 1
+  farray<int32_t, memorx_capacity> myt;           // the same for nucleus 2
+  farray<int32_t, memorx_capacity> myy;           // 1 new, 0 no pair, >= 2 pairs listed
+  farray<double, 16> holerec;                     // struck nucleon and incoming particle
+  double scoll;                                   // GeV2, s of the pair under test
+  double vpart;                                   // GeV, potential of the incoming one
+  farray<float, diagnostics_particle_words> up1;  // particle buffer of a diagnostic
+};
+inline cascade_time_tables_block cascade_time_tables;
+
+}  // namespace kv

@@ -1,0 +1,204 @@
+// The generator entry: set-up, the hadron-nucleon or nucleus path, residues, frame and kinds.
+#include "reaction/generator_entry.hpp"
+
+#include <cstring>
+#include <string>
+
+#include "deexcitation/reaction_blocks.hpp"
+#include "hadron/qgsm_settings.hpp"
+#include "reaction/event_products.hpp"
+#include "reaction/kinematics.hpp"
+#include "reaction/projectile_target.hpp"
+#include "reaction/reaction_messages.hpp"
+#include "recio/formatted_write.hpp"
+#include "run/history_blocks.hpp"
+#include "run/interaction_scalars.hpp"
+#include "run/secondary_particle_table.hpp"
+
+namespace kv {
+
+namespace {
+
+// Cascade parameters, fm: hard-core radius of a nucleon and extra impact range (single-precision
+// constants widened).
+constexpr double hard_core_radius = static_cast<double>(0.2f);
+constexpr double extra_impact_range = static_cast<double>(1.3f);
+// Pre-equilibrium parameters: level density per nucleon (1/MeV), an unread word, radius (fm).
+constexpr float preco_alev = 0.1f;
+constexpr float preco_unused = 0.1f;
+constexpr float preco_r0 = 1.3f;
+
+// Kind code of snu word 4 for a residue that does not exist.
+constexpr float no_residue = 6.0f;
+constexpr float target_kind = 2.0f;
+
+// Pre-equilibrium emission, copy of its ejectiles and de-excitation of residue k.
+void residue(int k, int32_t& klast, int32_t& kspt, int32_t& nstart, int32_t& iret) {
+  auto& is = interaction_scalars;
+  float u = static_cast<float>(is.ucas(k));
+  float a = static_cast<float>(is.acas(k));
+  float z = static_cast<float>(is.zcas(k));
+  float px = static_cast<float>(is.pcas(1, k));
+  float py = static_cast<float>(is.pcas(2, k));
+  float pz = static_cast<float>(is.pcas(3, k));
+  const int32_t kfirst = klast;
+  const int32_t n = static_cast<int32_t>(is.exn(k));
+  const float p = static_cast<float>(is.exn(k) - is.exh(k));
+  const float h = static_cast<float>(is.exh(k));
+  const float pzc = static_cast<float>(is.expz(k));
+  int32_t first = 0;
+  generator_stages.preequilibrium(u, a, z, px, py, pz, preco_alev, preco_unused, preco_r0, klast, n,
+                                  p, h, pzc, first);
+  prespt(kfirst, klast, kspt, iret, px, py, pz);
+  is.deex_in(1) = is.res_uaz(1);
+  is.deex_in(2) = is.res_uaz(2);
+  is.deex_in(3) = is.res_uaz(3);
+  is.deex_in(4) = 1000.0f * px;
+  is.deex_in(5) = 1000.0f * py;
+  is.deex_in(6) = 1000.0f * pz;
+  generator_stages.deexcitation(is.deex_in(1), is.deex_in(2), is.deex_in(3), is.deex_in(4),
+                                is.deex_in(5), is.deex_in(6), kspt, nstart, iret);
+  if (debug_switches.genprint == 2) prsptu();
+}
+
+void fill_target_column() {
+  auto& snu = secondary_particle_table.snu;
+  snu(1, 1) = static_cast<float>(interaction_scalars.anucl(2));
+  snu(2, 1) = static_cast<float>(interaction_scalars.znucl(2));
+  snu(4, 1) = target_kind;
+}
+
+}  // namespace
+
+void clear_event() {
+  qgsm_settings.prunit = 16;
+  qgsm_settings.cm_output = 1;
+  auto& is = interaction_scalars;
+  for (int k = 1; k <= 2; ++k) {
+    is.rnucl(k) = 0.0;
+    is.tfermi0(k) = 0.0;
+    is.rmax(k) = 0.0;
+  }
+  auto& t = secondary_particle_table;
+  for (int32_t j = 1; j <= t.nspt2; ++j)
+    for (int32_t i = 1; i <= t.nspt1; ++i) t.spt(i, j) = 0.0f;
+  for (int32_t j = 1; j <= t.nsnu2; ++j)
+    for (int32_t i = 1; i <= t.nsnu1; ++i) t.snu(i, j) = 0.0f;
+  memorx.pme.fill(0.0);
+  memorx.ime.fill(0);
+  idpme_block.idpme.fill(0);
+}
+
+void to_laboratory() {
+  auto& t = secondary_particle_table;
+  auto& snu = t.snu;
+  auto& dir = t.in_dir;
+  // Every nucleus column the transport files (up to the first with word 4 at 0 or below) is
+  // turned, also those behind an empty target residue; a column without a nucleus (A = 0) has
+  // no momentum to turn and draws no random direction.
+  for (int32_t j = 2; j <= t.nsnu2 && snu(4, j) > 0.0f; ++j) {
+    if (snu(1, j) == 0.0f) continue;
+    float p = 0, ct = 0, sf = 0, cf = 0;
+    decars(snu(5, j), snu(6, j), snu(7, j), p, ct, sf, cf);
+    float ct2 = 0, sf2 = 0, cf2 = 0, st2 = 0;
+    subrot(dir(1), dir(2), dir(3), ct, sf, cf, ct2, sf2, cf2, st2);
+    snu(5, j) = p * st2 * cf2;
+    snu(6, j) = p * st2 * sf2;
+    snu(7, j) = p * ct2;
+  }
+  auto& spt = t.spt;
+  for (int32_t j = 1; j <= t.nspt2 && spt(6, j) != 0.0f; ++j) {
+    float ct2 = 0, sf2 = 0, cf2 = 0, st2 = 0;
+    subrot(dir(1), dir(2), dir(3), spt(1, j), spt(2, j), spt(3, j), ct2, sf2, cf2, st2);
+    spt(1, j) = ct2;
+    spt(2, j) = sf2;
+    spt(3, j) = cf2;
+  }
+}
+
+void convert_kinds() {
+  auto& t = secondary_particle_table;
+  auto& spt = t.spt;
+  for (int32_t j = 1; j <= t.nspt2 && spt(6, j) != 0.0f; ++j) {
+    int32_t jpart = 0;
+    typart(static_cast<int32_t>(spt(5, j)), spt(6, j), jpart);
+    spt(5, j) = static_cast<float>(jpart);
+    spt(6, j) = 1.0f;
+  }
+}
+
+void genorx(int32_t& iret) {
+  iret = 0;
+  clear_event();
+  conorx();
+  auto& is = interaction_scalars;
+  const auto& hc = history_counters;
+  const int32_t genprint = debug_switches.genprint;
+
+  if (is.anucl(2) < 1.9 && is.anucl(1) < 1.9) {
+    particle_record kp, kt;
+    code_record ip, it;
+    int32_t kspt = 0, iret2 = 0;
+    cnorxh(kp, ip, kt, it);
+    orxh1(kp, ip, kt, it);
+    orxcnh(kspt, iret2);
+    to_laboratory();
+    convert_kinds();
+    fill_target_column();
+    secondary_particle_table.snu(4, 2) = no_residue;
+    if (genprint == 2) {
+      star_header(hc.numtre);
+      prihh();
+    }
+  } else {
+    if (is.anucl(1) > 1.1)
+      ghelp(is.r0n(1), is.anucl(1), is.rnucl(1), is.c(1), is.d(1), is.tfermi0(1), is.rmax(1));
+    if (is.anucl(2) > 1.1)
+      ghelp(is.r0n(2), is.anucl(2), is.rnucl(2), is.c(2), is.d(2), is.tfermi0(2), is.rmax(2));
+    int32_t ntrans = 0, mv = 0, ircas = 0;
+    generator_stages.cascade(ntrans, hard_core_radius, extra_impact_range, mv, ircas, iret);
+    if (iret == 1 || qgsm_event_flags.event_abort == 1) return;
+    is.ntrans_sum += ntrans;
+    const int32_t nspt2 = secondary_particle_table.nspt2;
+    if (mv >= nspt2 - 1) {
+      iret = 1;
+      generator_log(recio::format(
+          "(' GENORX DIAGNOSTIC: OVERFILLING OF SPT',                  'MV=',I4,'  IXINIT=',I12,"
+          "'  NUMTRE=',I6)",
+          mv, hc.ixinit, hc.numtre));
+      mv = nspt2 - 1;
+    }
+    if (ircas != 0) {
+      iret = 1;
+      generator_log(recio::format(
+          "(' GENORX DIAGNOSTIC: CASCAN PROBLEM',                        'IRET=',I4,'  IXINIT=',"
+          "I12,'  NUMTRE=',I6)",
+          ircas, hc.ixinit, hc.numtre));
+    }
+    if (genprint == 2) {
+      star_header(hc.numtre);
+      priorx(mv);
+    }
+    int32_t kspt = 0;
+    orxcon(mv, kspt);
+
+    if (genprint == 2) printout_title("(/20X,'NUCLEUS-TARGET:')");
+    int32_t nstart = 2;
+    int32_t klast = mv + 1;
+    residue(2, klast, kspt, nstart, iret);
+
+    if (secondary_particle_table.in_jpart > 11) {
+      if (genprint == 2) printout_title("(/20X,'NUCLEUS-PROJECTILE:')");
+      if (nstart == 2) nstart = 3;
+      residue(1, klast, kspt, nstart, iret);
+    }
+    fill_target_column();
+    to_laboratory();
+    convert_kinds();
+  }
+  if (genprint == 1 || genprint == 2) star(hc.numtre);
+}
+
+void casevp(int32_t& iret) { iret = 0; }
+
+}  // namespace kv
