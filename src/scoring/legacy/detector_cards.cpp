@@ -190,29 +190,13 @@ bool finish_detector(card_file& in, int32_t& n, kind k, const char (&name_raw)[1
   if (type == score_type::q) t.det(10, n) = static_cast<double>(q_threshold);
   // A depth-sliced mesh needs the depth grid that only an SPC group builds.
   if ((geotyp_is(n, "MSHZ") || geotyp_is(n, "DMSHZ")) && type != score_type::spc)
-    refuse(free_list()
-               .t("In ")
-               .t(in.where())
-               .t(": ")
-               .t(field_text(t.geotyp(n)))
-               .t(" is only available through an SPC detector (it needs its depth grid).")
-               .str());
+    refuse("In " + in.where() + ": " + std::string(field_text(t.geotyp(n))) +
+           " is only available through an SPC detector (it needs its depth grid).");
   if (n + extra_slots(type) > max_detectors)
-    refuse(free_list()
-               .t("In ")
-               .t(in.where())
-               .t(": detector ")
-               .i(n)
-               .t(" of type ")
-               .t(name)
-               .t(" needs ")
-               .i(extra_slots(type) + 1)
-               .t(" detector slots; only ")
-               .i(max_detectors - n + 1)
-               .t(" of ")
-               .i(max_detectors)
-               .t(" remain.")
-               .str());
+    refuse("In " + in.where() + ": detector " + std::to_string(n) + " of type " + name + " needs " +
+           std::to_string(extra_slots(type) + 1) + " detector slots; only " +
+           std::to_string(max_detectors - n + 1) + " of " + std::to_string(max_detectors) +
+           " remain.");
 
   if (k == kind::geomap) {
     t.idet(9, n) = 1;  // a map has no differential axis
@@ -327,7 +311,7 @@ bool finish_detector(card_file& in, int32_t& n, kind k, const char (&name_raw)[1
   }
 
   if (type == score_type::spc) {
-    setupspc(n, r, in.line);
+    setupspc(n, r, in.where());
   } else if (type != score_type::none && !geotyp_is(n, "GEOMAP")) {
     idetmem(idet_column(n), t.nplace);
   } else if (type == score_type::none) {
@@ -523,13 +507,8 @@ void initdet() {
     if (!in.next()) break;
     kind k{};
     if (!kind_of(in.card, k))
-      refuse(free_list()
-                 .t("In ")
-                 .t(in.where())
-                 .t(": unknown detector kind >")
-                 .t(std::string_view(in.card.data(), geotyp_length))
-                 .t("<")
-                 .str());
+      refuse("In " + in.where() + ": unknown detector kind >" +
+             std::string(in.card.data(), geotyp_length) + "<");
     clear_column(n);
     char name[10];
     std::fill_n(name, 10, ' ');

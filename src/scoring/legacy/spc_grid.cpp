@@ -40,18 +40,12 @@ constexpr int32_t heavy_ion = 25;
 
 // Uniform boundaries of a fragment detector's own depth bins, so that its SPC depths are those
 // the mesh scorer bins by.
-void uniform_grid(long m, int line) {
+void uniform_grid(long m, const std::string& where) {
   auto& t = detector_tables;
   const int32_t nz = t.idet(3, m);
   if (nz + 1 > max_depth_boundaries)
-    kv_err(free_list()
-               .t("In detect.dat line ")
-               .i(line)
-               .t(": an SPC detector has at most ")
-               .i(max_depth_boundaries - 1)
-               .t(" depth bins, not ")
-               .i(nz)
-               .str(),
+    kv_err("In " + where + ": an SPC detector has at most " +
+               std::to_string(max_depth_boundaries - 1) + " depth bins, not " + std::to_string(nz),
            ex::config);
   const double z0 = t.det(3, m), dz = (t.det(6, m) - t.det(3, m)) / nz;
   for (int32_t i = 0; i <= nz; ++i) t.zgrid(i + 1, m) = z0 + i * dz;
@@ -65,7 +59,7 @@ int32_t spc_species() {
   return spc_default_species;
 }
 
-void setupspc(int32_t& n, const double& r, int line) {
+void setupspc(int32_t& n, const double& r, const std::string& where) {
   auto& t = detector_tables;
   if (t.det(3, n) != 0.0) kv_err("DMSHZ/DCYLZ must start in Zmin=0.0", ex::config);
   double copy[det_slots];
@@ -127,19 +121,16 @@ void setupspc(int32_t& n, const double& r, int line) {
         const int32_t row =
             b.jpart >= 1 && b.jpart <= num_particle_kinds ? particle_codes.lpartz(b.jpart) : -1;
         if (row < 1)
-          kv_err(free_list()
-                     .t("In detect.dat line ")
-                     .i(line)
-                     .t(": the SPC detector needs its depth parameter (the range in cm)")
-                     .t(" in columns 41-50 of its differential card.")
-                     .str(),
+          kv_err("In " + where +
+                     ": the SPC detector needs its depth parameter (the range in cm) in "
+                     "columns 41-50 of its differential card.",
                  ex::config);
         range = rion(row, b.energy_per_nucleon);
       }
       std::span<double> zg(&t.zgrid(1, n), max_depth_boundaries);
       tripgrid(zg, det_column(n), idet_column(n), range);
     } else {
-      uniform_grid(n, line);
+      uniform_grid(n, where);
     }
     idetmem(idet_column(n), t.nplace);
   }

@@ -3,6 +3,7 @@
 
 #include <cstdint>
 #include <span>
+#include <string>
 
 namespace kv {
 
@@ -11,8 +12,8 @@ inline constexpr int spc_grid_fractions = 79;
 
 // Turns the SPC detector n into its group (entry, depth-dose curve, one fragment fluence per
 // charge); r is the depth parameter (cm) of its differential card. n ends at the last detector
-// of the group. `line` is the card's line in detect.dat, for messages.
-void setupspc(int32_t& n, const double& r, int line);
+// of the group. `where` names the file and line of the card, for messages.
+void setupspc(int32_t& n, const double& r, const std::string& where);
 // Number of fragment detectors an SPC group gets.
 int32_t spc_species();
 // Fills the depth grid of detector m: z0 + r f(i) for the 79 fractions, 80 boundaries.

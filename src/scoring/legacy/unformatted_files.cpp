@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <cstdlib>
 #include <ctime>
 #include <limits>
@@ -45,6 +46,7 @@ class unit_file {
   void check(const io_status& st) {
     if (st.ok()) return;
     recio::close_unit(unit_detector_file, recio::close_mode::remove);
+    std::remove(save_.temp_path().c_str());
     kv_error(ex::ioerr, "Could not save '%s': %s; the previous file is kept.\n",
              save_.path().c_str(), st.message.c_str());
   }
