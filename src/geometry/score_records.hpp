@@ -69,6 +69,17 @@ struct score_step {
   int8_t csys;        // coordinate-system code
 };
 
+// One point event as the keyword scorer receives it (lengths cm, energies MeV).
+struct score_point {
+  double x, y, z;     // position
+  double e;           // kinetic energy deposited at the point
+  double cx, cy, cz;  // direction, (0, 0, 1) as the bridges fill it
+  double rho;         // g/cm3 at the point; 0 in vacuum
+  int32_t medium;     // medium of the zone at the point; 1000 vacuum
+  int32_t zone;       // zone of the point
+  int8_t csys;        // coordinate-system code
+};
+
 // The scorer's voxel geometry, set when the keyword detectors define one; null otherwise.
 inline score_geometry* voxel_record = nullptr;
 

@@ -7,7 +7,6 @@
 
 namespace kv {
 
-void initdet() {}
 void scorefrag() {}
 int32_t kv_score_stack_f() { return 1; }
 namespace {
@@ -18,11 +17,6 @@ void saved(int32_t n, const char* by) {
 }
 }  // namespace
 
-void savedet(int32_t& n) { saved(n, "savedet"); }
-int32_t kv_legacy_save_f() {
-  saved(primary_counts.iprim, "kv_legacy_save_f");
-  return 1;
-}
 int32_t kv_score_save_f(int32_t& n) {
   saved(n, "kv_score_save_f");
   return 1;

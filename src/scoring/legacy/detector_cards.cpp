@@ -1,0 +1,534 @@
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <string>
+
+#include "geometry/ct_volume.hpp"
+#include "recio/list_directed.hpp"
+#include "recio/units.hpp"
+#include "run/beam_parameters.hpp"
+#include "run/card_reader.hpp"
+#include "run/file_units.hpp"
+#include "run/messages.hpp"
+#include "run/run_blocks.hpp"
+#include "run/text_utils.hpp"
+#include "scoring/legacy/detector_tables.hpp"
+#include "scoring/legacy/legacy_token_files.hpp"
+#include "scoring/legacy/spc_grid.hpp"
+#include "transport/beam_source.hpp"
+
+namespace kv {
+
+namespace {
+
+using recio::free_list;
+using recio::io_status;
+
+struct type_name {
+  const char* name;
+  int32_t code;
+  int32_t auxiliary;  // -1 for no ratio
+};
+
+constexpr type_name type_names[] = {
+    {"NONE", score_type::none, -1},
+    {"ENERGY", score_type::energy, -1},
+    {"FLUENCE", score_type::fluence, -1},
+    {"CROSSFLU", score_type::crossflu, -1},
+    {"LETFLU", score_type::letflu, -1},
+    {"DOSE", score_type::dose, -1},
+    {"DLET", score_type::dlet, score_type::energy},
+    {"TLET", score_type::tlet, score_type::flu_char},
+    {"AVG-ENERGY", score_type::avg_energy, score_type::fluence},
+    {"AVG-BETA", score_type::avg_beta, score_type::fluence},
+    {"SPC", score_type::spc, -1},
+    {"MATERIAL", score_type::material, score_type::fluence},
+    {"DDD", score_type::ddd, -1},
+    {"ALANINE", score_type::alanine, -1},
+    {"COUNTER", score_type::counter, -1},
+    {"PET", score_type::pet, -1},
+    {"DLETG", score_type::dletg, score_type::energy},
+    {"TLETG", score_type::tletg, score_type::flu_char},
+    {"ZONE", score_type::zone, -1},
+    {"MEDIUM", score_type::medium, -1},
+    {"RHO", score_type::rho, -1},
+    {"Q", score_type::q, score_type::energy},
+    {"FLU-CHAR", score_type::flu_char, -1},
+    {"FLU-NEUT", score_type::flu_neut, -1},
+    {"1MEVNEQ", score_type::mevneq, -1},
+};
+
+constexpr const char* diff_names[] = {"ENERGY", "LET", "ANGLE"};
+
+// Threshold of the Q detectors: the single-precision 0.1 widened.
+constexpr float q_threshold = 0.1f;  // MeV per nucleon
+
+enum class kind { geomap, zone, trace, plane, voxscore, mesh };
+
+// The card reader's state: the file, its current card and the line counter.
+struct card_file {
+  std::string path;
+  std::array<char, detector_card_length> card{};
+  int line = 0;  // lines read so far
+
+  // The next card; false when it is blank (the end of the detector list).
+  bool next() {
+    skipcommlc(unit_detect, card, line);
+    return lengthzero(card) > 0;
+  }
+  std::string_view text() const { return std::string_view(card.data(), card.size()); }
+  std::string trimmed() const { return std::string(field_text(card)); }
+  std::string where() const { return path + " line " + std::to_string(line); }
+};
+
+[[noreturn]] void refuse(const std::string& text) { kv_err(text, ex::config); }
+
+// A card read with the pieces of the message of its kind on failure.
+template <class... Args>
+void read_or_refuse(const card_file& in, const char* what, const char* fmt, Args&&... vars) {
+  const io_status st = recio::read_format(in.text(), fmt, vars...);
+  if (st.ok()) return;
+  refuse(free_list()
+             .t(what)
+             .t(" in line ")
+             .i(in.line)
+             .t(" :")
+             .t(" -->")
+             .t(in.trimmed())
+             .t("<--")
+             .str());
+}
+
+// A card without an error branch of its own: a bad field is bad input data.
+template <class... Args>
+void read_or_end(const card_file& in, const char* fmt, Args&&... vars) {
+  const io_status st = recio::read_format(in.text(), fmt, vars...);
+  if (st.ok()) return;
+  kv_error(ex::dataerr, "%s: %s '%s' in column %d of the card '%s'\n", in.where().c_str(),
+           st.message.c_str(), st.value.c_str(), st.column, in.trimmed().c_str());
+}
+
+void copy_field(std::span<char> dest, std::string_view src) {
+  std::fill(dest.begin(), dest.end(), ' ');
+  std::copy_n(src.begin(), std::min(src.size(), dest.size()), dest.begin());
+}
+
+bool starts_with(std::span<const char> text, std::string_view prefix) {
+  return text.size() >= prefix.size() && std::equal(prefix.begin(), prefix.end(), text.begin());
+}
+
+bool kind_of(std::span<const char> card, kind& k) {
+  if (starts_with(card, "GEOMAP")) {
+    k = kind::geomap;
+  } else if (starts_with(card, "ZONE") || starts_with(card, "DZONE")) {
+    k = kind::zone;
+  } else if (starts_with(card, "TRACE")) {
+    k = kind::trace;
+  } else if (starts_with(card, "PLANE") || starts_with(card, "DPLANE")) {
+    k = kind::plane;
+  } else if (starts_with(card, "VOXSCORE")) {
+    k = kind::voxscore;
+  } else if (starts_with(card, "MSH") || starts_with(card, "DMSH") || starts_with(card, "CYL") ||
+             starts_with(card, "DCYL")) {
+    k = kind::mesh;
+  } else {
+    return false;
+  }
+  return true;
+}
+
+void clear_column(long n) {
+  for (long s = 1; s <= idet_slots; ++s) detector_tables.idet(s, n) = -1;
+  for (long s = 1; s <= det_slots; ++s) detector_tables.det(s, n) = 0.0;
+}
+
+void set_det(long n, const double (&v)[6], long first = 1) {
+  for (long s = 0; s < 6; ++s) detector_tables.det(first + s, n) = v[s];
+}
+
+// Seed offset, suffix and working directory of detector n's file name; prints it.
+void finish_file_name(long n, std::string_view name) {
+  detfile_text& f = detector_tables.detfile(n);
+  remleadspace(f);
+  padnumber(f, beam_parameters.ioffset);
+  const char* suffix = geotyp_is(n, "TRACE") ? ".csv" : name == "SPC" ? ".spc" : ".bdo";
+  fixsuffix(f, std::span<const char>(suffix, 4));
+  dirfilename(input_file_paths.wdir, f);
+  kv_info(free_list().t("  Detector output filename: ").t(field_text(f)).str());
+}
+
+int32_t type_code(long n, const char (&raw)[10], std::string_view name) {
+  for (const type_name& t : type_names)
+    if (name == t.name) return t.code;
+  refuse(free_list()
+             .t("Unknown detector scoring type >")
+             .t(std::string_view(raw, 10))
+             .t("< in detector no:")
+             .i(n)
+             .str());
+}
+
+// The slots a detector of this type occupies beyond its own.
+long extra_slots(int32_t type) {
+  if (type == score_type::spc) return 1 + spc_species();
+  return auxiliary_type(type) >= 0 ? 1 : 0;
+}
+
+// Everything of one detector after its kind's cards: file name, type, map, differential and
+// selection cards, auxiliary detectors and placeholders. Returns false when the file ends.
+bool finish_detector(card_file& in, int32_t& n, kind k, const char (&name_raw)[10]) {
+  auto& t = detector_tables;
+  std::array<char, 10> name_field{};
+  std::copy_n(name_raw, 10, name_field.begin());
+  remleadspace(name_field);
+  const std::string name(field_text(name_field));
+  finish_file_name(n, name);
+
+  const int32_t type = type_code(n, name_raw, name);
+  t.idet(5, n) = type;
+  if (type == score_type::ddd && !geotyp_is(n, "CYL")) refuse("DDD supports only CYL mesh");
+  if (type == score_type::q) t.det(10, n) = static_cast<double>(q_threshold);
+  // A depth-sliced mesh needs the depth grid that only an SPC group builds.
+  if ((geotyp_is(n, "MSHZ") || geotyp_is(n, "DMSHZ")) && type != score_type::spc)
+    refuse("In " + in.where() + ": " + std::string(field_text(t.geotyp(n))) +
+           " is only available through an SPC detector (it needs its depth grid).");
+  if (n + extra_slots(type) > max_detectors)
+    refuse("In " + in.where() + ": detector " + std::to_string(n) + " of type " + name + " needs " +
+           std::to_string(extra_slots(type) + 1) + " detector slots; only " +
+           std::to_string(max_detectors - n + 1) + " of " + std::to_string(max_detectors) +
+           " remain.");
+
+  if (k == kind::geomap) {
+    t.idet(9, n) = 1;  // a map has no differential axis
+    if (beam_parameters.ioffset < 0) {
+      if (run_options.legacybdo == 1)
+        geomap(det_column(n), idet_column(n), name_field, t.detfile(n), t.geotyp(n));
+      else
+        savegeomap2(n);
+    } else {
+      kv_info(free_list()
+                  .t("Line ")
+                  .i(in.line)
+                  .t(": ")
+                  .t("If -N option is specified,")
+                  .t(" then GEOMAP cards will be ignored.")
+                  .str());
+    }
+  }
+
+  double r = -1.0;  // SPC depth parameter, cm
+  if (t.geotyp(n)[0] == 'D') {
+    if (!in.next()) return false;
+    double lo = 0.0, hi = 0.0;
+    int32_t nbins = 0;
+    char rfield[10], var[10];
+    read_or_end(in, "(10X,2D10.3,I10,A10,A10)", lo, hi, nbins, rfield, var);
+    t.det(7, n) = lo;
+    t.det(8, n) = hi;
+    t.idet(9, n) = nbins;
+    if (lengthzero(rfield) > 0) read_or_end(in, "(40X,D10.3)", r);
+    if (nbins < 0 && !(lo > 0.0))
+      refuse(free_list()
+                 .t("For logarithmic binning,")
+                 .t(" lower bound must be larger than zero.")
+                 .t(" In ")
+                 .t(in.where())
+                 .str());
+    std::array<char, 10> v{};
+    std::copy_n(var, 10, v.begin());
+    remleadspace(v);
+    const std::string_view vname = field_text(v);
+    int32_t code = -1;
+    for (int i = 0; i < 3; ++i)
+      if (vname == diff_names[i]) code = i + 1;
+    if (code < 0)
+      refuse(free_list()
+                 .t("Unknown differential scoring type ")
+                 .t(std::string_view(var, 10))
+                 .t(" in detector no:")
+                 .i(n)
+                 .t(" in ")
+                 .t(in.where())
+                 .str());
+    t.idet(10, n) = code;
+    if (!(lo < hi))
+      refuse(free_list()
+                 .t("Upper differential bin must be")
+                 .t(" larger than lower differential bin")
+                 .t(" at detector number ")
+                 .i(n)
+                 .t(field_text(t.geotyp(n)))
+                 .t(" in ")
+                 .t(in.where())
+                 .str());
+  } else {
+    t.idet(9, n) = 1;
+  }
+
+  if (t.idet(4, n) == 25 || type == score_type::letflu) {
+    std::string line;
+    do {
+      if (!recio::read_line(unit_detect, line).ok()) return false;
+      ++in.line;
+    } while (!line.empty() && line[0] == '*');
+    if (t.idet(4, n) == 25) {
+      int32_t z = 0, a = 0;
+      const io_status st = recio::read_format(line, "(10X,2I10)", z, a);
+      if (!st.ok())
+        kv_error(ex::dataerr, "%s: %s '%s' in the selection card '%s'\n", in.where().c_str(),
+                 st.message.c_str(), st.value.c_str(), line.c_str());
+      t.idet(6, n) = z;
+      t.idet(7, n) = a;
+    }
+    if (type == score_type::letflu) {
+      int32_t medium = 0;
+      const io_status st = recio::read_format(line, "(30X,I10)", medium);
+      if (!st.ok())
+        kv_error(ex::dataerr, "%s: %s '%s' in the selection card '%s'\n", in.where().c_str(),
+                 st.message.c_str(), st.value.c_str(), line.c_str());
+      t.idet(8, n) = medium > 0 ? medium : -1;
+      if (medium <= 0) {
+        kv_log("");
+        kv_log(free_list().t("  In detector:").t(field_text(t.detfile(n))).str());
+        kv_log(free_list()
+                   .t("  Unknown medium for LET weighted fluence, ")
+                   .t("using the medium of the geometry instead.")
+                   .str());
+      }
+    }
+  }
+
+  const int32_t aux = auxiliary_type(type);
+  if (aux >= 0) {
+    const long m = n + 1;
+    for (long s = 1; s <= idet_slots; ++s) t.idet(s, m) = t.idet(s, n);
+    for (long s = 1; s <= det_slots; ++s) t.det(s, m) = t.det(s, n);
+    t.geotyp(m) = t.geotyp(n);
+    t.detfile(m) = t.detfile(n);
+    t.idet(5, m) = aux;
+    idetmem(idet_column(n), t.nplace);
+    n = static_cast<int32_t>(m);
+  }
+
+  if (type == score_type::spc) {
+    setupspc(n, r, in.where());
+  } else if (type != score_type::none && !geotyp_is(n, "GEOMAP")) {
+    idetmem(idet_column(n), t.nplace);
+  } else if (type == score_type::none) {
+    t.idet(12, n) = 0;
+    t.idet(13, n) = 0;
+  }
+  return true;
+}
+
+// Reads the cards of the kind of the first card; false when the file ends within them.
+bool read_kind_cards(card_file& in, int32_t n, kind k, char (&name)[10]) {
+  auto& t = detector_tables;
+  char geo[10];
+  char file[detfile_length];
+  double v[6] = {};
+  switch (k) {
+    case kind::geomap: {
+      read_or_refuse(in, "Parsing GEODAT card in detect.dat", "(A10,6D10.3)", geo, v);
+      set_det(n, v);
+      in.next();
+      int32_t b[3] = {0, 0, 0};
+      read_or_refuse(in, "Parsing GEODAT card in detect.dat", "(10X,3I10,10X,A10,A4096)", b, name,
+                     file);
+      for (long a = 0; a < 3; ++a) t.idet(a + 1, n) = b[a];
+      t.idet(4, n) = -1;
+      if (b[0] < 1 || b[1] < 1 || b[2] < 1)
+        refuse(free_list()
+                   .t("In detect.dat, detector ")
+                   .i(n)
+                   .t(" Bin size must be larger than zero.")
+                   .t(" In ")
+                   .t(in.where())
+                   .str());
+      break;
+    }
+    case kind::zone: {
+      int32_t first = 0, last = 0, particle = 0;
+      read_or_refuse(in, "parsing ZONE card in detect.dat", "(A10,2I10,10X,I10,A10,A4096)", geo,
+                     first, last, particle, name, file);
+      t.idet(11, n) = first;
+      t.idet(1, n) = last < first ? 1 : last - first + 1;
+      t.idet(2, n) = 1;
+      t.idet(3, n) = 1;
+      t.idet(4, n) = particle;
+      break;
+    }
+    case kind::trace: {
+      int32_t first = 0, last = 0;
+      char file10[10];
+      read_or_refuse(in, "parsing TRACE card in detect.dat:", "(A10,I10,I10,30X,A10)", geo, first,
+                     last, file10);
+      if (first < 1) first = 0;
+      if (last < 1) last = 100;
+      if (first > last)
+        refuse(free_list()
+                   .t("parsing TRACE card in detect.dat")
+                   .t(" in line ")
+                   .i(in.line)
+                   .t(":")
+                   .t(" stop particle smaller than start particle.")
+                   .t(" Start,stop:")
+                   .i(first)
+                   .i(last)
+                   .t(in.trimmed())
+                   .str());
+      t.idet(1, n) = first;
+      t.idet(2, n) = last;
+      t.idet(3, n) = 0;
+      t.idet(4, n) = -1;
+      copy_field(name, "NONE");
+      std::fill(file, file + detfile_length, ' ');
+      std::copy_n(file10, 10, file);
+      break;
+    }
+    case kind::plane: {
+      // The short form gives only the point; it is told apart by its empty normal columns.
+      const std::string_view c = in.text();
+      const bool short_card = c.substr(40, 30).find_first_not_of(' ') == std::string_view::npos;
+      double p[3] = {};
+      io_status st;
+      if (!short_card) st = recio::read_format(c, "(A10,6D10.3)", geo, v);
+      if (short_card || !st.ok()) {
+        read_or_end(in, "(A10,3D10.3)", geo, p);
+        // The normal is the source direction (polar angle and azimuth in single precision).
+        const float theta = beam_source.srcvals(10), phi = beam_source.srcvals(11);
+        const double ct = std::cos(theta), sf = std::sin(phi), cf = std::cos(phi);
+        std::copy_n(p, 3, v);
+        vectfly(ct, sf, cf, v[3], v[4], v[5]);
+      }
+      set_det(n, v);
+      for (long a = 1; a <= 3; ++a) t.idet(a, n) = 1;
+      if (!in.next()) return false;
+      int32_t particle = 0;
+      read_or_end(in, "(40X,1I10,A10,A4096)", particle, name, file);
+      t.idet(4, n) = particle;
+      break;
+    }
+    case kind::voxscore: {
+      if (ct_header.ctloaded == 0) refuse("VOXSCORE activated, but no CT was loaded.");
+      t.idet(1, n) = ct_header.ctdimx;
+      t.idet(2, n) = ct_header.ctdimy;
+      t.idet(3, n) = ct_header.ctdimz;
+      t.det(1, n) = t.det(2, n) = t.det(3, n) = 0.0;
+      t.det(4, n) = ct_header.ctdimx * ct_header.ctpxsize / 10.0;
+      t.det(5, n) = ct_header.ctdimy * ct_header.ctpxsize / 10.0;
+      t.det(6, n) = ct_header.ctdimz * ct_header.ctsldist / 10.0;
+      t.det(9, n) = 1.0 / ((t.det(6, n) - t.det(3, n)) / t.idet(3, n) *
+                           ((t.det(5, n) - t.det(2, n)) / t.idet(2, n)) *
+                           ((t.det(4, n) - t.det(1, n)) / t.idet(1, n)));
+      int32_t particle = 0;
+      read_or_end(in, "(A10,30X,1I10,A10,A4096)", geo, particle, name, file);
+      t.idet(4, n) = particle;
+      break;
+    }
+    case kind::mesh: {
+      read_or_end(in, "(A10,6D10.3)", geo, v);
+      set_det(n, v);
+      if (!in.next()) return false;
+      int32_t b[3] = {0, 0, 0}, particle = 0;
+      read_or_end(in, "(10X,4I10,A10,A4096)", b, particle, name, file);
+      for (long a = 0; a < 3; ++a) t.idet(a + 1, n) = b[a];
+      t.idet(4, n) = particle;
+      if (b[0] < 1 || b[1] < 1 || b[2] < 1) {
+        kv_console_err("*** Error: In detect.dat, detector %d\n", n);
+        kv_console_err("Bin size must be larger than zero. In %s\n", in.where().c_str());
+        kv_exit_f(ex::config);
+      }
+      break;
+    }
+  }
+  std::copy_n(geo, geotyp_length, t.geotyp(n).begin());
+  std::copy_n(file, detfile_length, t.detfile(n).begin());
+  return true;
+}
+
+void allocate_bins() {
+  auto& b = detector_bins;
+  const auto count = static_cast<std::size_t>(detector_tables.nplace);
+  try {
+    b.bin.assign(count, 0.0);
+    b.bin2.assign(count, 0.0);
+  } catch (const std::bad_alloc&) {
+    kv_error_malloc("initdet() bin and bin2");
+  }
+}
+
+}  // namespace
+
+std::string_view field_text(std::span<const char> text) {
+  return std::string_view(text.data(), static_cast<std::size_t>(lengthzero(text)));
+}
+
+bool geotyp_is(long n, std::string_view k) { return field_text(detector_tables.geotyp(n)) == k; }
+
+int32_t auxiliary_type(int32_t type) {
+  for (const type_name& t : type_names)
+    if (t.code == type) return t.auxiliary;
+  return -1;
+}
+
+std::span<double> det_column(long n) {
+  return std::span<double>(&detector_tables.det(1, n), det_slots);
+}
+std::span<int32_t> idet_column(long n) {
+  return std::span<int32_t>(&detector_tables.idet(1, n), idet_slots);
+}
+
+void idetmem(std::span<int32_t> idet, int64_t& nplace) {
+  idet[12] = idet[0] * idet[1] * idet[2];
+  idet[11] = idet[12] * std::abs(idet[8]);
+  nplace += idet[11];
+}
+
+void vectfly(const double& ct, const double& sf, const double& cf, double& u, double& v,
+             double& w) {
+  const double st = std::sqrt(1.0 - ct * ct);
+  w = ct;
+  u = cf * st;
+  v = sf * st;
+}
+
+void initdet() {
+  auto& t = detector_tables;
+  kv_info("");
+  kv_info("Initializing detectors from detect.dat...");
+  card_file in;
+  in.path = std::string(input_file_paths.fname_det,
+                        static_cast<std::size_t>(lengthzero(input_file_paths.fname_det)));
+  open_unit_or_end(unit_detect, in.path);
+  t.nplace = 0;
+  int32_t n = 1;
+  while (n <= max_detectors) {
+    if (!in.next()) break;
+    kind k{};
+    if (!kind_of(in.card, k))
+      refuse("In " + in.where() + ": unknown detector kind >" +
+             std::string(in.card.data(), geotyp_length) + "<");
+    clear_column(n);
+    char name[10];
+    std::fill_n(name, 10, ' ');
+    if (!read_kind_cards(in, n, k, name)) break;
+    if (!finish_detector(in, n, k, name)) break;
+    ++n;
+  }
+  t.ndet = n - 1;
+  kv_info(free_list()
+              .t("  Number of detectors initialized   :          ")
+              .i(t.ndet)
+              .t(" (including internal auxilliary detectors)")
+              .str());
+  kv_info(free_list().t("  Placeholders needed               : ").i8(t.nplace).str());
+  kv_info(
+      free_list().t("  Memory to be allocated for scoring: ").i8(16 * t.nplace).t(" bytes").str());
+  allocate_bins();
+  kv_info("  initialization successfully completed.");
+  kv_info("");
+  recio::close_unit(unit_detect);
+}
+
+}  // namespace kv

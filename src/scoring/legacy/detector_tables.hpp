@@ -1,0 +1,84 @@
+// The fixed-column detectors: their descriptions, accumulators, scoring types and card reader.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "recio/farray.hpp"
+
+namespace kv {
+
+constexpr long max_detectors = 500;          // detectors, auxiliary and SPC-generated included
+constexpr long max_depth_boundaries = 1000;  // boundaries of one depth grid
+constexpr long det_slots = 10;               // real-valued description words per detector
+constexpr long idet_slots = 13;              // integer description words per detector
+constexpr int detfile_length = 4096;         // characters of an output file name
+constexpr int geotyp_length = 10;            // characters of a detector kind keyword
+constexpr int detector_card_length = 4165;   // characters of one card buffer
+constexpr int spc_depth_steps = 80;          // boundaries of the SPC depth grid
+constexpr int spc_default_species = 6;       // fragment charges 1 to 6 of an SPC group
+
+// Scoring type codes (idet(5, n)).
+namespace score_type {
+constexpr int32_t none = 0, energy = 1, fluence = 2, crossflu = 3, letflu = 4, dose = 5, dlet = 6,
+                  tlet = 7, avg_energy = 8, avg_beta = 9, spc = 10, material = 11, ddd = 12,
+                  alanine = 13, counter = 14, pet = 15, dletg = 16, tletg = 17, zone = 18,
+                  medium = 19, rho = 20, q = 21, flu_char = 22, flu_neut = 23, mevneq = 24;
+}  // namespace score_type
+
+// Differential variables (idet(10, n)).
+namespace diff_variable {
+constexpr int32_t energy = 1, let = 2, angle = 3;
+}
+
+using detfile_text = std::array<char, detfile_length>;  // blank-padded
+using geotyp_text = std::array<char, geotyp_length>;    // blank-padded
+
+struct detector_tables_block {
+  // Column n: z boundaries (cm) of the depth grid of detector n.
+  farray<double, max_depth_boundaries, max_detectors> zgrid;
+  // Column n: 1-3 start (cm) or plane point, 4-6 end (cm) or normal, 7-8 differential bounds
+  // (MeV, keV/um or rad), 9 inverse voxel volume (1/cm3), 10 threshold (MeV per nucleon).
+  farray<double, det_slots, max_detectors> det;
+  // Column n: 1-3 bins, 4 particle, 5 scoring type, 6 Z, 7 A, 8 LETFLU medium, 9 differential
+  // bins (negative: logarithmic), 10 differential variable, 11 first zone, 12 placeholders,
+  // 13 spatial bins.
+  farray<int32_t, idet_slots, max_detectors> idet;
+  int64_t nplace;  // placeholders of all detectors
+  int32_t ndet;    // detectors, auxiliary and SPC-generated included
+  farray<detfile_text, max_detectors> detfile;
+  farray<geotyp_text, max_detectors> geotyp;  // columns 1-10 of the first card
+};
+inline detector_tables_block detector_tables;
+
+// The accumulators of all detectors, nplace each; element k (from 1) is bin[k - 1].
+struct detector_bins_block {
+  std::vector<double> bin;   // sums of the run
+  std::vector<double> bin2;  // working storage of the writers
+};
+inline detector_bins_block detector_bins;
+
+// Reads detect.dat (fixed-column form), fills detector_tables, writes the GEOMAP maps and
+// allocates the accumulators.
+void initdet();
+// Counts the bins of detector n (column n of idet) and adds its placeholders to nplace.
+void idetmem(std::span<int32_t> idet_column, int64_t& nplace);
+// The unit vector of polar cosine ct and azimuth sine sf and cosine cf.
+void vectfly(const double& ct, const double& sf, const double& cf, double& u, double& v, double& w);
+
+// Helpers shared by the fixed-column modules.
+// The text of a blank-padded field without its trailing blanks and NULs.
+std::string_view field_text(std::span<const char> text);
+// True when the kind keyword of detector n is exactly the given text.
+bool geotyp_is(long n, std::string_view kind);
+// The auxiliary type of a ratio type (its denominator), or -1 when the type is no ratio.
+int32_t auxiliary_type(int32_t type);
+// Column n of det and idet as spans of their 10 and 13 words.
+std::span<double> det_column(long n);
+std::span<int32_t> idet_column(long n);
+
+}  // namespace kv
