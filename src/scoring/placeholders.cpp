@@ -1,4 +1,4 @@
-// placeholder until scoring is built
+// placeholder until the fixed-column detectors are built
 #include <string>
 
 #include "run/history_blocks.hpp"
@@ -9,7 +9,6 @@ namespace kv {
 
 void initdet() {}
 void scorefrag() {}
-int32_t kv_score_stack_f() { return 1; }
 namespace {
 // The saves report themselves in the log, so that whole runs can be checked before the
 // detectors exist.
@@ -23,12 +22,8 @@ int32_t kv_legacy_save_f() {
   saved(primary_counts.iprim, "kv_legacy_save_f");
   return 1;
 }
-int32_t kv_score_save_f(int32_t& n) {
-  saved(n, "kv_score_save_f");
-  return 1;
-}
-void kv_score_prepare_f(int32_t&, double&, double&, double&, int32_t&) {}
-void kv_score_step_f(double&, double&, double&, double&, double&, double&, double&, double&) {}
-void kv_score_point_f(double&, double&, double&, double&, int32_t&, int32_t&) {}
+void prepscr(int32_t&, double&, double&, double&, int32_t&) {}
+void scoreline(double&, double&, double&, double&, double&, double&, double&, double&) {}
+void scorepoint(double&, double&, double&, double&, int32_t&, int32_t&) {}
 
 }  // namespace kv
