@@ -6,6 +6,7 @@
 #include "media/straggling.hpp"
 #include "run/beam_parameters.hpp"
 #include "run/history_blocks.hpp"
+#include "run/messages.hpp"
 #include "run/run_blocks.hpp"
 #include "run/vector_math.hpp"
 #include "scoring/keyword/keyword_detectors.hpp"
@@ -126,6 +127,7 @@ int _score_fragment_point(const particle_record& particle, const double (&pos)[3
 
 int32_t kv_score_save_f(int32_t& n) {
   if (workspace_slots.score_ws) kv_score_save(*workspace_slots.score_ws, n);
+  kv_log_only("   Saved keyword estimators after primary %d\n", n);
   return 1;
 }
 
