@@ -234,6 +234,17 @@ int kv_score_setup_finalize(workspace_scorer& ws) {
                    "TRACE detector cannot be used together with other detectors in the same "
                    "OUTPUT section.");
 
+    const int32_t gt = est.geometry->type;
+    if (gt == score_geo::none || gt == score_geo::sphsurf || gt == score_geo::cylsurf)
+      kv_warning(
+          "Estimator '%s': its geometry '%s' receives no steps or points; its pages stay "
+          "empty.\n",
+          est.name, est.geometry->name ? est.geometry->name : "");
+    for (int32_t i = 0; i < est.npages; ++i)
+      if (is_map_quantity(est.pages[i]->quantity) &&
+          (gt == score_geo::zone || gt == score_geo::all))
+        kv_warning("Estimator '%s': a map quantity on a zone or all geometry is not filled.\n",
+                   est.name);
     const uint64_t G = est.geometry->data_elements;
     for (int32_t i = 0; i < est.npages; ++i) {
       score_page& page = *est.pages[i];
