@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <ctime>
 #include <string>
 
 #include "geometry/zone_queries.hpp"
@@ -115,7 +116,13 @@ std::string _output_path(const score_estimator& est) {
 }  // namespace
 
 int _setup_trace(workspace_scorer& ws, score_estimator& est, score_page& page) {
-  const std::string path = _output_path(est);
+  // The name may hold a time stamp pattern (-p): the trace file is named when it opens.
+  char expanded[4096];
+  const std::time_t now = std::time(nullptr);
+  std::tm local{};
+  localtime_r(&now, &local);
+  const size_t n = std::strftime(expanded, sizeof expanded, _output_path(est).c_str(), &local);
+  const std::string path = n > 0 ? std::string(expanded, n) : _output_path(est);
   if (path.size() > 4094)
     kv_error(ex::config, "_setup_trace: working dir + trace filename is a too long pathname.\n");
   est.trace_file = std::fopen(path.c_str(), "w");
