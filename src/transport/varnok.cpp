@@ -157,8 +157,16 @@ void set_up_physics() {
 
 // One save of the detectors after history n (0 when no history ran).
 void save_results(int32_t n) {
-  if (run_options.legacybdo == 1) {
+  if (run_options.legacybdo == 1 && run_options.legacydet == 1) {
     savedet(n);
+  } else if (run_options.legacybdo == 1) {
+    // -l chooses the old files of the fixed-column form; keyword estimators are saved as usual.
+    static bool warned = false;
+    if (!warned)
+      kv_warn(
+          "-l applies to the fixed-column detectors only; keyword estimators are saved as usual.");
+    warned = true;
+    kv_score_save_f(n);
   } else if (run_options.legacydet == 1) {
     kv_legacy_save_f();
   } else {

@@ -3,6 +3,7 @@
 
 #include <cctype>
 #include <string>
+#include <vector>
 
 #include "keyword_fixture.hpp"
 
@@ -85,8 +86,12 @@ TEST(ScoringOutput, EveryQuantityKeywordMakesItsPage) {
   std::string text =
       "Geometry zone\n  Name z\n  Zone [1:2]\n  Volume 1\nOutput\n  Filename q.bdo\n"
       "  Geo Z\n";
+  // Quantities that keyword detectors never accumulate are refused (see the bad files).
+  std::vector<quantity_row> rows;
+  for (const quantity_row& q : quantity_rows)
+    if (q.id != 3 && q.id != 4 && q.id != 10 && q.id != 15) rows.push_back(q);
   int n = 0;
-  for (const quantity_row& q : quantity_rows) {
+  for (const quantity_row& q : rows) {
     std::string w = q.word;
     if (n++ % 2)
       for (char& c : w) c = static_cast<char>(std::toupper(c));  // any case
@@ -98,9 +103,9 @@ TEST(ScoringOutput, EveryQuantityKeywordMakesItsPage) {
   EXPECT_EQ(kv::_lookup_quantity("doze"), 0);
 
   const kv::score_estimator& e = *r.ws->estimators[0];
-  ASSERT_EQ(e.npages, static_cast<int>(std::size(quantity_rows)));
+  ASSERT_EQ(e.npages, static_cast<int>(rows.size()));
   for (int i = 0; i < e.npages; ++i) {
-    const quantity_row& q = quantity_rows[i];
+    const quantity_row& q = rows[i];
     const kv::score_page& p = *e.pages[i];
     SCOPED_TRACE(q.word);
     EXPECT_EQ(kv::_lookup_quantity(q.word), q.id);
@@ -121,7 +126,8 @@ TEST(ScoringOutput, EveryQuantityKeywordMakesItsPage) {
   for (size_t at = 0; (at = r.out.find("Defaulting to WATER", at)) != std::string::npos; ++at)
     ++defaults;
   EXPECT_EQ(defaults, 2u);
-  EXPECT_NE(r.out.find("  Estimator 0 : q.bdo with 60 page(s)"), std::string::npos);
+  EXPECT_NE(r.out.find("  Estimator 0 : q.bdo with " + std::to_string(rows.size()) + " page(s)"),
+            std::string::npos);
 }
 
 TEST(ScoringOutput, DifferentialAxesSizeThePageAndJoinUnits) {
@@ -144,7 +150,6 @@ Output
   Diff2 0 1 5
   Diff1 0 2 3
   Diff1type let
-  Diff2type z2beta2
   Quantity e
   Diff1type e
 )");
@@ -158,7 +163,7 @@ Output
   const row rows[] = {
       {10, 1, 1, 0, 0, 40, "/cm^2/MeV", "/cm^2;MeV"},
       {2, 3, 2, 1, 1, 24, "/cm^2/MeV/MeV/nucleon", "/cm^2;MeV;MeV/nucleon"},
-      {3, 5, 1, 0, 0, 60, "MeV/g/MeV/cm/e^2", "MeV/g;MeV/cm;e^2"},  // Diff1 last: one axis
+      {3, 5, 1, 0, 0, 60, "MeV/g/MeV/cm", "MeV/g;MeV/cm"},  // Diff1 last: one axis
       {1, 1, 0, 0, 0, 4, "MeV/MeV", "MeV;MeV"},
   };
   const kv::score_estimator& e = *r.ws->estimators[0];

@@ -48,9 +48,14 @@ std::string saves_of_one_run(const save_case& c, const kvtest::temp_dir& dir) {
   kv::kv_close_logger();
   std::ostringstream out;
   std::istringstream in(kvtest::read_file(log));
+  // The fixed-column saves still log through their placeholders; the keyword saves log their
+  // own line.
   const std::string head = "   Saved detectors after primary ";
+  const std::string keyword = "   Saved keyword estimators after primary ";
   for (std::string l; std::getline(in, l);) {
     if (l.compare(0, head.size(), head) == 0) out << l.substr(head.size()) << ";";
+    if (l.compare(0, keyword.size(), keyword) == 0)
+      out << l.substr(keyword.size()) << " (kv_score_save_f);";
   }
   return out.str();
 }
@@ -69,7 +74,8 @@ TEST(HistoryLoopDeathTest, SavesPeriodicallyAndAtTheEndThroughTheChosenCall) {
       {4, 1, 0, 0, {1, 2, 3, 4}, "kv_score_save_f"},
       {5, 0, 0, 0, {5}, "kv_score_save_f"},
       {5, -2, 1, 1, {5}, "savedet"},
-      {4, 2, 1, 0, {2, 4}, "savedet"},  // -l with the keyword form still goes to savedet
+      {4, 2, 1, 1, {2, 4}, "savedet"},
+      {4, 2, 1, 0, {2, 4}, "kv_score_save_f"},  // -l leaves the keyword form's saves as they are
       {0, 3, 0, 0, {0}, "kv_score_save_f"},
   };
   for (const auto& c : cases) {

@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <ctime>
 #include <string>
 
 #include "geometry/zone_queries.hpp"
@@ -115,7 +116,13 @@ std::string _output_path(const score_estimator& est) {
 }  // namespace
 
 int _setup_trace(workspace_scorer& ws, score_estimator& est, score_page& page) {
-  const std::string path = _output_path(est);
+  // The name may hold a time stamp pattern (-p): the trace file is named when it opens.
+  char expanded[4096];
+  const std::time_t now = std::time(nullptr);
+  std::tm local{};
+  localtime_r(&now, &local);
+  const size_t n = std::strftime(expanded, sizeof expanded, _output_path(est).c_str(), &local);
+  const std::string path = n > 0 ? std::string(expanded, n) : _output_path(est);
   if (path.size() > 4094)
     kv_error(ex::config, "_setup_trace: working dir + trace filename is a too long pathname.\n");
   est.trace_file = std::fopen(path.c_str(), "w");
@@ -234,6 +241,17 @@ int kv_score_setup_finalize(workspace_scorer& ws) {
                    "TRACE detector cannot be used together with other detectors in the same "
                    "OUTPUT section.");
 
+    const int32_t gt = est.geometry->type;
+    if (gt == score_geo::none || gt == score_geo::sphsurf || gt == score_geo::cylsurf)
+      kv_warning(
+          "Estimator '%s': its geometry '%s' receives no steps or points; its pages stay "
+          "empty.\n",
+          est.name, est.geometry->name ? est.geometry->name : "");
+    for (int32_t i = 0; i < est.npages; ++i)
+      if (is_map_quantity(est.pages[i]->quantity) &&
+          (gt == score_geo::zone || gt == score_geo::all))
+        kv_warning("Estimator '%s': a map quantity on a zone or all geometry is not filled.\n",
+                   est.name);
     const uint64_t G = est.geometry->data_elements;
     for (int32_t i = 0; i < est.npages; ++i) {
       score_page& page = *est.pages[i];

@@ -150,6 +150,25 @@ void check_diff_types(const score_page& page, const char* fname, int lineno) {
     kv_error(ex::config,
              "in %s line %i: differential axis of the page has no Diff1type or Diff2type.\n", fname,
              lineno);
+  if (page.diff2_type != 0 && page.diff_axes < 2)
+    kv_error(ex::config,
+             "in %s line %i: Diff2type is given without a Diff2 axis (a Diff2 line after Diff1).\n",
+             fname, lineno);
+  // Only these quantities have a value per step that an axis can bin.
+  auto is_axis = [](int32_t t) {
+    return t == 0 || t == 25 || t == 27 || t == 28 || t == 29 || t == 35 || t == 36;
+  };
+  for (int32_t t : {page.diff1_type, page.diff2_type})
+    if (!is_axis(t))
+      kv_error(ex::config,
+               "in %s line %i: quantity id %i cannot serve as a differential axis (use angle, e, "
+               "enuc, eamu, let or mdedx).\n",
+               fname, lineno, t);
+  // Quantities that nothing accumulates would leave a page of zeros.
+  for (const char* word : {"crossflu", "letflu", "spc", "petcount"})
+    if (page.quantity == _lookup_quantity(word))
+      kv_error(ex::config, "in %s line %i: quantity '%s' is not scored by keyword detectors.\n",
+               fname, lineno, word);
 }
 
 }  // namespace

@@ -1,0 +1,143 @@
+// The calls through which the transport hands steps, points, saves and fragments to the scoring.
+#include <cmath>
+
+#include "geometry/geometry_blocks.hpp"
+#include "geometry/zone_queries.hpp"
+#include "media/straggling.hpp"
+#include "run/beam_parameters.hpp"
+#include "run/history_blocks.hpp"
+#include "run/messages.hpp"
+#include "run/run_blocks.hpp"
+#include "run/vector_math.hpp"
+#include "scoring/keyword/keyword_detectors.hpp"
+#include "scoring/keyword/scoring_engine.hpp"
+#include "transport/particle_tree.hpp"
+#include "transport/scoring_services.hpp"
+
+namespace kv {
+
+// Steps and points of the fixed-column detectors.
+void prepscr(int32_t& medium, double& x, double& y, double& z, int32_t& jpart);
+void scoreline(double& a, double& de, double& t, double& len, double& disp, double& u, double& v,
+               double& w);
+void scorepoint(double& x, double& y, double& z, double& e, int32_t& jpart, int32_t& zone);
+
+namespace {
+
+// The step being handed over, valid from a prepare to its last step call.
+struct step_state {
+  score_step step;
+  double start[3];  // cm, the prepared start from which every displacement is measured
+  particle_record particle;
+};
+step_state current{};
+
+constexpr int32_t vacuum = 1000;
+
+particle_record moving_particle(int32_t jpart) {
+  particle_record p{};
+  kv_particle_init(jpart, static_cast<int>(projectile_az.zproj + 0.5f),
+                   static_cast<int>(projectile_az.aproj + 0.5f), p);
+  p.generation = working_particle.iwp(5);
+  p.nprim = primary_counts.iprim;
+  p.weight = working_particle.wp(8);
+  return p;
+}
+
+double density_at(double x, double y, double z, int32_t zone, int32_t medium) {
+  return medium != vacuum ? static_cast<double>(gzrhoxyz(x, y, z, zone)) : 0.0;
+}
+
+}  // namespace
+
+void kv_score_prepare_f(int32_t& medium, double& x, double& y, double& z, int32_t& jpart) {
+  if (run_options.legacydet) {
+    prepscr(medium, x, y, z, jpart);
+    return;
+  }
+  score_step& s = current.step;
+  s.rho = medium != vacuum ? static_cast<double>(gzrhocurpos()) : 0.0;
+  s.x0 = s.x1 = gdatap.x(1);
+  s.y0 = s.y1 = gdatap.x(2);
+  s.z0 = s.z1 = gdatap.x(3);
+  s.cx = gdatap.cx(1);
+  s.cy = gdatap.cx(2);
+  s.cz = gdatap.cx(3);
+  s.medium = medium;
+  s.zone = gdatap.nzonc;
+  s.csys = 1;
+  current.start[0] = s.x0;
+  current.start[1] = s.y0;
+  current.start[2] = s.z0;
+  current.particle = moving_particle(jpart);
+}
+
+void kv_score_step_f(double& a1, double& a2, double& a3, double& a4, double& a5, double& a6,
+                     double& a7, double& a8) {
+  if (run_options.legacydet) {
+    scoreline(a1, a2, a3, a4, a5, a6, a7, a8);
+    return;
+  }
+  score_step& s = current.step;
+  s.e0 = a3 * a1;
+  s.e1 = a3 * a1 - a1 * a2;
+  s.length = a4;
+  s.de = a1 * a2;
+  if (current.particle.z != 0) {
+    s.x0 = s.x1;
+    s.y0 = s.y1;
+    s.z0 = s.z1;
+    const auto& c = step_direction.cxs;
+    _rotate_direction_by_vect(a6, a7, a8, c(1), c(2), c(3), s.cx, s.cy, s.cz);
+  }
+  s.x1 = current.start[0] + a5 * s.cx;
+  s.y1 = current.start[1] + a5 * s.cy;
+  s.z1 = current.start[2] + a5 * s.cz;
+  if (workspace_slots.score_ws) map_geo_step(*workspace_slots.score_ws, s, current.particle);
+}
+
+void kv_score_point_f(double& x, double& y, double& z, double& e, int32_t& jpart, int32_t& zone) {
+  const int32_t medium = gzmed(zone);
+  const double rho = density_at(x, y, z, zone, medium);
+  if (run_options.legacydet) {
+    scorepoint(x, y, z, e, jpart, zone);
+    return;
+  }
+  const particle_record p = moving_particle(jpart);
+  const score_point pt{x, y, z, e, 0.0, 0.0, 1.0, rho, medium, zone, 1};
+  if (workspace_slots.score_ws) map_geo_point(*workspace_slots.score_ws, pt, p);
+}
+
+int _score_fragment_point(const particle_record& particle, const double (&pos)[3],
+                          const double (&dir)[3], double energy) {
+  double x = pos[0], y = pos[1], z = pos[2], u = dir[0], v = dir[1], w = dir[2];
+  int32_t zone = 0;
+  gzone(x, y, z, u, v, w, zone);
+  const int32_t medium = gzmed(zone);
+  const double rho = density_at(x, y, z, zone, medium);
+  if (run_options.legacydet) {
+    int32_t jpart = particle.jpart;
+    scorepoint(x, y, z, energy, jpart, zone);
+    return 1;
+  }
+  const score_point pt{x, y, z, energy, 0.0, 0.0, 1.0, rho, medium, zone, 1};
+  if (workspace_slots.score_ws) map_geo_point(*workspace_slots.score_ws, pt, particle);
+  return 1;
+}
+
+int32_t kv_score_save_f(int32_t& n) {
+  if (workspace_slots.score_ws) kv_score_save(*workspace_slots.score_ws, n);
+  kv_log_only("   Saved keyword estimators after primary %d\n", n);
+  return 1;
+}
+
+int32_t kv_score_stack_f() {
+  if (workspace_slots.score_ws) _score_fragment_rows();
+  // The history is complete: its contributions stay.
+  kv_score_journal_clear();
+  return 1;
+}
+
+void kv_score_history_restart_f() { kv_score_journal_rollback(); }
+
+}  // namespace kv

@@ -1,0 +1,232 @@
+// Scripted steps and points through the keyword scoring engine, checked against analytic values.
+#include "scoring/keyword/scoring_engine.hpp"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "geometry/geometry_blocks.hpp"
+#include "keyword_fixture.hpp"
+#include "media/straggling.hpp"
+#include "run/run_blocks.hpp"
+#include "transport/particle_tree.hpp"
+#include "transport/scoring_services.hpp"
+
+namespace {
+
+using kvtest::keyword_run;
+
+// A file needs one Geometry section; estimators without Geo score everywhere.
+const std::string any_geometry = "Geometry mesh\n Name unused\n X 0 1 1\n Y 0 1 1\n Z 0 1 1\n";
+
+kv::particle_record proton(double weight = 1.0) {
+  kv::particle_record p{};
+  kv::kv_particle_init(2, 0, 0, p);
+  p.weight = weight;
+  return p;
+}
+
+kv::particle_record neutron() {
+  kv::particle_record p{};
+  kv::kv_particle_init(1, 0, 0, p);
+  p.weight = 1.0;
+  return p;
+}
+
+// A straight step from a to b losing de, in water-like matter of density rho.
+kv::score_step step(const double (&a)[3], const double (&b)[3], double e0, double de,
+                    double rho = 1.0) {
+  kv::score_step s{};
+  s.x0 = a[0], s.y0 = a[1], s.z0 = a[2];
+  s.x1 = b[0], s.y1 = b[1], s.z1 = b[2];
+  const double d[3] = {b[0] - a[0], b[1] - a[1], b[2] - a[2]};
+  s.length = std::sqrt(d[0] * d[0] + d[1] * d[1] + d[2] * d[2]);
+  s.cx = d[0] / s.length, s.cy = d[1] / s.length, s.cz = d[2] / s.length;
+  s.e0 = e0, s.e1 = e0 - de, s.de = de, s.rho = rho;
+  s.medium = 1, s.zone = 1, s.csys = 1;
+  return s;
+}
+
+const kv::score_page& page(const kv::workspace_scorer& ws, int est, int p) {
+  return *ws.estimators[est]->pages[p];
+}
+
+TEST(ScoringEngine, StraightTrackThroughCubicCentimetreBinsGivesUnitFluenceAndDepositDose) {
+  keyword_run r;
+  auto& ws = r.load(
+      "Geometry mesh\n Name m\n X 0 1 1\n Y 0 1 1\n Z 0 3 3\n"
+      "Output\n Filename f.bdo\n Geo m\n Quantity Fluence\n Quantity Dose\n Quantity Energy\n");
+  // 5 cm of track, 3 of them inside the mesh (one per 1 cm3 bin), losing 5 MeV evenly.
+  EXPECT_EQ(kv::map_geo_step(ws, step({0.5, 0.5, -1.0}, {0.5, 0.5, 4.0}, 100.0, 5.0), proton()), 9);
+  for (uint64_t b = 0; b < 3; ++b) {
+    EXPECT_NEAR(page(ws, 0, 0).data[b], 1.0, 1e-12) << b;  // cm-2: path length / volume
+    EXPECT_NEAR(page(ws, 0, 1).data[b], 1.0, 1e-12) << b;  // MeV/g: 1 MeV in 1 g of water
+    EXPECT_NEAR(page(ws, 0, 2).data[b], 1.0, 1e-12) << b;  // MeV
+  }
+  // The particle's statistical weight multiplies what it scores.
+  kv::map_geo_step(ws, step({0.5, 0.5, -1.0}, {0.5, 0.5, 4.0}, 100.0, 5.0), proton(0.5));
+  EXPECT_NEAR(page(ws, 0, 1).data[1], 1.5, 1e-12);
+  // A step beside the mesh scores nothing.
+  EXPECT_EQ(kv::map_geo_step(ws, step({2.0, 0.5, 0.5}, {3.0, 0.5, 0.5}, 10.0, 1.0), proton()), 0);
+}
+
+TEST(ScoringEngine, CylinderRingsShareAChordByTheirLengths) {
+  keyword_run r;
+  auto& ws = r.load(
+      "Geometry cyl\n Name c\n R 0 2 2\n Z 0 1 1\nOutput\n Filename c.bdo\n Geo c\n"
+      " Quantity Energy\n Quantity Fluence\n");
+  // Along x through the axis from -3 to 3: 2 cm in the inner ring, 2 cm in the outer one.
+  kv::map_geo_step(ws, step({-3.0, 0.0, 0.5}, {3.0, 0.0, 0.5}, 50.0, 6.0), proton());
+  EXPECT_NEAR(page(ws, 0, 0).data[0], 2.0, 1e-9);
+  EXPECT_NEAR(page(ws, 0, 0).data[1], 2.0, 1e-9);
+  // Fluence: chord length / ring volume, pi r^2 h for the inner ring, 3 pi for the outer one.
+  EXPECT_NEAR(page(ws, 0, 1).data[0], 2.0 / M_PI, 1e-9);
+  EXPECT_NEAR(page(ws, 0, 1).data[1], 2.0 / (3.0 * M_PI), 1e-9);
+}
+
+TEST(ScoringEngine, PlaneCountsStrictCrossingsOnlyAndRecordsWhere) {
+  keyword_run r;
+  auto& ws = r.load(
+      "Geometry plane\n Name p\n Point 0 0 5\n Vector 0 0 1\nOutput\n Filename p.bdo\n"
+      " Geo p\n Quantity Count\n");
+  struct crossing {
+    double a[3], b[3];
+    int scored;
+  };
+  const crossing cases[] = {{{0, 0, 4}, {1, 0, 6}, 1},  // crosses at (0.5, 0, 5)
+                            {{0, 0, 4}, {0, 0, 5}, 0},  // ends on the plane
+                            {{0, 0, 6}, {0, 0, 7}, 0},  // stays on one side
+                            {{0, 0, 7}, {0, 0, 2}, 1}};
+  double expected = 0.0;
+  for (const auto& c : cases) {
+    EXPECT_EQ(kv::map_geo_step(ws, step(c.a, c.b, 10.0, 0.1), proton()), c.scored);
+    expected += c.scored;
+    if (&c == &cases[0]) {
+      const auto& g = *ws.estimators[0]->geometry;
+      EXPECT_NEAR(g.crossing_point[0], 0.5, 1e-12);
+      EXPECT_NEAR(g.crossing_point[2], 5.0, 1e-12);
+    }
+  }
+  EXPECT_EQ(page(ws, 0, 0).data[0], expected);
+}
+
+TEST(ScoringEngine, LogarithmicEnergyAxisBinsByDecadeAndExcludesTheUpperBound) {
+  keyword_run r;
+  auto& ws = r.load(
+      "Geometry mesh\n Name m\n X -10 10 1\n Y -10 10 1\n Z -10 10 1\n"
+      "Output\n Filename d.bdo\n Geo m\n Quantity Fluence\n Diff1 1 100 2 log\n Diff1type E\n");
+  const kv::score_page& p = page(ws, 0, 0);
+  struct energy_case {
+    double e;
+    int bin;  // -1: nowhere
+  };
+  const energy_case cases[] = {{1.0, 0}, {9.99, 0}, {10.0, 1}, {99.9, 1}, {100.0, -1}, {0.5, -1}};
+  double sums[2] = {0, 0};
+  for (const auto& c : cases) {
+    kv::score_step s = step({0, 0, 0}, {0, 0, 1}, c.e, 0.0);  // mean energy c.e
+    kv::map_geo_step(ws, s, proton());
+    if (c.bin >= 0) sums[c.bin] += 1.0 / 8000.0;
+    EXPECT_NEAR(p.data[0], sums[0], 1e-15) << c.e;
+    EXPECT_NEAR(p.data[1], sums[1], 1e-15) << c.e;
+  }
+}
+
+TEST(ScoringEngine, PointsAreBinnedByTheirOwnEnergy) {
+  keyword_run r;
+  auto& ws = r.load(
+      "Geometry mesh\n Name m\n X -1 1 1\n Y -1 1 1\n Z -1 1 1\nOutput\n Filename e.bdo\n"
+      " Geo m\n Quantity Energy\n Diff1 1 100 2 log\n Diff1type E\n");
+  kv::score_point pt{0, 0, 0, 50.0, 0, 0, 1, 1.0, 1, 1, 1};
+  EXPECT_EQ(kv::map_geo_point(ws, pt, neutron()), 1);
+  EXPECT_EQ(page(ws, 0, 0).data[0], 0.0);
+  EXPECT_EQ(page(ws, 0, 0).data[1], 50.0);
+  // On the upper face of the mesh the point is outside.
+  kv::score_point face{1.0, 0, 0, 5.0, 0, 0, 1, 1.0, 1, 1, 1};
+  EXPECT_EQ(kv::map_geo_point(ws, face, neutron()), 0);
+}
+
+TEST(ScoringEngine, MaxCountAllowsOneMoreAccumulationAndFiltersSelectParticles) {
+  keyword_run r;
+  auto& ws = r.load(any_geometry +
+                    "Filter\n Name protons\n Z == 1\nSettings\n Name five\n MaxCount 5\n"
+                    "Output\n Filename c.bdo\n Quantity Count five\n Quantity Count protons\n");
+  for (int i = 0; i < 10; ++i) {
+    kv::map_geo_step(ws, step({0, 0, 0}, {0, 0, 1}, 10.0, 1.0), proton());
+    kv::map_geo_step(ws, step({0, 0, 0}, {0, 0, 1}, 10.0, 0.0), neutron());
+  }
+  EXPECT_EQ(page(ws, 0, 0).data[0], 6.0);   // MaxCount 5: six accumulations
+  EXPECT_EQ(page(ws, 0, 1).data[0], 10.0);  // the neutrons are filtered out
+}
+
+TEST(ScoringEngine, RestartedHistoryTakesItsContributionsBack) {
+  keyword_run r;
+  auto& ws = r.load(any_geometry + "Output\n Filename c.bdo\n Quantity Energy\n Quantity Count\n");
+  kv::map_geo_step(ws, step({0, 0, 0}, {0, 0, 1}, 10.0, 0.3), proton());
+  kv::kv_score_journal_clear();  // a complete history
+  const double kept = page(ws, 0, 0).data[0];
+  for (int i = 0; i < 100; ++i)
+    kv::map_geo_step(ws, step({0, 0, 0}, {0, 0, 1}, 10.0, 0.1), proton());
+  kv::kv_score_history_restart_f();
+  EXPECT_EQ(page(ws, 0, 0).data[0], kept);  // exactly, not within rounding
+  EXPECT_EQ(page(ws, 0, 1).data[0], 1.0);
+  EXPECT_EQ(page(ws, 0, 1).event_counter, 1u);
+}
+
+TEST(ScoringEngine, BridgesChainThePiecesOfAStepAndKeepNeutralsStraight) {
+  keyword_run r;
+  auto& ws = r.load(
+      "Geometry mesh\n Name m\n X -1 1 1\n Y -1 1 1\n Z 0 4 4\n"
+      "Output\n Filename b.bdo\n Geo m\n Quantity Energy\n");
+  kv::workspace_slots.score_ws = &ws;
+  kv::gdatap.x(1) = 0.0, kv::gdatap.x(2) = 0.0, kv::gdatap.x(3) = 0.0;
+  kv::gdatap.cx(1) = 0.0, kv::gdatap.cx(2) = 0.0, kv::gdatap.cx(3) = 1.0;
+  kv::step_direction.cxs(1) = 0.0, kv::step_direction.cxs(2) = 0.0, kv::step_direction.cxs(3) = 1.0;
+  kv::working_particle.wp(8) = 1.0f;
+  int32_t vacuum = 1000, jpart = 2;
+  double x = 0, y = 0, z = 0;
+  kv::kv_score_prepare_f(vacuum, x, y, z, jpart);
+  // Two pieces: 1.5 cm then on to 3.5 cm from the prepared start, 1 MeV each.
+  double a = 1.0, de = 1.0, t = 100.0, len = 1.5, d = 1.5, u = 0.0, v = 0.0, w = 1.0;
+  kv::kv_score_step_f(a, de, t, len, d, u, v, w);
+  len = 2.0, d = 3.5, t = 99.0;
+  kv::kv_score_step_f(a, de, t, len, d, u, v, w);
+  const double* e = page(ws, 0, 0).data;
+  // Vacuum steps still deposit energy: 1/1.5 cm per cm in the first piece, 1/2 in the second.
+  EXPECT_NEAR(e[0], 1.0 / 1.5, 1e-12);
+  EXPECT_NEAR(e[1], 0.5 / 1.5 + 0.5 / 2.0, 1e-12);
+  EXPECT_NEAR(e[2], 0.5, 1e-12);
+  EXPECT_NEAR(e[3], 0.25, 1e-12);
+  // A neutron goes straight along the prepared direction, whatever the displacement says.
+  jpart = 1;
+  kv::kv_score_prepare_f(vacuum, x, y, z, jpart);
+  len = 3.5, d = 3.5, u = 1.0, w = 0.0;
+  kv::kv_score_step_f(a, de, t, len, d, u, v, w);
+  EXPECT_NEAR(e[3], 0.25 + 0.5 / 3.5, 1e-12);
+  kv::workspace_slots.score_ws = nullptr;
+}
+
+TEST(ScoringEngine, FragmentsLeftInTheTreeDepositTheirKineticEnergy) {
+  keyword_run r;
+  auto& ws = r.load(any_geometry + "Output\n Filename f.bdo\n Quantity Energy\n Quantity Count\n");
+  kv::workspace_slots.score_ws = &ws;
+  auto& t = kv::tree;
+  auto& it = kv::itree;
+  it(3, 1) = 4, it(4, 1) = 1, it(7, 3) = 0;  // one block at row 2, fragment at row 5
+  it(1, 5) = 0, it(2, 5) = 1, it(5, 5) = 1;
+  t(4, 5) = 4.0f, t(5, 5) = 2.0f, t(7, 5) = 1.0f;     // an alpha particle
+  t(8, 5) = 0.0f, t(9, 5) = 0.0f, t(10, 5) = 200.0f;  // MeV/c
+  it(3, 1) = 5;
+  kv::kv_score_stack_f();
+  kv::particle_record alpha{};
+  kv::kv_particle_init_za(2, 4, alpha);
+  const double m = alpha.amass;
+  EXPECT_NEAR(page(ws, 0, 0).data[0], std::sqrt(200.0 * 200.0 + m * m) - m, 1e-9);
+  EXPECT_EQ(page(ws, 0, 1).data[0], 1.0);
+  it(3, 1) = 0, it(4, 1) = 0;
+  kv::workspace_slots.score_ws = nullptr;
+}
+
+}  // namespace
