@@ -32,4 +32,18 @@ void decay3(const float& m, const float& t, const float& ct, const float& sf, co
             float& cf1, float& t2, float& ct2, float& sf2, float& cf2, float& t3, float& ct3,
             float& sf3, float& cf3);
 
+// One decay product in double precision: kinetic energy (MeV) and direction.
+struct decay_product {
+  double t;
+  double ct, sf, cf;  // cos theta, sin phi, cos phi
+};
+
+// The kinematics of decay2 and decay3 in double precision, drawing the same numbers in the same
+// order; decay2 and decay3 round its results to single precision. dir is (cos theta, sin phi,
+// cos phi) of the parent.
+void two_body_decay(double m, double t, const double* dir, double m1, double m2, decay_product& p1,
+                    decay_product& p2);
+void three_body_decay(double m, double t, const double* dir, double m1, double m2, double m3,
+                      decay_product& p1, decay_product& p2, decay_product& p3);
+
 }  // namespace kv
