@@ -396,7 +396,8 @@ TEST(BeamSampling, PrimaryIsPlacedIntoTheTreeOrTheNeutronStore) {
     const int32_t expected_int[7] = {rp.jpart, 7, 0, 0, 0, -1, -1};
     EXPECT_NEAR(wp(4), 0.0f, 1e-7f);
     for (int k = 1; k <= 15; ++k) {
-      if (k != 4) EXPECT_FLOAT_EQ(wp(k), expected_real[k - 1]) << "word " << k;
+      if (k == 4) continue;
+      EXPECT_FLOAT_EQ(wp(k), expected_real[k - 1]) << "word " << k;
     }
     for (int k = 1; k <= 7; ++k) EXPECT_EQ(iwp(k), expected_int[k - 1]) << "word " << k;
     if (c.to_neutrons) {
