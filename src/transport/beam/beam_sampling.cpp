@@ -384,6 +384,9 @@ void _beam_put_primary(const particle_state& state, const particle_record& parti
 }
 
 int kv_beam_next_primary(const int32_t& ntree) {
+  // Without a beam model (the transport run on its own) there is no primary: the history
+  // stays empty.
+  if (workspace_slots.beam_ws == nullptr) return 1;
   particle_state state{};
   beam_spot spot;
   _beam_sample_primary(*workspace_slots.beam_ws, state, spot);
