@@ -27,7 +27,8 @@ struct particle_state {
 void _particle_state_init(particle_state& s);
 
 // Draws one primary for history ntree and places it into the track state, the working particle
-// and the first waiting row of the tree (or the neutron store). Returns 1.
+// and the first waiting row of the tree (or the neutron store). Returns 1. Without a beam
+// workspace nothing is placed and the history stays empty.
 int kv_beam_next_primary(const int32_t& ntree);
 
 // After a zone change into the modulator's zone, shifts z by the modulator thickness at (x, y).
