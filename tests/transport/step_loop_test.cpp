@@ -255,35 +255,46 @@ struct end_case {
   const char* particle;
   double t;
   int32_t kstate;
-  int32_t steps;
-  double length;  // cm, total path of the primary; negative: not compared
+  int32_t steps;   // steps of the primary
+  double length;   // cm, total path of the primary; negative: not compared
+  int32_t decays;  // decays of the history
+  // Products stored by the history: electrons, positrons, electron neutrinos and
+  // antineutrinos, muon neutrinos and antineutrinos, photons.
+  std::vector<int32_t> stored;
 };
 
 // How a primary ends: a fast neutron crosses vacuum, water and vacuum and leaves with its
-// energy; a neutral pion decays where it is, in one step of length 0; stopped charged pions and
-// muons decay at rest or are captured by the stop rules; a proton that enters with its cut-off
-// energy stops at once.
+// energy; a neutral pion decays where it is, in one step of length 0, into two photons; a
+// stopped positive pion decays at rest into a mu+ that decays at rest in turn (two decays);
+// a stopped negative pion is captured; a stopped mu- decays.
 TEST(StepLoop, EndStatesOfThePrimaryKinds) {
   const end_case cases[] = {
-      {"JPART0 1\n", 100.0, 3, 3, 1.0 + 40.0 + 60.0},
-      {"JPART0 5\n", 100.0, 5, 1, 0.0},
-      {"JPART0 4\n", 50.0, 6, 2, -1.0},
-      {"JPART0 3\n", 50.0, 2, 2, -1.0},
-      {"JPART0 16\n", 50.0, 6, 2, -1.0},
+      {"JPART0 1\n", 100.0, 3, 3, 1.0 + 40.0 + 60.0, 0, {0, 0, 0, 0, 0, 0, 0}},
+      {"JPART0 5\n", 100.0, 5, 1, 0.0, 1, {0, 0, 0, 0, 0, 0, 2}},
+      {"JPART0 4\n", 50.0, 6, 2, -1.0, 2, {0, 1, 1, 0, 1, 1, 0}},
+      {"JPART0 3\n", 50.0, 2, 2, -1.0, 0, {0, 0, 0, 0, 0, 0, 0}},
+      {"JPART0 15\n", 50.0, 6, 2, -1.0, 1, {1, 0, 0, 1, 1, 0, 0}},
   };
   for (const auto& c : cases) {
     const std::string out = in_child([&] {
       phantom::set_up(beam_at(c.particle, c.t, -1.0));
       kv::gentre(1);
       double length = 0.0;
-      const int32_t steps = kv::itran(3, 1) - 0;
-      for (int32_t row = 2; row <= kv::tree_control.nstran - 1; ++row)
-        if (kv::itree(3, 2) == kv::itran(3, row)) length += kv::tran(1, row);
-      std::string r = std::to_string(kv::itree(7, 3)) + " " + std::to_string(int(kv::stepr(2, 1)));
+      int32_t records = 0;
+      for (int32_t row = 2; row <= kv::tree_control.nstran - 1; ++row) {
+        if (kv::itran(3, row) != kv::itree(3, 2)) continue;
+        length += kv::tran(1, row);
+        ++records;
+      }
+      const auto& tc = kv::tree_control;
+      const std::vector<int32_t> stored = {tc.nemin - 2, tc.nepls - 2, tc.nnuel - 2, tc.nanue - 2,
+                                           tc.nnumu - 2, tc.nanum - 2, tc.ngamma - 2};
+      std::string r = std::to_string(kv::itree(7, 3)) + " " + std::to_string(records - 1);
       if (c.length >= 0.0 && std::fabs(length - c.length) > 1e-6)
         r += " length " + std::to_string(length);
       if (c.kstate == 3 && kv::tree(7, 3) != float(c.t)) r += " energy changed";
-      (void)steps;
+      if (kv::tree(6, 1) != float(c.decays)) r += " decays " + std::to_string(kv::tree(6, 1));
+      if (stored != c.stored) r += " stores differ";
       return r;
     });
     EXPECT_EQ(out, std::to_string(c.kstate) + " " + std::to_string(c.steps)) << c.particle;
