@@ -30,9 +30,9 @@
 #include "transport/low_energy_neutrons.hpp"
 #include "transport/neutron_listing.hpp"
 #include "transport/particle_tree.hpp"
-#include "transport/tree/history.hpp"
 #include "transport/reaction_services.hpp"
 #include "transport/scoring_services.hpp"
+#include "transport/tree/history.hpp"
 
 namespace kv {
 

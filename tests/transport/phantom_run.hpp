@@ -79,8 +79,8 @@ inline void set_up(const std::string& beam, const std::string& geo = geo_dat,
 // beam.dat of a pencil beam along +z starting in the vacuum 1 cm before the phantom.
 inline std::string pencil_beam(const std::string& particle, double t, int stragg, int mscat,
                                int nucre = 0, long seed = 89736501) {
-  return particle + "TMAX0 " + std::to_string(t) + " 0.0\nBEAMPOS 0.0 0.0 -1.0\n" +
-         "STRAGG " + std::to_string(stragg) + "\nMSCAT " + std::to_string(mscat) + "\nNUCRE " +
+  return particle + "TMAX0 " + std::to_string(t) + " 0.0\nBEAMPOS 0.0 0.0 -1.0\n" + "STRAGG " +
+         std::to_string(stragg) + "\nMSCAT " + std::to_string(mscat) + "\nNUCRE " +
          std::to_string(nucre) + "\nRNDSEED " + std::to_string(seed) + "\nNSTAT 10 0\n";
 }
 

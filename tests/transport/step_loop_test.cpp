@@ -1,5 +1,7 @@
 // Whole histories in a water phantom: stopping depths, straggling, reproducibility, the error
 // rules of the step loop and the density rule of a charged step.
+#include "transport/step/step_loop.hpp"
+
 #include <gtest/gtest.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -15,9 +17,10 @@
 #include "media/table_lookups.hpp"
 #include "phantom_run.hpp"
 #include "run/beam_parameters.hpp"
+#include "transport/beam/beam_sampling.hpp"
 #include "transport/cutoffs.hpp"
 #include "transport/particle_tree.hpp"
-#include "transport/step/step_loop.hpp"
+#include "transport/reaction_services.hpp"
 #include "transport/tree/history.hpp"
 
 namespace {
@@ -46,7 +49,6 @@ std::string in_child(const std::function<std::string()>& f) {
     return "exit " + std::to_string(WIFEXITED(status) ? WEXITSTATUS(status) : 128);
   return out;
 }
-
 
 // Primary row (start 2, end 3) of the last history: end depth, end state, end energy.
 struct primary_end {
@@ -86,7 +88,8 @@ TEST(StepLoop, StopsAtTheTableRangeWithoutFluctuations) {
         const primary_end e = last_primary();
         if (e.z < range - rcut - 1e-6 * range || e.z > range + 1e-6 * range || e.kstate != 4 ||
             std::fabs(e.t - 0.025) > 1e-6)
-          bad += "depth " + std::to_string(e.z) + " table " + std::to_string(range) + " cut " + std::to_string(rcut) + " state " + std::to_string(e.kstate) + "; ";
+          bad += "depth " + std::to_string(e.z) + " table " + std::to_string(range) + " cut " +
+                 std::to_string(rcut) + " state " + std::to_string(e.kstate) + "; ";
       }
       if (c.pstar > 0.0 && std::fabs(range / c.pstar - 1.0) > 0.01)
         bad += "table range " + std::to_string(range);
@@ -154,6 +157,218 @@ TEST(StepLoop, OneSeedRepeatsTheHistoriesAndAnOffsetChangesThem) {
   EXPECT_GT(a.size(), 100u);
   EXPECT_EQ(a, b);
   EXPECT_NE(a, c);
+}
+
+// A geometry whose outer zone is vacuum without end: no boundary is ever found there.
+const char* const endless_vacuum_geo =
+    "    0    0          water phantom in endless vacuum\n"
+    "  RPP    1     -50.0      50.0     -50.0      50.0     -10.0     100.0\n"
+    "  RPP    2     -20.0      20.0     -20.0      20.0       0.0      40.0\n"
+    "  END\n"
+    "  001    2     +1     -2\n"
+    "  002    1     +2\n"
+    "  003    1     -1\n"
+    "  END\n"
+    "    1    2    3\n"
+    " 1000    1 1000\n";
+
+std::string beam_at(const std::string& particle, double t, double z) {
+  return particle + "TMAX0 " + std::to_string(t) + " 0.0\nBEAMPOS 0.0 0.0 " + std::to_string(z) +
+         "\nSTRAGG 0\nMSCAT 0\nNUCRE 0\nNSTAT 10 0\n";
+}
+
+// Particles found in no zone are discarded with a warning; the 102nd ends the run with 78.
+TEST(StepLoopDeathTest, UndefinedZonesEndTheRunAfterOneHundredAndOne) {
+  GTEST_FLAG_SET(death_test_style, "fast");
+  auto run = [](int32_t histories) {
+    phantom::set_up(beam_at("JPART0 2\n", 100.0, -20.0));
+    kv::kv_message_set_level(2);  // errors on standard error
+    for (int32_t n = 1; n <= histories; ++n) {
+      kv::gentre(n);
+      if (kv::itree(7, 3) != 3 || kv::stepr(2, 1) != 0.0) std::exit(2);
+    }
+    std::exit(0);
+  };
+  EXPECT_EXIT(run(101), testing::ExitedWithCode(0), "");
+  EXPECT_EXIT(run(102), testing::ExitedWithCode(78), "Too many particles lost");
+}
+
+// Photons (without EMTRANS), electrons, positrons and neutrinos are never transported.
+TEST(StepLoopDeathTest, UntransportableKindsEndTheRunWith70) {
+  GTEST_FLAG_SET(death_test_style, "fast");
+  for (int32_t jpart : {12, 13, 14, 17, 18, 19, 20}) {
+    EXPECT_EXIT(
+        {
+          phantom::set_up(beam_at("JPART0 2\n", 100.0, 1.0));
+          kv::kv_message_set_level(2);  // errors on standard error
+          kv::clear();
+          kv::establ();
+          kv::tree_control.line2 = 2;
+          kv::itree(1, 2) = jpart;
+          kv::tree(9, 2) = 2.0f;
+          kv::tree(7, 2) = 10.0f;
+          kv::tree(4, 2) = 1.0f;
+          int32_t failed = 0;
+          kv::range(failed);
+          std::exit(0);
+        },
+        testing::ExitedWithCode(70), "ABNORMAL JPART")
+        << jpart;
+  }
+}
+
+// A particle that would need a 5000th step record reports failure, with 4999 steps recorded.
+TEST(StepLoop, TheFiveThousandthStepFailsTheParticle) {
+  const std::string out = in_child([] {
+    phantom::set_up(beam_at("JPART0 2\n", 100.0, 200.0), endless_vacuum_geo);
+    kv::clear();
+    kv::establ();
+    int32_t ntree = 1;
+    kv::kv_beam_next_primary(ntree);
+    int32_t empty = 0, failed = 0;
+    kv::takpar(empty);
+    kv::range(failed);
+    return std::to_string(failed) + " " + std::to_string(int(kv::stepr(2, 1)));
+  });
+  EXPECT_EQ(out, "1 4999");
+}
+
+// A history that fails every time is run again at most 1000 times; then the run ends with 70,
+// naming the primary and the reason.
+TEST(StepLoopDeathTest, RestartsOfOnePrimaryAreCapped) {
+  GTEST_FLAG_SET(death_test_style, "fast");
+  EXPECT_EXIT(
+      {
+        phantom::set_up(beam_at("JPART0 3\n", 50.0, -1.0));
+        kv::kv_message_set_level(2);  // errors on standard error
+        kv::gentre(1);                // a stopped negative pion is captured: a reaction
+        if (kv::history_restarts.total != 0) std::exit(2);
+        kv::qgsm_event_flags.event_abort = 1;
+        kv::gentre(2);
+        std::exit(0);
+      },
+      testing::ExitedWithCode(70),
+      "History +2 +restarted +1000 +times; last reason: the reaction generator gave up");
+}
+
+struct end_case {
+  const char* particle;
+  double t;
+  int32_t kstate;
+  int32_t steps;   // steps of the primary
+  double length;   // cm, total path of the primary; negative: not compared
+  int32_t decays;  // decays of the history
+  // Products stored by the history: electrons, positrons, electron neutrinos and
+  // antineutrinos, muon neutrinos and antineutrinos, photons.
+  std::vector<int32_t> stored;
+};
+
+// How a primary ends: a fast neutron crosses vacuum, water and vacuum and leaves with its
+// energy; a neutral pion decays where it is, in one step of length 0, into two photons; a
+// stopped positive pion decays at rest into a mu+ that decays at rest in turn (two decays);
+// a stopped negative pion is captured; a stopped mu- decays.
+TEST(StepLoop, EndStatesOfThePrimaryKinds) {
+  const end_case cases[] = {
+      {"JPART0 1\n", 100.0, 3, 3, 1.0 + 40.0 + 60.0, 0, {0, 0, 0, 0, 0, 0, 0}},
+      {"JPART0 5\n", 100.0, 5, 1, 0.0, 1, {0, 0, 0, 0, 0, 0, 2}},
+      {"JPART0 4\n", 50.0, 6, 2, -1.0, 2, {0, 1, 1, 0, 1, 1, 0}},
+      {"JPART0 3\n", 50.0, 2, 2, -1.0, 0, {0, 0, 0, 0, 0, 0, 0}},
+      {"JPART0 15\n", 50.0, 6, 2, -1.0, 1, {1, 0, 0, 1, 1, 0, 0}},
+  };
+  for (const auto& c : cases) {
+    const std::string out = in_child([&] {
+      phantom::set_up(beam_at(c.particle, c.t, -1.0));
+      kv::gentre(1);
+      double length = 0.0;
+      int32_t records = 0;
+      for (int32_t row = 2; row <= kv::tree_control.nstran - 1; ++row) {
+        if (kv::itran(3, row) != kv::itree(3, 2)) continue;
+        length += kv::tran(1, row);
+        ++records;
+      }
+      const auto& tc = kv::tree_control;
+      const std::vector<int32_t> stored = {tc.nemin - 2, tc.nepls - 2, tc.nnuel - 2, tc.nanue - 2,
+                                           tc.nnumu - 2, tc.nanum - 2, tc.ngamma - 2};
+      std::string r = std::to_string(kv::itree(7, 3)) + " " + std::to_string(records - 1);
+      if (c.length >= 0.0 && std::fabs(length - c.length) > 1e-6)
+        r += " length " + std::to_string(length);
+      if (c.kstate == 3 && kv::tree(7, 3) != float(c.t)) r += " energy changed";
+      if (kv::tree(6, 1) != float(c.decays)) r += " decays " + std::to_string(kv::tree(6, 1));
+      if (stored != c.stored) r += " stores differ";
+      return r;
+    });
+    EXPECT_EQ(out, std::to_string(c.kstate) + " " + std::to_string(c.steps)) << c.particle;
+  }
+}
+
+// A particle that starts at or below its cut-off stops at once, in one step of length 0, with
+// the end state of the stop rules; a user cut-off above the default gives 7 to every kind.
+TEST(StepLoop, StopRulesAtTheCutOff) {
+  struct stop_case {
+    int32_t jpart;
+    float user_cut;  // MeV, 0: the default cut-off
+    int32_t kstate;
+  };
+  const stop_case cases[] = {{2, 0.0f, 4},  {3, 0.0f, 2}, {7, 0.0f, 2},  {8, 0.0f, 2},
+                             {4, 0.0f, 6},  {9, 0.0f, 6}, {15, 0.0f, 6}, {16, 0.0f, 6},
+                             {24, 0.0f, 4}, {2, 1.0f, 7}, {3, 1.0f, 7}};
+  const std::string out = in_child([&] {
+    phantom::set_up(beam_at("JPART0 2\n", 100.0, 1.0));
+    std::string r;
+    for (const auto& c : cases) {
+      kv::clear();
+      kv::establ();
+      const float saved = kv::transport_cutoffs.tminus(c.jpart);
+      if (c.user_cut > 0.0f) kv::transport_cutoffs.tminus(c.jpart) = c.user_cut;
+      kv::tree_control.line2 = 2;
+      kv::itree(1, 2) = c.jpart;
+      kv::tree(9, 2) = 2.0f;
+      kv::tree(3, 2) = 5.0f;
+      kv::tree(7, 2) = c.user_cut > 0.0f ? 0.5f : 0.025f;
+      kv::tree(4, 2) = 1.0f;
+      int32_t failed = 0;
+      kv::range(failed);
+      kv::transport_cutoffs.tminus(c.jpart) = saved;
+      if (kv::itree(7, 3) != c.kstate || kv::stepr(2, 1) != 1.0 || kv::stepr(4, 2) != 0.0 ||
+          kv::tree(3, 3) != 5.0f)
+        r += std::to_string(c.jpart) + ": " + std::to_string(kv::itree(7, 3)) + "; ";
+    }
+    return r.empty() ? std::string("ok") : r;
+  });
+  EXPECT_EQ(out, "ok");
+}
+
+// The density rule: a step of 1/q cm at the density ratio q ends at the energy of 1 cm at the
+// nominal density, and the optical depth it uses does not depend on the density.
+TEST(StepLoop, StepsScaleWithTheInverseDensityRatio) {
+  const std::string out = in_child([] {
+    phantom::set_up(beam_at("JPART0 2\n", 150.0, -1.0));
+    std::string r;
+    char buf[160];
+    for (float q : {0.5f, 2.0f}) {
+      auto step = [](float rho, double sprim, double& tend, double& s, float& tau, double& tstrag) {
+        kv::local_density.rhocur = rho;
+        int32_t kstate = 0;
+        tau = 1.0f;
+        kv::passz(tau, 2, 150.0, 0.025f, 1, sprim, tend, s, kstate, sprim);
+        kv::prepstr(2, 150.0, 1);
+        kv::stragl(0.025, sprim, 0);
+        tstrag = kv::step_straggling.tstep;
+      };
+      double t1, s1, t2, s2, g1, g2;
+      float tau1, tau2;
+      step(1.0f, 1.0, t1, s1, tau1, g1);
+      step(q, 1.0 / double(q), t2, s2, tau2, g2);
+      if (std::fabs(t1 - t2) > 1e-9 * t1 || std::fabs(tau1 - tau2) > 1e-6f ||
+          std::fabs(g1 - g2) > 1e-9 * g1 || std::fabs(s2 * q - s1) > 1e-12) {
+        std::snprintf(buf, sizeof buf, "q %g: %.12g %.12g tau %.9g %.9g strag %.12g %.12g; ",
+                      double(q), t1, t2, double(tau1), double(tau2), g1, g2);
+        r += buf;
+      }
+    }
+    return r.empty() ? std::string("ok") : r;
+  });
+  EXPECT_EQ(out, "ok");
 }
 
 }  // namespace

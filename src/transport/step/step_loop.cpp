@@ -162,7 +162,8 @@ void passz(float& tau, const int32_t& jpart, const double& t, const float& tcut,
   }
   // Ranges in cm scale with the inverse of the density ratio; optical depths between two
   // energies do not depend on the density.
-  const double dc = double(gzrhocurpos() / medium_tables.rhomed(medium));
+  // The density at the step's start, written by the step loop just before.
+  const double dc = double(local_density.rhocur / medium_tables.rhomed(medium));
   const int32_t n = ranmac.ntr;
   const double* grid = &ranmac.tr(1);
   const double* rcol = &ranmac.ranmac(1, row, medium);
