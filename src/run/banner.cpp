@@ -113,14 +113,14 @@ int _tcp_request(const char* request, char* reply, std::size_t size, const char*
   set_timeout(fd, SO_SNDTIMEO, update_timeout_seconds);
   set_timeout(fd, SO_RCVTIMEO, update_timeout_seconds);
   auto fail = [fd]() {
-    close(fd);
+    ::close(fd);
     return 0;
   };
   if (connect(fd, reinterpret_cast<struct sockaddr*>(&addr), sizeof addr) != 0) return fail();
 
   std::size_t total = std::strlen(request);
   for (std::size_t sent = 0; sent < total;) {
-    ssize_t n = send(fd, request + sent, total - sent, MSG_NOSIGNAL);
+    ssize_t n = ::send(fd, request + sent, total - sent, MSG_NOSIGNAL);
     if (n <= 0) return fail();
     sent += static_cast<std::size_t>(n);
   }
@@ -136,7 +136,7 @@ int _tcp_request(const char* request, char* reply, std::size_t size, const char*
     if (got >= size - 1) return fail();  // too long for the buffer
     if (std::chrono::steady_clock::now() > deadline) return fail();
   }
-  close(fd);
+  ::close(fd);
   return 1;
 }
 

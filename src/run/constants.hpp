@@ -50,6 +50,9 @@ constexpr double muon_mass_rounded = 105.0;
 constexpr double deuteron_mass_rounded = 1880.0;  // 2 x 940
 constexpr double triton_mass_rounded = 2820.0;    // 3 x 940, also helium-3
 constexpr double alpha_mass_rounded = 3760.0;     // 4 x 940
+// Electron rest energy of the decay kinematics, MeV, to three digits in single precision; the
+// decays take the pions, kaons and muons at the rounded masses above as well.
+constexpr float decay_electron_mass = 0.511f;
 
 // Rest masses of the straggling and multiple-scattering step (rmass), MeV: particle-data
 // values to three decimals. They differ from the particle database in the last digits; the

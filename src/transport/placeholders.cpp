@@ -1,12 +1,23 @@
-// placeholder until the particle tree and the low-energy neutrons are built
+// placeholder until the nuclear events and the low-energy neutrons are built
+#include "run/secondary_particle_table.hpp"
 #include "transport/low_energy_neutrons.hpp"
-#include "transport/particle_tree.hpp"
+#include "transport/nuclear_events.hpp"
 
 namespace kv {
 
-void gentre(const int32_t&) {}  // placeholder until the particle tree is built
-void lnmacr() {}                // placeholder until the low-energy neutrons are built
-void clerln() {}                // placeholder until the low-energy neutrons are built
-void neutlo() {}                // placeholder until the low-energy neutrons are built
+void prepar() {}  // placeholder until the nuclear events are built
+void elscat() {   // placeholder until the nuclear events are built
+  secondary_particle_table.spt.fill(0.0f);
+  secondary_particle_table.snu.fill(0.0f);
+}
+void react(int32_t& failed) {  // placeholder until the nuclear events are built
+  secondary_particle_table.spt.fill(0.0f);
+  secondary_particle_table.snu.fill(0.0f);
+  failed = 0;
+}
+
+void lnmacr() {}  // placeholder until the low-energy neutrons are built
+void clerln() {}  // placeholder until the low-energy neutrons are built
+void neutlo() {}  // placeholder until the low-energy neutrons are built
 
 }  // namespace kv

@@ -5,6 +5,12 @@
 
 namespace kv {
 
+// Flags of the reaction generator's current event.
+struct qgsm_event_flags_block {
+  int32_t event_abort;  // 1 when the string model has given up the event
+};
+inline qgsm_event_flags_block qgsm_event_flags;
+
 void genorx(int32_t& failed);
 void casevp(int32_t& flag);
 void initam();

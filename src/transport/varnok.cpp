@@ -32,6 +32,7 @@
 #include "transport/particle_tree.hpp"
 #include "transport/reaction_services.hpp"
 #include "transport/scoring_services.hpp"
+#include "transport/tree/history.hpp"
 
 namespace kv {
 
@@ -88,6 +89,8 @@ void check_media_file() {
     kv_err("mat.dat is in legacy format, please update it.", ex::config);
   }
 }
+
+}  // namespace
 
 void set_up_physics() {
   kv_file_must_exist(input_file_paths.fname_geo);
@@ -154,6 +157,8 @@ void set_up_physics() {
   kv_info("");
   kv_info("Starting transport engine...");
 }
+
+namespace {
 
 // One save of the detectors after history n (0 when no history ran).
 void save_results(int32_t n) {
@@ -319,6 +324,9 @@ void varnok() {
   kv_info("");
   kv_info("Transport completed.");
   kv_info(recio::free_list().t("Run time:").t(run_time).t("     prim/sec:").i(final_rate).str());
+  if (history_restarts.total != 0) {
+    kv_info(recio::free_list().t("Histories restarted:").i(history_restarts.total).str());
+  }
 }
 
 }  // namespace kv

@@ -1,0 +1,483 @@
+#include "transport/step/step_loop.hpp"
+
+#include <cmath>
+#include <cstring>
+
+#include "geometry/geometry_blocks.hpp"
+#include "geometry/zone_queries.hpp"
+#include "media/cross_sections.hpp"
+#include "media/media_setup.hpp"
+#include "media/media_tables.hpp"
+#include "media/range_tables.hpp"
+#include "media/step_hook.hpp"
+#include "media/straggling.hpp"
+#include "media/table_lookups.hpp"
+#include "recio/formatted_write.hpp"
+#include "recio/fortran.hpp"
+#include "run/beam_parameters.hpp"
+#include "run/constants.hpp"
+#include "run/messages.hpp"
+#include "run/random.hpp"
+#include "transport/beam/beam_sampling.hpp"
+#include "transport/cutoffs.hpp"
+#include "transport/particle_tree.hpp"
+#include "transport/reaction_services.hpp"
+#include "transport/scoring_services.hpp"
+
+namespace kv {
+
+namespace {
+
+constexpr int32_t vacuum_medium = 1000;
+constexpr int32_t max_discarded = 100;  // particles lost in undefined zones before the run ends
+constexpr float no_interactions_tau = 1.0e12f;  // mean free paths when NUCRE is 0
+constexpr float k0s_mass_sum = 990.0f;          // MeV, twice the kaon mass of the decays
+constexpr float k0_mass = 495.0f;               // MeV
+constexpr float k0s_ctau = 2.6769f;             // cm
+
+// Columns of stepr written since the last clearing; clearing only those leaves the same
+// all-zero table as clearing every column, at a fraction of the cost per particle.
+int32_t stepr_columns_used = stepr_records;
+// A and Z of the heavy ion whose tables were built last (0 before the first).
+float built_ion_a = 0.0f;
+float built_ion_z = 0.0f;
+
+void clear_step_records() {
+  std::memset(&stepr(1, 1), 0, sizeof(double) * stepr_words * std::size_t(stepr_columns_used));
+  stepr_columns_used = 1;
+}
+
+void record(int32_t k, int32_t medium, int32_t zone, double s, int32_t jpart, double t) {
+  stepr(1, k + 1) = k;
+  stepr(2, k + 1) = medium;
+  stepr(3, k + 1) = zone;
+  stepr(4, k + 1) = s;
+  stepr(5, k + 1) = jpart;
+  for (int a = 1; a <= 3; ++a) stepr(5 + a, k + 1) = gdatap.x(a);
+  stepr(9, k + 1) = t;
+  if (k + 1 > stepr_columns_used) stepr_columns_used = k + 1;
+}
+
+void set_projectile(int32_t jpart) {
+  auto& p = projectile_az;
+  const auto& wp = working_particle.wp;
+  switch (jpart) {
+    case 1:
+      p.aproj = 1.0f, p.zproj = 0.0f;
+      break;
+    case 2:
+      p.aproj = 1.0f, p.zproj = 1.0f;
+      break;
+    case 21:
+      p.aproj = 2.0f, p.zproj = 1.0f;
+      break;
+    case 22:
+      p.aproj = 3.0f, p.zproj = 1.0f;
+      break;
+    case 23:
+      p.aproj = 3.0f, p.zproj = 2.0f;
+      break;
+    case 24:
+      p.aproj = 4.0f, p.zproj = 2.0f;
+      break;
+    case kind_heavy_ion:
+      p.aproj = wp(14), p.zproj = wp(15);
+      break;
+    default:
+      p.aproj = 1.0f;
+      break;
+  }
+}
+
+// End state of a particle that stopped at its cut-off.
+int32_t stop_state(int32_t jpart) {
+  if (transport_cutoffs.tminus(jpart) > transport_cutoffs.tdflt(jpart)) return 7;
+  switch (jpart) {
+    case 3:
+    case 7:
+    case 8:
+      return 2;
+    case 4:
+    case 9:
+    case 15:
+    case 16:
+      return 6;
+    default:
+      return 4;
+  }
+}
+
+// Copies the working particle unchanged but for its end state into tree row LINE2 + 1.
+void write_unmoved(int32_t kstate, int32_t steps) {
+  auto& wp = working_particle.wp;
+  auto& iwp = working_particle.iwp;
+  iwp(6) = 1;
+  iwp(7) = kstate;
+  stepr(2, 1) = steps;
+  const int32_t row = tree_control.line2 + 1;
+  for (int k = 1; k <= tree_real_words; ++k) tree(k, row) = wp(k);
+  for (int k = 1; k <= tree_int_words; ++k) itree(k, row) = iwp(k);
+}
+
+std::string position_text(const char* lead) {
+  const auto& wp = working_particle.wp;
+  return recio::format("(A, \"x,y,z = (\", F10.3, \", \", F10.3, \", \", F10.3, \")\")", lead,
+                       wp(1), wp(2), wp(3));
+}
+
+float draw_positive() {
+  float u;
+  do {
+    u = grn();
+  } while (u <= 0.0f);
+  return u;
+}
+
+// Scores a straight step of length s from the current position.
+void score_straight(int32_t medium, int32_t jpart, double n, double t, double s) {
+  int32_t m = medium, j = jpart;
+  kv_score_prepare_f(m, gdatap.x(1), gdatap.x(2), gdatap.x(3), j);
+  double de = 0.0, zero1 = 0.0, zero2 = 0.0, len = s, d = s, uz = s, tt = t, nn = n;
+  kv_score_step_f(nn, de, tt, len, d, zero1, zero2, uz);
+}
+
+void copy_direction_to_start() {
+  for (int a = 1; a <= 3; ++a) step_direction.cxs(a) = gdatap.cx(a);
+}
+
+}  // namespace
+
+void passz(float& tau, const int32_t& jpart, const double& t, const float& tcut,
+           const int32_t& medium, const double& sprim_defl, double& tend, double& s,
+           int32_t& kstate, const double&) {
+  const int32_t row = particle_codes.lpartz(jpart);
+  if (row < 0) {
+    kv_err(recio::format("(' PASSZ DIAGNOSTIC: INVALID JPART=',I3)", jpart), ex::software);
+  }
+  if (medium == 0 || medium == vacuum_medium) {
+    tend = t;
+    s = sprim_defl;
+    kstate = 3;
+    return;
+  }
+  // Ranges in cm scale with the inverse of the density ratio; optical depths between two
+  // energies do not depend on the density.
+  // The density at the step's start, written by the step loop just before.
+  const double dc = double(local_density.rhocur / medium_tables.rhomed(medium));
+  const int32_t n = ranmac.ntr;
+  const double* grid = &ranmac.tr(1);
+  const double* rcol = &ranmac.ranmac(1, row, medium);
+  const double* ocol = &ranmac.optmac(1, row, medium);
+  const double r0 = fquint(t, grid, rcol, n) / dc;
+  const double rres = r0 - fquint(double(tcut), grid, rcol, n) / dc;
+  if (rres > sprim_defl) {
+    s = sprim_defl;
+    tend = fquint(dc * (r0 - sprim_defl), rcol, grid, n);
+  } else {
+    s = rres;
+    tend = tcut;
+  }
+  const bool muon = jpart == 15 || jpart == 16;
+  const double opt_t = fquint(t, grid, ocol, n);
+  const float w = muon ? 0.0f : static_cast<float>(opt_t - fquint(tend, grid, ocol, n));
+  if (w <= tau) {
+    if (sprim_defl > s) {
+      kstate = 4;
+    } else {
+      kstate = 3;
+      tau = tau - w;
+    }
+    return;
+  }
+  kstate = 0;
+  const double tint = fquint(opt_t - double(tau), ocol, grid, n);
+  tend = tint;
+  s = r0 - fquint(tint, grid, rcol, n) / dc;
+}
+
+void passn(float& tau, const int32_t& jpart, const double& t, const int32_t& medium,
+           const double& sprim, double& tend, double& s, int32_t& kstate) {
+  tend = t;
+  if (medium == 0 || medium == vacuum_medium) {
+    s = sprim;
+    kstate = 3;
+    return;
+  }
+  float sigma;
+  const float tf = static_cast<float>(t);
+  if (jpart == 10 || jpart == 11) {
+    float s10, s11;
+    macros(10, tf, medium, s10);
+    macros(11, tf, medium, s11);
+    sigma = 0.5f * (s10 + s11);
+  } else {
+    macros(jpart, tf, medium, sigma);
+  }
+  // The macroscopic cross section per cm grows with the local density ratio.
+  sigma = sigma * (gzrhocurpos() / medium_tables.rhomed(medium));
+  const float distance = tau / sigma;
+  if (sprim < double(distance)) {
+    kstate = 3;
+    s = sprim;
+    tau = tau - static_cast<float>(sprim) * sigma;
+  } else {
+    kstate = 0;
+    s = distance;
+  }
+}
+
+void passphot(float&, const int32_t&, const double& t, const double&, const int32_t&,
+              const double& sprim, double& tend, double& s, int32_t& kstate) {
+  tend = t;
+  s = sprim;
+  kstate = 3;
+}
+
+void range(int32_t& failed) {
+  auto& wp = working_particle.wp;
+  auto& iwp = working_particle.iwp;
+  auto& g = gdatap;
+  auto& sl = step_loop_state;
+  failed = 0;
+  clear_step_records();
+  const int32_t start_row = tree_control.line2;
+  for (int k = 1; k <= tree_real_words; ++k) wp(k) = tree(k, start_row);
+  for (int k = 1; k <= tree_int_words; ++k) iwp(k) = itree(k, start_row);
+  int32_t jpart = iwp(1);
+  set_projectile(jpart);
+  const float tcut = std::fmax(transport_cutoffs.tminus(jpart), transport_cutoffs.tdflt(jpart));
+
+  int32_t zone = fort::int_(wp(9));
+  if (zone <= 0) {
+    if (sl.discarded > max_discarded) {
+      kv_err(position_text("Too many particles lost in undefined zones. Check your geometry. "
+                           "Last particle seen at "),
+             ex::config);
+    }
+    kv_warn(position_text("Discarding particle in undefined zone, at "));
+    ++sl.discarded;
+    write_unmoved(3, 0);
+    return;
+  }
+  // The position is set before the medium is looked up, so that a CT zone finds the voxel.
+  for (int a = 1; a <= 3; ++a) g.x(a) = wp(a);
+  {
+    const double cth = wp(4);
+    const double sth = std::sqrt(std::fmax(0.0, 1.0 - cth * cth));
+    g.cx(1) = sth * double(wp(6));
+    g.cx(2) = sth * double(wp(5));
+    g.cx(3) = cth;
+  }
+  int32_t medium = gzmed(zone);
+  double t = wp(7);
+  int32_t k0l = 0, k0s = 0;
+  if (jpart == 10 || jpart == 11) {
+    k0l = fort::int_(wp(10));
+    k0s = fort::int_(wp(11));
+    if (k0l == 0 && k0s == 0) {
+      if (grn() <= 0.5f)
+        k0l = 1;
+      else
+        k0s = 1;
+    }
+  }
+  stepr(1, 1) = 0;
+  stepr(3, 1) = zone;
+  stepr(5, 1) = jpart;
+  for (int a = 1; a <= 3; ++a) stepr(5 + a, 1) = g.x(a);
+  stepr(9, 1) = t;
+
+  const bool photon_transport = jpart == 12 && beam_parameters.emtrans != 0;
+  if (!photon_transport &&
+      (jpart == 12 || jpart == 13 || jpart == 14 || (jpart >= 17 && jpart <= 20))) {
+    kv_err(recio::format("(' RANGE DIAGNOSTIC: ABNORMAL JPART=',I3,'  IN NTREE=',I6)", jpart,
+                         tree_control.ntree),
+           ex::software);
+  }
+  if (jpart == 5) {
+    record(1, medium, zone, 0.0, 5, t);
+    write_unmoved(5, 1);
+    return;
+  }
+  // A particle created in a zone without a medium is outside the geometry: it leaves at once.
+  if (medium == 0) {
+    write_unmoved(3, 0);
+    return;
+  }
+  if (jpart == kind_heavy_ion &&
+      (projectile_az.aproj != built_ion_a || projectile_az.zproj != built_ion_z)) {
+    // The tables depend only on A and Z, so they are rebuilt only when the ion differs from the
+    // one they were last built for.
+    calmhi(0);
+    if (fort::int_(projectile_az.zproj) <= 20)
+      ropthi20(0);
+    else
+      ropthi(0);
+    built_ion_a = projectile_az.aproj;
+    built_ion_z = projectile_az.zproj;
+  }
+  if (tcut >= wp(7)) {
+    record(1, medium, zone, 0.0, jpart, t);
+    write_unmoved(stop_state(jpart), 1);
+    return;
+  }
+  auto draw_tau = [] {
+    const float u = draw_positive();
+    return beam_parameters.nucre == 1 ? -std::log(u) : no_interactions_tau;
+  };
+  float tau = draw_tau();
+  float k0s_path = 0.0f, k0s_travelled = 0.0f;
+  if (k0s == 1) {
+    const float u = draw_positive();
+    const float tf = static_cast<float>(t);
+    k0s_path = std::sqrt((k0s_mass_sum + tf) * tf) / k0_mass * k0s_ctau * (-std::log(u));
+  }
+  const double n_scale = double(projectile_az.aproj);
+  const bool neutral = jpart == 1 || jpart == 6 || jpart == 10 || jpart == 11;
+
+  int32_t i = 0, kstate = 0, recorded = 0;
+  double tend = t;
+  ranshi_save_area saved;
+  for (;;) {
+    double sprim;
+    gcurzl(zone, sprim);
+    const int32_t k = i + 1;
+    double s = 0.0;
+    bool straight = true;
+    if (medium == vacuum_medium) {
+      kstate = 3;
+      s = sprim;
+      tend = t;
+      copy_direction_to_start();
+      score_straight(medium, jpart, n_scale, t, s);
+    } else if (photon_transport) {
+      if (sl.photon_warned == 0) {
+        kv_warn("Experimental photon transport enabled.");
+        kv_warn("This is under development.");
+        sl.photon_warned = 1;
+      }
+      passphot(tau, jpart, t, t, medium, sprim, tend, s, kstate);
+      copy_direction_to_start();
+      score_straight(medium, jpart, 1.0, t, s);
+    } else if (neutral) {
+      passn(tau, jpart, t, medium, sprim, tend, s, kstate);
+      copy_direction_to_start();
+      score_straight(medium, jpart, n_scale, t, s);
+    } else {
+      straight = false;
+      auto& d = step_direction;
+      copy_direction_to_start();
+      local_density.rhocur = gzrhocurpos();
+      prepstr(jpart, t, medium);
+      ranout(saved);
+      const double tcut_d = tcut;
+      stragl(tcut_d, sprim, 0);
+      muldi1();
+      for (int a = 1; a <= 3; ++a) g.cx(a) = d.cxm(a);
+      {
+        int32_t m = medium, j = jpart;
+        kv_score_prepare_f(m, g.x(1), g.x(2), g.x(3), j);
+      }
+      double sprim_defl;
+      gcurzl(zone, sprim_defl);
+      passz(tau, jpart, t, tcut, medium, sprim_defl, tend, s, kstate, sprim);
+      ranin(saved);
+      const double dist = kstate == 0 ? s : sprim_defl;
+      stragl(tcut_d, dist, 1);
+      muldi2();
+      const auto& o = step_straggling;
+      tend = o.tstep;
+      const double advance = o.kstrag == 4 ? o.defl(3) : s;
+      if (o.kstrag == 4) {
+        kstate = 4;
+      } else if (kstate != 0) {
+        kstate = 3;
+      }
+      for (int a = 1; a <= 3; ++a) g.x(a) += advance * d.cxm(a);
+      for (int a = 1; a <= 3; ++a) g.cx(a) = d.cxe(a);
+      if (kstate == 4) kstate = stop_state(jpart);
+    }
+    if (straight) {
+      if (k0s == 1) {
+        if (double(k0s_travelled) + s >= double(k0s_path)) {
+          s = double(k0s_path) - double(k0s_travelled);
+          k0s_travelled = k0s_path;
+          kstate = 5;
+        } else {
+          k0s_travelled = static_cast<float>(double(k0s_travelled) + s);
+        }
+      }
+      if ((jpart == 10 || jpart == 11) && kstate == 0) {
+        jpart = grn() <= 0.5f ? 10 : 11;
+        iwp(1) = jpart;
+      }
+      for (int a = 1; a <= 3; ++a) g.x(a) += s * g.cx(a);
+    }
+    if (k >= stepr_records) {
+      failed = 1;
+      break;
+    }
+    record(k, medium, zone, s, jpart, tend);
+    recorded = k;
+    t = tend;
+    i = k;
+    if (kstate == 3) {
+      gnextz(zone);
+      kv_beam_apply_rifi();
+      medium = g.nmed;
+      if (zone == 0 || medium == 0) break;
+      continue;
+    }
+    if (kstate == 0) {
+      // Nuclear interactions are not simulated: the particle draws a new optical depth at the
+      // interaction point and flies on.
+      tau = draw_tau();
+      continue;
+    }
+    break;
+  }
+  iwp(6) = 1;
+  iwp(7) = kstate;
+  stepr(2, 1) = recorded;
+  for (int a = 1; a <= 3; ++a) wp(a) = static_cast<float>(g.x(a));
+  wp(7) = static_cast<float>(tend);
+  wp(9) = static_cast<float>(zone);
+  const int32_t row = start_row + 1;
+  for (int k = 1; k <= tree_real_words; ++k) tree(k, row) = wp(k);
+  float cx = static_cast<float>(g.cx(1)), cy = static_cast<float>(g.cx(2)),
+        cz = static_cast<float>(g.cx(3));
+  float modulus, ct, sf, cf;
+  decars(cx, cy, cz, modulus, ct, sf, cf);
+  tree(4, row) = wp(4) = ct;
+  tree(5, row) = wp(5) = sf;
+  tree(6, row) = wp(6) = cf;
+  for (int k = 1; k <= tree_int_words; ++k) itree(k, row) = iwp(k);
+  tree(10, row) = static_cast<float>(k0l);
+  tree(11, row) = static_cast<float>(k0s);
+}
+
+void strggl() {
+  const int32_t jpart = fort::int_(stepr(5, 1));
+  if (jpart == 5 || jpart == 6 || jpart == 10 || jpart == 11) return;
+  kv_log("");
+  kv_log(recio::format("(20X, 'Array STEPR(K,J)')"));
+  if (jpart > 24)
+    kv_log(
+        recio::format("(10X,'Heavy Ion (',2F5.1,')')", projectile_az.aproj, projectile_az.zproj));
+  else
+    kv_log(recio::format("(10X,'Particle JPART=',I2)", jpart));
+  kv_log(
+      recio::format("('     K=1 K=2 K=3      K=4      K=6      K=7      K=8',         "
+                    "'       K=9')"));
+  kv_log(
+      recio::format("('   J NST MED ZON     S_cm     X_cm     Y_cm     Z_cm',         "
+                    "'   E_MeV/A')"));
+  const int32_t n = fort::int_(stepr(2, 1));
+  for (int32_t j = 1; j <= n + 1; ++j) {
+    kv_log(recio::format("(4I4, 4F9.5, F10.3)", j, fort::int_(stepr(1, j)), fort::int_(stepr(2, j)),
+                         fort::int_(stepr(3, j)), stepr(4, j), stepr(6, j), stepr(7, j),
+                         stepr(8, j), stepr(9, j)));
+  }
+}
+
+}  // namespace kv

@@ -1,0 +1,363 @@
+#include "transport/tree/filing.hpp"
+
+#include <cmath>
+#include <cstring>
+#include <utility>
+
+#include "geometry/geometry_blocks.hpp"
+#include "geometry/zone_queries.hpp"
+#include "recio/formatted_write.hpp"
+#include "recio/fortran.hpp"
+#include "run/beam_parameters.hpp"
+#include "run/constants.hpp"
+#include "run/history_blocks.hpp"
+#include "run/messages.hpp"
+#include "run/secondary_particle_table.hpp"
+#include "transport/particle_tree.hpp"
+#include "transport/reaction_services.hpp"
+
+namespace kv {
+
+namespace {
+
+constexpr float slow_neutron_limit = 14.5f;  // MeV; below it a neutron goes to the neutron store
+// A residual nucleus faster than this (MeV per nucleon) becomes a transported ion when Z <= 20.
+constexpr float residual_min_t = 0.025f;
+constexpr float residual_heavy_min_t = 1.0f;  // the same for Z above 20
+constexpr float residual_max_light_z = 20.0f;
+constexpr float nucleon_mass_single = 940.0f;  // MeV, the rounded nucleon mass of the kinematics
+
+// End state of the event being filed, for the generation rule.
+int32_t event_state = 0;
+
+// The store of code 2..9 and its next-free-row word and count.
+struct store_ref {
+  float* s;
+  int32_t* is;
+  int32_t capacity;
+  int32_t* next;
+  int32_t* count;
+};
+
+template <class Store>
+store_ref ref_of(Store& st, int32_t& next, int32_t& count) {
+  return {st.s.data(), st.is.data(), st.capacity, &next, &count};
+}
+
+store_ref store_of(int32_t code) {
+  auto& tc = tree_control;
+  auto& ec = event_counts;
+  switch (code) {
+    case 2:
+      return ref_of(neutron_store, tc.nneutr, ec.kneutr);
+    case 3:
+      return ref_of(photon_store, tc.ngamma, ec.kgamma);
+    case 4:
+      return ref_of(electron_store, tc.nemin, ec.kemin);
+    case 5:
+      return ref_of(positron_store, tc.nepls, ec.kepls);
+    case 6:
+      return ref_of(nue_store, tc.nnuel, ec.knuel);
+    case 7:
+      return ref_of(anue_store, tc.nanue, ec.kanue);
+    case 8:
+      return ref_of(numu_store, tc.nnumu, ec.knumu);
+    default:
+      return ref_of(anumu_store, tc.nanum, ec.kanum);
+  }
+}
+
+// Store code of a product of kind jpart and kinetic energy t: 1 the tree, 0 dropped.
+int32_t destination(int32_t jpart, float t) {
+  switch (jpart) {
+    case 1:
+      if (t < slow_neutron_limit) return 2;
+      return beam_parameters.neutrfast != 0 ? 1 : 0;
+    case 12:
+      return 3;
+    case 13:
+      return 4;
+    case 14:
+      return 5;
+    case 17:
+      return 6;
+    case 18:
+      return 7;
+    case 19:
+      return 8;
+    case 20:
+      return 9;
+    default:
+      return 1;
+  }
+}
+
+int32_t generation_of_products(int32_t source_row) {
+  return itree(5, source_row) + (event_state == 1 ? 0 : 1);
+}
+
+// Writes one product (direction, kinetic energy, kind, weight factor) as a record into tree
+// row `row` (code 1) or a store row.
+void write_product(const float* product, int32_t row, int32_t code) {
+  const int32_t s = tree_control.line2 + 1;
+  const int32_t jpart = fort::int_(product[4]);
+  float* r;
+  int32_t* ir;
+  if (code >= 2 && code <= 9) {
+    const store_ref st = store_of(code);
+    r = st.s + (row - 1) * store_real_words;
+    ir = st.is + (row - 1) * store_int_words;
+  } else {
+    r = &tree(1, row);
+    ir = &itree(1, row);
+  }
+  for (int k = 0; k < 3; ++k) r[k] = tree(k + 1, s);
+  for (int k = 0; k < 4; ++k) r[3 + k] = product[k];
+  r[7] = tree(8, s) * product[5];
+  r[8] = tree(9, s);
+  ir[0] = jpart;
+  ir[1] = itree(2, s);
+  ir[2] = itree(3, s);
+  ir[4] = generation_of_products(s);
+  ir[5] = -1;
+  ir[6] = -1;
+  if (code < 2 || code > 9) {
+    // Light ions travel with their energy per nucleon.
+    switch (jpart) {
+      case 21:
+        r[6] = r[6] * 0.5f;
+        break;
+      case 22:
+      case 23:
+        r[6] = r[6] / 3.0f;
+        break;
+      case 24:
+        r[6] = r[6] * 0.25f;
+        break;
+      default:
+        break;
+    }
+  }
+}
+
+// Kinetic energy per nucleon (MeV) of a nucleus of mass number a and momentum p (MeV/c), with
+// the rounded nucleon mass.
+float energy_per_nucleon(float a, float px, float py, float pz) {
+  const float m = nucleon_mass_single * a;
+  return (std::sqrt(px * px + py * py + pz * pz + m * m) - m) / a;
+}
+
+}  // namespace
+
+void sendpr(const int32_t& i, const int32_t& row, const int32_t& code) {
+  write_product(&secondary_particle_table.spt(1, i), row, code);
+}
+
+void sendnu(const int32_t& j, const int32_t& row) {
+  const int32_t s = tree_control.line2 + 1;
+  const auto& snu = secondary_particle_table.snu;
+  for (int k = 1; k <= 3; ++k) tree(k, row) = tree(k, s);
+  for (int k = 1; k <= 3; ++k) tree(k + 3, row) = snu(k, j);
+  tree(7, row) = j == 1 ? 1.0f : tree(8, s);
+  for (int k = 5; k <= 10; ++k) tree(k + 3, row) = snu(k, j);
+  itree(1, row) = 0;
+  itree(2, row) = itree(2, s);
+  itree(3, row) = itree(3, s);
+  itree(5, row) = generation_of_products(s);
+  itree(6, row) = j == 1 ? 0 : 1;
+  itree(7, row) = fort::int_(snu(4, j));
+}
+
+void nucpar(const int32_t& first, const int32_t& last, const int32_t& first_product,
+            const int32_t& last_product, int32_t& inserted) {
+  inserted = 0;
+  if (last < first) return;
+  int32_t turned = 0;
+  for (int32_t r = first; r <= last; ++r) {
+    const float a = tree(4, r);
+    if (!(a >= 1.0f)) continue;
+    const float z = tree(5, r);
+    float px = tree(8, r), py = tree(9, r), pz = tree(10, r);
+    const float t = energy_per_nucleon(a, px, py, pz);
+    if (!(t > residual_min_t && (z <= residual_max_light_z || t > residual_heavy_min_t))) continue;
+    ++turned;
+    itree(1, r) = kind_heavy_ion;
+    itree(6, r) = -1;
+    itree(7, r) = -1;
+    float p, ct, sf, cf;
+    decars(px, py, pz, p, ct, sf, cf);
+    const float weight = tree(7, r);
+    tree(4, r) = ct;
+    tree(5, r) = sf;
+    tree(6, r) = cf;
+    tree(7, r) = t;
+    tree(8, r) = weight;
+    const double st = std::sqrt(std::fmax(0.0, 1.0 - double(ct) * double(ct)));
+    for (int k = 1; k <= 3; ++k) gdatap.x(k) = tree(k, r);
+    gdatap.cx(1) = st * double(cf);
+    gdatap.cx(2) = st * double(sf);
+    gdatap.cx(3) = double(ct);
+    int32_t zone = 0;
+    gnextz(zone);
+    tree(9, r) = static_cast<float>(zone);
+    for (int k = 10; k <= 13; ++k) tree(k, r) = 0.0f;
+    tree(14, r) = a;
+    tree(15, r) = z;
+  }
+  if (turned == 0) return;
+  if (turned == last - first + 1) {
+    // No residual nucleus is left: a full-disintegration row stands in for them.
+    const int32_t s = tree_control.line2 + 1;
+    float row[tree_real_words];
+    int32_t irow[tree_int_words];
+    for (int k = 1; k <= tree_real_words; ++k) row[k - 1] = tree(k, first - 1);
+    for (int k = 1; k <= tree_int_words; ++k) irow[k - 1] = itree(k, first - 1);
+    row[3] = row[4] = row[5] = 0.0f;
+    row[6] = tree(8, s);
+    irow[5] = 1;
+    irow[6] = 6;
+    const int32_t m = last_product >= first_product ? last_product : last;
+    const std::size_t rows = static_cast<std::size_t>(m - first + 1);
+    std::memmove(&tree(1, first + 1), &tree(1, first), rows * tree_real_words * sizeof(float));
+    std::memmove(&itree(1, first + 1), &itree(1, first), rows * tree_int_words * sizeof(int32_t));
+    for (int k = 1; k <= tree_real_words; ++k) tree(k, first) = row[k - 1];
+    for (int k = 1; k <= tree_int_words; ++k) itree(k, first) = irow[k - 1];
+    inserted = 1;
+    return;
+  }
+  for (int32_t r = first; r <= last; ++r) {
+    if (itree(1, r) == 0) continue;
+    int32_t q = r + 1;
+    while (q <= last && itree(1, q) != 0) ++q;
+    if (q > last) break;
+    for (int k = 1; k <= tree_real_words; ++k) std::swap(tree(k, r), tree(k, q));
+    for (int k = 1; k <= tree_int_words; ++k) std::swap(itree(k, r), itree(k, q));
+  }
+}
+
+void send(int32_t& failed) {
+  auto& tc = tree_control;
+  auto& ec = event_counts;
+  const auto& spt = secondary_particle_table.spt;
+  const auto& snu = secondary_particle_table.snu;
+  const int32_t l = tc.line2;
+  const int32_t s = l + 1;
+  const int32_t rows = particle_tree.tree_rows;
+  ec.ksecnu = ec.kcasc = ec.kneutr = ec.kgamma = ec.kemin = ec.kepls = 0;
+  ec.knuel = ec.kanue = ec.knumu = ec.kanum = 0;
+  const int32_t e = itree(7, s);
+  event_state = e;
+  bool counts_added = false;
+  // Adds the store counts to their next-free-row words (once).
+  auto add_counts = [&] {
+    if (counts_added) return;
+    counts_added = true;
+    for (int32_t code = 2; code <= 9; ++code) {
+      const store_ref st = store_of(code);
+      *st.next += *st.count;
+    }
+  };
+  auto overfill = [&] {
+    add_counts();
+    kv_log(recio::format(
+        "(' SEND DIAGNOSTIC: ARRAYS OVERFILLING, IXINIT=',I12,            ', NUMTRE=',I6,' "
+        "LINE2=',I5,', NNEUTR=',I4,                       ', NGAMMA=',I4,', NEMIN=',I4,' "
+        "NEPLS=',I4,', NNUEL=',             I4,', NANUE=',I4,', NNUMU=',I4,' NANUM=',I4)",
+        history_counters.ixinit, history_counters.numtre, tc.line2, tc.nneutr, tc.ngamma, tc.nemin,
+        tc.nepls, tc.nnuel, tc.nanue, tc.nnumu, tc.nanum));
+    failed = 1;
+  };
+  failed = 0;
+
+  // Neutral residuals (Z = 0) leave as free neutrons: first snu column of each, and their count.
+  int32_t neutral_columns[snu_columns];
+  int32_t n_neutral = 0;
+  if (e == 5 || e == 6) {
+    ec.kprinu = 0;
+  } else if (e == 1 || e == 2) {
+    ec.kprinu = 1;
+    sendnu(1, l + 2);
+    for (int32_t j = 2; j <= snu_columns && fort::int_(snu(4, j)) > 0; ++j) {
+      if (snu(2, j) == 0.0f && snu(1, j) >= 1.0f) {
+        neutral_columns[n_neutral++] = j;
+        continue;
+      }
+      ++ec.ksecnu;
+      const int32_t row = l + 2 + ec.ksecnu;
+      if (row >= rows) {
+        tc.line2 = row;
+        overfill();
+        return;
+      }
+      sendnu(j, row);
+    }
+  } else {
+    kv_log(recio::format("(' UNRECOGNIZED PARTICLE STATUS IN SUBR. SEND,  KSTATE=',I3)", e));
+    overfill();
+    return;
+  }
+
+  // Files one product; false when a capacity is reached.
+  auto file_one = [&](const float* product) {
+    const int32_t jpart = fort::int_(product[4]);
+    const int32_t code = destination(jpart, product[3]);
+    if (code == 0) return true;
+    if (code == 1) {
+      ++ec.kcasc;
+      const int32_t row = ec.kprinu + l + 1 + ec.ksecnu + ec.kcasc;
+      if (row >= rows) {
+        tc.line2 = row;
+        return false;
+      }
+      write_product(product, row, 1);
+      return true;
+    }
+    const store_ref st = store_of(code);
+    ++*st.count;
+    const int32_t row = *st.count + *st.next - 1;
+    if (row >= st.capacity) return false;
+    write_product(product, row, code);
+    return true;
+  };
+
+  for (int32_t i = 1; i <= spt_rows && fort::int_(spt(5, i)) > 0; ++i) {
+    if (!file_one(&spt(1, i))) {
+      overfill();
+      return;
+    }
+  }
+  for (int32_t k = 0; k < n_neutral; ++k) {
+    const int32_t j = neutral_columns[k];
+    float px = snu(5, j), py = snu(6, j), pz = snu(7, j);
+    const float a = snu(1, j);
+    const float t = energy_per_nucleon(a, px, py, pz);
+    float p, ct, sf, cf;
+    decars(px, py, pz, p, ct, sf, cf);
+    const float neutron[spt_words] = {ct, sf, cf, t, 1.0f, 1.0f};
+    for (int32_t n = 0; n < fort::int_(a); ++n) {
+      if (!file_one(neutron)) {
+        overfill();
+        return;
+      }
+    }
+  }
+
+  int32_t inserted = 0;
+  if (ec.kprinu == 1) {
+    const int32_t last_residual = l + 2 + ec.ksecnu;
+    const int32_t last_product = ec.kcasc > 0 ? last_residual + ec.kcasc : last_residual;
+    nucpar(l + 3, last_residual, l + 3 + ec.ksecnu, last_product, inserted);
+    tc.line2 = l + 3 + ec.ksecnu + ec.kcasc + inserted;
+  } else {
+    tc.line2 = l + 2 + ec.kcasc;
+  }
+  add_counts();
+  bool ok = tc.line2 < rows - 2;
+  for (int32_t code = 2; code <= 9; ++code) {
+    const store_ref st = store_of(code);
+    if (*st.next >= st.capacity) ok = false;
+  }
+  if (!ok) overfill();
+}
+
+}  // namespace kv

@@ -1,0 +1,374 @@
+// Whole histories in a water phantom: stopping depths, straggling, reproducibility, the error
+// rules of the step loop and the density rule of a charged step.
+#include "transport/step/step_loop.hpp"
+
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cmath>
+#include <cstdio>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "media/range_tables.hpp"
+#include "media/straggling.hpp"
+#include "media/table_lookups.hpp"
+#include "phantom_run.hpp"
+#include "run/beam_parameters.hpp"
+#include "transport/beam/beam_sampling.hpp"
+#include "transport/cutoffs.hpp"
+#include "transport/particle_tree.hpp"
+#include "transport/reaction_services.hpp"
+#include "transport/tree/history.hpp"
+
+namespace {
+
+// Runs f in a child process (the set-up of a run happens once per process) and returns what it
+// wrote; a child that does not end with status 0 gives "exit <status>".
+std::string in_child(const std::function<std::string()>& f) {
+  int fd[2];
+  if (pipe(fd) != 0) return "pipe";
+  const pid_t pid = fork();
+  if (pid == 0) {
+    ::close(fd[0]);
+    const std::string out = f();
+    if (write(fd[1], out.data(), out.size()) < 0) _exit(3);
+    ::close(fd[1]);
+    _exit(0);
+  }
+  ::close(fd[1]);
+  std::string out;
+  char buf[4096];
+  for (ssize_t n; (n = read(fd[0], buf, sizeof buf)) > 0;) out.append(buf, std::size_t(n));
+  ::close(fd[0]);
+  int status = 0;
+  waitpid(pid, &status, 0);
+  if (!WIFEXITED(status) || WEXITSTATUS(status) != 0)
+    return "exit " + std::to_string(WIFEXITED(status) ? WEXITSTATUS(status) : 128);
+  return out;
+}
+
+// Primary row (start 2, end 3) of the last history: end depth, end state, end energy.
+struct primary_end {
+  double z;
+  int32_t kstate;
+  double t;
+};
+primary_end last_primary() { return {kv::tree(3, 3), kv::itree(7, 3), kv::tree(7, 3)}; }
+
+struct depth_case {
+  const char* particle;  // beam.dat lines naming the primary
+  double t;              // MeV per nucleon
+  int32_t jpart, z, a;
+  double pstar;  // cm, published CSDA range in liquid water, 0 when not compared
+};
+
+// Without straggling and scattering every primary stops at the range of the run's table for its
+// energy, less at most the residual range at the cut-off (0.8 um for a proton: the last piece
+// carries the particle from its last energy to rest), and that range agrees with the published CSDA
+// ranges of protons in water (NIST PSTAR: 7.718, 15.76 and 25.96 g/cm2 at 100, 150, 200 MeV;
+// the table's own I-value of water differs slightly from PSTAR's 75 eV, hence 1 %).
+TEST(StepLoop, StopsAtTheTableRangeWithoutFluctuations) {
+  const depth_case cases[] = {
+      {"JPART0 2\n", 100.0, 2, 1, 1, 7.718},
+      {"JPART0 2\n", 150.0, 2, 1, 1, 15.76},
+      {"JPART0 2\n", 200.0, 2, 1, 1, 25.96},
+      {"JPART0 25\nHIPROJ 12 6\n", 290.0, 25, 6, 12, 0.0},
+  };
+  for (const auto& c : cases) {
+    const std::string out = in_child([&] {
+      phantom::set_up(phantom::pencil_beam(c.particle, c.t, 0, 0));
+      const double range = kv::kv_range_wrap(c.t * c.a, c.jpart, 1, c.z, c.a);
+      const double rcut = kv::kv_range_wrap(0.025 * c.a, c.jpart, 1, c.z, c.a);
+      std::string bad;
+      for (int32_t n = 1; n <= 3; ++n) {
+        kv::gentre(n);
+        const primary_end e = last_primary();
+        if (e.z < range - rcut - 1e-6 * range || e.z > range + 1e-6 * range || e.kstate != 4 ||
+            std::fabs(e.t - 0.025) > 1e-6)
+          bad += "depth " + std::to_string(e.z) + " table " + std::to_string(range) + " cut " +
+                 std::to_string(rcut) + " state " + std::to_string(e.kstate) + "; ";
+      }
+      if (c.pstar > 0.0 && std::fabs(range / c.pstar - 1.0) > 0.01)
+        bad += "table range " + std::to_string(range);
+      return bad.empty() ? std::string("ok") : bad;
+    });
+    EXPECT_EQ(out, "ok") << c.particle << c.t << " MeV";
+  }
+}
+
+// With the default Vavilov straggling and Moliere scattering the mean stopping depth stays
+// within 0.2 % of the table range, and the spread of the depths is the range straggling of
+// Bohr's theory, about 1.1 % of the range of protons in water (ICRU Report 49); the bounds
+// allow for the statistical error of 200 histories (5 % of the spread).
+TEST(StepLoop, StragglingSpreadsTheStoppingDepthsAsBohrsTheory) {
+  const std::string out = in_child([] {
+    phantom::set_up(phantom::pencil_beam("JPART0 2\n", 150.0, 2, 2));
+    const double range = kv::kv_range_wrap(150.0, 2, 1, 1, 1);
+    double s1 = 0.0, s2 = 0.0;
+    const int n = 200;
+    for (int32_t h = 1; h <= n; ++h) {
+      kv::gentre(h);
+      const double z = last_primary().z;
+      s1 += z;
+      s2 += z * z;
+    }
+    const double mean = s1 / n, spread = std::sqrt(s2 / n - mean * mean) / range;
+    if (std::fabs(mean / range - 1.0) > 0.002 || spread < 0.0095 || spread > 0.0125)
+      return "mean " + std::to_string(mean / range) + " spread " + std::to_string(spread);
+    return std::string("ok");
+  });
+  EXPECT_EQ(out, "ok");
+}
+
+// Everything that a history leaves: the tree and the track store, as a text.
+std::string history_records(int histories) {
+  std::string r;
+  char buf[64];
+  for (int32_t n = 1; n <= histories; ++n) {
+    kv::gentre(n);
+    for (int32_t row = 1; row <= kv::tree_control.nstran; ++row) {
+      std::snprintf(buf, sizeof buf, "%.17g %.17g %d;", kv::tran(1, row), kv::tran(5, row),
+                    kv::itran(4, row));
+      r += buf;
+    }
+    for (int32_t row = 1; row <= kv::tree_control.line2; ++row) {
+      std::snprintf(buf, sizeof buf, "%.9g %.9g %d;", kv::tree(3, row), kv::tree(7, row),
+                    kv::itree(7, row));
+      r += buf;
+    }
+  }
+  return r;
+}
+
+// One seed gives the same tree and track records bit for bit; another seed offset (-N) gives
+// another sequence.
+TEST(StepLoop, OneSeedRepeatsTheHistoriesAndAnOffsetChangesThem) {
+  const std::string beam = phantom::pencil_beam("JPART0 2\n", 100.0, 2, 2);
+  auto run = [&](int offset) {
+    return in_child([&] {
+      phantom::set_up(beam, phantom::geo_dat, offset);
+      return history_records(5);
+    });
+  };
+  const std::string a = run(-1), b = run(-1), c = run(7);
+  EXPECT_GT(a.size(), 100u);
+  EXPECT_EQ(a, b);
+  EXPECT_NE(a, c);
+}
+
+// A geometry whose outer zone is vacuum without end: no boundary is ever found there.
+const char* const endless_vacuum_geo =
+    "    0    0          water phantom in endless vacuum\n"
+    "  RPP    1     -50.0      50.0     -50.0      50.0     -10.0     100.0\n"
+    "  RPP    2     -20.0      20.0     -20.0      20.0       0.0      40.0\n"
+    "  END\n"
+    "  001    2     +1     -2\n"
+    "  002    1     +2\n"
+    "  003    1     -1\n"
+    "  END\n"
+    "    1    2    3\n"
+    " 1000    1 1000\n";
+
+std::string beam_at(const std::string& particle, double t, double z) {
+  return particle + "TMAX0 " + std::to_string(t) + " 0.0\nBEAMPOS 0.0 0.0 " + std::to_string(z) +
+         "\nSTRAGG 0\nMSCAT 0\nNUCRE 0\nNSTAT 10 0\n";
+}
+
+// Particles found in no zone are discarded with a warning; the 102nd ends the run with 78.
+TEST(StepLoopDeathTest, UndefinedZonesEndTheRunAfterOneHundredAndOne) {
+  GTEST_FLAG_SET(death_test_style, "fast");
+  auto run = [](int32_t histories) {
+    phantom::set_up(beam_at("JPART0 2\n", 100.0, -20.0));
+    kv::kv_message_set_level(2);  // errors on standard error
+    for (int32_t n = 1; n <= histories; ++n) {
+      kv::gentre(n);
+      if (kv::itree(7, 3) != 3 || kv::stepr(2, 1) != 0.0) std::exit(2);
+    }
+    std::exit(0);
+  };
+  EXPECT_EXIT(run(101), testing::ExitedWithCode(0), "");
+  EXPECT_EXIT(run(102), testing::ExitedWithCode(78), "Too many particles lost");
+}
+
+// Photons (without EMTRANS), electrons, positrons and neutrinos are never transported.
+TEST(StepLoopDeathTest, UntransportableKindsEndTheRunWith70) {
+  GTEST_FLAG_SET(death_test_style, "fast");
+  for (int32_t jpart : {12, 13, 14, 17, 18, 19, 20}) {
+    EXPECT_EXIT(
+        {
+          phantom::set_up(beam_at("JPART0 2\n", 100.0, 1.0));
+          kv::kv_message_set_level(2);  // errors on standard error
+          kv::clear();
+          kv::establ();
+          kv::tree_control.line2 = 2;
+          kv::itree(1, 2) = jpart;
+          kv::tree(9, 2) = 2.0f;
+          kv::tree(7, 2) = 10.0f;
+          kv::tree(4, 2) = 1.0f;
+          int32_t failed = 0;
+          kv::range(failed);
+          std::exit(0);
+        },
+        testing::ExitedWithCode(70), "ABNORMAL JPART")
+        << jpart;
+  }
+}
+
+// A particle that would need a 5000th step record reports failure, with 4999 steps recorded.
+TEST(StepLoop, TheFiveThousandthStepFailsTheParticle) {
+  const std::string out = in_child([] {
+    phantom::set_up(beam_at("JPART0 2\n", 100.0, 200.0), endless_vacuum_geo);
+    kv::clear();
+    kv::establ();
+    int32_t ntree = 1;
+    kv::kv_beam_next_primary(ntree);
+    int32_t empty = 0, failed = 0;
+    kv::takpar(empty);
+    kv::range(failed);
+    return std::to_string(failed) + " " + std::to_string(int(kv::stepr(2, 1)));
+  });
+  EXPECT_EQ(out, "1 4999");
+}
+
+// A history that fails every time is run again at most 1000 times; then the run ends with 70,
+// naming the primary and the reason.
+TEST(StepLoopDeathTest, RestartsOfOnePrimaryAreCapped) {
+  GTEST_FLAG_SET(death_test_style, "fast");
+  EXPECT_EXIT(
+      {
+        phantom::set_up(beam_at("JPART0 3\n", 50.0, -1.0));
+        kv::kv_message_set_level(2);  // errors on standard error
+        kv::gentre(1);                // a stopped negative pion is captured: a reaction
+        if (kv::history_restarts.total != 0) std::exit(2);
+        kv::qgsm_event_flags.event_abort = 1;
+        kv::gentre(2);
+        std::exit(0);
+      },
+      testing::ExitedWithCode(70),
+      "History +2 +restarted +1000 +times; last reason: the reaction generator gave up");
+}
+
+struct end_case {
+  const char* particle;
+  double t;
+  int32_t kstate;
+  int32_t steps;   // steps of the primary
+  double length;   // cm, total path of the primary; negative: not compared
+  int32_t decays;  // decays of the history
+  // Products stored by the history: electrons, positrons, electron neutrinos and
+  // antineutrinos, muon neutrinos and antineutrinos, photons.
+  std::vector<int32_t> stored;
+};
+
+// How a primary ends: a fast neutron crosses vacuum, water and vacuum and leaves with its
+// energy; a neutral pion decays where it is, in one step of length 0, into two photons; a
+// stopped positive pion decays at rest into a mu+ that decays at rest in turn (two decays);
+// a stopped negative pion is captured; a stopped mu- decays.
+TEST(StepLoop, EndStatesOfThePrimaryKinds) {
+  const end_case cases[] = {
+      {"JPART0 1\n", 100.0, 3, 3, 1.0 + 40.0 + 60.0, 0, {0, 0, 0, 0, 0, 0, 0}},
+      {"JPART0 5\n", 100.0, 5, 1, 0.0, 1, {0, 0, 0, 0, 0, 0, 2}},
+      {"JPART0 4\n", 50.0, 6, 2, -1.0, 2, {0, 1, 1, 0, 1, 1, 0}},
+      {"JPART0 3\n", 50.0, 2, 2, -1.0, 0, {0, 0, 0, 0, 0, 0, 0}},
+      {"JPART0 15\n", 50.0, 6, 2, -1.0, 1, {1, 0, 0, 1, 1, 0, 0}},
+  };
+  for (const auto& c : cases) {
+    const std::string out = in_child([&] {
+      phantom::set_up(beam_at(c.particle, c.t, -1.0));
+      kv::gentre(1);
+      double length = 0.0;
+      int32_t records = 0;
+      for (int32_t row = 2; row <= kv::tree_control.nstran - 1; ++row) {
+        if (kv::itran(3, row) != kv::itree(3, 2)) continue;
+        length += kv::tran(1, row);
+        ++records;
+      }
+      const auto& tc = kv::tree_control;
+      const std::vector<int32_t> stored = {tc.nemin - 2, tc.nepls - 2, tc.nnuel - 2, tc.nanue - 2,
+                                           tc.nnumu - 2, tc.nanum - 2, tc.ngamma - 2};
+      std::string r = std::to_string(kv::itree(7, 3)) + " " + std::to_string(records - 1);
+      if (c.length >= 0.0 && std::fabs(length - c.length) > 1e-6)
+        r += " length " + std::to_string(length);
+      if (c.kstate == 3 && kv::tree(7, 3) != float(c.t)) r += " energy changed";
+      if (kv::tree(6, 1) != float(c.decays)) r += " decays " + std::to_string(kv::tree(6, 1));
+      if (stored != c.stored) r += " stores differ";
+      return r;
+    });
+    EXPECT_EQ(out, std::to_string(c.kstate) + " " + std::to_string(c.steps)) << c.particle;
+  }
+}
+
+// A particle that starts at or below its cut-off stops at once, in one step of length 0, with
+// the end state of the stop rules; a user cut-off above the default gives 7 to every kind.
+TEST(StepLoop, StopRulesAtTheCutOff) {
+  struct stop_case {
+    int32_t jpart;
+    float user_cut;  // MeV, 0: the default cut-off
+    int32_t kstate;
+  };
+  const stop_case cases[] = {{2, 0.0f, 4},  {3, 0.0f, 2}, {7, 0.0f, 2},  {8, 0.0f, 2},
+                             {4, 0.0f, 6},  {9, 0.0f, 6}, {15, 0.0f, 6}, {16, 0.0f, 6},
+                             {24, 0.0f, 4}, {2, 1.0f, 7}, {3, 1.0f, 7}};
+  const std::string out = in_child([&] {
+    phantom::set_up(beam_at("JPART0 2\n", 100.0, 1.0));
+    std::string r;
+    for (const auto& c : cases) {
+      kv::clear();
+      kv::establ();
+      const float saved = kv::transport_cutoffs.tminus(c.jpart);
+      if (c.user_cut > 0.0f) kv::transport_cutoffs.tminus(c.jpart) = c.user_cut;
+      kv::tree_control.line2 = 2;
+      kv::itree(1, 2) = c.jpart;
+      kv::tree(9, 2) = 2.0f;
+      kv::tree(3, 2) = 5.0f;
+      kv::tree(7, 2) = c.user_cut > 0.0f ? 0.5f : 0.025f;
+      kv::tree(4, 2) = 1.0f;
+      int32_t failed = 0;
+      kv::range(failed);
+      kv::transport_cutoffs.tminus(c.jpart) = saved;
+      if (kv::itree(7, 3) != c.kstate || kv::stepr(2, 1) != 1.0 || kv::stepr(4, 2) != 0.0 ||
+          kv::tree(3, 3) != 5.0f)
+        r += std::to_string(c.jpart) + ": " + std::to_string(kv::itree(7, 3)) + "; ";
+    }
+    return r.empty() ? std::string("ok") : r;
+  });
+  EXPECT_EQ(out, "ok");
+}
+
+// The density rule: a step of 1/q cm at the density ratio q ends at the energy of 1 cm at the
+// nominal density, and the optical depth it uses does not depend on the density.
+TEST(StepLoop, StepsScaleWithTheInverseDensityRatio) {
+  const std::string out = in_child([] {
+    phantom::set_up(beam_at("JPART0 2\n", 150.0, -1.0));
+    std::string r;
+    char buf[160];
+    for (float q : {0.5f, 2.0f}) {
+      auto step = [](float rho, double sprim, double& tend, double& s, float& tau, double& tstrag) {
+        kv::local_density.rhocur = rho;
+        int32_t kstate = 0;
+        tau = 1.0f;
+        kv::passz(tau, 2, 150.0, 0.025f, 1, sprim, tend, s, kstate, sprim);
+        kv::prepstr(2, 150.0, 1);
+        kv::stragl(0.025, sprim, 0);
+        tstrag = kv::step_straggling.tstep;
+      };
+      double t1, s1, t2, s2, g1, g2;
+      float tau1, tau2;
+      step(1.0f, 1.0, t1, s1, tau1, g1);
+      step(q, 1.0 / double(q), t2, s2, tau2, g2);
+      if (std::fabs(t1 - t2) > 1e-9 * t1 || std::fabs(tau1 - tau2) > 1e-6f ||
+          std::fabs(g1 - g2) > 1e-9 * g1 || std::fabs(s2 * q - s1) > 1e-12) {
+        std::snprintf(buf, sizeof buf, "q %g: %.12g %.12g tau %.9g %.9g strag %.12g %.12g; ",
+                      double(q), t1, t2, double(tau1), double(tau2), g1, g2);
+        r += buf;
+      }
+    }
+    return r.empty() ? std::string("ok") : r;
+  });
+  EXPECT_EQ(out, "ok");
+}
+
+}  // namespace
