@@ -29,7 +29,7 @@ import csv
 import math
 import os
 
-from shared_data import data_and_out_dirs
+from shared_data import cfloat, data_and_out_dirs
 
 MEDIA = ["a150", "air", "bone", "muscle", "te_methane", "te_propane", "water"]
 IDS = {"a150": 99, "air": 104, "bone": 119, "muscle": 202, "te_methane": 263,
@@ -136,13 +136,13 @@ def main():
         "",
         "const float kerma_energy[kerma_nodes] = {  // MeV",
     ]
-    vals = [f"{e:.6g}f" for e in energies]
+    vals = [cfloat(f"{e:.6g}") for e in energies]
     for k in range(0, len(vals), 6):
         text.append("    " + ", ".join(vals[k:k + 6]) + ",")
     text += ["};", "", "const float kerma_table[kerma_media][kerma_nodes] = {  // 1e-11 Gy cm2"]
     for m in MEDIA:
         text.append(f"    {{  // {m}")
-        vals = [f"{v:.4g}f" for v in table[m]]
+        vals = [cfloat(f"{v:.4g}") for v in table[m]]
         for k in range(0, len(vals), 6):
             text.append("        " + ", ".join(vals[k:k + 6]) + ",")
         text.append("    },")

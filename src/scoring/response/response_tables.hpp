@@ -14,7 +14,7 @@ extern const double niel_pion_loge[niel_pion_nodes], niel_pion_logd[niel_pion_no
 // Neutron kerma coefficients of the kerma media a150, air, bone, muscle, te_methane,
 // te_propane, water.
 constexpr int kerma_nodes = 123, kerma_media = 7;
-extern const float kerma_energy[kerma_nodes];               // MeV
+extern const float kerma_energy[kerma_nodes];              // MeV
 extern const float kerma_table[kerma_media][kerma_nodes];  // 1e-11 Gy cm2
 
 // Microdosimetry model: axes, w-values, delta-event dose fractions, proton LET and the main
@@ -28,6 +28,6 @@ extern const float moca_w[moca_energies];                   // eV
 extern const float moca_ud[moca_energies][moca_diameters];  // fraction of dose by deltas
 extern const float moca_let_energy[moca_let_nodes];         // MeV per nucleon
 extern const float moca_let_proton[moca_let_nodes];         // keV/um
-extern const float moca_main[moca_main_size];  // flat ((Z-1) 9 + i) 30 + j 3 + q
+extern const float moca_main[moca_main_size];               // flat ((Z-1) 9 + i) 30 + j 3 + q
 
 }  // namespace kv
