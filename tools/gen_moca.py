@@ -73,7 +73,7 @@ PROTON_MASS = 938.257  # MeV, the model's rounded proton mass
 ELECTRON_MASS_KEV = 510.99895  # CODATA 2018
 
 # Free constants, found by --fit.
-KAPPA0, KAPPA1, PHI, R0, P = 1.0, 0.0, 1.0, 50.0, 1.7
+KAPPA0, KAPPA1, PHI, R0, P = 0.7849, 0.2406, 2.783, 68.88, 1.375
 
 
 def beta_of(e):

@@ -71,6 +71,10 @@ bool in_sum(int32_t n, double g, double b) {
   return ((g > -70.0 && g < 70.0) || n < 1.25 * b) && n < max_ionisations;
 }
 
+// The Fermi function 1/(1 + exp(g)); below g = -40 exp(g) is under half an ulp of 1, so
+// the sum is exactly 1 and the exponential can be skipped.
+double fermi(double g) { return g < -40.0 ? 1.0 : 1.0 / (1.0 + std::exp(g)); }
+
 }  // namespace
 
 int32_t _moca_index(int32_t zi, int32_t i, int32_t j, int32_t q) {
@@ -158,33 +162,39 @@ int32_t kv_moca(uint32_t z, moca_record& out, double e, double d) {
   }
   const double a = value[0], b = value[1], jd = value[2], ud = value[3];
 
-  double s1 = 0.0, s2 = 0.0;
-  for (int32_t n = 1;; ++n) {
+  // The ion sums of n, n^2 and n^3 and the delta sum of n^2 K^n over the same counts; the
+  // second moment mixes them with the delta share uf, which needs the first two.
+  // Below the edge (g < -40) every term has f = 1 exactly, so the counts 1..m are summed in
+  // closed form; the edge and the tail are summed term by term.
+  double m = 0.0;
+  if (a > 0.0) m = std::floor(std::fmin(b - 40.0 / a, 1.25 * b - 1.0));
+  m = std::fmax(0.0, std::fmin(m, double(max_ionisations - 1)));
+  double s1 = m * (m + 1.0) / 2.0, s2 = m * (m + 1.0) * (2.0 * m + 1.0) / 6.0, s3 = s1 * s1;
+  int32_t n = int32_t(m) + 1;
+  for (;; ++n) {
     const double g = (n - b) * a;
     if (!in_sum(n, g, b)) break;
-    const double f = 1.0 / (1.0 + std::exp(g));
-    s1 += n * f;
-    s2 += double(n) * n * f;
+    const double dn = n;
+    const double f = fermi(g);
+    s1 += dn * f;
+    s2 += dn * dn * f;
+    s3 += dn * dn * dn * f;
+  }
+  const int32_t n_end = n;  // first count outside the sums
+  const double k = (jd - 1.0) / jd;
+  double sd = 0.0, kn = 1.0;
+  for (int32_t nd = 1; nd < n_end && kn > 0.0; ++nd) {
+    kn *= k;
+    if (kn < 1e-50) kn = 0.0;
+    sd += double(nd) * nd * kn;
   }
   const double ji = s2 / s1;
   const double jf = 1.0 / ((1.0 - ud) / ji + ud / jd);
   const double uf = ud * jf / jd;
-
-  const double k = (jd - 1.0) / jd;
-  double kn = 1.0, m2 = 0.0;
-  for (int32_t n = 1;; ++n) {
-    const double g = (n - b) * a;
-    if (!in_sum(n, g, b)) break;
-    const double dn = n;
-    m2 += (1.0 - uf) * dn * dn * dn / (1.0 + std::exp(g)) / s1;
-    if (jd > 1.0) {
-      kn *= k;
-      if (kn < 1e-50) kn = 0.0;
-      m2 += uf * dn * dn * kn / (jd - 1.0);
-    } else if (n == 1) {
-      m2 += uf;  // every delta event is one ionisation
-    }
-  }
+  // Delta events follow the geometric distribution of mean jd; for jd = 1 every one of them
+  // is a single ionisation.
+  const double delta_m2 = jd > 1.0 ? sd / (jd - 1.0) : 1.0;
+  const double m2 = (1.0 - uf) * s3 / s1 + uf * delta_m2;
 
   const double let = proton_let(e) * std::pow(kv_moca_zeff(e, z) / kv_moca_zeff(e, 1.0), 2);
   out.w = w;
