@@ -20,3 +20,8 @@ def data_and_out_dirs(default_out):
     data = sys.argv[1] if len(sys.argv) > 1 else default_data_dir()
     out = sys.argv[2] if len(sys.argv) > 2 else os.path.join(HERE, "..", *default_out)
     return data, out
+
+
+def cfloat(text):
+    """A C++ float literal of a decimal text: '20' gives '20.0f', '1.5e-05' gives '1.5e-05f'."""
+    return text + ("f" if any(c in text for c in ".eE") else ".0f")

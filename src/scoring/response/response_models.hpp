@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <vector>
 
 #include "geometry/score_records.hpp"
 #include "run/particles.hpp"
@@ -37,6 +38,19 @@ double _moca_table_value(int32_t zi, int32_t i, int32_t j, int32_t q);
 int32_t _moca_index(int32_t zi, int32_t i, int32_t j, int32_t q);
 // Prints the ten results of a record.
 void _moca_print(const moca_record& r);
+
+// An integer matrix with arbitrary index bounds (rows row_lo.., columns col_lo..).
+struct int_matrix {
+  std::vector<int32_t> data;
+  int32_t row_lo = 0, col_lo = 0, rows = 0, cols = 0;
+  int32_t& operator()(int32_t r, int32_t c) {
+    return data[std::size_t(r - row_lo) * std::size_t(cols) + std::size_t(c - col_lo)];
+  }
+};
+// A cleared matrix of rows row_lo..row_hi and columns col_lo..col_hi; a failed allocation
+// ends the run with status 1.
+int_matrix _int_matrix(int32_t row_lo, int32_t row_hi, int32_t col_lo, int32_t col_hi);
+void _free_int_matrix(int_matrix& m);
 
 // Bicubic interpolation in one cell: corner values y, slopes along the first axis y1, along
 // the second y2 and cross derivatives y12, corners counter-clockwise from the lower left;
