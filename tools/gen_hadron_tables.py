@@ -187,6 +187,9 @@ def nonincreasing(v):
 sigma[20] = nonincreasing(measured_row("pbarp_total.csv", G4, M_P, 246.0, None, 246.0, 43.0))
 sigma[21] = nonincreasing(measured_row("pbarp_elastic.csv", G4, M_P, 79.0, None, 79.0, 7.3))
 sigma[20][-1], sigma[21][-1] = 43.0, 7.3
+for r in (20, 21):  # falling up to the last node's reference value
+    for i in range(28, -1, -1):
+        sigma[r][i] = max(sigma[r][i], sigma[r][i + 1])
 
 # Kaon fits of the cross-section routine (GeV/c, mb), used for the inelastic shares.
 def kaon(cls, t, elastic):
@@ -330,7 +333,7 @@ for j in range(1, 7):
 
 
 def fmt(v):
-    s = "%.6g" % v
+    s = repr(float("%.7g" % v))
     return s if ("." in s or "e" in s) else s + ".0"
 
 
