@@ -247,6 +247,13 @@ for x in xs:
 P = [0.2 * i for i in range(50)]
 
 
+def above_threshold(j, p):
+    """sqrt(s) at least 0.2 GeV above the reference masses, where A is not 0 by construction."""
+    r = {1: 0.139, 2: 0.139, 3: 0.497, 4: 0.497}.get(j, 0.939)
+    s = r * r + 0.939 ** 2 + 2 * 0.939 * math.sqrt(p * p + r * r)
+    return math.sqrt(s) - r - 0.939 >= 0.2
+
+
 def inel(j, p):
     """Inelastic cross section A of pair type j at lab momentum p (the lowest of its pairs)."""
     if j in (1, 2):
@@ -298,6 +305,20 @@ ref[9] = [13.4 if p <= 1.0 + 1e-9 else (0.0 if p >= 2.6 - 1e-9 else 13.4 * (2.6 
 ref[16] = [max(20.0 * (1 - p / 5.6), 0.0) if p < 5.6 - 1e-9 else 0.0 for p in P]
 ref[24] = [loglin(0.0, 150.0, 2.4, 9.0, p) if p < 2.4 - 1e-9 else 9.0 for p in P]
 zero = {12, 20, 23}
+# Between their reference nodes the reference columns stay below 0.8 A of their pair type
+# above threshold, and the falling ones keep falling.
+cap_between = {5: (1, 49), 9: (5, 13), 16: (0, 28), 17: (0, 49)}
+for k, (lo, hi) in cap_between.items():
+    j = (k - 1) // 4 + 1
+    fixed_nodes = {17: {0, 1, 2, 3, 4, 5, 7, 13, 49}}.get(k, set())
+    for n in range(lo + 1, hi):
+        if n in fixed_nodes or not above_threshold(j, P[n]):
+            continue
+        ref[k][n] = min(ref[k][n], 0.8 * inel(j, P[n]))
+    if k in (5, 16):
+        for n in range(1, 50):
+            ref[k][n] = min(ref[k][n], ref[k][n - 1])
+ref[5][-1] = 1.0
 
 
 def share(idd, p):
