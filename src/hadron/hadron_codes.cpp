@@ -12,17 +12,17 @@ namespace {
 
 // Names of the table positions 1..52 of the codes below 100: particle, antiparticle.
 constexpr const char* llep[52][2] = {
-    {"UP", "UB"},     {"DN", "DB"},     {"ST", "SB"},     {"CH", "CB"},     {"BT", "BB"},
-    {"TP", "TB"},     {"Y", "YB"},      {"X", "XB"},      {"GL", "ERR"},    {"GM", "ERR"},
-    {"NUE", "ANUE"},  {"E-", "E+"},     {"NUM", "ANUM"},  {"MU-", "MU+"},   {"NUT", "ANUT"},
-    {"TAU-", "TAU+"}, {"ERR", "ERR"},   {"ERR", "ERR"},   {"ERR", "ERR"},   {"KS", "ERR"},
-    {"ERR", "KL"},    {"UPSS", "UBSS"}, {"DNSS", "DBSS"}, {"STSS", "SBSS"}, {"CHSS", "CBSS"},
-    {"BTSS", "BBSS"}, {"TPSS", "TBSS"}, {"ERR", "ERR"},   {"ERR", "ERR"},   {"GLSS", "ERR"},
-    {"GMSS", "ERR"},  {"NESS", "ANESS"}, {"E-SS", "E+SS"}, {"NMSS", "ANMSS"}, {"MU-SS", "MU+SS"},
-    {"NTSS", "ANTSS"}, {"T-SS", "T+SS"}, {"ERR", "ERR"},  {"ERR", "ERR"},   {"W+SS", "W-SS"},
-    {"Z0SS", "ERR"},  {"W+", "W-"},     {"H10", "AH10"},  {"H20", "AH20"},  {"H30", "AH30"},
-    {"H4+", "H4-"},   {"H5+", "H5-"},   {"H6+", "H6-"},   {"H7++", "H7--"}, {"H8++", "H8--"},
-    {"H9++", "H9--"}, {"Z0", ""}};
+    {"UP", "UB"},      {"DN", "DB"},      {"ST", "SB"},     {"CH", "CB"},      {"BT", "BB"},
+    {"TP", "TB"},      {"Y", "YB"},       {"X", "XB"},      {"GL", "ERR"},     {"GM", "ERR"},
+    {"NUE", "ANUE"},   {"E-", "E+"},      {"NUM", "ANUM"},  {"MU-", "MU+"},    {"NUT", "ANUT"},
+    {"TAU-", "TAU+"},  {"ERR", "ERR"},    {"ERR", "ERR"},   {"ERR", "ERR"},    {"KS", "ERR"},
+    {"ERR", "KL"},     {"UPSS", "UBSS"},  {"DNSS", "DBSS"}, {"STSS", "SBSS"},  {"CHSS", "CBSS"},
+    {"BTSS", "BBSS"},  {"TPSS", "TBSS"},  {"ERR", "ERR"},   {"ERR", "ERR"},    {"GLSS", "ERR"},
+    {"GMSS", "ERR"},   {"NESS", "ANESS"}, {"E-SS", "E+SS"}, {"NMSS", "ANMSS"}, {"MU-SS", "MU+SS"},
+    {"NTSS", "ANTSS"}, {"T-SS", "T+SS"},  {"ERR", "ERR"},   {"ERR", "ERR"},    {"W+SS", "W-SS"},
+    {"Z0SS", "ERR"},   {"W+", "W-"},      {"H10", "AH10"},  {"H20", "AH20"},   {"H30", "AH30"},
+    {"H4+", "H4-"},    {"H5+", "H5-"},    {"H6+", "H6-"},   {"H7++", "H7--"},  {"H8++", "H8--"},
+    {"H9++", "H9--"},  {"Z0", ""}};
 
 constexpr const char* lqq[21] = {"UU0.", "UD0.", "DD0.", "US0.", "DS0.", "SS0.", "UC0.",
                                  "DC0.", "SC0.", "CC0.", "UB0.", "DB0.", "SB0.", "CB0.",
@@ -66,7 +66,9 @@ constexpr const char* lbar1[109] = {
     "ERR",  "UUX*", "UDX*", "DDX*", "ERR",  "USX*", "DSX*", "SSX*", "ERR",  "ERR"};
 
 // Charges in units of e/3, position INDEX + 1 (codes below 100) or |flavour| + 1.
-constexpr int32_t ichrg[53] = {0, 2, -1, -1, 2, -1, 2, -1, 2, 0, 0, 0, -3, 0, -3, 0, -3, 0, -3, 0, 0, 0, 2, -1, -1, 2, -1, 2, -1, 2, 0, 0, 0, -3, 0, -3, 0, -3, 0, -3, 3, 0, 3, 0, 0, 0, 3, 3, 3, 6, 6, 6, 0};
+constexpr int32_t ichrg[53] = {0,  2,  -1, -1, 2, -1, 2,  -1, 2,  0, 0,  0, -3, 0, -3, 0,  -3, 0,
+                               -3, 0,  0,  0,  2, -1, -1, 2,  -1, 2, -1, 2, 0,  0, 0,  -3, 0,  -3,
+                               0,  -3, 0,  -3, 3, 0,  3,  0,  0,  0, 3,  3, 3,  6, 6,  6,  0};
 
 // Low-energy index: code and name.
 struct low_energy_entry {
@@ -74,17 +76,17 @@ struct low_energy_entry {
   const char* name;
 };
 constexpr low_energy_entry low_energy_table[n_low_energy] = {
-    {120, "PI+"},     {-120, "PI-"},   {130, "K+"},     {-130, "K-"},    {230, "K0"},
-    {-230, "AK0"},    {110, "PI0"},    {220, "ETA"},    {330, "ETAP"},   {121, "RHO+"},
-    {-121, "RHO-"},   {131, "K*+"},    {-131, "K*-"},   {231, "K*0"},    {-231, "AK*0"},
-    {111, "RHO0"},    {221, "OMEG"},   {331, "PHI"},    {-1120, "AP"},   {-1220, "AN"},
-    {-1130, "AS-"},   {-2230, "AS+"},  {-1230, "AS0"},  {-2330, "AXI+"}, {-1330, "AXI0"},
-    {-2130, "AL"},    {-1111, "ADL--"}, {-1121, "ADL-"}, {-2221, "ADL+"}, {-1221, "ADL0"},
-    {-1131, "AS*-"},  {-2231, "AS*+"}, {-1231, "AS*0"}, {-2331, "AXI*+"}, {-1331, "AXI*0"},
-    {-3331, "AOM+"},  {1120, "P"},     {1220, "N"},     {1130, "S+"},    {2230, "S-"},
-    {1230, "S0"},     {2330, "XI-"},   {1330, "XI0"},   {2130, "L"},     {1111, "DL++"},
-    {1121, "DL+"},    {2221, "DL-"},   {1221, "DL0"},   {1131, "S*+"},   {2231, "S*-"},
-    {1231, "S*0"},    {2331, "XI*-"},  {1331, "XI*0"},  {3331, "OM-"}};
+    {120, "PI+"},    {-120, "PI-"},    {130, "K+"},     {-130, "K-"},     {230, "K0"},
+    {-230, "AK0"},   {110, "PI0"},     {220, "ETA"},    {330, "ETAP"},    {121, "RHO+"},
+    {-121, "RHO-"},  {131, "K*+"},     {-131, "K*-"},   {231, "K*0"},     {-231, "AK*0"},
+    {111, "RHO0"},   {221, "OMEG"},    {331, "PHI"},    {-1120, "AP"},    {-1220, "AN"},
+    {-1130, "AS-"},  {-2230, "AS+"},   {-1230, "AS0"},  {-2330, "AXI+"},  {-1330, "AXI0"},
+    {-2130, "AL"},   {-1111, "ADL--"}, {-1121, "ADL-"}, {-2221, "ADL+"},  {-1221, "ADL0"},
+    {-1131, "AS*-"}, {-2231, "AS*+"},  {-1231, "AS*0"}, {-2331, "AXI*+"}, {-1331, "AXI*0"},
+    {-3331, "AOM+"}, {1120, "P"},      {1220, "N"},     {1130, "S+"},     {2230, "S-"},
+    {1230, "S0"},    {2330, "XI-"},    {1330, "XI0"},   {2130, "L"},      {1111, "DL++"},
+    {1121, "DL+"},   {2221, "DL-"},    {1221, "DL0"},   {1131, "S*+"},    {2231, "S*-"},
+    {1231, "S*0"},   {2331, "XI*-"},   {1331, "XI*0"},  {3331, "OM-"}};
 
 // Meson mixing of idpars by flavour (1..3) and spin (0, 1).
 constexpr double pmix1s[2][3] = {{0.25, 0.25, 0.5}, {0.5, 0.5, 1.0}};

@@ -16,17 +16,18 @@ namespace {
 constexpr double w(float v) { return static_cast<double>(v); }
 
 constexpr float grids[4][30] = {
-    {0.f,  0.01f, 0.02f, 0.03f, 0.04f, 0.05f, 0.07f, 0.1f, 0.15f, 0.2f, 0.25f, 0.3f, 0.35f, 0.4f,
-     0.5f, 0.65f, 0.85f, 0.95f, 1.1f, 1.3f, 1.5f, 2.f,  3.f,   4.f,  5.f,  7.f,   10.f, 16.f,
-     22.f, 30.f},
-    {0.f,  0.01f, 0.02f, 0.03f, 0.04f, 0.05f, 0.075f, 0.1f, 0.15f, 0.175f, 0.2f, 0.225f, 0.25f,
-     0.35f, 0.45f, 0.5f, 0.6f, 0.7f, 0.8f, 0.85f, 0.9f, 1.f, 1.2f, 1.3f, 1.4f, 1.6f, 3.f, 4.f,
-     10.f, 20.f},
-    {0.2f, 0.25f, 0.3f, 0.35f, 0.4f, 0.45f, 0.5f, 0.55f, 0.6f, 0.65f, 0.7f, 0.75f, 0.8f, 0.85f,
-     0.9f, 0.95f, 1.f, 1.1f, 1.2f, 1.3f, 1.4f, 1.6f, 1.8f, 2.f, 2.4f, 2.6f, 2.8f, 3.f, 3.5f, 4.f},
-    {0.f,    0.01f,   0.02f,  0.03f,  0.04f,  0.049f, 0.084f,  0.1f,    0.15f,   0.226f,
-     0.288f, 0.335f,  0.426f, 0.609f, 0.831f, 1.1f,   1.226f,  1.408f,  1.667f,  1.967f,
-     2.205f, 2.83f,   3.756f, 6.42f,  11.098f, 24.079f, 31.075f, 39.07f, 49.071f, 69.f}};
+    {0.f,   0.01f, 0.02f, 0.03f, 0.04f, 0.05f, 0.07f, 0.1f,  0.15f, 0.2f,
+     0.25f, 0.3f,  0.35f, 0.4f,  0.5f,  0.65f, 0.85f, 0.95f, 1.1f,  1.3f,
+     1.5f,  2.f,   3.f,   4.f,   5.f,   7.f,   10.f,  16.f,  22.f,  30.f},
+    {0.f,  0.01f,  0.02f, 0.03f, 0.04f, 0.05f, 0.075f, 0.1f, 0.15f, 0.175f,
+     0.2f, 0.225f, 0.25f, 0.35f, 0.45f, 0.5f,  0.6f,   0.7f, 0.8f,  0.85f,
+     0.9f, 1.f,    1.2f,  1.3f,  1.4f,  1.6f,  3.f,    4.f,  10.f,  20.f},
+    {0.2f, 0.25f, 0.3f, 0.35f, 0.4f, 0.45f, 0.5f, 0.55f, 0.6f, 0.65f,
+     0.7f, 0.75f, 0.8f, 0.85f, 0.9f, 0.95f, 1.f,  1.1f,  1.2f, 1.3f,
+     1.4f, 1.6f,  1.8f, 2.f,   2.4f, 2.6f,  2.8f, 3.f,   3.5f, 4.f},
+    {0.f,    0.01f,  0.02f,  0.03f,  0.04f,   0.049f,  0.084f,  0.1f,   0.15f,   0.226f,
+     0.288f, 0.335f, 0.426f, 0.609f, 0.831f,  1.1f,    1.226f,  1.408f, 1.667f,  1.967f,
+     2.205f, 2.83f,  3.756f, 6.42f,  11.098f, 24.079f, 31.075f, 39.07f, 49.071f, 69.f}};
 
 hadron_xs_tables_block make_tables() {
   hadron_xs_tables_block t;
@@ -40,7 +41,7 @@ hadron_xs_tables_block make_tables() {
 }
 
 constexpr double hyperon_factor[3] = {0.81, 0.66, 0.53};  // strangeness -1 or more, -2, <= -3
-constexpr double phi_factor = 0.62;                        // the meson 331
+constexpr double phi_factor = 0.62;                       // the meson 331
 
 bool nucleon(int32_t k) { return k == 1120 || k == 1220; }
 int32_t baryon_number(int32_t k) { return std::abs(k) >= 1000 ? (k > 0 ? 1 : -1) : 0; }
@@ -201,9 +202,12 @@ void smark(const int32_t& k1, const int32_t& k2) {
 
 double appcri(const double& t, const int32_t& icode) {
   switch (icode) {
-    case 1: return sig(t, 20);
-    case 2: return sig(t, 21);
-    case 3: return 0.0;
+    case 1:
+      return sig(t, 20);
+    case 2:
+      return sig(t, 21);
+    case 3:
+      return 0.0;
     default:
       if (t >= w(0.9f)) return std::fmax(sig(t, 20) - sig(t, 7), 0.0);
       if (t >= w(0.02f)) return w(61.6f) / std::pow(std::sqrt((w(1.88f) + t) * t), w(0.6f));
@@ -223,15 +227,21 @@ double sbcri(const double& t, const int32_t& icode) {
 namespace {
 double meson_average(const double& t, int32_t icode) {
   switch (icode) {
-    case 1: return 0.5 * (sig(t, 1) + sig(t, 3));
-    case 2: return 0.5 * (sig(t, 2) + sig(t, 4) - sig(t, 5));
-    case 3: return sig(t, 5);
-    default: return sig(t, 6);
+    case 1:
+      return 0.5 * (sig(t, 1) + sig(t, 3));
+    case 2:
+      return 0.5 * (sig(t, 2) + sig(t, 4) - sig(t, 5));
+    case 3:
+      return sig(t, 5);
+    default:
+      return sig(t, 6);
   }
 }
 }  // namespace
 
-double sficri(const double& t, const int32_t& icode) { return meson_average(t, icode) * phi_factor; }
+double sficri(const double& t, const int32_t& icode) {
+  return meson_average(t, icode) * phi_factor;
+}
 
 double scrik(const double& t, const int32_t& icode) {
   const double p = std::sqrt(t * t + w(0.994f) * t);
@@ -250,8 +260,7 @@ double scrik(const double& t, const int32_t& icode) {
   if (c == 1 || c == 3) {
     if (p < w(0.8f)) return 13.0;
     if (p < 10.0)
-      return total ? 15.0 + w(23.4f) / (p + 1.0) - w(7.5f) / (p - w(0.3f))
-                   : w(23.4f) / (p + 1.0);
+      return total ? 15.0 + w(23.4f) / (p + 1.0) - w(7.5f) / (p - w(0.3f)) : w(23.4f) / (p + 1.0);
     if (!total) return (w(3.77f) - w(0.047f) * tc + w(0.00035f) * tc * tc) * rise;
     if (c == 1) return (w(17.042f) + w(0.0188f) * tc + w(0.000093f) * tc * tc) * rise;
     return (w(17.49f) + w(0.0192f) * tc + w(0.000039f) * tc * tc) * rise;
@@ -276,10 +285,14 @@ double sigmat(const double& t, const int32_t& icode, const farray<int32_t, 2>& k
   if (pc.ibfst <= 1) {
     if (pc.ityp == 1) {
       switch (icode) {
-        case 1: return sig(t, 1);
-        case 2: return sig(t, 2);
-        case 3: return 0.0;
-        default: return sig(t, 6);
+        case 1:
+          return sig(t, 1);
+        case 2:
+          return sig(t, 2);
+        case 3:
+          return 0.0;
+        default:
+          return sig(t, 6);
       }
     }
     if (pc.ityp == 2) return sig(t, icode + 2);
@@ -364,8 +377,8 @@ void crosec(const int32_t& kind, const int32_t& ik1, const int32_t& ik2, const d
   if (bbar) f *= std::pow(hyperon_factor[0], std::abs(s1) + std::abs(s2));
   const double e1 = std::sqrt(p1[0] * p1[0] + p1[1] * p1[1] + p1[2] * p1[2] + m1 * m1);
   const double e2 = std::sqrt(p2[0] * p2[0] + p2[1] * p2[1] + p2[2] * p2[2] + m2 * m2);
-  const double s = m1 * m1 + m2 * m2 + 2.0 * e1 * e2 -
-                   2.0 * (p1[0] * p2[0] + p1[1] * p2[1] + p1[2] * p2[2]);
+  const double s =
+      m1 * m1 + m2 * m2 + 2.0 * e1 * e2 - 2.0 * (p1[0] * p2[0] + p1[1] * p2[1] + p1[2] * p2[2]);
   const double wcm = std::sqrt(s);
   int32_t counts_as = kind;
   int32_t code = 0;
@@ -373,10 +386,22 @@ void crosec(const int32_t& kind, const int32_t& ik1, const int32_t& ik2, const d
   auto presets = [&](int32_t k) {
     counts_as = k;
     switch (k) {
-      case 0: code = 2; preset = b1 == 0 ? w(4.6669f) : 7.0; break;
-      case 1: code = 1; preset = b1 == 0 ? w(26.0013f) : 39.0; break;
-      case 2: code = 3; preset = 0.0; break;
-      default: code = 4; preset = 0.0; break;
+      case 0:
+        code = 2;
+        preset = b1 == 0 ? w(4.6669f) : 7.0;
+        break;
+      case 1:
+        code = 1;
+        preset = b1 == 0 ? w(26.0013f) : 39.0;
+        break;
+      case 2:
+        code = 3;
+        preset = 0.0;
+        break;
+      default:
+        code = 4;
+        preset = 0.0;
+        break;
     }
   };
   presets(kind);
@@ -422,8 +447,7 @@ void crosec(const int32_t& kind, const int32_t& ik1, const int32_t& ik2, const d
       sig_out = preset * f;
     } else {
       sig_out = sigmat(t, code, pair);
-      if (counts_as == 1 && wcm <= 3.0 &&
-          (k1 == 2221 || k1 == 1221 || k1 == 1111 || k1 == 1121)) {
+      if (counts_as == 1 && wcm <= 3.0 && (k1 == 2221 || k1 == 1221 || k1 == 1111 || k1 == 1121)) {
         const int32_t q = fort::int_(w(1.001f) * charge(k1)) + fort::int_(w(1.001f) * charge(k2));
         if (q != -1 && q != 3) {
           const double p = std::sqrt((2.0 * m2 + t) * t);

@@ -23,36 +23,36 @@ namespace {
 constexpr double w(float v) { return static_cast<double>(v); }
 
 // Masses of the table positions 1..52 of the codes below 100 (-1: no particle).
-constexpr float amlep[52] = {0.14f,   0.14f,    0.45f,   1.6f,   4.9f,     30.f,   -1.f,  -1.f,
-                             0.f,     0.f,      0.f,     0.000511003f,    0.f,    0.105661f,
-                             0.f,     1.807f,   -1.f,    -1.f,   -1.f,     0.49767f, 0.49767f,
-                             100.3f,  100.3f,   100.5f,  101.6f, 104.9f,   130.f,  -1.f,  -1.f,
-                             100.f,   0.f,      100.f,   100.005f,        100.f,  100.1f, 100.f,
-                             101.8f,  -1.f,     -1.f,    100.f,  100.f,    0.f,    0.f,   0.f,
-                             0.f,     0.f,      0.f,     0.f,    0.f,      0.f,    0.f,   0.f};
+constexpr float amlep[52] = {
+    0.14f,  0.14f,    0.45f,        1.6f,   4.9f,      30.f,     -1.f,   -1.f,   0.f,
+    0.f,    0.f,      0.000511003f, 0.f,    0.105661f, 0.f,      1.807f, -1.f,   -1.f,
+    -1.f,   0.49767f, 0.49767f,     100.3f, 100.3f,    100.5f,   101.6f, 104.9f, 130.f,
+    -1.f,   -1.f,     100.f,        0.f,    100.f,     100.005f, 100.f,  100.1f, 100.f,
+    101.8f, -1.f,     -1.f,         100.f,  100.f,     0.f,      0.f,    0.f,    0.f,
+    0.f,    0.f,      0.f,          0.f,    0.f,       0.f,      0.f};
 static_assert(sizeof amlep / sizeof amlep[0] == 52);
 
 constexpr float ammes0[10] = {0.13496f, 0.13957f, 0.5488f, 0.49367f, 0.49767f,
                               0.9576f,  1.8633f,  1.8683f, 2.03f,    2.976f};
-constexpr float ammes1[10] = {0.776f, 0.776f, 0.7826f, 0.8881f, 0.8922f,
+constexpr float ammes1[10] = {0.776f,  0.776f, 0.7826f, 0.8881f, 0.8922f,
                               1.0196f, 2.006f, 2.0086f, 2.14f,   3.097f};
-constexpr float ambar0[30] = {-1.f,  0.93828f, 0.93957f, -1.f,  -1.f,  1.1894f, 1.1925f, 1.1974f,
-                              1.1156f, 1.3149f, 1.3213f, -1.f, -1.f,  -1.f,    2.43f,   2.43f,
-                              2.43f, 2.26f,    2.5f,     2.5f,  2.6f,  2.4f,    2.4f,    3.55f,
-                              3.55f, 3.7f,     -1.f,     -1.f,  -1.f,  -1.f};
-constexpr float ambar1[30] = {1.232f, 1.232f, 1.232f, 1.232f, -1.f,  1.3823f, 1.382f, 1.3875f,
+constexpr float ambar0[30] = {-1.f,    0.93828f, 0.93957f, -1.f, -1.f, 1.1894f, 1.1925f, 1.1974f,
+                              1.1156f, 1.3149f,  1.3213f,  -1.f, -1.f, -1.f,    2.43f,   2.43f,
+                              2.43f,   2.26f,    2.5f,     2.5f, 2.6f, 2.4f,    2.4f,    3.55f,
+                              3.55f,   3.7f,     -1.f,     -1.f, -1.f, -1.f};
+constexpr float ambar1[30] = {1.232f, 1.232f,  1.232f, 1.232f,  -1.f, 1.3823f, 1.382f, 1.3875f,
                               -1.f,   1.5318f, 1.535f, 1.6722f, -1.f, -1.f,    2.63f,  2.63f,
                               2.63f,  -1.f,    2.7f,   2.7f,    2.8f, -1.f,    -1.f,   3.75f,
                               3.75f,  3.9f,    4.8f,   -1.f,    -1.f, -1.f};
 constexpr float games0[10] = {0.f, 0.f, 8.3e-7f, 0.f, 0.f, 0.00029f, 0.f, 0.f, 0.f, 0.f};
 constexpr float games1[10] = {0.152f, 0.152f, 0.01f, 0.049f, 0.049f, 0.004f, 0.f, 0.f, 0.f, 0.f};
-constexpr float gambr0[30] = {-1.f, 0.f, 0.f, -1.f, -1.f, 0.f,  0.f,  0.f,  0.f,  0.f,
-                              0.f,  -1.f, -1.f, -1.f, 0.f, 0.f,  0.f,  0.f,  0.f,  0.f,
-                              0.f,  0.f,  0.f,  0.f,  0.f, 0.f,  -1.f, -1.f, -1.f, -1.f};
-constexpr float gambr1[30] = {0.122f, 0.122f, 0.122f, 0.122f, -1.f, 0.035f, 0.034f, 0.042f,
-                              -1.f,   0.0106f, 0.0091f, 0.f,  -1.f,  -1.f,   0.f,    0.f,
-                              0.f,    -1.f,   0.f,    0.f,    0.f,   -1.f,   -1.f,   0.f,
-                              0.f,    0.f,    0.f,    -1.f,   -1.f,  -1.f};
+constexpr float gambr0[30] = {-1.f, 0.f,  0.f,  -1.f, -1.f, 0.f, 0.f,  0.f,  0.f,  0.f,
+                              0.f,  -1.f, -1.f, -1.f, 0.f,  0.f, 0.f,  0.f,  0.f,  0.f,
+                              0.f,  0.f,  0.f,  0.f,  0.f,  0.f, -1.f, -1.f, -1.f, -1.f};
+constexpr float gambr1[30] = {0.122f, 0.122f,  0.122f,  0.122f, -1.f, 0.035f, 0.034f, 0.042f,
+                              -1.f,   0.0106f, 0.0091f, 0.f,    -1.f, -1.f,   0.f,    0.f,
+                              0.f,    -1.f,    0.f,     0.f,    0.f,  -1.f,   -1.f,   0.f,
+                              0.f,    0.f,     0.f,     -1.f,   -1.f, -1.f};
 
 [[noreturn]] void outside_tables(const char* routine, int32_t value) {
   char text[96];
@@ -62,8 +62,7 @@ constexpr float gambr1[30] = {0.122f, 0.122f, 0.122f, 0.122f, -1.f, 0.035f, 0.03
 }
 
 // Table mass without sampling; the flavour decoding of flavor is passed in.
-double table_mass(int32_t id, int32_t ifl1, int32_t ifl2, int32_t ifl3, int32_t s,
-                  int32_t index) {
+double table_mass(int32_t id, int32_t ifl1, int32_t ifl2, int32_t ifl3, int32_t s, int32_t index) {
   if (id == 0) return 0.0;
   if (std::abs(id) % 100 == 0 && std::abs(id) >= 100)
     return w(amlep[std::abs(ifl1) - 1]) + w(amlep[std::abs(ifl2) - 1]) + w(0.5f);
@@ -112,8 +111,8 @@ double amass(const int32_t& id) {
 double amas(const int32_t& ik) {
   if (ik < 1) {
     qgsm_event_flags.event_abort = 1;
-    const std::string text = recio::format("(' AMAS check border, IK=',I4,',   Event',I8)", ik,
-                                           history_counters.numtre);
+    const std::string text =
+        recio::format("(' AMAS check border, IK=',I4,',   Event',I8)", ik, history_counters.numtre);
     std::snprintf(message_text.msgbuf, sizeof message_text.msgbuf, "%s", text.c_str());
     kv_info(message_text.msgbuf);
     return -1.0;

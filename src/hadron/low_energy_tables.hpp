@@ -21,27 +21,27 @@ farray<T, N...> table(std::initializer_list<V> values) {
 
 // Meson tables are indexed 1..18, baryon tables by the index minus 36.
 struct low_energy_tables_block {
-  farray<int32_t, 18> icham;  // meson charges
-  farray<int32_t, 18> ichab;  // baryon charges
-  farray<int32_t, 36> istr;   // strangeness: 1..18 mesons, 19..36 baryons
-  farray<double, 18> pmasm;   // GeV, meson masses
-  farray<double, 18> pmasb;   // GeV, baryon masses
-  farray<double, 18> pgamm;   // GeV, meson widths
-  farray<double, 18> pgamb;   // GeV, baryon widths
-  farray<int32_t, 18, 2> iflm;   // quark and antiquark of each meson
-  farray<int32_t, 18, 3> iflb;   // quarks of each baryon
-  farray<int32_t, 3, 3> dqq;     // diquark code of two flavours
-  farray<int32_t, 9, 2> meso;    // base meson of a quark pair
-  farray<double, 6, 2> cmix;     // mixing of the flavour-diagonal states
-  farray<int32_t, 18, 2> kbar;   // baryon of quark and diquark: octet, decuplet
-  farray<double, 3, 6> pod810;   // decuplet probability for quark and vector diquark
-  farray<double, 8, 3> podsa;    // vector-diquark probability after taking a flavour out
+  farray<int32_t, 18> icham;    // meson charges
+  farray<int32_t, 18> ichab;    // baryon charges
+  farray<int32_t, 36> istr;     // strangeness: 1..18 mesons, 19..36 baryons
+  farray<double, 18> pmasm;     // GeV, meson masses
+  farray<double, 18> pmasb;     // GeV, baryon masses
+  farray<double, 18> pgamm;     // GeV, meson widths
+  farray<double, 18> pgamb;     // GeV, baryon widths
+  farray<int32_t, 18, 2> iflm;  // quark and antiquark of each meson
+  farray<int32_t, 18, 3> iflb;  // quarks of each baryon
+  farray<int32_t, 3, 3> dqq;    // diquark code of two flavours
+  farray<int32_t, 9, 2> meso;   // base meson of a quark pair
+  farray<double, 6, 2> cmix;    // mixing of the flavour-diagonal states
+  farray<int32_t, 18, 2> kbar;  // baryon of quark and diquark: octet, decuplet
+  farray<double, 3, 6> pod810;  // decuplet probability for quark and vector diquark
+  farray<double, 8, 3> podsa;   // vector-diquark probability after taking a flavour out
 };
 extern const low_energy_tables_block low_energy_tables;
 
 // Scalar constants of the low-energy model (single-precision values widened).
 constexpr double light_quark_probability = static_cast<double>(0.425f);  // u and d each
-constexpr double string_pt_scale = static_cast<double>(0.51f);          // GeV/c
+constexpr double string_pt_scale = static_cast<double>(0.51f);           // GeV/c
 constexpr double tension = static_cast<double>(0.9f);                    // GeV/fm
 constexpr double string_cluster_margin = static_cast<double>(0.35f);     // GeV
 

@@ -27,8 +27,8 @@ namespace {
 constexpr double w(float v) { return static_cast<double>(v); }
 
 // Coefficients of the high-energy partial cross sections (entries 4, 5, 7, 9 unused).
-constexpr float sigpar[11] = {0.375f, 49.0f, 12.26f, 1.0f, 1.0f, 0.325f,
-                              1.0f,   3.787f, 1.0f,  12.0f, 0.33f};
+constexpr float sigpar[11] = {0.375f, 49.0f,  12.26f, 1.0f,  1.0f, 0.325f,
+                              1.0f,   3.787f, 1.0f,   12.0f, 0.33f};
 
 // Cumulative distribution (1 + 3.5 n^2) exp(-n a), n = 1 .. npomax, normalised to 1.
 void cylinder_distribution(farray<double, npomax_capacity>& d, double a) {
@@ -173,8 +173,7 @@ void sigin() {
       u += sigma;
   };
   if (st.ecm < 30.0) offer(8, low ? dc.crosd(1) : c[8] / s);
-  if (st.ecm < 30.0)
-    offer(2, low && with_baryon ? (bbar ? dc.crosd(3) : dc.crosd(4)) : c[2] / rs);
+  if (st.ecm < 30.0) offer(2, low && with_baryon ? (bbar ? dc.crosd(3) : dc.crosd(4)) : c[2] / rs);
   offer(4, sigel);
   if (st.ecm <= 30.0) offer(5, collision_words.sigan);
   offer(1, low ? (bbar ? dc.crosd(2) : dc.crosd(2) * dc.difrat) : c[1] * sigel);
@@ -187,8 +186,7 @@ void sigin() {
   for (int32_t j = 1; j <= cl.nsigs; ++j)
     if (cl.isigs(2, j) % 10000 == 5) annihilation = true;
   auto& cd = cylinder_distributions;
-  if (annihilation)
-    cylinder_distribution(cd.poagen, w(2.35f) - w(0.25f) * std::log(st.ecm));
+  if (annihilation) cylinder_distribution(cd.poagen, w(2.35f) - w(0.25f) * std::log(st.ecm));
   cd.apom = st.ecm < 30.0 ? w(2.731f) - w(0.45f) * std::log(st.ecm)
                           : w(2.84f) - w(0.215f) * std::log(st.ecm);
   cylinder_distribution(cd.pomgen, cd.apom);
@@ -207,8 +205,8 @@ void reactl() {
       return;
     }
     int32_t type, k1, k2;
-    if (!draw_candidate("(/10X,38H..STOP IN REACTL.. CHECK YOUR INPUT...,7HSIGEVT=,E11.4/)",
-                        type, k1, k2))
+    if (!draw_candidate("(/10X,38H..STOP IN REACTL.. CHECK YOUR INPUT...,7HSIGEVT=,E11.4/)", type,
+                        k1, k2))
       return;
     if (!elastic_redraw_wanted(type, redraws)) return;
   }

@@ -57,7 +57,7 @@ struct pomeron_config_block {
   farray<int32_t, max_cylinders> idnbc;  // its code
   farray<int32_t, max_cylinders> nac2;   // further per-cylinder words, side A
   farray<int32_t, max_cylinders> idnac2;
-  farray<int32_t, max_cylinders> nbc2;   // further per-cylinder words, side B
+  farray<int32_t, max_cylinders> nbc2;  // further per-cylinder words, side B
   farray<int32_t, max_cylinders> idnbc2;
 };
 inline pomeron_config_block pomeron_config;

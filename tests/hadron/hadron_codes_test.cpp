@@ -35,17 +35,15 @@ TEST(HadronCodes, FlavorDecodesCodesAndTablePositions) {
     int32_t id, f1, f2, f3, spin, index;
   };
   const row rows[] = {
-      {1120, 1, 1, 2, 0, 126},    // p = uud
+      {1120, 1, 1, 2, 0, 126},     // p = uud
       {-2130, -2, -1, -3, 0, -1},  // anti-Lambda: index checked against 2130 below
-      {120, 0, 1, -2, 0, 54},     // pi+ = u dbar
-      {-120, 0, -1, 2, 0, 54},
-      {20, 0, 0, 0, 0, 20},       // K0 short
-      {-20, 0, 0, 0, 0, 21},      // K0 long
-      {12, 0, 0, 0, 0, 12},       // electron
-      {80, 0, 0, 0, 0, 42},       // first heavy boson shares position 42
-      {1200, 1, 2, 0, 0, 0},      // ud diquark
-      {-1100, -1, -1, 0, 0, 0},
-      {0, 0, 0, 0, 0, 0},
+      {120, 0, 1, -2, 0, 54},      // pi+ = u dbar
+      {-120, 0, -1, 2, 0, 54},    {20, 0, 0, 0, 0, 20},  // K0 short
+      {-20, 0, 0, 0, 0, 21},                             // K0 long
+      {12, 0, 0, 0, 0, 12},                              // electron
+      {80, 0, 0, 0, 0, 42},                              // first heavy boson shares position 42
+      {1200, 1, 2, 0, 0, 0},                             // ud diquark
+      {-1100, -1, -1, 0, 0, 0},   {0, 0, 0, 0, 0, 0},
   };
   for (const row& r : rows) {
     int32_t f1, f2, f3, js, index;
@@ -69,11 +67,11 @@ TEST(HadronCodes, NamesOfCodes) {
     int32_t id;
     const char* name;
   };
-  const row rows[] = {{20, "KS"},     {-20, "KL"},     {330, "ETAP"},  {110, "PI0"},
-                      {221, "OMEG"},  {1120, "P"},     {-1120, "AP"},  {-1111, "ADL--"},
-                      {3331, "OM-"},  {-3331, "AOM+"}, {-1130, "AS-"}, {1200, "UD0."},
-                      {-1200, "AUD0."}, {12, "E-"},    {-12, "E+"},    {-130, "K-"},
-                      {-230, "AK0"},  {331, "PHI"},    {2130, "L"},    {-2330, "AXI+"}};
+  const row rows[] = {{20, "KS"},       {-20, "KL"},     {330, "ETAP"},  {110, "PI0"},
+                      {221, "OMEG"},    {1120, "P"},     {-1120, "AP"},  {-1111, "ADL--"},
+                      {3331, "OM-"},    {-3331, "AOM+"}, {-1130, "AS-"}, {1200, "UD0."},
+                      {-1200, "AUD0."}, {12, "E-"},      {-12, "E+"},    {-130, "K-"},
+                      {-230, "AK0"},    {331, "PHI"},    {2130, "L"},    {-2330, "AXI+"}};
   for (const row& r : rows) EXPECT_EQ(name_of(r.id), r.name) << r.id;
   // A meson with spin digit 2 has no name: the caller's text stays.
   char lab[8] = {'x', 'x', 'x', 'x', 'x', 'x', 'x', 'x'};
@@ -88,11 +86,11 @@ TEST(HadronCodes, QuantumNumbersMatchTheQuarkContent) {
     double q;
     int32_t s, b;
   };
-  const row rows[] = {{1120, 1, 0, 1},   {1220, 0, 0, 1},  {-1120, -1, 0, -1}, {1111, 2, 0, 1},
-                      {2221, -1, 0, 1},  {-2330, 1, 2, -1}, {3331, -1, -3, 1},  {130, 1, 1, 0},
-                      {-130, -1, -1, 0}, {230, 0, 1, 0},   {2130, 0, -1, 1},   {12, -1, 0, 0},
-                      {-12, 1, 0, 0},    {20, 0, 0, 0},    {999, 0, 0, 0},
-                      {-1100, -4.0 / 3.0, 0, -1}};
+  const row rows[] = {
+      {1120, 1, 0, 1},   {1220, 0, 0, 1},   {-1120, -1, 0, -1}, {1111, 2, 0, 1},
+      {2221, -1, 0, 1},  {-2330, 1, 2, -1}, {3331, -1, -3, 1},  {130, 1, 1, 0},
+      {-130, -1, -1, 0}, {230, 0, 1, 0},    {2130, 0, -1, 1},   {12, -1, 0, 0},
+      {-12, 1, 0, 0},    {20, 0, 0, 0},     {999, 0, 0, 0},     {-1100, -4.0 / 3.0, 0, -1}};
   for (const row& r : rows) {
     EXPECT_NEAR(charge(r.id), r.q, 1e-12) << r.id;
     EXPECT_EQ(is(r.id), r.s) << r.id;

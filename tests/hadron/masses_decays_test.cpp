@@ -137,8 +137,7 @@ TEST_F(decay_fixture, EdgeCasesOfDecay) {
   const double a = 1.1, b = sp(0.93828f), c = sp(0.13957f);
   const double q = std::sqrt((a * a - (b + c) * (b + c)) * (a * a - (b - c) * (b - c))) / (2 * a);
   const auto& pp = pptcl_block.pptcl;
-  EXPECT_NEAR(std::sqrt(pp(1, 2) * pp(1, 2) + pp(2, 2) * pp(2, 2) + pp(3, 2) * pp(3, 2)), q,
-              1e-12);
+  EXPECT_NEAR(std::sqrt(pp(1, 2) * pp(1, 2) + pp(2, 2) * pp(2, 2) + pp(3, 2) * pp(3, 2)), q, 1e-12);
   EXPECT_NEAR(pp(4, 2) + pp(4, 3), 1.1, 1e-12);
 
   // No mode fits a Delta lighter than p + pi: the row stays undecayed.
@@ -163,9 +162,9 @@ TEST_F(decay_fixture, LightParentsConserveAndFollowTheirBranchingRatios) {
   qgsm_settings.nopi0 = 0;
   qgsm_event_flags.mode_switch = 1;
   setdky(0);
-  const int32_t parents[] = {110,  220,  330,  121,  -121, 111,  221,  331,  131,   -131, 231,
-                             -231, 1230, 1111, 1121, 1221, 2221, -1121, 1131, 1231, 2231, 1331,
-                             2331, -2331, 16,  -16};
+  const int32_t parents[] = {110,  220,  330,  121,  -121, 111,   221,  331,  131,
+                             -131, 231,  -231, 1230, 1111, 1121,  1221, 2221, -1121,
+                             1131, 1231, 2231, 1331, 2331, -2331, 16,   -16};
   constexpr int n = 10000;  // per parent; frequencies are checked within 3 standard deviations
   for (const int32_t parent : parents) {
     std::map<int, int> counts;
@@ -202,8 +201,7 @@ TEST_F(decay_fixture, LightParentsConserveAndFollowTheirBranchingRatios) {
           const double m1 = pl.pptcl(5, 2), m2 = pl.pptcl(5, 3), m3 = pl.pptcl(5, 4);
           const double d12 = dot(2, 3), d13 = dot(2, 4), d23 = dot(3, 4);
           const double w = (m1 * m2 * m3) * (m1 * m2 * m3) - (m1 * d23) * (m1 * d23) -
-                           (m2 * d13) * (m2 * d13) - (m3 * d12) * (m3 * d12) +
-                           2 * d12 * d23 * d13;
+                           (m2 * d13) * (m2 * d13) - (m3 * d12) * (m3 * d12) + 2 * d12 * d23 * d13;
           EXPECT_GE(w, -1e-12) << parent;
         }
       }
@@ -252,8 +250,7 @@ TEST_F(decay_fixture, RescalAndBoostRoundTrips) {
   target(4) = std::sqrt(0.09 + 0.16 + 4.0 + 2.25);
   rescal(1, 2, target, iok);
   EXPECT_EQ(iok, 0);
-  for (int i = 1; i <= 4; ++i)
-    EXPECT_NEAR(pl.pptcl(i, 1) + pl.pptcl(i, 2), target(i), 1e-4) << i;
+  for (int i = 1; i <= 4; ++i) EXPECT_NEAR(pl.pptcl(i, 1) + pl.pptcl(i, 2), target(i), 1e-4) << i;
   // Too small a target mass leaves the rows untouched.
   const double before = pl.pptcl(1, 1);
   target(5) = 1.0;
