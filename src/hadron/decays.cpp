@@ -180,18 +180,19 @@ void setdky(const int32_t& lprint) {
     // The jet fragmentation of modes ending in partons is not part of this program.
     if (is_parton(last)) kv_err("setdky: a decay mode ends in a parton", 70);
     if (lprint != 0) {
-      char names[6][9] = {};
-      label(names[0], row.parent);
-      std::string line = recio::format("(6X,A5,6X)", std::string(names[0], 5));
-      for (int j = 0; j < 5; ++j) {
-        if (row.daughters[j] == 0) continue;
-        label(names[j + 1], row.daughters[j]);
-        line += recio::format("(A5,2X)", std::string(names[j + 1], 5));
+      // Labels of the parent and of the five daughter places (blank where a place is empty).
+      std::string names[6];
+      for (int j = 0; j < 6; ++j) {
+        const int32_t c = j == 0 ? row.parent : row.daughters[j - 1];
+        char lab[8] = {' ', ' ', ' ', ' ', ' ', ' ', ' ', ' '};
+        if (c != 0) label(lab, c);
+        names[j].assign(lab, 5);
       }
-      line += recio::format("(3X,F8.5,15X,I5,4X,5(I5,2X))", decay_table.cbr(i), row.parent,
-                            row.daughters[0], row.daughters[1], row.daughters[2], row.daughters[3],
-                            row.daughters[4]);
-      print_line(line);
+      print_line(recio::format("(6X,A5,6X,5(A5,2X),3X,F8.5,15X,I5,4X,5(I5,2X))", names[0],
+                               names[1], names[2], names[3], names[4], names[5],
+                               decay_table.cbr(i), row.parent, row.daughters[0],
+                               row.daughters[1], row.daughters[2], row.daughters[3],
+                               row.daughters[4]));
     }
   }
   if (lprint == 0) return;

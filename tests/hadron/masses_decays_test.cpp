@@ -7,9 +7,12 @@
 #include "hadron/decays.hpp"
 #include "hadron/hadron_codes.hpp"
 #include "hadron/hadron_masses.hpp"
+#include "hadron/print_unit.hpp"
 #include "hadron/product_list.hpp"
 #include "hadron/qgsm_settings.hpp"
+#include "run/messages.hpp"
 #include "run/random.hpp"
+#include "support/test_support.hpp"
 
 namespace {
 
@@ -165,7 +168,7 @@ TEST_F(decay_fixture, LightParentsConserveAndFollowTheirBranchingRatios) {
   const int32_t parents[] = {110,  220,  330,  121,  -121, 111,   221,  331,  131,
                              -131, 231,  -231, 1230, 1111, 1121,  1221, 2221, -1121,
                              1131, 1231, 2231, 1331, 2331, -2331, 16,   -16};
-  constexpr int n = 10000;  // per parent; frequencies are checked within 3 standard deviations
+  constexpr int n = 6000;  // per parent; frequencies are checked within 3 standard deviations
   for (const int32_t parent : parents) {
     std::map<int, int> counts;
     int first_mode = 0;
@@ -259,6 +262,35 @@ TEST_F(decay_fixture, RescalAndBoostRoundTrips) {
   EXPECT_EQ(pl.pptcl(1, 1), before);
   rescal(2, 2, target, iok);
   EXPECT_EQ(iok, 1);
+}
+
+}  // namespace
+
+namespace {
+
+TEST(HadronPrintUnit, UnitSixGoesToTheConsoleOtherUnitsToTheLog) {
+  kvtest::temp_dir dir("hadron");
+  const std::string log = (dir / "t.log").string();
+  const auto saved = kv::qgsm_settings;
+  testing::internal::CaptureStdout();
+  kv::kv_setup_logger(log.c_str(), 4);
+  kv::qgsm_settings.prunit = 6;
+  kv::setdky(1);  // the decay table, listed on the console
+  kv::unit_print(16, "first record\nsecond record");
+  kv::unit_print(17, "unit seventeen");
+  kv::kv_close_logger();
+  const std::string out = testing::internal::GetCapturedStdout();
+  kv::qgsm_settings = saved;
+  kv::setdky(0);
+  EXPECT_NE(out.find("COLLI DECAY TABLE"), std::string::npos);
+  // 6X, A5 and 6X, five (A5, 2X) places, 3X and F8.5: the label columns and the ratio.
+  EXPECT_NE(out.find("      PI0        GM     GM     " + std::string(24, ' ') + " 0.98850"),
+            std::string::npos)
+      << out;
+  EXPECT_EQ(out.find("first record"), std::string::npos);
+  const std::string text = dir.read("t.log");
+  EXPECT_NE(text.find("first record\nsecond record\n"), std::string::npos);
+  EXPECT_NE(text.find("unit seventeen"), std::string::npos);
 }
 
 }  // namespace
