@@ -188,11 +188,10 @@ void setdky(const int32_t& lprint) {
         if (c != 0) label(lab, c);
         names[j].assign(lab, 5);
       }
-      print_line(recio::format("(6X,A5,6X,5(A5,2X),3X,F8.5,15X,I5,4X,5(I5,2X))", names[0],
-                               names[1], names[2], names[3], names[4], names[5],
-                               decay_table.cbr(i), row.parent, row.daughters[0],
-                               row.daughters[1], row.daughters[2], row.daughters[3],
-                               row.daughters[4]));
+      print_line(recio::format("(6X,A5,6X,5(A5,2X),3X,F8.5,15X,I5,4X,5(I5,2X))", names[0], names[1],
+                               names[2], names[3], names[4], names[5], decay_table.cbr(i),
+                               row.parent, row.daughters[0], row.daughters[1], row.daughters[2],
+                               row.daughters[3], row.daughters[4]));
     }
   }
   if (lprint == 0) return;
