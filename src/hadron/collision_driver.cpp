@@ -98,9 +98,9 @@ void collhh(const int32_t& ik1, const double& am1, const double& px1, const doub
   cw.ierrcol = 0;
   set_switches(0);
   int32_t ib1 = ib(ik1), ib2 = ib(ik2);
-  const bool swap = (ib1 != 0 || ib2 != 0) &&
-                    ((nucleon(ik1) && !nucleon(ik2)) || (ib1 == 1 && (ib2 == 0 || ib2 == -1)) ||
-                     (ib1 == -1 && ib2 == 0));
+  const bool swap =
+      (ib1 != 0 || ib2 != 0) && ((nucleon(ik1) && !nucleon(ik2)) ||
+                                 (ib1 == 1 && (ib2 == 0 || ib2 == -1)) || (ib1 == -1 && ib2 == 0));
   const int32_t kf1 = swap ? ik2 : ik1, kf2 = swap ? ik1 : ik2;
   const double m1 = swap ? am2 : am1, m2 = swap ? am1 : am2;
   vec3 p1, p2;
@@ -125,13 +125,13 @@ void collhh(const int32_t& ik1, const double& am1, const double& px1, const doub
     cw.ierrcol = 1;
     empty_list();
     const auto& cr = diagram_cross_sections.crosd;
-    unit_print(qs.prunit,
-               recio::format("(5X,' STOP IN COLLHH :ID01,ID02,PX,Y,Z,1-2=',               "
-                             "2I6,6F8.3/,' S=',E11.4,' P0=',E11.4,' SIGTOT=',E11.4,             "
-                             "' SIGEL',E11.4,' SIGAN=',E11.4,/,' CROSD(5)=',5E11.4)",
-                             ik1, ik2, px1, py1, pz1, px2, py2, pz2, s, pairkin.plab,
-                             pairs.sig_pair_tot, pairs.sig_pair_el, cw.sigan, cr(1), cr(2),
-                             cr(3), cr(4), cr(5)));
+    unit_print(
+        qs.prunit,
+        recio::format("(5X,' STOP IN COLLHH :ID01,ID02,PX,Y,Z,1-2=',               "
+                      "2I6,6F8.3/,' S=',E11.4,' P0=',E11.4,' SIGTOT=',E11.4,             "
+                      "' SIGEL',E11.4,' SIGAN=',E11.4,/,' CROSD(5)=',5E11.4)",
+                      ik1, ik2, px1, py1, pz1, px2, py2, pz2, s, pairkin.plab, pairs.sig_pair_tot,
+                      pairs.sig_pair_el, cw.sigan, cr(1), cr(2), cr(3), cr(4), cr(5)));
   };
   if (qs.max_tries <= 0) {
     stop_low();
@@ -140,9 +140,8 @@ void collhh(const int32_t& ik1, const double& am1, const double& px1, const doub
 
   for (;;) {
     kinem(p1(1), p1(2), p1(3), m1, p2(1), p2(2), p2(3), m2, v, s, q1);
-    qs.p0 = std::sqrt(std::fmax((s - m1 * m1 - m2 * m2) * (s - m1 * m1 - m2 * m2) -
-                                    4.0 * m1 * m1 * m2 * m2,
-                                0.0)) /
+    qs.p0 = std::sqrt(std::fmax(
+                (s - m1 * m1 - m2 * m2) * (s - m1 * m1 - m2 * m2) - 4.0 * m1 * m1 * m2 * m2, 0.0)) /
             (2.0 * m2);
     angle(q1, ct, st, cf, sf);
     rotr(ct, st, cf, sf, q1, q1r, 1);

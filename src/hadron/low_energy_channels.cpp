@@ -154,7 +154,6 @@ void chain_sum(const parton& a, const parton& b, v3& pp, double& e, double& m2) 
 
 }  // namespace
 
-
 void difsca(const int32_t& fa1, const int32_t& fb1, const int32_t& s1, const int32_t& ik1,
             const double& m1, const int32_t& fa2, const int32_t& fb2, const int32_t& s2,
             const int32_t& ik2, const double& m2, const farray<double, 3>& p, int32_t& j4) {
@@ -253,8 +252,8 @@ void xcorle(const int32_t& f1, const int32_t& f2, const int32_t& ispin, const do
     auto& p = pr_block;
     const int32_t r = p.npr;
     p.pr(7, r) = e / tension;
-    p.pr(8, r) = std::sqrt(2.0) * std::sqrt(pp(1) * pp(1) + pp(2) * pp(2) + ma * ma) * e /
-                 (tension * ma);
+    p.pr(8, r) =
+        std::sqrt(2.0) * std::sqrt(pp(1) * pp(1) + pp(2) * pp(2) + ma * ma) * e / (tension * ma);
     p.plder(r) = interaction_scalars.idifmode == 1 ? 0.0 : 1.0;
     nmade = 1;
     return;

@@ -17,7 +17,7 @@ namespace {
 constexpr double w(float v) { return static_cast<double>(v); }
 constexpr int32_t trunc(double x) { return static_cast<int32_t>(x); }
 
-constexpr int max_side_hadrons = 50;    // hadrons split off one end of a string
+constexpr int max_side_hadrons = 50;      // hadrons split off one end of a string
 constexpr int zdist_proposal_cap = 1000;  // proposals of one zdist call before it gives up
 constexpr double end_pt_scale = static_cast<double>(1e-6f);  // GeV/c
 constexpr double reserved_mt2 = static_cast<double>(0.6f);   // GeV^2
@@ -65,12 +65,27 @@ void ptdget(double& px, double& py, const double& b) {
 
 void flavd(const int32_t& d, int32_t& q1, int32_t& q2) {
   switch (d) {
-    case 5: q1 = q2 = 2; return;
-    case 9: q1 = q2 = 3; return;
-    case 6: q1 = 1; q2 = 2; break;
-    case 7: q1 = 1; q2 = 3; break;
-    case 8: q1 = 2; q2 = 3; break;
-    default: q1 = q2 = 1; return;
+    case 5:
+      q1 = q2 = 2;
+      return;
+    case 9:
+      q1 = q2 = 3;
+      return;
+    case 6:
+      q1 = 1;
+      q2 = 2;
+      break;
+    case 7:
+      q1 = 1;
+      q2 = 3;
+      break;
+    case 8:
+      q1 = 2;
+      q2 = 3;
+      break;
+    default:
+      q1 = q2 = 1;
+      return;
   }
   if (rndmd() <= 0.5) std::swap(q1, q2);
 }
@@ -121,11 +136,11 @@ void clusle(const int32_t& f1, const int32_t& f2, const int32_t& ispin, const do
       const int32_t ka = ki2(fa, ca, sa, 0), kb = ki2(fb, cb, sb, 0);
       const double ma = amas(ka), mb = amas(kb);
       if (ma + mb >= wc) continue;
-      const double p = std::sqrt(std::fmax(
-                           (wc * wc - ma * ma - mb * mb) * (wc * wc - ma * ma - mb * mb) -
-                               (2.0 * ma * mb) * (2.0 * ma * mb),
-                           0.0)) /
-                       (2.0 * wc);
+      const double p =
+          std::sqrt(std::fmax((wc * wc - ma * ma - mb * mb) * (wc * wc - ma * ma - mb * mb) -
+                                  (2.0 * ma * mb) * (2.0 * ma * mb),
+                              0.0)) /
+          (2.0 * wc);
       const double ct = 2.0 * rndmd() - 1.0;
       const double phi = 2.0 * qgsm_constants.cpi * rndmd();
       const double st = std::sqrt(std::fmax(1.0 - ct * ct, 0.0));

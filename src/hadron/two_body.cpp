@@ -27,10 +27,10 @@ constexpr float tb12[30] = {0.02f,  0.04f,  0.05f,  0.063f, 0.083f, 0.11f,  0.13
                             0.713f, 0.771f, 0.83f,  0.916f, 1.011f, 1.1f,   1.144f, 1.189f,
                             1.279f, 1.379f, 1.572f, 2.203f, 4.84f,  7.115f};
 constexpr float b12[3][30] = {
-    {1.13f,  1.52f,  1.67f,  1.94f,  2.45f,  2.7f,   3.0f,   3.54f,  4.14f,  4.46f,
-     4.71f,  5.99f,  7.04f,  7.58f,  8.57f,  9.37f,  10.06f, 10.87f, 11.12f, 12.27f,
-     13.55f, 14.73f, 15.32f, 15.09f, 15.33f, 17.5f,  18.84f, 29.66f, 53.06f, 84.33f},
-    {0.0f,   0.0f,   0.0f,  0.0f,  0.0f,  0.0f,   0.0f,   0.0f,  0.18f, 0.21f,
+    {1.13f,  1.52f,  1.67f,  1.94f,  2.45f,  2.7f,  3.0f,   3.54f,  4.14f,  4.46f,
+     4.71f,  5.99f,  7.04f,  7.58f,  8.57f,  9.37f, 10.06f, 10.87f, 11.12f, 12.27f,
+     13.55f, 14.73f, 15.32f, 15.09f, 15.33f, 17.5f, 18.84f, 29.66f, 53.06f, 84.33f},
+    {0.0f,   0.0f,   0.0f,  0.0f,  0.0f,   0.0f,   0.0f,   0.0f,   0.18f, 0.21f,
      0.23f,  0.3f,   0.35f, 0.38f, 0.429f, 0.469f, 0.503f, 0.544f, 0.56f, 0.61f,
      0.677f, 0.736f, 0.77f, 0.8f,  0.851f, 0.875f, 1.05f,  3.707f, 5.97f, 7.028f},
     {0.0f,  0.0f,  0.0f,  -0.9f, -0.8f, -0.68f, -0.53f, -0.37f, -0.19f, -0.02f,
@@ -230,8 +230,8 @@ double sgro(const int32_t& kres, const double& sel, const double& wm, const doub
 namespace {
 
 // Invariants of two 3-momenta with masses: s, W and the wave number of the CM momentum (fm^-1).
-void pair_invariants(const farray<double, 3>& p1, double m1, const farray<double, 3>& p2,
-                     double m2, double& s, double& wm, double& q) {
+void pair_invariants(const farray<double, 3>& p1, double m1, const farray<double, 3>& p2, double m2,
+                     double& s, double& wm, double& q) {
   const double e1 = std::sqrt(p1(1) * p1(1) + p1(2) * p1(2) + p1(3) * p1(3) + m1 * m1);
   const double e2 = std::sqrt(p2(1) * p2(1) + p2(2) * p2(2) + p2(3) * p2(3) + m2 * m2);
   double p2sum = 0.0;
@@ -291,8 +291,8 @@ void forom(const int32_t& k1, const farray<double, 3>& p1, const double& m1, con
 int32_t ible(const int32_t& l) { return l > 36 ? 1 : 0; }
 
 void fisob(const int32_t& l1, const farray<double, 3>& p1, const double& m1, const int32_t& l2,
-           const farray<double, 3>& p2, const double& m2, const double&, int32_t& lres,
-           double& px, double& py, double& pz, double& mres, int32_t& iform) {
+           const farray<double, 3>& p2, const double& m2, const double&, int32_t& lres, double& px,
+           double& py, double& pz, double& mres, int32_t& iform) {
   iform = 0;
   double s, wm, q;
   pair_invariants(p1, m1, p2, m2, s, wm, q);
@@ -333,8 +333,7 @@ void elast(int32_t& iret) {
       p2(3) = -qs.pcm;
       int32_t kres, iform;
       double px, py, pz, mres;
-      forom(k1, p1, m1, k2, p2, m2, cascade_pair_tables.sig_pair_el, kres, px, py, pz, mres,
-            iform);
+      forom(k1, p1, m1, k2, p2, m2, cascade_pair_tables.sig_pair_el, kres, px, py, pz, mres, iform);
       if (iform == 1) {
         pptcl_block.nptcl = 0;
         append_column(kres, px, py, pz, mres, 0, 0);
