@@ -366,6 +366,8 @@ void typre(const int32_t& l1, const double& am1, const int32_t& l2, const double
       xb = crndnn(w_cm * w_cm, q);
       xd = xc = xu = xp = 0.0;
       sel = stot - xb;
+      // Absorption is then the whole inelastic part, so that no other channel is drawn.
+      inel = xb;
     }
   }
   (void)xc;
