@@ -54,9 +54,31 @@ void set_result(int32_t kstrag, double tstep, const kv_vect3& end, double cth, d
   o.dispv(3) = cph;
 }
 
-// The piece ending at p; p is a copy because the hook takes its arguments by reference.
-void score_piece(double n, double de, double t, double len, double d, kv_vect3 p) {
-  kv_score_step_f(n, de, t, len, d, p.x, p.y, p.z);
+// The pieces of the last trial run, so that a real run that would repeat it piece by piece
+// can hand them to the scoring without computing them again.
+struct piece_record {
+  double n, de, t, len, d;
+  kv_vect3 p;
+};
+constexpr int max_logged_pieces = 4096;
+struct trial_log {
+  piece_record piece[max_logged_pieces];
+  int count = 0;
+  bool complete = false;  // every piece of the run is logged and the run stopped
+  double distance = 0.0;  // cm, the distance of the run
+};
+trial_log trial;
+
+// The piece ending at p; p is a copy because the hook takes its arguments by reference. A trial
+// run (score 0) logs the piece instead.
+void score_piece(int32_t score, double n, double de, double t, double len, double d, kv_vect3 p) {
+  if (score == 1) {
+    kv_score_step_f(n, de, t, len, d, p.x, p.y, p.z);
+  } else if (trial.count < max_logged_pieces) {
+    trial.piece[trial.count++] = {n, de, t, len, d, p};
+  } else {
+    trial.complete = false;
+  }
 }
 
 // Gaussian energy loss: repeat until the energy at the end lies in (0, t).
@@ -315,12 +337,18 @@ void subrotdp(const double& cth0, const double& sph0, const double& cph0, const 
 void stragl(const double& tcut, const double& s, const int32_t& score) {
   const auto& st = straggling_state;
   const double t0 = st.t0;
+  if (score == 0) {
+    trial.count = 0;
+    trial.complete = true;
+    trial.distance = s;
+  }
   if (tcut >= t0) {
     set_result(4, t0, {0, 0, 0}, 1, 0, 1);
     return;
   }
   if (s <= 0.0) {
     set_result(3, t0, {0, 0, 0}, 1, 0, 1);
+    trial.complete = false;
     return;
   }
   const double n = nucleon_count(st.jpart);
@@ -362,7 +390,8 @@ void stragl(const double& tcut, const double& s, const int32_t& score) {
       double nc, ns, nk, nst;
       subrotdp(cth, sph, cph, dc, ds, dk, nc, ns, nk, nst);
       set_result(3, tend, {ex, ey, s}, nc, ns, nk);
-      if (score == 1) score_piece(n, t - tend, t, drp, s, {ex, ey, s});
+      trial.complete = false;
+      score_piece(score, n, t - tend, t, drp, s, {ex, ey, s});
       return;
     }
     const double de = t - t1;
@@ -376,7 +405,7 @@ void stragl(const double& tcut, const double& s, const int32_t& score) {
     sph = ns;
     cph = nk;
     sth = nst;
-    if (score == 1) score_piece(n, t - tend, t, dr, pz, {px, py, pz});
+    score_piece(score, n, t - tend, t, dr, pz, {px, py, pz});
     t = tend;
   }
   // Last part, without straggling or scattering: the residual range.
@@ -385,13 +414,23 @@ void stragl(const double& tcut, const double& s, const int32_t& score) {
   const double ze = pz + cth * r;
   if (ze < s) {
     set_result(4, tcut, {px, py, ze}, cth, sph, cph);
-    if (score == 1) score_piece(n, t, t, r, ze, {px, py, ze});
+    score_piece(score, n, t, t, r, ze, {px, py, ze});
     return;
   }
   const double rleft = (ze - s) / cth;
   const double tstep = std::max(tcut, energy_at(rleft));
   set_result(3, tstep, {px, py, s}, cth, sph, cph);
-  if (score == 1) score_piece(n, t - tstep, t, r - rleft, s, {px, py, s});
+  trial.complete = false;
+  score_piece(score, n, t - tstep, t, r - rleft, s, {px, py, s});
+}
+
+bool stragl_replay(const double& s) {
+  if (!trial.complete || step_straggling.kstrag != 4 || !(s >= trial.distance)) return false;
+  for (int i = 0; i < trial.count; ++i) {
+    const piece_record& r = trial.piece[i];
+    score_piece(1, r.n, r.de, r.t, r.len, r.d, r.p);
+  }
+  return true;
 }
 
 double muldi1() {

@@ -76,6 +76,11 @@ double prepstr(const int32_t& jpart, const double& t, const int32_t& medium);
 // Energy loss with straggling and scattering over the distance s down to tcut, piece by piece;
 // result in step_straggling; score 1 hands each piece to the step-scoring hook (0 trial run).
 void stragl(const double& tcut, const double& s, const int32_t& score);
+// The real run over the distance s after a trial run that stopped the particle within a
+// distance no longer than s: both draw the same numbers and give the same pieces, so the trial's
+// result stands and its logged pieces go to the step-scoring hook. False (nothing done) when
+// the real run must be computed.
+bool stragl_replay(const double& s);
 // cxs composed with the chord direction of defl into cxm; returns its cos theta.
 double muldi1();
 // cxs composed with the final direction dispv into cxe; returns its cos theta.
