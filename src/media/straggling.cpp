@@ -29,15 +29,9 @@ constexpr double xi_factor = 0.1536;
 constexpr double highland_mev = 20.0;
 constexpr double highland_log_factor = 0.1111111;
 
-double range_at(double e) {
-  auto& st = straggling_state;
-  return fquint(e, &st.energy_copy(1), &st.range_copy(1), st.ncopy);
-}
-
-double energy_at(double r) {
-  auto& st = straggling_state;
-  return fquint(r, &st.range_copy(1), &st.energy_copy(1), st.ncopy);
-}
+// Range (cm at the local density) at energy e, and energy at range r.
+double range_at(double e) { return energy2r(e); }
+double energy_at(double r) { return range2e(r); }
 
 void log_formatted(const std::string& text) { kv_log(text); }
 
@@ -175,13 +169,9 @@ double prepstr(const int32_t& jpart, const double& t, const int32_t& medium) {
   st.mass = rmass(jpart);
   st.charge = rcharge(jpart);
   // Ranges at the local density: the tables hold cm at the nominal density, and the step's
-  // distance is a geometric length.
-  const double scale = matter ? 1.0 / double(q) : 1.0;
-  const int32_t row = particle_codes.lpartz(jpart);
-  for (int32_t j = 1; j <= st.ncopy; ++j) {
-    st.energy_copy(j) = ranmac.tr(j);
-    st.range_copy(j) = ranmac.ranmac(j, row, medium) * scale;
-  }
+  // distance is a geometric length; the looked-up value is scaled.
+  st.range_scale = matter ? 1.0 / double(q) : 1.0;
+  st.range_column = &ranmac.ranmac(1, particle_codes.lpartz(jpart), medium);
   return initmol(medium);
 }
 

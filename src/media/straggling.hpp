@@ -26,9 +26,9 @@ struct straggling_state_block {
   double mol_z2;                              // charge squared
   double mol_e;                               // MeV, total energy of the last piece
   double mol_chicc;
-  double mol_z2s;                          // z^2 times the piece length
-  farray<double, grid_nodes> energy_copy;  // MeV per nucleon, the grid tr
-  farray<double, grid_nodes> range_copy;   // cm at the local density
+  double mol_z2s;                        // z^2 times the piece length
+  const double* range_column = nullptr;  // cm at the nominal density, on the grid tr
+  double range_scale = 1.0;              // nominal to local range: 1 / density ratio
   int32_t ncopy = static_cast<int32_t>(grid_nodes);
   double sum_na;  // sum of n_i A_i
   double sum_nz;  // sum of n_i Z_i
