@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <vector>
 
 #include "media/range_tables.hpp"
 #include "media/table_lookups.hpp"
