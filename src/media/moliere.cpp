@@ -150,13 +150,10 @@ void gmolie(const double& omega0, const double& beta2, kv_vect3& direction) {
   const float u = 1.0f / bb;
   const float chic = std::sqrt(static_cast<float>(st.mol_z2s)) * static_cast<float>(st.mol_chicc) /
                      static_cast<float>(st.mol_e * beta2);
-  // The cumulative probability at every node for this B, once for all tries.
-  float cum[mol_nodes];
-  for (int i = 0; i < mol_nodes; ++i) {
-    const mol_node& nd = mol_table[i];
-    cum[i] = nd.f0 + nd.f1 * u + nd.f2 * u * u;
-  }
-  auto cumulative = [&cum](int i) { return cum[i - 1]; };
+  auto cumulative = [u](int i) {
+    const mol_node& nd = mol_table[i - 1];
+    return nd.f0 + nd.f1 * u + nd.f2 * u * u;
+  };
   for (;;) {
     float r[3];
     ran(r, 3);
