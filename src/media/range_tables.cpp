@@ -117,6 +117,11 @@ int32_t tr_node_below(const double& x) {
   constexpr int32_t n = static_cast<int32_t>(grid_nodes);
   if (!(x > tr(2))) return 1;
   if (x > tr(n)) return n - 1;
+  // Successive lookups of a slowing particle fall in the node of the previous lookup or the one
+  // below it.
+  static int32_t last = 1;
+  if (tr(last) < x && x <= tr(last + 1)) return last;
+  if (last > 1 && tr(last - 1) < x && x <= tr(last)) return --last;
   // The segment holding x, then the node from its uniform step; the two corrections settle the
   // rounding of x * 1000 against the stored nodes.
   const double xm = x * 1000.0;
@@ -133,6 +138,7 @@ int32_t tr_node_below(const double& x) {
   }
   while (j > 1 && tr(j) >= x) --j;
   while (j < n - 1 && tr(j + 1) < x) ++j;
+  last = j;
   return j;
 }
 
