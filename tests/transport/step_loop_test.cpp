@@ -218,9 +218,40 @@ TEST(StepLoopDeathTest, UntransportableKindsEndTheRunWith70) {
 }
 
 // A particle that would need a 5000th step record reports failure, with 4999 steps recorded.
-TEST(StepLoop, TheFiveThousandthStepFailsTheParticle) {
+// A world with an explicit outside zone (zone 3, medium 1000, no boundary): a proton that leaves
+// the phantom behind (100 MeV, started beyond it) flies through the vacuum into the outside and
+// leaves the geometry there, instead of taking zero-length steps in place.
+TEST(StepLoop, AParticleInTheUnboundedOutsideLeaves) {
   const std::string out = in_child([] {
     phantom::set_up(beam_at("JPART0 2\n", 100.0, 200.0), endless_vacuum_geo);
+    kv::clear();
+    kv::establ();
+    int32_t ntree = 1;
+    kv::kv_beam_next_primary(ntree);
+    int32_t empty = 0, failed = 0;
+    kv::takpar(empty);
+    kv::range(failed);
+    return std::to_string(failed) + " " + std::to_string(kv::itree(7, 3)) + " " +
+           std::to_string(int(kv::stepr(2, 1)));
+  });
+  EXPECT_EQ(out, "0 3 0");
+}
+
+// A particle that needs more than 4999 steps fails: without nuclear interactions a neutron in an
+// unbounded zone of water (the outside of this world) crosses its far "boundary" again and again.
+const char* const water_outside_geo =
+    "    0    0          vacuum box in endless water\n"
+    "  RPP    1     -50.0      50.0     -50.0      50.0     -10.0     100.0\n"
+    "  END\n"
+    "  001    1     +1\n"
+    "  002    1     -1\n"
+    "  END\n"
+    "    1    2\n"
+    " 1000    1\n";
+
+TEST(StepLoop, TheFiveThousandthStepFailsTheParticle) {
+  const std::string out = in_child([] {
+    phantom::set_up(beam_at("JPART0 1\n", 100.0, 0.0), water_outside_geo);
     kv::clear();
     kv::establ();
     int32_t ntree = 1;
