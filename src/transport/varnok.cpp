@@ -105,6 +105,7 @@ void set_up_physics() {
 
   dimar();
   prtlevr();
+  check_deex_settings();
   kv_info("Initializing geometry...");
   geoini();
 
