@@ -35,8 +35,9 @@ TEST(CoulombExpansion, MomentumVanishesAndEnergyIsThermalPlusCoulomb) {
         sabs += std::fabs(p[i][j]);
       }
     const double et = k.n * 1.5 * t * 0.001;
-    if (k.n > 1)
+    if (k.n > 1) {
       for (double v : s) EXPECT_LT(std::fabs(v), 1e-5 * sabs) << k.n;
+    }
     if (k.ec > 0.0f)
       EXPECT_NEAR(kinetic(k.n, masses, p), k.ec + et, 1e-5 * (k.ec + et)) << k.n;
     else  // without Coulomb energy the thermal momenta stay: their energy is ET
@@ -57,8 +58,9 @@ TEST(CoulombExpansion, DisnetSharesTheEnergyWithZeroTotalMomentum) {
         for (int j = 0; j < 3; ++j) s[j] += p[i][j];
       for (double v : s) EXPECT_LT(std::fabs(v), 1e-6);
       EXPECT_NEAR(kinetic(nd, m, p + 1), e, 1e-4 * e) << nd;
-      if (nd == 2)
+      if (nd == 2) {
         for (int j = 0; j < 3; ++j) EXPECT_EQ(p[1][j], -p[2][j]);
+      }
     }
   }
   EXPECT_EQ(kv::deex_failure.failed, 0);

@@ -152,7 +152,9 @@ TEST(DeexDriver, FissionKindBelongsToEachNucleus) {
   // The next call has no fission: its nuclei are evaporation residues.
   const event e = run(30.0f, 12, 6, 0.0f);
   EXPECT_EQ(e.fission_kinds, 0);
-  if (e.nstart > 2) EXPECT_GT(e.evap_kinds, 0);
+  if (e.nstart > 2) {
+    EXPECT_GT(e.evap_kinds, 0);
+  }
 }
 
 TEST(DeexDriver, UnphysicalPairsAreConverted) {

@@ -58,8 +58,12 @@ TEST(Multifragmentation, PartitionSumsAreNormalised) {
     }
     EXPECT_NEAR(mass, 40.0, 1e-3);
     EXPECT_NEAR(mult, m, 1e-3);
-    if (k.ima == 2) EXPECT_EQ(p(3) + p(4), 0.0f);
-    if (k.ima == 3) EXPECT_EQ(p(4), 0.0f);
+    if (k.ima == 2) {
+      EXPECT_EQ(p(3) + p(4), 0.0f);
+    }
+    if (k.ima == 3) {
+      EXPECT_EQ(p(4), 0.0f);
+    }
     EXPECT_GT(p(2) + p(3), 0.0f);
     EXPECT_GT(t, 0.0f);
     EXPECT_EQ(kv::multifrag_errors.errmi, 0.0f);
@@ -110,7 +114,9 @@ TEST(Multifragmentation, DrawnChargesSumToTheSourceAndTemperatureCloses) {
     for (int i = 0; i < nf; ++i) {
       a += pa[i];
       z += paz[i];
-      if (i) ASSERT_LE(pa[i], pa[i - 1]) << "largest first";
+      if (i) {
+        ASSERT_LE(pa[i], pa[i - 1]) << "largest first";
+      }
     }
     ASSERT_EQ(a, 197.0);
     ASSERT_EQ(z, 79.0);
