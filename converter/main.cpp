@@ -38,8 +38,8 @@ int main(int argc, char** argv) {
   // Opening the deck truncates it: refuse a geometry file that is the deck itself, which would
   // otherwise be destroyed before it is read.
   struct stat out_stat {};
-  if (stat("output.inp", &out_stat) == 0 &&
-      in_stat.st_dev == out_stat.st_dev && in_stat.st_ino == out_stat.st_ino) {
+  if (stat("output.inp", &out_stat) == 0 && in_stat.st_dev == out_stat.st_dev &&
+      in_stat.st_ino == out_stat.st_ino) {
     std::fprintf(stderr, "ERROR: input file %s is the output file output.inp\n", name);
     std::fclose(in);
     return kv::exit_no_file;

@@ -1,8 +1,8 @@
 #include "geometry/ct_volume.hpp"
 
-#include <bit>
 #include <sys/stat.h>
 
+#include <bit>
 #include <cerrno>
 #include <cmath>
 #include <cstdio>
@@ -120,8 +120,7 @@ void read_header(const std::string& name) {
     if (key == "byte_order") {
       if (!known_byte_order(v.word())) v.bad("byte_order is not aix, vms or x86", ex::config);
       set_text(h.ctbtorder, v.word());
-    }
-    else if (key == "data_type")
+    } else if (key == "data_type")
       set_text(h.ctdttype, v.word());
     else if (key == "patient_name")
       set_text(h.ctbtname, v.word());
@@ -233,12 +232,13 @@ void ctread(const char* name, int32_t& len) {
   const size_t have = fstat(fileno(f), &st) == 0 ? static_cast<size_t>(st.st_size) : 0;
   if (have < want) {
     std::fclose(f);
-    kv_error(ex::ioerr, "CT cube %s holds %zu bytes, but the header %s asks for %zu\n",
-             ctx.c_str(), have, hed.c_str(), want);
+    kv_error(ex::ioerr, "CT cube %s holds %zu bytes, but the header %s asks for %zu\n", ctx.c_str(),
+             have, hed.c_str(), want);
   }
   if (have > want)
-    kv_warning("CT cube %s holds %zu bytes, more than the %zu of its header; the rest is not read\n",
-               ctx.c_str(), have, want);
+    kv_warning(
+        "CT cube %s holds %zu bytes, more than the %zu of its header; the rest is not read\n",
+        ctx.c_str(), have, want);
   std::vector<unsigned char> raw;
   try {
     raw.resize(2 * n);

@@ -310,9 +310,9 @@ io_status read_line(int unit, std::string& line) {
     // The record stays in the file unread past the limit: a line without end must not take all
     // memory.
     if (line.size() >= max_line_length && c != '\r') {
-      io_status e = io_error(io_code::bad_record, "line longer than " +
-                                                      std::to_string(max_line_length) +
-                                                      " characters in \"" + u->path + "\"");
+      io_status e =
+          io_error(io_code::bad_record, "line longer than " + std::to_string(max_line_length) +
+                                            " characters in \"" + u->path + "\"");
       e.record = u->records + 1;
       return e;
     }

@@ -1,10 +1,10 @@
 #include "run/keyword_reader.hpp"
 
+#include <sys/stat.h>
+
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
-
-#include <sys/stat.h>
 
 #include "run/messages.hpp"
 
@@ -20,9 +20,11 @@ bool is_space(char c) {
 // Reads one physical line into buf; false at the end. A line that does not fit the buffer
 // (newline not included) ends the run: cutting it would hand out a piece as a line of its own.
 bool read_physical_line(input_file& kvf, char* buf) {
+  const std::int64_t start = ftello(kvf.fp);
   if (std::fgets(buf, kv_line_buffer_size, kvf.fp) == nullptr) return false;
-  const std::size_t n = std::strlen(buf);
-  if (n + 1 < static_cast<std::size_t>(kv_line_buffer_size) || buf[n - 1] == '\n') return true;
+  // The bytes taken, not the text length: NUL bytes inside a line must not hide its length.
+  const std::int64_t taken = ftello(kvf.fp) - start;
+  if (taken + 1 < kv_line_buffer_size || buf[taken - 1] == '\n') return true;
   const int next = std::fgetc(kvf.fp);
   if (next == '\n' || next == EOF) return true;
   kv_error(ex::dataerr, "File %s, line %ld: the line is longer than %d characters.\n",

@@ -203,7 +203,8 @@ const error_case error_cases[] = {
     {"rho too small", "MEDIUM 1\nRHO 1e-30\n", "line 2, keyword RHO: density"},
     {"rho too large", "MEDIUM 1\nRHO 1e30\n", "line 2, keyword RHO: density"},
     {"fraction not finite", "MEDIUM 1\nSTATE 2\nRHO 1\nNUCLID 1 inf\n", "line 4, keyword NUCLID"},
-    {"amass not finite", "MEDIUM 1\nSTATE 1\nRHO 1\nNUCLID 1 1\nAMASS nan\n", "line 5, keyword AMASS"},
+    {"amass not finite", "MEDIUM 1\nSTATE 1\nRHO 1\nNUCLID 1 1\nAMASS nan\n",
+     "line 5, keyword AMASS"},
 };
 
 // The reader's own texts, as they stand, carry the file, the line and the keyword.
@@ -220,7 +221,8 @@ const error_case located_cases[] = {
 // A number followed by anything but blanks is a data error.
 const error_case trailing_cases[] = {
     {"comma", "MEDIUM 1\nRHO 1,5\n", "line 2, keyword RHO: not a number followed by blanks: '1,5'"},
-    {"word after", "MEDIUM 1\nSTATE 2 gas\n", "line 2, keyword STATE: not a number followed by blanks: 'gas'"},
+    {"word after", "MEDIUM 1\nSTATE 2 gas\n",
+     "line 2, keyword STATE: not a number followed by blanks: 'gas'"},
     {"third number", "MEDIUM 1\nSTATE 2\nRHO 1\nNUCLID 1 2 3\n", "line 4, keyword NUCLID"},
     {"repeat count", "MEDIUM 1\nSTATE 2\nRHO 1\nNUCLID 2*1\n", "'2*1'"},
     {"loaddedx", "MEDIUM 1\nLOADDEDX 104 x\n", "line 2, keyword LOADDEDX"},

@@ -112,6 +112,8 @@ TEST(KeywordReaderDeathTest, BadInputsEndTheRunNamingFileAndLine) {
   kvtest::temp_dir dir("kvr");
   const std::string long_path = dir.path().string() + "/long.dat";
   kvtest::write_file(long_path, "first\nsecond\n" + std::string(4096, 'q') + "\nlast\n");
+  const std::string nul_path = dir.path().string() + "/nul.dat";
+  kvtest::write_file(nul_path, "KEY 1\nDELTAE 0.1" + std::string(5000, '\0') + " junk\n");
   struct Case {
     const char* name;
     std::string path;
@@ -124,6 +126,8 @@ TEST(KeywordReaderDeathTest, BadInputsEndTheRunNamingFileAndLine) {
        "File " + long_path + ", line 3: the line is longer than 4095 characters"},
       {"over-long key line", long_path, true, 65,
        "File " + long_path + ", line 3: the line is longer than 4095 characters"},
+      {"long line hidden by NUL bytes", nul_path, true, 65,
+       "File " + nul_path + ", line 2: the line is longer than 4095 characters"},
       {"endless device", "/dev/zero", false, 74, "/dev/zero is not a regular file"},
       {"directory", dir.path().string(), true, 74, dir.path().string() + " is not a regular file"},
   };
