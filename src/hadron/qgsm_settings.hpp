@@ -9,6 +9,7 @@
 
 #include "recio/farray.hpp"
 #include "run/interaction_scalars.hpp"  // iseamode, idifmode and the generator's scalars
+#include "transport/reaction_services.hpp"  // qgsm_event_flags
 
 namespace kv {
 
@@ -67,14 +68,8 @@ struct qgsm_settings_block {
 };
 inline qgsm_settings_block qgsm_settings;
 
-// Event flags of the string model.
-struct qgsm_event_flags_block {
-  int32_t mode_switch = 0;       // 1: Delta and rho masses are sampled from their widths
-  int32_t decay_cut_switch = 0;  // 1: late eta, omega, phi of the cascade are not decayed
-  int32_t event_abort = 0;       // 1: a table border was reached, the event is abandoned
-  double xsec_factor = 0.0;      // factor on the pion absorption cross section
-};
-inline qgsm_event_flags_block qgsm_event_flags;
+// qgsm_event_flags (event flags of the string model) is declared with the transport's
+// reaction services, which read its abort word.
 
 // Run mode: 0 after the generator's set-up, 1 after the hadron-nucleon set-up.
 struct qgsm_run_mode_block {

@@ -5,9 +5,13 @@
 
 namespace kv {
 
-// Flags of the reaction generator's current event.
+// Event flags of the string model. The string model and the reaction generator set them; the
+// transport reads event_abort after each reaction, so the block is declared here.
 struct qgsm_event_flags_block {
-  int32_t event_abort;  // 1 when the string model has given up the event
+  int32_t mode_switch = 0;       // 1: Delta and rho masses are sampled from their widths
+  int32_t decay_cut_switch = 0;  // 1: late eta, omega, phi of the cascade are not decayed
+  int32_t event_abort = 0;       // 1: a table border was reached, the event is abandoned
+  double xsec_factor = 0.0;      // factor on the pion absorption cross section
 };
 inline qgsm_event_flags_block qgsm_event_flags;
 

@@ -371,4 +371,25 @@ TEST(StepLoop, StepsScaleWithTheInverseDensityRatio) {
   EXPECT_EQ(out, "ok");
 }
 
+// Without nuclear interactions built, an interaction point splits the step and the particle
+// flies on with a new optical depth: protons with NUCRE 1 still stop at the table range, in
+// more steps (150 MeV protons in water interact with a probability of about 17 %).
+TEST(StepLoop, InteractionPointsLetTheParticleFlyOn) {
+  const std::string out = in_child([] {
+    phantom::set_up(phantom::pencil_beam("JPART0 2\n", 150.0, 0, 0, 1));
+    const double range = kv::kv_range_wrap(150.0, 2, 1, 1, 1);
+    int32_t split = 0;
+    std::string r;
+    for (int32_t n = 1; n <= 40; ++n) {
+      kv::gentre(n);
+      if (std::fabs(kv::tree(3, 3) - range) > 1e-4 * range || kv::itree(7, 3) != 4)
+        r += "depth " + std::to_string(kv::tree(3, 3)) + "; ";
+      if (kv::stepr(2, 1) > 2.0) ++split;
+    }
+    if (split == 0 || split > 20) r += "split " + std::to_string(split);
+    return r.empty() ? std::string("ok") : r;
+  });
+  EXPECT_EQ(out, "ok");
+}
+
 }  // namespace

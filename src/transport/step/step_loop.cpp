@@ -381,9 +381,14 @@ void range(int32_t& failed) {
       double sprim_defl;
       gcurzl(zone, sprim_defl);
       passz(tau, jpart, t, tcut, medium, sprim_defl, tend, s, kstate, sprim);
-      ranin(saved);
       const double dist = kstate == 0 ? s : sprim_defl;
-      stragl(tcut_d, dist, 1);
+      // The real run draws the numbers of the trial run again; when it would repeat the trial
+      // piece by piece, the trial's pieces are scored instead and the generator stays where the
+      // real run would leave it.
+      if (!stragl_replay(dist)) {
+        ranin(saved);
+        stragl(tcut_d, dist, 1);
+      }
       muldi2();
       const auto& o = step_straggling;
       tend = o.tstep;
