@@ -130,7 +130,9 @@ def main():
         return (read_xs(os.path.join(folder, stem + ".csv")),
                 read_transfer(os.path.join(folder, stem + "-transfer.csv")))
 
-    reserved = set(SPECIAL.values()) | set(ABSORBER.values()) | set(STAND_IN.values())
+    reserved = set(SPECIAL.values()) | set(ABSORBER.values())
+    # A minor isotope standing in for its own element is not that element's main file.
+    reserved |= {s for z, s in STAND_IN.items() if int(s.split("-")[0]) == z}
     reserved |= NOT_NATURAL
     main_file = {}
     for s in stems:
