@@ -1,4 +1,6 @@
 // Low-energy neutrons: the group constants, the macroscopic tables and the multigroup transport.
+#include "transport/low_energy_neutrons.hpp"
+
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -11,7 +13,6 @@
 #include "phantom_run.hpp"
 #include "run/beam_parameters.hpp"
 #include "run/random.hpp"
-#include "transport/low_energy_neutrons.hpp"
 #include "transport/neutrons/group_constants.hpp"
 #include "transport/neutrons/low_energy_transport.hpp"
 #include "transport/particle_tree.hpp"
@@ -76,7 +77,8 @@ void load_source(float e, float x, float y, float z, int32_t zone) {
 
 double tally_sum(int word) {
   double s = 0.0;
-  for (int32_t z = 1; z <= geometry_bodies_zones.numzon; ++z) s += low_energy_tallies.estim(word, z);
+  for (int32_t z = 1; z <= geometry_bodies_zones.numzon; ++z)
+    s += low_energy_tallies.estim(word, z);
   return s;
 }
 
@@ -97,17 +99,17 @@ TEST(NeutronGroups, GroupOfAnEnergyFollowsTheBounds) {
   struct c {
     float e;
     int32_t g;
-  } cases[] = {{20.0f, -1}, {14.5f, -1}, {14.0001f, -1}, {14.0f, 0}, {10.5f, 1},
-               {1.0f, 5},   {2.15e-7f, 26}, {2.2e-7f, 25}, {1e-9f, 26}, {0.0f, 26}};
+  } cases[] = {{20.0f, -1}, {14.5f, -1},    {14.0001f, -1}, {14.0f, 0},  {10.5f, 1},
+               {1.0f, 5},   {2.15e-7f, 26}, {2.2e-7f, 25},  {1e-9f, 26}, {0.0f, 26}};
   for (const auto& k : cases) EXPECT_EQ(ngroup(k.e), k.g) << k.e;
 }
 
 TEST(NeutronGroups, ElementsWithDataAndSpecialNuclides) {
   // Elements with an evaluation or a stand-in, and the special nuclides; Ta, W and Re have none.
-  const int32_t with[] = {1,  2,  3,  4,  5,  6,  7,  8,  9,  11, 12, 13, 14, 15, 16,
-                          17, 18, 19, 20, 22, 23, 24, 25, 26, 27, 28, 29, 30, 31, 32,
-                          33, 41, 42, 47, 48, 50, 63, 64, 68, 79, 80, 82, 83, 90, 92,
-                          94, 101, 102, 103, 104, 105, 106, 107};
+  const int32_t with[] = {1,  2,  3,  4,  5,   6,   7,   8,   9,   11,  12, 13, 14, 15,
+                          16, 17, 18, 19, 20,  22,  23,  24,  25,  26,  27, 28, 29, 30,
+                          31, 32, 33, 41, 42,  47,  48,  50,  63,  64,  68, 79, 80, 82,
+                          83, 90, 92, 94, 101, 102, 103, 104, 105, 106, 107};
   int32_t n = 0;
   for (int32_t i = 1; i <= ln_nuclei; ++i) n += nc.iren(i) > 0 ? 1 : 0;
   EXPECT_EQ(n, int32_t(std::size(with)));

@@ -19,9 +19,9 @@ namespace kv {
 
 namespace {
 
-constexpr float group_bounds[29] = {14.5f,   14.0f,   10.5f,   6.5f,    4.0f,    2.5f,
-                                    1.4f,    0.8f,    0.4f,    0.2f,    0.1f,    0.0465f,
-                                    0.0215f, 0.01f,   0.00465f, 0.00215f, 0.001f,  4.65e-4f,
+constexpr float group_bounds[29] = {14.5f,    14.0f,   10.5f,    6.5f,     4.0f,    2.5f,
+                                    1.4f,     0.8f,    0.4f,     0.2f,     0.1f,    0.0465f,
+                                    0.0215f,  0.01f,   0.00465f, 0.00215f, 0.001f,  4.65e-4f,
                                     2.15e-4f, 1.0e-4f, 4.65e-5f, 2.15e-5f, 1.0e-5f, 4.65e-6f,
                                     2.15e-6f, 1.0e-6f, 4.65e-7f, 2.15e-7f, 0.0f};
 
@@ -59,11 +59,13 @@ neutron_constants_block make_constants() {
   for (int32_t i = 1; i <= ln_nuclei; ++i) {
     c.iren(i) = neutron_data::iren_table[i - 1];
     for (int32_t w = 1; w <= 6; ++w) {
-      for (int32_t g = -1; g <= 26; ++g) c.sgln(g, w, i) = neutron_data::sgln_table[i - 1][w - 1][g + 1];
+      for (int32_t g = -1; g <= 26; ++g)
+        c.sgln(g, w, i) = neutron_data::sgln_table[i - 1][w - 1][g + 1];
     }
     for (int32_t g = -1; g <= 26; ++g) c.sgln(g, 7, i) = 0.0f;
     for (int32_t g = -1; g <= ln_last_transfer; ++g) {
-      for (int32_t k = 1; k <= 13; ++k) c.suv(k, g, i) = neutron_data::suv_table[i - 1][g + 1][k - 1];
+      for (int32_t k = 1; k <= 13; ++k)
+        c.suv(k, g, i) = neutron_data::suv_table[i - 1][g + 1][k - 1];
     }
   }
   for (int32_t k = 1; k <= 29; ++k) c.egr(k) = group_bounds[k - 1];
@@ -147,12 +149,12 @@ void lnmacr() {
         continue;
       }
       if (const char* stand_in = neutron_data::stand_in_table[e - 1]) {
-        kv_log(recio::format("(' neutron constants of ',A,' taken from ',A)",
-                             trimmed(symbol_of(e)), stand_in));
+        kv_log(recio::format("(' neutron constants of ',A,' taken from ',A)", trimmed(symbol_of(e)),
+                             stand_in));
       }
       for (int32_t g = -1; g <= 26; ++g) {
-        c.sgln(g, 7, nuc) = c.sgln(g, 1, nuc) + c.sgln(g, 3, nuc) + c.sgln(g, 4, nuc) +
-                            c.sgln(g, 5, nuc);
+        c.sgln(g, 7, nuc) =
+            c.sgln(g, 1, nuc) + c.sgln(g, 3, nuc) + c.sgln(g, 4, nuc) + c.sgln(g, 5, nuc);
       }
       prbnab(e);
     }
@@ -203,8 +205,9 @@ void prbnab(const int32_t& i) {
   kv_log(recio::format("(40X,'BNAB 28-GROUP NEUTRON CONSTANTS FOR ',      A2,'(',I3,',',F9.5,')')",
                        symbol_of(i), fort::int_(element_table.znuc(i)), element_table.atwei(i)));
   kv_log(recio::format("(50X,'MAIN GROUP CONSTANTS')"));
-  kv_log(recio::format("(' GR.',5X,'ENERGY (MEV)',8X,'S-TOT',6X,'S-FIS',5X,                "
-                       "'AVER NU',5X,'S-CAP',6X,'S-IN',7X,'S-EL',6X,'COS EL')"));
+  kv_log(
+      recio::format("(' GR.',5X,'ENERGY (MEV)',8X,'S-TOT',6X,'S-FIS',5X,                "
+                    "'AVER NU',5X,'S-CAP',6X,'S-IN',7X,'S-EL',6X,'COS EL')"));
   for (int32_t g = -1; g <= 26; ++g) {
     float v[7] = {c.sgln(g, 7, n), c.sgln(g, 1, n), c.sgln(g, 2, n), c.sgln(g, 3, n),
                   c.sgln(g, 4, n), c.sgln(g, 5, n), c.sgln(g, 6, n)};
@@ -217,9 +220,10 @@ void prbnab(const int32_t& i) {
   }
   kv_log("");
   kv_log(recio::format("(50X,'SIGMA IN (I,I+K)  AT K EQUAL:')"));
-  kv_log(recio::format("('  I',3X,'K= 0',5X,'K= 1',5X,'K= 2',5X,'K= 3',5X,'K= 4',        "
-                       "5X,'K= 5',5X,'K= 6',5X,'K= 7',5X,'K= 8',5X,'K= 9',                "
-                       "5X,'K=10',5X,'K=11',5X,'SUMMA')"));
+  kv_log(
+      recio::format("('  I',3X,'K= 0',5X,'K= 1',5X,'K= 2',5X,'K= 3',5X,'K= 4',        "
+                    "5X,'K= 5',5X,'K= 6',5X,'K= 7',5X,'K= 8',5X,'K= 9',                "
+                    "5X,'K=10',5X,'K=11',5X,'SUMMA')"));
   for (int32_t g = -1; g <= ln_last_transfer; ++g) {
     float v[13];
     for (int32_t k = 1; k <= 13; ++k) v[k - 1] = c.suv(k, g, n);
@@ -252,13 +256,13 @@ void prinln() {
       "(' INP. NO.','     Neutrons_<_14.5_MeV',      '     Neutrons_>_14.5_MeV',9X,'NO.  ',      "
       "'SUM ENERGY',9X,'NO.',5X,'DELTA E',9X,'NO.',5X,                   'DELTA E',9X,'NO.',5X,"
       "'DELTA E',      9X,'NO.',5X,'DELTA_E')"));
-  kv_log(recio::format("(' ZONE MED',2('      Source  Sum_Energy'),      '      CAPTUR OF CAPTUR "
-                       "N      (N,N'')',6X,'(N,N'')',             '      (N,2N)',6X,'(N,2N)     "
-                       "EL.SCAT   EL. SCAT.',      ' Capture_B10 Capture_B10')"));
+  kv_log(
+      recio::format("(' ZONE MED',2('      Source  Sum_Energy'),      '      CAPTUR OF CAPTUR "
+                    "N      (N,N'')',6X,'(N,N'')',             '      (N,2N)',6X,'(N,2N)     "
+                    "EL.SCAT   EL. SCAT.',      ' Capture_B10 Capture_B10')"));
   double sum[14] = {};
-  const int32_t zones = geometry_bodies_zones.numzon < ln_zones
-                            ? geometry_bodies_zones.numzon
-                            : static_cast<int32_t>(ln_zones);
+  const int32_t zones = geometry_bodies_zones.numzon < ln_zones ? geometry_bodies_zones.numzon
+                                                                : static_cast<int32_t>(ln_zones);
   for (int32_t z = 1; z <= zones; ++z) {
     double v[14];
     for (int32_t k = 1; k <= 12; ++k) v[k - 1] = t.estim(k, z);

@@ -7,14 +7,14 @@
 
 namespace kv {
 
-constexpr long ln_nuclei = 110;             // element indices and nucleus numbers
-constexpr long ln_media = 100;              // media with macroscopic cross sections
-constexpr long ln_zones = 5000;             // zones of the per-zone tallies
-constexpr int32_t ln_top_group = -1;        // 14.0 to 14.5 MeV and above
-constexpr int32_t ln_thermal_group = 26;    // at or below 2.15e-7 MeV
-constexpr int32_t ln_last_transfer = 12;    // last source group of the transfer table
-constexpr int32_t ln_boron10 = 106;         // nucleus of the boron-10 capture branches
-constexpr float ln_group_top_mev = 14.5f;   // MeV, upper bound of group -1
+constexpr long ln_nuclei = 110;            // element indices and nucleus numbers
+constexpr long ln_media = 100;             // media with macroscopic cross sections
+constexpr long ln_zones = 5000;            // zones of the per-zone tallies
+constexpr int32_t ln_top_group = -1;       // 14.0 to 14.5 MeV and above
+constexpr int32_t ln_thermal_group = 26;   // at or below 2.15e-7 MeV
+constexpr int32_t ln_last_transfer = 12;   // last source group of the transfer table
+constexpr int32_t ln_boron10 = 106;        // nucleus of the boron-10 capture branches
+constexpr float ln_group_top_mev = 14.5f;  // MeV, upper bound of group -1
 constexpr long ln_estim_words = 13;
 
 using ln_group = dim<-1, 26>;

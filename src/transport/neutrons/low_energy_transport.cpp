@@ -89,9 +89,10 @@ void push_secondary(float e) {
 }
 
 void overfilling(const char* count_name, int32_t count) {
-  kv_log(recio::format("(' LOENT DIAGNOSTIC: NEUTRON MEMORY OVERFILLING, ',              A,'=',"
-                       "I2,', IXINIT=',I12,', NUMTRE=',I6)",
-                       count_name, count, history_counters.ixinit, history_counters.numtre));
+  kv_log(
+      recio::format("(' LOENT DIAGNOSTIC: NEUTRON MEMORY OVERFILLING, ',              A,'=',"
+                    "I2,', IXINIT=',I12,', NUMTRE=',I6)",
+                    count_name, count, history_counters.ixinit, history_counters.numtre));
 }
 
 // The collision at the end of a flight; true when the neutron has ended, status 2 when the
@@ -211,14 +212,14 @@ void loent(int32_t& status) {
       if (ln.lnstat == 3) {
         histln(3);
       } else if (ln.lnstat != 0) {
-        kv_log(recio::format("(' LOENT DIAGNOSTIC: UNRECOGNIZED PARTICLE STATUS AFTER',        "
-                             "' RANGE.')"));
+        kv_log(
+            recio::format("(' LOENT DIAGNOSTIC: UNRECOGNIZED PARTICLE STATUS AFTER',        "
+                          "' RANGE.')"));
         kv_log(recio::format("(19X,'LNSTAT=',I3,', IXINIT=',I12,', NUMTRE=',I6)", ln.lnstat,
                              history_counters.ixinit, history_counters.numtre));
-        kv_log(recio::format("(' SOURCE NEUTRON:   ',3F7.2,1X,3F7.4,2X,2F8.5)",
-                             source_words(1), source_words(2), source_words(3), source_words(4),
-                             source_words(5), source_words(6), source_words(7),
-                             source_words(8)));
+        kv_log(recio::format("(' SOURCE NEUTRON:   ',3F7.2,1X,3F7.4,2X,2F8.5)", source_words(1),
+                             source_words(2), source_words(3), source_words(4), source_words(5),
+                             source_words(6), source_words(7), source_words(8)));
         status = 3;
         return;
       } else {
@@ -295,9 +296,10 @@ void rangln(int32_t& flag) {
     for (int a = 1; a <= 3; ++a) g.x(a) += double(s) * g.cx(a);
     nt(11) = nt(11) + s / 30000.0f * std::sqrt(940.0f / (2.0f * nt(7)));
     if (istep > ln_step_capacity) {
-      kv_log(recio::format("(' RANGLN DIAGNOSTIC: STEPLN OVERFILLING.',                        "
-                           "'  ISTEP=',I3,', NUMTRE=',I6,', IXINIT=',I12)",
-                           istep, history_counters.numtre, history_counters.ixinit));
+      kv_log(
+          recio::format("(' RANGLN DIAGNOSTIC: STEPLN OVERFILLING.',                        "
+                        "'  ISTEP=',I3,', NUMTRE=',I6,', IXINIT=',I12)",
+                        istep, history_counters.numtre, history_counters.ixinit));
       flag = 1;
       return;
     }
@@ -441,7 +443,8 @@ void prepfi(const float& nu) {
   while (j < 9 && nu > c.vnu(j + 1)) ++j;
   const float t = (nu - c.vnu(j)) / (c.vnu(j + 1) - c.vnu(j));
   auto share = [&](int32_t row) {
-    return c.fission_spectrum(row, j) + t * (c.fission_spectrum(row, j + 1) - c.fission_spectrum(row, j));
+    return c.fission_spectrum(row, j) +
+           t * (c.fission_spectrum(row, j + 1) - c.fission_spectrum(row, j));
   };
   float cum = share(1);
   ln.fission_cdf(-1) = cum;
@@ -557,12 +560,13 @@ void strggln() {
   kv_log(recio::format("(20X,'Array STEPLN(K,J)')"));
   kv_log(recio::format("(10X,'Neutron, En<14.5 MeV')"));
   kv_log(recio::format("('   J = entry, NST = step, MED = medium, ZON = zone, S = step length')"));
-  kv_log(recio::format("('   J NST MED ZON     S_cm     X_cm     Y_cm     Z_cm',         "
-                       "'   E_MeV/A')"));
+  kv_log(
+      recio::format("('   J NST MED ZON     S_cm     X_cm     Y_cm     Z_cm',         "
+                    "'   E_MeV/A')"));
   for (int32_t j = 1; j <= ln.nsteps; ++j) {
     const auto& st = ln.stepln;
-    kv_log(recio::format("(4I4,4F9.5,F10.3)", j, ln.itepln(1, j), ln.itepln(3, j),
-                         ln.itepln(4, j), st(4, j), st(8, j), st(9, j), st(10, j), st(1, j)));
+    kv_log(recio::format("(4I4,4F9.5,F10.3)", j, ln.itepln(1, j), ln.itepln(3, j), ln.itepln(4, j),
+                         st(4, j), st(8, j), st(9, j), st(10, j), st(1, j)));
   }
 }
 
@@ -578,9 +582,10 @@ void neutlo() {
     int32_t status;
     loent(status);
     if (status != 0) {
-      kv_log(recio::format("(' NEUTLO DIAGNOSTIC: LABNOR=',I2,', IXINIT=',I12,                 "
-                           "', NUMTRE=',I6)",
-                           status, history_counters.ixinit, history_counters.numtre));
+      kv_log(
+          recio::format("(' NEUTLO DIAGNOSTIC: LABNOR=',I2,', IXINIT=',I12,                 "
+                        "', NUMTRE=',I6)",
+                        status, history_counters.ixinit, history_counters.numtre));
     }
   }
 }

@@ -28,16 +28,16 @@ struct low_energy_neutron_block {
   farray<int32_t, 6, ln_step_capacity> itepln;
   int32_t nsteps;
   // Collision record.
-  int32_t lnstat;   // flight outcome: 0 collision, 3 left the geometry
-  int32_t lnmed;    // medium of the collision
-  int32_t lnzon;    // zone of the collision
-  int32_t lnelem;   // target element index
-  int32_t lnnuc;    // its nucleus number
-  int32_t lntype;   // channel: 1 fission, 2 capture, 3 inelastic, 4 elastic
-  int32_t nsecn;    // neutrons out of an inelastic collision, 1 or 2
-  int32_t nfisn;    // neutrons out of a fission
-  float e_before;   // MeV, energy before the collision
-  float q_b10;      // MeV, Q of the last boron-10 capture
+  int32_t lnstat;  // flight outcome: 0 collision, 3 left the geometry
+  int32_t lnmed;   // medium of the collision
+  int32_t lnzon;   // zone of the collision
+  int32_t lnelem;  // target element index
+  int32_t lnnuc;   // its nucleus number
+  int32_t lntype;  // channel: 1 fission, 2 capture, 3 inelastic, 4 elastic
+  int32_t nsecn;   // neutrons out of an inelastic collision, 1 or 2
+  int32_t nfisn;   // neutrons out of a fission
+  float e_before;  // MeV, energy before the collision
+  float q_b10;     // MeV, Q of the last boron-10 capture
   // Cumulative distributions of the outgoing group: inelastic k = 0..11, fission -1..13.
   farray<float, 12> inelastic_cdf;
   fixed_array<float, dim<-1, 13>> fission_cdf;
