@@ -1,6 +1,5 @@
-// placeholder until the nuclear events and the low-energy neutrons are built
+// placeholder until the nuclear events are built
 #include "run/secondary_particle_table.hpp"
-#include "transport/low_energy_neutrons.hpp"
 #include "transport/nuclear_events.hpp"
 
 namespace kv {
@@ -15,9 +14,5 @@ void react(int32_t& failed) {  // placeholder until the nuclear events are built
   secondary_particle_table.snu.fill(0.0f);
   failed = 0;
 }
-
-void lnmacr() {}  // placeholder until the low-energy neutrons are built
-void clerln() {}  // placeholder until the low-energy neutrons are built
-void neutlo() {}  // placeholder until the low-energy neutrons are built
 
 }  // namespace kv
