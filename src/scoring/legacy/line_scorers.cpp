@@ -1,0 +1,272 @@
+// Line scorers of the fixed-column meshes and cylinders: a segment spread over the bins it
+// passes, by its share inside each bin or once per bin.
+#include <algorithm>
+#include <cmath>
+#include <numbers>
+
+#include "geometry/siddon.hpp"
+#include "recio/fortran.hpp"
+#include "scoring/legacy/legacy_scoring.hpp"
+
+namespace kv {
+
+namespace {
+
+constexpr double never = 1e12;                                   // parameter of no crossing
+constexpr double root_margin = static_cast<double>(1e-6f);       // beyond the last crossing
+constexpr double start_offset = static_cast<double>(1e-6f);      // first point inside a mesh
+constexpr double flat_limit = static_cast<double>(1e-8f);        // extent taken as none
+constexpr double flat_extent = static_cast<double>(1e-9f);       // extent that replaces it
+constexpr double min_extent = 1e-7;                              // box mesh: smallest extent
+constexpr double min_radial = 1e-8;                              // cylinder: no radial motion
+constexpr double two_pi = 2.0 * std::numbers::pi;
+
+// Plane positions and crossing parameters of the box-mesh tracer, kept out of the step path's
+// stack; the capacity is checked when the detector is read.
+struct mesh_work_block {
+  double planes[3][max_mesh_planes];
+  double axis_alpha[3][max_mesh_planes];
+  double alpha[max_mesh_planes + 2];
+};
+mesh_work_block mesh_work;
+
+// Element of bin (i, j, k) of a detector with n1 x n2 x n3 bins, or 0 outside.
+long element(long i, long j, long k, long n1, long n2, long n3) {
+  if (i < 1 || i > n1 || j < 1 || j > n2 || k < 1 || k > n3) return 0;
+  return i + n1 * (j - 1) + n1 * n2 * (k - 1);
+}
+
+void add(bin_view bin, long e, double v) {
+  if (e > 0) bin(e) += v;
+}
+
+}  // namespace
+
+double azimuth(double x, double y) {
+  const double phi = std::atan2(y, x);
+  return phi < 0.0 ? phi + two_pi : phi;
+}
+
+void mshscrline(det_view det, idet_view idet, bin_view bin, const double& value,
+                const int32_t& crossing, const int32_t& per_volume) {
+  const auto& s = legacy_step;
+  int32_t np[3];
+  double width[3], d[3], start[3];
+  for (long a = 0; a < 3; ++a) {
+    const int32_t n = idet(a + 1);
+    width[a] = (det(a + 4) - det(a + 1)) / n;
+    double* p = mesh_work.planes[a];
+    p[0] = det(a + 1);
+    for (int32_t k = 1; k <= n; ++k) p[k] = p[k - 1] + width[a];
+    np[a] = n + 1;
+    start[a] = s.xs(a + 1);
+    d[a] = s.xe(a + 1) - s.xs(a + 1);
+    if (std::fabs(d[a]) < min_extent) d[a] = fort::sign(min_extent, d[a]);
+  }
+  int32_t nmax = max_mesh_planes + 2, na = 0, nax = 0, nay = 0, naz = 0;
+  double* const alpha = mesh_work.alpha;
+  if (!siddonxyz(start[0], d[0], start[1], d[1], start[2], d[2], np[0], mesh_work.planes[0], np[1],
+                 mesh_work.planes[1], np[2], mesh_work.planes[2], nmax, nax,
+                 mesh_work.axis_alpha[0], nay, mesh_work.axis_alpha[1], naz,
+                 mesh_work.axis_alpha[2], na, alpha))
+    return;
+  if (na <= 1) return;
+  const double v = per_volume ? value / (width[0] * width[1] * width[2]) : value;
+  const long n1 = idet(1), n2 = idet(2), n3 = idet(3);
+  for (int32_t q = 0; q + 1 < na; ++q) {
+    const double mid = 0.5 * (alpha[q] + alpha[q + 1]);
+    long ijk[3];
+    for (int a = 0; a < 3; ++a)
+      ijk[a] = fort::int_((start[a] + mid * d[a] - det(a + 1)) / width[a]) + 1;
+    add(bin, element(ijk[0], ijk[1], ijk[2], n1, n2, n3),
+        crossing ? v : (alpha[q + 1] - alpha[q]) * v);
+  }
+}
+
+void mshscrline2(det_view det, idet_view idet, bin_view bin, det_view zgrid, const double& value,
+                 const int32_t& crossing, const int32_t&) {
+  const auto& s = legacy_step;
+  const long nx = idet(1), ny = idet(2), nz = idet(3);
+  double start[3], d[3];
+  double amin = 0.0, amax = 1.0;
+  const double lo[3] = {det(1), det(2), zgrid(1)}, hi[3] = {det(4), det(5), zgrid(nz)};
+  for (long a = 0; a < 3; ++a) {
+    start[a] = s.xs(a + 1);
+    d[a] = s.xe(a + 1) - s.xs(a + 1);
+    if (std::fabs(d[a]) < flat_limit) d[a] = flat_extent;
+    const double t1 = (lo[a] - start[a]) / d[a], t2 = (hi[a] - start[a]) / d[a];
+    amin = std::max(amin, std::min(t1, t2));
+    amax = std::min(amax, std::max(t1, t2));
+  }
+  if (!(amin < amax)) return;
+  const int32_t sx = start[0] <= s.xe(1) ? 1 : -1;
+  const int32_t sy = start[1] > s.xe(2) ? -1 : 1;
+  const int32_t sz = start[2] <= s.xe(3) ? 1 : -1;
+  const double ac = amin + start_offset;
+  long k;
+  if (start[2] < det(3)) {
+    k = 0;  // enters through the lower face
+  } else if (start[2] > det(6)) {
+    k = nz;
+    if (nz == 1 && sz == -1) return;
+  } else {
+    const double zc = start[2] + ac * d[2];
+    long lower = 1, upper = nz;
+    while (upper - lower > 1) {
+      const long mid = lower + (upper - lower) / 2;
+      if (zc > zgrid(mid))
+        lower = mid;
+      else
+        upper = mid;
+    }
+    k = lower;
+    if (k == 1 && sz == -1) return;
+  }
+  const double dxw = (det(4) - det(1)) / nx, dyw = (det(5) - det(2)) / ny;
+  long i = fort::int_((start[0] + ac * d[0] - det(1)) / dxw) + 1;
+  long j = fort::int_((start[1] + ac * d[1] - det(2)) / dyw) + 1;
+  double nextx = std::fabs((det(1) + (i - 1 + (sx + 1) / 2) * dxw - start[0]) / d[0]);
+  double nexty = std::fabs((det(2) + (j - 1 + (sy + 1) / 2) * dyw - start[1]) / d[1]);
+  const double stepx = std::fabs(dxw / d[0]), stepy = std::fabs(dyw / d[1]);
+  auto next_depth = [&](long slice) {
+    const long b = slice + (sz + 1) / 2;
+    return b >= 1 && b <= nz ? std::fabs((zgrid(b) - start[2]) / d[2]) : never;
+  };
+  double nextz = next_depth(k);
+  double previous = amin;
+  for (;;) {
+    const double next = std::min({nextx, nexty, nextz});
+    if (!(next < amax)) break;
+    if (next == nextx) {
+      add(bin, element(i, j, k, nx, ny, nz), crossing ? value : (next - previous) * value);
+      i += sx;
+      nextx += stepx;
+    } else if (next == nexty) {
+      add(bin, element(i, j, k, nx, ny, nz), crossing ? value : (next - previous) * value);
+      j += sy;
+      nexty += stepy;
+    } else {
+      if (crossing) {
+        k += sz;
+        add(bin, element(i, j, k, nx, ny, nz), value);
+      } else {
+        add(bin, element(i, j, k, nx, ny, nz), (next - previous) * value);
+        k += sz;
+      }
+      nextz = next_depth(k);
+    }
+    previous = next;
+  }
+  if (!crossing) add(bin, element(i, j, k, nx, ny, nz), (amax - previous) * value);
+}
+
+double slvmax(const double& a, const double& b, const double& c, const double& r) {
+  const double disc = std::sqrt(std::max(b * b - 4.0 * a * (c - r * r), 0.0));
+  return (-b + disc) / (2.0 * a);
+}
+
+double slvmin2(const double& a, const double& b, const double& c, const double& r) {
+  const double disc = std::sqrt(std::max(b * b - 4.0 * a * (c - r * r), 0.0));
+  return (-b - disc) / (2.0 * a);
+}
+
+double dmingz(const double& p, const double& q) {
+  if (p >= 0.0 && (q < 0.0 || p < q)) return p;
+  if (q >= 0.0) return q;
+  return 0.0;
+}
+
+double slvmin(const double& a, const double& b, const double& c, const double& r,
+              const double& amin) {
+  // A line that never reaches the radius has no root.
+  if (a == 0.0 || b * b - 4.0 * a * (c - r * r) < 0.0) return never;
+  const double r1 = slvmin2(a, b, c, r), r2 = slvmax(a, b, c, r);
+  const bool first = r1 > amin + root_margin, second = r2 > amin + root_margin;
+  if (!second) return never;
+  if (!first) return r2 < 0.0 || r2 > never ? never : r2;
+  return dmingz(r1, r2);
+}
+
+double dnextat(const double& phi) {
+  const auto& s = legacy_step;
+  const double t = std::tan(phi);
+  return (s.xs(1) * t - s.xs(2)) / ((s.xe(2) - s.xs(2)) - (s.xe(1) - s.xs(1)) * t);
+}
+
+// The segment is cut at every ring circle and depth plane it crosses and each piece goes to
+// the ring and slice of its middle, so that pieces moving toward the axis and pieces inside the
+// hole (which score nothing) are handled alike; the sector is that of the first point.
+void cylscrline(det_view det, idet_view idet, bin_view bin, const double& value,
+                const int32_t& crossing, const int32_t& per_volume) {
+  const auto& s = legacy_step;
+  const double xs = s.xs(1), ys = s.xs(2), zs = s.xs(3);
+  const double dx = s.xe(1) - xs, dy = s.xe(2) - ys;
+  double dz = s.xe(3) - zs;
+  if (std::fabs(dz) < flat_limit) dz = flat_extent;
+  const double rmin = det(1), rmax = det(4), zlo = det(3), zhi = det(6);
+  const double rs = std::hypot(xs, ys), re = std::hypot(s.xe(1), s.xe(2));
+  if ((zs < zlo && s.xe(3) < zlo) || (zs > zhi && s.xe(3) > zhi)) return;
+  if (rs < rmin && re < rmin) return;
+  const long nr = idet(1), nphi = idet(2), nz = idet(3);
+  const double dr = (rmax - rmin) / nr, dphi = (det(5) - det(2)) / nphi, dzw = (zhi - zlo) / nz;
+
+  const double a = dx * dx + dy * dy, b = 2.0 * (xs * dx + ys * dy), c = xs * xs + ys * ys;
+  const bool radial = a >= min_radial && b * b - 4.0 * a * (c - rmax * rmax) >= 0.0;
+  double amin = 0.0, amax = 1.0;
+  if (radial) {
+    amin = std::max(0.0, slvmin2(a, b, c, rmax));
+    amax = std::min(1.0, slvmax(a, b, c, rmax));
+  } else if (a < min_radial && !(rmin <= rs && rs < rmax)) {
+    return;  // no radial motion, outside the rings; otherwise the line stays inside rmax
+  }
+  const double t1 = (zlo - zs) / dz, t2 = (zhi - zs) / dz;
+  amin = std::max(amin, std::min(t1, t2));
+  amax = std::min(amax, std::max(t1, t2));
+  if (!(amin < amax)) return;
+
+  const double ac = amin + start_offset;
+  const long sector = fort::int_((azimuth(xs + ac * dx, ys + ac * dy) - det(2)) / dphi) + 1;
+  if (sector < 1 || sector > nphi) return;
+
+  // Crossings strictly inside (amin, amax): ring circles (both roots) and depth planes.
+  double* const cut = mesh_work.alpha;
+  long ncut = 0;
+  cut[ncut++] = amin;
+  auto keep = [&](double t) {
+    if (t > amin && t < amax) cut[ncut++] = t;
+  };
+  if (a >= min_radial) {
+    for (long m = 0; m < nr; ++m) {
+      const double r = rmin + m * dr;
+      if (b * b - 4.0 * a * (c - r * r) < 0.0) continue;
+      keep(slvmin2(a, b, c, r));
+      keep(slvmax(a, b, c, r));
+    }
+  }
+  if (std::fabs(s.xe(3) - zs) >= flat_limit)
+    for (long m = 1; m < nz; ++m) keep((zlo + m * dzw - zs) / dz);
+  std::sort(cut + 1, cut + ncut);
+  cut[ncut++] = amax;
+
+  for (long q = 0; q + 1 < ncut; ++q) {
+    const double len = cut[q + 1] - cut[q];
+    if (!(len > 0.0)) continue;
+    // The last piece counts in crossing mode only when it is more than a touch.
+    if (crossing && q + 2 == ncut && !(len > root_margin)) continue;
+    const double mid = 0.5 * (cut[q] + cut[q + 1]);
+    const double r = std::hypot(xs + mid * dx, ys + mid * dy);
+    if (r < rmin) continue;
+    const long ring = fort::int_((r - rmin) / dr) + 1;
+    const long slice = fort::int_((zs + mid * (s.xe(3) - zs) - zlo) / dzw) + 1;
+    const long e = element(ring, sector, slice, nr, nphi, nz);
+    if (e == 0) continue;
+    double v = value;
+    if (per_volume) {
+      const double ri = rmin + (ring - 1) * dr, ro = rmin + ring * dr;
+      v /= 0.5 * (ro * ro - ri * ri) * dphi * dzw;
+    }
+    bin(e) += crossing ? v : len * v;
+  }
+}
+
+}  // namespace kv
