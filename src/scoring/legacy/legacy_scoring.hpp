@@ -14,12 +14,12 @@ constexpr int32_t max_mesh_planes = 20000;  // plane positions and crossings of 
 
 // The segment being scored, written by prepscr and scoreline.
 struct legacy_step_block {
-  double cts, sfs, cfs;   // direction at the step start: cos theta, sin phi, cos phi
-  farray<double, 3> xs;   // cm, start of the segment being scored
-  farray<double, 3> xe;   // cm, end of the segment being scored
-  farray<double, 3> x0;   // cm, the point given to prepscr
-  int32_t medsc;          // medium given to prepscr; 1000 vacuum, 0 before the first step
-  int32_t jpsc;           // particle kind given to prepscr
+  double cts, sfs, cfs;  // direction at the step start: cos theta, sin phi, cos phi
+  farray<double, 3> xs;  // cm, start of the segment being scored
+  farray<double, 3> xe;  // cm, end of the segment being scored
+  farray<double, 3> x0;  // cm, the point given to prepscr
+  int32_t medsc;         // medium given to prepscr; 1000 vacuum, 0 before the first step
+  int32_t jpsc;          // particle kind given to prepscr
 };
 inline legacy_step_block legacy_step;
 

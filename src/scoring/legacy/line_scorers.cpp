@@ -12,13 +12,13 @@ namespace kv {
 
 namespace {
 
-constexpr double never = 1e12;                                   // parameter of no crossing
-constexpr double root_margin = static_cast<double>(1e-6f);       // beyond the last crossing
-constexpr double start_offset = static_cast<double>(1e-6f);      // first point inside a mesh
-constexpr double flat_limit = static_cast<double>(1e-8f);        // extent taken as none
-constexpr double flat_extent = static_cast<double>(1e-9f);       // extent that replaces it
-constexpr double min_extent = 1e-7;                              // box mesh: smallest extent
-constexpr double min_radial = 1e-8;                              // cylinder: no radial motion
+constexpr double never = 1e12;                               // parameter of no crossing
+constexpr double root_margin = static_cast<double>(1e-6f);   // beyond the last crossing
+constexpr double start_offset = static_cast<double>(1e-6f);  // first point inside a mesh
+constexpr double flat_limit = static_cast<double>(1e-8f);    // extent taken as none
+constexpr double flat_extent = static_cast<double>(1e-9f);   // extent that replaces it
+constexpr double min_extent = 1e-7;                          // box mesh: smallest extent
+constexpr double min_radial = 1e-8;                          // cylinder: no radial motion
 constexpr double two_pi = 2.0 * std::numbers::pi;
 
 // Plane positions and crossing parameters of the box-mesh tracer, kept out of the step path's

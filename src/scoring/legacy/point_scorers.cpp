@@ -33,9 +33,10 @@ bool voxel_of(idet_view idet, double x, double y, double z, long& e) {
   gvoxindex(x, y, z, i, j, k);
   if (i < 1 || j < 1 || k < 1) return false;
   if (i > idet(1) || j > idet(2) || k > idet(3)) {
-    kv_warning("VOXSCORE: voxel (%d, %d, %d) lies beyond the %d x %d x %d voxels of the "
-               "detector; not scored\n",
-               i, j, k, idet(1), idet(2), idet(3));
+    kv_warning(
+        "VOXSCORE: voxel (%d, %d, %d) lies beyond the %d x %d x %d voxels of the "
+        "detector; not scored\n",
+        i, j, k, idet(1), idet(2), idet(3));
     return false;
   }
   e = i + static_cast<long>(idet(1)) * (j - 1) + static_cast<long>(idet(1)) * idet(2) * (k - 1);
@@ -61,8 +62,8 @@ void planescrline(det_view det, idet_view, bin_view bin, const double& value) {
   if (se != 0.0 && se * ss <= 0.0) bin(1) += value;
 }
 
-void voxscoreline(det_view det, idet_view idet, bin_view bin, const double& value,
-                  const int32_t&, const int32_t& per_volume) {
+void voxscoreline(det_view det, idet_view idet, bin_view bin, const double& value, const int32_t&,
+                  const int32_t& per_volume) {
   if (value == 0.0) return;
   const auto& s = legacy_step;
   long e = 0;

@@ -72,13 +72,20 @@ bool charged(int32_t jpart) {
 // kind, heavy ions from the transport's projectile words, the rest from the particle table.
 traced_particle own_identity(int32_t jpart) {
   switch (jpart) {
-    case 1: return {jpart, 0.0f, 1.0f};
-    case 21: return {jpart, 1.0f, 2.0f};
-    case 22: return {jpart, 1.0f, 3.0f};
-    case 23: return {jpart, 2.0f, 3.0f};
-    case 24: return {jpart, 2.0f, 4.0f};
-    case 25: return {jpart, projectile_az.zproj, projectile_az.aproj};
-    default: break;
+    case 1:
+      return {jpart, 0.0f, 1.0f};
+    case 21:
+      return {jpart, 1.0f, 2.0f};
+    case 22:
+      return {jpart, 1.0f, 3.0f};
+    case 23:
+      return {jpart, 2.0f, 3.0f};
+    case 24:
+      return {jpart, 2.0f, 4.0f};
+    case 25:
+      return {jpart, projectile_az.zproj, projectile_az.aproj};
+    default:
+      break;
   }
   if (jpart < 1 || jpart > num_particle_kinds) return {jpart, 0.0f, 0.0f};
   return {jpart, static_cast<float>(kv_particle_z(jpart, 0)),
@@ -321,8 +328,7 @@ void prepscr(int32_t& medium, double& x, double& y, double& z, int32_t& jpart) {
   s.xe(3) = s.x0(3) = z;
 }
 
-void muldi3(const double& u, const double& v, const double& w, double& cx, double& cy,
-            double& cz) {
+void muldi3(const double& u, const double& v, const double& w, double& cx, double& cy, double& cz) {
   const auto& c = step_direction.cxs;
   double r, ct0, sf0, cf0, ct1, sf1, cf1, ct, sf, cf, st;
   decarsdp({c(1), c(2), c(3)}, r, ct0, sf0, cf0);
@@ -340,9 +346,8 @@ void scoreline(double& a, double& de, double& t, double& len, double& disp, doub
   auto& s = legacy_step;
   const auto& tb = detector_tables;
   const int32_t nmed = gdatap.nmed;
-  const float rhorel = nmed >= 1 && nmed <= max_media
-                           ? gzrhocurpos() / medium_tables.rhomed(nmed)
-                           : 1.0f;  // vacuum, or outside every zone
+  const float rhorel = nmed >= 1 && nmed <= max_media ? gzrhocurpos() / medium_tables.rhomed(nmed)
+                                                      : 1.0f;  // vacuum, or outside every zone
   if (s.jpsc == 1) {
     double r;
     for (long k = 1; k <= 3; ++k) {
@@ -402,17 +407,26 @@ void scoreline(double& a, double& de, double& t, double& len, double& disp, doub
     value *= weight;
     const bin_view bins = bins_at(at, tb.idet(13, n));
     switch (k.g) {
-      case geo::msh: mshscrline(det_of(n), idet_of(n), bins, value, crossing, per_volume); break;
+      case geo::msh:
+        mshscrline(det_of(n), idet_of(n), bins, value, crossing, per_volume);
+        break;
       case geo::mshz:
         mshscrline2(det_of(n), idet_of(n), bins, zgrid_of(n), value, crossing, per_volume);
         break;
-      case geo::cyl: cylscrline(det_of(n), idet_of(n), bins, value, crossing, per_volume); break;
-      case geo::zone: zonescrline(idet_of(n), bins, value, gdatap.nzonc); break;
-      case geo::plane: planescrline(det_of(n), idet_of(n), bins, value); break;
+      case geo::cyl:
+        cylscrline(det_of(n), idet_of(n), bins, value, crossing, per_volume);
+        break;
+      case geo::zone:
+        zonescrline(idet_of(n), bins, value, gdatap.nzonc);
+        break;
+      case geo::plane:
+        planescrline(det_of(n), idet_of(n), bins, value);
+        break;
       case geo::voxscore:
         voxscoreline(det_of(n), idet_of(n), bins, value, crossing, per_volume);
         break;
-      default: break;
+      default:
+        break;
     }
   }
 }
@@ -445,21 +459,28 @@ void scorepoint(double& x, double& y, double& z, double& e, int32_t& jpart, int3
     double value = 0.0;
     int32_t per_volume = 0;
     switch (tb.idet(5, n)) {
-      case score_type::energy: value = e - thr; break;
+      case score_type::energy:
+        value = e - thr;
+        break;
       case score_type::dose:
         // A dose: the energy per mass of the bin, as a step adds it.
         value = rho > 0.0 ? (e - thr) / rho : 0.0;
         per_volume = 1;
         break;
-      case score_type::crossflu: value = 1.0; break;
+      case score_type::crossflu:
+        value = 1.0;
+        break;
       case score_type::q: {
         if (!charged(jpart) || !matter) continue;
         const double zz = who.z, denominator = rho * e / nucleons;
         value = denominator > 0.0 ? zz * zz / denominator * (e - thr) : 0.0;
         break;
       }
-      case score_type::none: value = 0.0; break;
-      default: continue;
+      case score_type::none:
+        value = 0.0;
+        break;
+      default:
+        continue;
     }
     if (k.differential) continue;
     if (!accepted(n, who, false)) continue;
@@ -474,14 +495,23 @@ void scorepoint(double& x, double& y, double& z, double& e, int32_t& jpart, int3
     value *= weight;
     const bin_view bins = bins_at(here, tb.idet(13, n));
     switch (k.g) {
-      case geo::cyl: cylscrpoint(det_of(n), idet_of(n), bins, x, y, z, value, per_volume); break;
-      case geo::msh: mshscrpoint(det_of(n), idet_of(n), bins, x, y, z, value, per_volume); break;
-      case geo::mshz: mshzscrpoint(det_of(n), idet_of(n), bins, zgrid_of(n), x, y, z, value); break;
+      case geo::cyl:
+        cylscrpoint(det_of(n), idet_of(n), bins, x, y, z, value, per_volume);
+        break;
+      case geo::msh:
+        mshscrpoint(det_of(n), idet_of(n), bins, x, y, z, value, per_volume);
+        break;
+      case geo::mshz:
+        mshzscrpoint(det_of(n), idet_of(n), bins, zgrid_of(n), x, y, z, value);
+        break;
       case geo::voxscore:
         voxscrpoint(det_of(n), idet_of(n), bins, x, y, z, value, per_volume);
         break;
-      case geo::zone: zonescrline(idet_of(n), bins, value, zone); break;
-      default: break;
+      case geo::zone:
+        zonescrline(idet_of(n), bins, value, zone);
+        break;
+      default:
+        break;
     }
   }
 }
@@ -525,10 +555,9 @@ bool petiso(const int32_t& a, const int32_t& z) {
     int32_t z, first, last;
   };
   static constexpr range emitters[] = {
-      {5, 8, 8},    {6, 9, 11},   {7, 12, 13},  {8, 13, 15},  {9, 17, 18},
-      {10, 17, 19}, {11, 19, 22}, {12, 20, 23}, {13, 23, 26}, {14, 25, 27},
-      {15, 28, 30}, {16, 29, 31}, {17, 32, 34}, {18, 33, 35}, {19, 36, 38},
-      {20, 37, 39},
+      {5, 8, 8},    {6, 9, 11},   {7, 12, 13},  {8, 13, 15},  {9, 17, 18},  {10, 17, 19},
+      {11, 19, 22}, {12, 20, 23}, {13, 23, 26}, {14, 25, 27}, {15, 28, 30}, {16, 29, 31},
+      {17, 32, 34}, {18, 33, 35}, {19, 36, 38}, {20, 37, 39},
   };
   for (const range& r : emitters)
     if (r.z == z) return a >= r.first && a <= r.last;
@@ -558,10 +587,25 @@ double realanine(const double& e, const int32_t& jpart) {
   }
   int32_t c;
   switch (jpart) {
-    case 2: case 3: case 4: case 7: case 8: case 9: case 21: case 22: c = 1; break;
-    case 23: case 24: c = 2; break;
-    case 25: c = fort::int_(projectile_az.zproj); break;
-    default: return 1.0;
+    case 2:
+    case 3:
+    case 4:
+    case 7:
+    case 8:
+    case 9:
+    case 21:
+    case 22:
+      c = 1;
+      break;
+    case 23:
+    case 24:
+      c = 2;
+      break;
+    case 25:
+      c = fort::int_(projectile_az.zproj);
+      break;
+    default:
+      return 1.0;
   }
   if (e <= 0.0) return 1.0;
   const double l = std::log10(e);
