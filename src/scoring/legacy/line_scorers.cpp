@@ -3,9 +3,12 @@
 #include <algorithm>
 #include <cmath>
 #include <numbers>
+#include <vector>
 
+#include "geometry/grid_kernel.hpp"
 #include "geometry/siddon.hpp"
 #include "recio/fortran.hpp"
+#include "scoring/legacy/detector_tables.hpp"
 #include "scoring/legacy/legacy_scoring.hpp"
 
 namespace kv {
@@ -21,14 +24,97 @@ constexpr double min_extent = 1e-7;                          // box mesh: smalle
 constexpr double min_radial = 1e-8;                          // cylinder: no radial motion
 constexpr double two_pi = 2.0 * std::numbers::pi;
 
-// Plane positions and crossing parameters of the box-mesh tracer, kept out of the step path's
-// stack; the capacity is checked when the detector is read.
+// Plane positions of each box mesh, built by repeated addition of the width the first time a
+// detector is scored and again only when its box or bins change; and the crossing parameters
+// of the box-mesh tracer, kept off the step path's stack.
+struct mesh_planes {
+  double key[9] = {};  // det(1..6) and the bin counts the planes were built for
+  std::vector<double> p[3];
+  double width[3] = {};          // cm
+  double inverse_width[3] = {};  // 1/cm, for first guesses only
+};
 struct mesh_work_block {
-  double planes[3][max_mesh_planes];
+  mesh_planes planes[max_detectors];
   double axis_alpha[3][max_mesh_planes];
   double alpha[max_mesh_planes + 2];
 };
 mesh_work_block mesh_work;
+
+// Crossings closer than this in the segment parameter are one crossing.
+constexpr double merge_tol = 1e-10;
+
+const mesh_planes& planes_of(det_view det, idet_view idet, long slot) {
+  mesh_planes& m = mesh_work.planes[slot];
+  const double key[9] = {det(1),
+                         det(2),
+                         det(3),
+                         det(4),
+                         det(5),
+                         det(6),
+                         static_cast<double>(idet(1)),
+                         static_cast<double>(idet(2)),
+                         static_cast<double>(idet(3))};
+  if (std::equal(key, key + 9, m.key) && !m.p[0].empty()) return m;
+  std::copy(key, key + 9, m.key);
+  for (long a = 0; a < 3; ++a) {
+    const int32_t n = idet(a + 1);
+    const double width = (det(a + 4) - det(a + 1)) / n;
+    std::vector<double>& p = m.p[a];
+    m.width[a] = width;
+    m.inverse_width[a] = 1.0 / width;
+    p.assign(static_cast<size_t>(n) + 1, 0.0);
+    p[0] = det(a + 1);
+    for (int32_t k = 1; k <= n; ++k) p[k] = p[k - 1] + width;
+  }
+  return m;
+}
+
+// The bracketing planes of v as a bisection finds them (il = iu = 1 at or below the first,
+// n at or above the last, il = iu = k on plane k, else iu = il + 1), found from the uniform
+// width first and corrected against the stored positions.
+void bracket(const std::vector<double>& p, double inverse_width, double v, int32_t& il,
+             int32_t& iu) {
+  const auto n = static_cast<int32_t>(p.size());
+  if (v <= p[0]) {
+    il = iu = 1;
+    return;
+  }
+  if (v >= p[n - 1]) {
+    il = iu = n;
+    return;
+  }
+  const double guess = (v - p[0]) * inverse_width;
+  int32_t g = guess < 0.0 ? 0 : (guess > n - 2 ? n - 2 : static_cast<int32_t>(guess));
+  while (g > 0 && p[g] > v) --g;
+  while (g < n - 2 && p[g + 1] <= v) ++g;
+  if (p[g] == v) {
+    il = iu = g + 1;
+  } else {
+    il = g + 1;
+    iu = g + 2;
+  }
+}
+
+// The listed planes crossed between the points at amin and amax, in the order met.
+int32_t listed_crossings(double p0, double d, const std::vector<double>& planes,
+                         double inverse_width, double amin, double amax, double* out) {
+  const auto n = static_cast<int32_t>(planes.size());
+  if (d == 0.0) return 0;
+  const double* p = planes.data();
+  const double v1 = p0 + amin * d, v2 = p0 + amax * d;
+  // An axis of one bin whose stretch of the segment touches neither plane has no crossing.
+  if (n == 2 && v1 > p[0] && v1 < p[1] && v2 > p[0] && v2 < p[1]) return 0;
+  int32_t il1, iu1, il2, iu2;
+  bracket(planes, inverse_width, v1, il1, iu1);
+  bracket(planes, inverse_width, v2, il2, iu2);
+  int32_t count = 0;
+  if (d > 0.0) {
+    for (int32_t k = iu1; k <= il2 && count < n; ++k) out[count++] = (p[k - 1] - p0) / d;
+  } else {
+    for (int32_t k = il1; k >= iu2 && count < n; --k) out[count++] = (p[k - 1] - p0) / d;
+  }
+  return count;
+}
 
 // Element of bin (i, j, k) of a detector with n1 x n2 x n3 bins, or 0 outside.
 long element(long i, long j, long k, long n1, long n2, long n3) {
@@ -50,34 +136,46 @@ double azimuth(double x, double y) {
 void mshscrline(det_view det, idet_view idet, bin_view bin, const double& value,
                 const int32_t& crossing, const int32_t& per_volume) {
   const auto& s = legacy_step;
-  int32_t np[3];
-  double width[3], d[3], start[3];
+  const long slot = (det.first - &detector_tables.det(1, 1)) / det_slots;
+  const mesh_planes& m = planes_of(det, idet, slot >= 0 && slot < max_detectors ? slot : 0);
+  const double* const width = m.width;
+  double start[3];
+  kv_vect3 d;
   for (long a = 0; a < 3; ++a) {
-    const int32_t n = idet(a + 1);
-    width[a] = (det(a + 4) - det(a + 1)) / n;
-    double* p = mesh_work.planes[a];
-    p[0] = det(a + 1);
-    for (int32_t k = 1; k <= n; ++k) p[k] = p[k - 1] + width[a];
-    np[a] = n + 1;
     start[a] = s.xs(a + 1);
-    d[a] = s.xe(a + 1) - s.xs(a + 1);
-    if (std::fabs(d[a]) < min_extent) d[a] = fort::sign(min_extent, d[a]);
+    double& da = axis_of(d, static_cast<int>(a));
+    da = s.xe(a + 1) - s.xs(a + 1);
+    if (std::fabs(da) < min_extent) da = fort::sign(min_extent, da);
   }
-  int32_t nmax = max_mesh_planes + 2, na = 0, nax = 0, nay = 0, naz = 0;
-  double* const alpha = mesh_work.alpha;
-  if (!siddonxyz(start[0], d[0], start[1], d[1], start[2], d[2], np[0], mesh_work.planes[0], np[1],
-                 mesh_work.planes[1], np[2], mesh_work.planes[2], nmax, nax,
-                 mesh_work.axis_alpha[0], nay, mesh_work.axis_alpha[1], naz,
-                 mesh_work.axis_alpha[2], na, alpha))
+  // The box, its entry and exit, then every plane crossing between them (a Siddon trace).
+  double amin, amax;
+  if (!clip_to_box({start[0], start[1], start[2]}, d,
+                   {m.p[0].front(), m.p[1].front(), m.p[2].front()},
+                   {m.p[0].back(), m.p[1].back(), m.p[2].back()}, 0.0, amin, amax))
     return;
+  double* const alpha = mesh_work.alpha;
+  alpha[0] = amin;
+  alpha[1] = amax;
+  int64_t na = 2;
+  for (int a = 0; a < 3; ++a) {
+    double* list = mesh_work.axis_alpha[a];
+    const int32_t count =
+        listed_crossings(start[a], axis_of(d, a), m.p[a], m.inverse_width[a], amin, amax, list);
+    merge_sorted(alpha, na, list, count);
+    na += count;
+  }
+  na = drop_near_duplicates(alpha, na, merge_tol);
   if (na <= 1) return;
   const double v = per_volume ? value / (width[0] * width[1] * width[2]) : value;
   const long n1 = idet(1), n2 = idet(2), n3 = idet(3);
-  for (int32_t q = 0; q + 1 < na; ++q) {
+  for (int64_t q = 0; q + 1 < na; ++q) {
     const double mid = 0.5 * (alpha[q] + alpha[q + 1]);
     long ijk[3];
+    // Along an axis of one bin every point between the entry and the exit is in it.
     for (int a = 0; a < 3; ++a)
-      ijk[a] = fort::int_((start[a] + mid * d[a] - det(a + 1)) / width[a]) + 1;
+      ijk[a] = idet(a + 1) == 1
+                   ? 1
+                   : fort::int_((start[a] + mid * axis_of(d, a) - det(a + 1)) / width[a]) + 1;
     add(bin, element(ijk[0], ijk[1], ijk[2], n1, n2, n3),
         crossing ? v : (alpha[q + 1] - alpha[q]) * v);
   }

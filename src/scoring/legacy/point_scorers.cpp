@@ -171,9 +171,15 @@ void check_detector_scoring(long n, const std::string& where) {
   }
   if (t.idet(5, n) == score_type::none) return;
   const long n1 = t.idet(1, n), n2 = t.idet(2, n), n3 = t.idet(3, n);
-  if ((kind == "MSH" || kind == "DMSH") && n1 + n2 + n3 + 3 > max_mesh_planes)
-    refuse("has " + std::to_string(n1 + n2 + n3 + 3) + " bin planes; at most " +
-           std::to_string(max_mesh_planes) + " can be scored.");
+  if (kind == "MSH" || kind == "DMSH") {
+    if (n1 + n2 + n3 + 3 > max_mesh_planes)
+      refuse("has " + std::to_string(n1 + n2 + n3 + 3) + " bin planes; at most " +
+             std::to_string(max_mesh_planes) + " can be scored.");
+    for (long a = 1; a <= 3; ++a)
+      if (!(t.det(a + 3, n) > t.det(a, n)))
+        refuse("has its upper corner not above its lower corner along axis " + std::to_string(a) +
+               ".");
+  }
   if (kind == "CYL" || kind == "DCYL") {
     if (2 * n1 + n3 + 1 > max_mesh_planes)
       refuse("has " + std::to_string(2 * n1 + n3 + 1) + " ring and slice crossings; at most " +

@@ -40,8 +40,8 @@ struct detector_kind {
   bool depth_window;  // DMSHZ and DCYLZ: the differential window also bounds Tmid
 };
 
-detector_kind kind_of(long n) {
-  const std::string_view k = field_text(detector_tables.geotyp(n));
+detector_kind decode_kind(const geotyp_text& text) {
+  const std::string_view k = field_text(text);
   const bool d = !k.empty() && k[0] == 'D';
   const std::string_view base = d ? k.substr(1) : k;
   detector_kind r{geo::unknown, d, d && (base == "MSHZ" || base == "CYLZ")};
@@ -62,6 +62,25 @@ detector_kind kind_of(long n) {
   else if (!d && k == "GEOMAP")
     r.g = geo::geomap;
   return r;
+}
+
+// The kind of each detector, decoded again only when its keyword changes.
+struct kind_cache_entry {
+  geotyp_text text{};
+  detector_kind kind{geo::unknown, false, false};
+  bool filled = false;
+};
+kind_cache_entry kind_cache[max_detectors + 1];
+
+detector_kind kind_of(long n) {
+  kind_cache_entry& c = kind_cache[n];
+  const geotyp_text& text = detector_tables.geotyp(n);
+  if (!c.filled || c.text != text) {
+    c.text = text;
+    c.kind = decode_kind(text);
+    c.filled = true;
+  }
+  return c.kind;
 }
 
 bool charged(int32_t jpart) {
@@ -100,6 +119,9 @@ struct fragment_in_hand {
   double weight = 0.0;
 };
 fragment_in_hand fragment;
+
+// The identity of the particle of the prepared step.
+traced_particle moving{};
 
 bool heavy_ion_test(long n, const traced_particle& who) {
   const auto& t = detector_tables;
@@ -320,6 +342,7 @@ void prepscr(int32_t& medium, double& x, double& y, double& z, int32_t& jpart) {
   auto& s = legacy_step;
   s.medsc = medium;
   s.jpsc = jpart;
+  moving = own_identity(jpart);
   const auto& c = step_direction.cxs;
   double r;
   decarsdp({c(1), c(2), c(3)}, r, s.cts, s.sfs, s.cfs);
@@ -374,7 +397,7 @@ void scoreline(double& a, double& de, double& t, double& len, double& disp, doub
   }
   if (s.medsc >= 1 && s.medsc <= max_media)
     sv.rho = static_cast<double>(rhorel * medium_tables.rhomed(s.medsc));
-  sv.who = own_identity(s.jpsc);
+  sv.who = s.jpsc == 1 ? own_identity(1) : moving;
   const double weight = working_particle.wp(8);
 
   long offset = 1;
