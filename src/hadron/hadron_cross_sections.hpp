@@ -1,0 +1,72 @@
+// Hadron-hadron cross sections: the pair classification, tables, fits and scaling rules.
+#pragma once
+
+#include <cstdint>
+
+#include "recio/farray.hpp"
+
+namespace kv {
+
+// Class of the pair of the last smark call.
+struct pair_class_block {
+  int32_t ityp = 0;   // pair class 1..5
+  int32_t ibfst = 0;  // baryon number of the first hadron + 1
+  int32_t iqsum = 0;  // total charge
+  int32_t issum = 0;  // total strangeness
+};
+inline pair_class_block pair_class;
+
+// The three points of the current three-point interpolation.
+struct interp_points_block {
+  farray<double, 3> yint;
+  farray<double, 3> xint;
+};
+inline interp_points_block interp_points;
+
+// Words of the high-energy proton-proton fits.
+struct ppfit_state_block {
+  double oddterm = 0.0;  // mb, C-odd term before its sign
+  double rhofit = 0.0;   // real-to-imaginary ratio of the forward amplitude
+  double sigsave = 0.0;  // mb, antiproton total of the last ppelse(+-1)
+};
+inline ppfit_state_block ppfit_state;
+
+// The tables sigma(30, 21) (mb), tgrid(30, 4) (GeV) and sdgr(50, 24) (mb), set up once.
+struct hadron_xs_tables_block {
+  farray<double, 30, 21> sigma;
+  farray<double, 30, 4> tgrid;
+  farray<double, 50, 24> sdgr;
+};
+extern const hadron_xs_tables_block hadron_xs_tables;
+
+// crosec: cross section of kind 0 elastic, 1 total, 2 charge exchange, 3 annihilation (mb).
+void crosec(const int32_t& kind, const int32_t& ik1, const int32_t& ik2, const double& px1,
+            const double& py1, const double& pz1, const double& am1, const double& px2,
+            const double& py2, const double& pz2, const double& am2, double& sig,
+            const int32_t& iopt);
+// sigmat: tabulated cross section at lab kinetic energy t for reaction code icode.
+double sigmat(const double& t, const int32_t& icode, const farray<int32_t, 2>& kk);
+// crint: row j of sigma at t.
+double crint(const double& t, const int32_t& j);
+// appcri: antinucleon-nucleon answer.
+double appcri(const double& t, const int32_t& icode);
+// sbcri: hyperon-nucleon answer.
+double sbcri(const double& t, const int32_t& icode);
+// sficri: the phi meson's answer.
+double sficri(const double& t, const int32_t& icode);
+// scrik: kaon- and antikaon-nucleon fits.
+double scrik(const double& t, const int32_t& icode);
+// ppcrse: high-energy total fit at s = x (GeV^2); ks +1 pp, -1 pbar p.
+double ppcrse(const double& x, const int32_t& ks);
+// ppelse: high-energy elastic fit at s = x.
+double ppelse(const double& x, const int32_t& ks);
+// smark: classifies the pair into pair_class.
+void smark(const int32_t& k1, const int32_t& k2);
+// sinter: three-point Lagrange interpolation through interp_points at x.
+double sinter(const double& x);
+// cross: column id + 4 (j - 1) of sdgr at lab momentum p.
+double cross(const double& p, const int32_t& id, const int32_t& j);
+// crndnn: Delta N -> N N at s for total charge iq.
+double crndnn(const double& s, const int32_t& iq);
+
+}  // namespace kv
