@@ -23,14 +23,9 @@ double node(int g, int i) { return sp(cascade_egrid[g - 1][i - 1]); }
 double value(int c, int i) { return sp(cascade_sigma[c - 1][i - 1]); }
 
 double parabola(double x1, double y1, double x2, double y2, double x3, double y3, double x) {
-  const double det = (x2 - x3) * x1 * x1 + (x3 - x1) * x2 * x2 + (x1 - x2) * x3 * x3;
-  const double a = ((x2 - x3) * y1 + (x3 - x1) * y2 + (x1 - x2) * y3) / det;
-  const double b =
-      ((x3 * x3 - x2 * x2) * y1 + (x1 * x1 - x3 * x3) * y2 + (x2 * x2 - x1 * x1) * y3) / det;
-  const double c = ((x2 * x3 * x3 - x3 * x2 * x2) * y1 + (x3 * x1 * x1 - x1 * x3 * x3) * y2 +
-                    (x1 * x2 * x2 - x2 * x1 * x1) * y3) /
-                   det;
-  return a * x * x + b * x + c;
+  return y1 * (x - x2) * (x - x3) / ((x1 - x2) * (x1 - x3)) +
+         y2 * (x - x1) * (x - x3) / ((x2 - x1) * (x2 - x3)) +
+         y3 * (x - x1) * (x - x2) / ((x3 - x1) * (x3 - x2));
 }
 
 // Column of each tabulated channel code, in column order.
