@@ -17,6 +17,7 @@
 #include "media/table_lookups.hpp"
 #include "phantom_run.hpp"
 #include "run/beam_parameters.hpp"
+#include "target_only_generator.hpp"
 #include "transport/beam/beam_sampling.hpp"
 #include "transport/cutoffs.hpp"
 #include "transport/particle_tree.hpp"
@@ -239,11 +240,12 @@ TEST(StepLoopDeathTest, RestartsOfOnePrimaryAreCapped) {
   GTEST_FLAG_SET(death_test_style, "fast");
   EXPECT_EXIT(
       {
-        phantom::set_up(beam_at("JPART0 3\n", 50.0, -1.0));
+        phantom::set_up(beam_at("JPART0 7\n", 50.0, -1.0));
         kv::kv_message_set_level(2);  // errors on standard error
-        kv::gentre(1);                // a stopped negative pion is captured: a reaction
+        nuclear_test::use_target_only_events();
+        kv::gentre(1);  // a stopped antiproton is captured: a reaction
         if (kv::history_restarts.total != 0) std::exit(2);
-        kv::qgsm_event_flags.event_abort = 1;
+        kv::reaction_generator.generate = nuclear_test::abandoned_event;
         kv::gentre(2);
         std::exit(0);
       },
@@ -266,18 +268,19 @@ struct end_case {
 // How a primary ends: a fast neutron crosses vacuum, water and vacuum and leaves with its
 // energy; a neutral pion decays where it is, in one step of length 0, into two photons; a
 // stopped positive pion decays at rest into a mu+ that decays at rest in turn (two decays);
-// a stopped negative pion is captured; a stopped mu- decays.
+// a stopped antiproton is captured (on hydrogen too); a stopped mu- decays.
 TEST(StepLoop, EndStatesOfThePrimaryKinds) {
   const end_case cases[] = {
       {"JPART0 1\n", 100.0, 3, 3, 1.0 + 40.0 + 60.0, 0, {0, 0, 0, 0, 0, 0, 0}},
       {"JPART0 5\n", 100.0, 5, 1, 0.0, 1, {0, 0, 0, 0, 0, 0, 2}},
       {"JPART0 4\n", 50.0, 6, 2, -1.0, 2, {0, 1, 1, 0, 1, 1, 0}},
-      {"JPART0 3\n", 50.0, 2, 2, -1.0, 0, {0, 0, 0, 0, 0, 0, 0}},
+      {"JPART0 7\n", 50.0, 2, 2, -1.0, 0, {0, 0, 0, 0, 0, 0, 0}},
       {"JPART0 15\n", 50.0, 6, 2, -1.0, 1, {1, 0, 0, 1, 1, 0, 0}},
   };
   for (const auto& c : cases) {
     const std::string out = in_child([&] {
       phantom::set_up(beam_at(c.particle, c.t, -1.0));
+      nuclear_test::use_target_only_events();
       kv::gentre(1);
       double length = 0.0;
       int32_t records = 0;
