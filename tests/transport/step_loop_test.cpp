@@ -17,6 +17,7 @@
 #include "media/table_lookups.hpp"
 #include "phantom_run.hpp"
 #include "run/beam_parameters.hpp"
+#include "target_only_generator.hpp"
 #include "transport/beam/beam_sampling.hpp"
 #include "transport/cutoffs.hpp"
 #include "transport/particle_tree.hpp"
@@ -237,8 +238,9 @@ TEST(StepLoop, AParticleInTheUnboundedOutsideLeaves) {
   EXPECT_EQ(out, "0 3 0");
 }
 
-// A particle that needs more than 4999 steps fails: without nuclear interactions a neutron in an
-// unbounded zone of water (the outside of this world) crosses its far "boundary" again and again.
+// A particle that needs more than 4999 steps fails: a neutron in an unbounded zone of very thin
+// water (the outside of this world, 1e-12 g/cm3) crosses its far "boundary" again and again,
+// using up almost none of its optical depth.
 const char* const water_outside_geo =
     "    0    0          vacuum box in endless water\n"
     "  RPP    1     -50.0      50.0     -50.0      50.0     -10.0     100.0\n"
@@ -251,7 +253,8 @@ const char* const water_outside_geo =
 
 TEST(StepLoop, TheFiveThousandthStepFailsTheParticle) {
   const std::string out = in_child([] {
-    phantom::set_up(beam_at("JPART0 1\n", 100.0, 0.0), water_outside_geo);
+    phantom::set_up(beam_at("JPART0 1\n", 100.0, 0.0), water_outside_geo, -1,
+                    "MEDIUM 1\nSTATE 2\nRHO 1e-12\nNUCLID 1 2.0\nNUCLID 8 1.0\nEND\n");
     kv::clear();
     kv::establ();
     int32_t ntree = 1;
@@ -270,11 +273,12 @@ TEST(StepLoopDeathTest, RestartsOfOnePrimaryAreCapped) {
   GTEST_FLAG_SET(death_test_style, "fast");
   EXPECT_EXIT(
       {
-        phantom::set_up(beam_at("JPART0 3\n", 50.0, -1.0));
+        phantom::set_up(beam_at("JPART0 7\n", 50.0, -1.0));
         kv::kv_message_set_level(2);  // errors on standard error
-        kv::gentre(1);                // a stopped negative pion is captured: a reaction
+        nuclear_test::use_target_only_events();
+        kv::gentre(1);  // a stopped antiproton is captured: a reaction
         if (kv::history_restarts.total != 0) std::exit(2);
-        kv::qgsm_event_flags.event_abort = 1;
+        kv::reaction_generator.generate = nuclear_test::abandoned_event;
         kv::gentre(2);
         std::exit(0);
       },
@@ -297,18 +301,19 @@ struct end_case {
 // How a primary ends: a fast neutron crosses vacuum, water and vacuum and leaves with its
 // energy; a neutral pion decays where it is, in one step of length 0, into two photons; a
 // stopped positive pion decays at rest into a mu+ that decays at rest in turn (two decays);
-// a stopped negative pion is captured; a stopped mu- decays.
+// a stopped antiproton is captured (on hydrogen too); a stopped mu- decays.
 TEST(StepLoop, EndStatesOfThePrimaryKinds) {
   const end_case cases[] = {
       {"JPART0 1\n", 100.0, 3, 3, 1.0 + 40.0 + 60.0, 0, {0, 0, 0, 0, 0, 0, 0}},
       {"JPART0 5\n", 100.0, 5, 1, 0.0, 1, {0, 0, 0, 0, 0, 0, 2}},
       {"JPART0 4\n", 50.0, 6, 2, -1.0, 2, {0, 1, 1, 0, 1, 1, 0}},
-      {"JPART0 3\n", 50.0, 2, 2, -1.0, 0, {0, 0, 0, 0, 0, 0, 0}},
+      {"JPART0 7\n", 50.0, 2, 2, -1.0, 0, {0, 0, 0, 0, 0, 0, 0}},
       {"JPART0 15\n", 50.0, 6, 2, -1.0, 1, {1, 0, 0, 1, 1, 0, 0}},
   };
   for (const auto& c : cases) {
     const std::string out = in_child([&] {
       phantom::set_up(beam_at(c.particle, c.t, -1.0));
+      nuclear_test::use_target_only_events();
       kv::gentre(1);
       double length = 0.0;
       int32_t records = 0;
@@ -397,27 +402,6 @@ TEST(StepLoop, StepsScaleWithTheInverseDensityRatio) {
         r += buf;
       }
     }
-    return r.empty() ? std::string("ok") : r;
-  });
-  EXPECT_EQ(out, "ok");
-}
-
-// Without nuclear interactions built, an interaction point splits the step and the particle
-// flies on with a new optical depth: protons with NUCRE 1 still stop at the table range, in
-// more steps (150 MeV protons in water interact with a probability of about 17 %).
-TEST(StepLoop, InteractionPointsLetTheParticleFlyOn) {
-  const std::string out = in_child([] {
-    phantom::set_up(phantom::pencil_beam("JPART0 2\n", 150.0, 0, 0, 1));
-    const double range = kv::kv_range_wrap(150.0, 2, 1, 1, 1);
-    int32_t split = 0;
-    std::string r;
-    for (int32_t n = 1; n <= 40; ++n) {
-      kv::gentre(n);
-      if (std::fabs(kv::tree(3, 3) - range) > 1e-4 * range || kv::itree(7, 3) != 4)
-        r += "depth " + std::to_string(kv::tree(3, 3)) + "; ";
-      if (kv::stepr(2, 1) > 2.0) ++split;
-    }
-    if (split == 0 || split > 20) r += "split " + std::to_string(split);
     return r.empty() ? std::string("ok") : r;
   });
   EXPECT_EQ(out, "ok");

@@ -448,12 +448,6 @@ void range(int32_t& failed) {
       if (zone == 0 || medium == 0) break;
       continue;
     }
-    if (kstate == 0) {
-      // Nuclear interactions are not simulated: the particle draws a new optical depth at the
-      // interaction point and flies on.
-      tau = draw_tau();
-      continue;
-    }
     break;
   }
   iwp(6) = 1;

@@ -117,6 +117,12 @@ bool run_history(int32_t n, restart_reason& why) {
     }
     const int32_t end_row = tc.line2 + 1;
     int32_t kstate = itree(7, end_row);
+    // The target choice may turn the end state into an elastic scattering, a reaction, a decay
+    // at rest or, for an antiproton stopped where no nucleus is, a stop.
+    if (kstate <= 2) {
+      prepar();
+      kstate = itree(7, end_row);
+    }
     if (kstate == 7 || kstate == 3 || kstate == 4) {
       if (kstate == 7) ++tc.count_usercut;
       if (kstate == 3) ++tc.count_left;
@@ -136,12 +142,7 @@ bool run_history(int32_t n, restart_reason& why) {
       ++tc.count_decay;
       decay1();
     } else if (kstate <= 2) {
-      prepar();
-      kstate = itree(7, end_row);
-      if (kstate == 6) {
-        ++tc.count_decay;
-        decay1();
-      } else if (kstate == 2) {
+      if (kstate == 2) {
         ++tc.count_reaction;
         react(failed);
         if (qgsm_event_flags.event_abort == 1) {
