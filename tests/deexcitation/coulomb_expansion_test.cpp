@@ -46,13 +46,15 @@ TEST(CoulombExpansion, MomentumVanishesAndEnergyIsThermalPlusCoulomb) {
 }
 
 TEST(CoulombExpansion, DisnetSharesTheEnergyWithZeroTotalMomentum) {
-  const float m[5] = {0.94f * 10, 0.94f * 7, 0.94f * 5, 0.94f * 3, 0.94f * 1};
+  // Word 0 is unused: disnet reads the masses from 1.
+  const float m1[6] = {0.0f, 0.94f * 10, 0.94f * 7, 0.94f * 5, 0.94f * 3, 0.94f * 1};
+  const float* m = m1 + 1;
   for (int nd : {2, 3, 5}) {
     for (int seed = 1; seed <= 20; ++seed) {
       kvtest::reset_deex(seed);
       kv::vec3f p[6];
       const float e = 0.03f;
-      kv::disnet(nd, 1, m - 1, p, 6.0f, e);
+      kv::disnet(nd, 1, m1, p, 6.0f, e);
       double s[3] = {0, 0, 0};
       for (int i = 1; i <= nd; ++i)
         for (int j = 0; j < 3; ++j) s[j] += p[i][j];
