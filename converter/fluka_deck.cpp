@@ -32,10 +32,20 @@ constexpr std::size_t max_zone_numbers = 2 * max_zones;
 constexpr int outside_medium = 1000;
 constexpr long long black_hole = 1;
 
+// Writes the line with a plain newline: the carriage return of a CRLF line end is dropped, as
+// the deck's own lines end in "\n" alone.
 void write_line(std::FILE* out, const card_line& line) {
-  std::fwrite(line.head.data(), 1, line.head.size(), out);
-  std::fwrite(line.tail.data(), 1, line.tail.size(), out);
-  if (!line.complete) std::fputc('\n', out);
+  std::string text = line.head + line.tail;
+  if (!text.empty() && text.back() == '\n') text.pop_back();
+  if (!text.empty() && text.back() == '\r') text.pop_back();
+  text.push_back('\n');
+  std::fwrite(text.data(), 1, text.size(), out);
+}
+
+int fail_long_line(const char* name, const card_reader& reader) {
+  std::fprintf(stderr, "ERROR: %s line %d: the line is longer than %zu characters\n", name,
+               reader.line_number(), max_line_length);
+  return exit_bad_input;
 }
 
 int fail_early_end(std::FILE* in, const char* name, const card_reader& reader, const char* what) {
@@ -43,6 +53,7 @@ int fail_early_end(std::FILE* in, const char* name, const card_reader& reader, c
     std::fprintf(stderr, "ERROR: could not read file %s\n", name);
     return exit_io_error;
   }
+  if (reader.line_too_long()) return fail_long_line(name, reader);
   std::fprintf(stderr, "ERROR: %s ends after line %d, before %s\n", name, reader.line_number(),
                what);
   return exit_bad_input;
@@ -97,6 +108,7 @@ int write_fluka_deck(std::FILE* in, const char* name, std::FILE* out) {
     std::fprintf(stderr, "ERROR: could not read file %s\n", name);
     return exit_io_error;
   }
+  if (reader.line_too_long()) return fail_long_line(name, reader);
   if (list.overflow) {
     std::fprintf(stderr,
                  "ERROR: %s line %d: zone or medium number \"%s\" is one more than the %zu "
@@ -112,6 +124,22 @@ int write_fluka_deck(std::FILE* in, const char* name, std::FILE* out) {
 
   const int n = static_cast<int>(list.values.size());
   const int h = n / 2;
+  // Halving an odd count would pair every zone with the medium of its neighbour.
+  if (n % 2 != 0) {
+    std::fprintf(stderr,
+                 "ERROR: %s: the %d numbers after the zone cards cannot be as many zone "
+                 "numbers as medium numbers\n",
+                 name, n);
+    return exit_bad_input;
+  }
+  for (int k = 0; k < h; ++k) {
+    const int medium = list.values[k + h];
+    if (medium < 1 || medium > outside_medium) {
+      std::fprintf(stderr, "ERROR: %s: medium number %d of zone %d is not within 1 to %d\n", name,
+                   medium, list.values[k], outside_medium);
+      return exit_bad_input;
+    }
+  }
   std::printf("got %i zones  - %i\n", n, h);
 
   std::fputs(ruler, out);

@@ -9,7 +9,7 @@ constexpr const char* converter_version = "1.1";
 
 // Exit statuses of the converter besides 0.
 constexpr int exit_bad_input = 65;  // the geometry file ends early or holds too many zones
-constexpr int exit_io_error = 74;   // a read or write failed after the files were opened
+constexpr int exit_io_error = 74;   // input not a regular file, or a read or write failed
 constexpr int exit_no_file = 255;   // the input or the output file cannot be opened
 
 // Converts the open geometry file in (called name in messages) into the deck written to out and

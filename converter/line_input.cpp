@@ -68,6 +68,10 @@ bool card_reader::next(card_line& line) {
   for (;;) {
     got = mygetline(file_, buf, line_limit);
     line.tail.append(buf, got == -1 ? std::strlen(buf) : static_cast<std::size_t>(got));
+    if (line.head.size() + line.tail.size() > max_line_length + 1) {
+      too_long_ = true;
+      return false;
+    }
     if (got == -1) return true;
     if (line.tail.back() == '\n') {
       line.complete = true;
@@ -103,11 +107,17 @@ bool parse_decimal(const std::string& item, int& value) {
   return true;
 }
 
-bool read_whole_line(std::FILE* file, std::string& text) {
+// Reads one line without its newline; false at the end of the file, and false with too_long set
+// for a line of more than max_line_length characters.
+bool read_whole_line(std::FILE* file, std::string& text, bool& too_long) {
   text.clear();
   int c;
   while ((c = std::fgetc(file)) != EOF) {
     if (c == '\n') return true;
+    if (text.size() == max_line_length) {
+      too_long = true;
+      return false;
+    }
     text.push_back(static_cast<char>(c));
   }
   return !text.empty();
@@ -118,7 +128,7 @@ bool read_whole_line(std::FILE* file, std::string& text) {
 card_reader::integer_list card_reader::read_integers(std::size_t capacity) {
   integer_list list;
   std::string text;
-  while (read_whole_line(file_, text)) {
+  while (read_whole_line(file_, text, too_long_)) {
     ++line_number_;
     if (!text.empty() && (text[0] == '*' || text[0] == '<')) continue;
     std::size_t pos = 0;
@@ -139,6 +149,7 @@ card_reader::integer_list card_reader::read_integers(std::size_t capacity) {
       list.values.push_back(value);
     }
   }
+  if (too_long_) ++line_number_;  // the refused line counts
   return list;
 }
 

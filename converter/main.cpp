@@ -28,12 +28,18 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "ERROR: could not find file %s\n", name);
     return kv::exit_no_file;
   }
+  // A device or a pipe may never end.
+  struct stat in_stat {};
+  if (fstat(fileno(in), &in_stat) != 0 || !S_ISREG(in_stat.st_mode)) {
+    std::fprintf(stderr, "ERROR: %s is not a regular file\n", name);
+    std::fclose(in);
+    return kv::exit_io_error;
+  }
   // Opening the deck truncates it: refuse a geometry file that is the deck itself, which would
   // otherwise be destroyed before it is read.
-  struct stat in_stat {};
   struct stat out_stat {};
-  if (fstat(fileno(in), &in_stat) == 0 && stat("output.inp", &out_stat) == 0 &&
-      in_stat.st_dev == out_stat.st_dev && in_stat.st_ino == out_stat.st_ino) {
+  if (stat("output.inp", &out_stat) == 0 && in_stat.st_dev == out_stat.st_dev &&
+      in_stat.st_ino == out_stat.st_ino) {
     std::fprintf(stderr, "ERROR: input file %s is the output file output.inp\n", name);
     std::fclose(in);
     return kv::exit_no_file;

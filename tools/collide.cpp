@@ -11,7 +11,7 @@
 #include <cstring>
 #include <map>
 
-#include "hadron/collision_driver.hpp"
+#include "hadron/collision_entry.hpp"
 #include "hadron/collision_words.hpp"
 #include "hadron/decays.hpp"
 #include "hadron/hadron_codes.hpp"

@@ -1,7 +1,10 @@
 #include "geometry/ct_volume.hpp"
 
+#include <sys/stat.h>
+
 #include <bit>
 #include <cerrno>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -37,8 +40,8 @@ struct header_line {
   long line;
   std::string value;  // rest of the line after the key's length
 
-  [[noreturn]] void bad(const char* what) const {
-    kv_error(ex::dataerr, "CT header %s, line %ld: %s '%s'\n", file.c_str(), line, what,
+  [[noreturn]] void bad(const char* what, int status = ex::dataerr) const {
+    kv_error(status, "CT header %s, line %ld: %s '%s'\n", file.c_str(), line, what,
              trim(value).c_str());
   }
   std::string word() const {
@@ -69,32 +72,64 @@ struct header_line {
   }
 };
 
+// A device or a pipe may never end: both CT files must be regular files.
+void must_be_regular(const std::string& name) {
+  struct stat st;
+  if (::stat(name.c_str(), &st) == 0 && !S_ISREG(st.st_mode))
+    kv_error(ex::ioerr, "CT file %s is not a regular file\n", name.c_str());
+}
+
+// Reads one header line without its newline, keeping at most its first 1024 characters; false
+// at the end of the file.
+bool header_line_text(std::istream& in, std::string& text) {
+  constexpr std::size_t kept = 1024;
+  text.clear();
+  bool any = false;
+  for (int c; (c = in.get()) != std::char_traits<char>::eof();) {
+    any = true;
+    if (c == '\n') return true;
+    if (text.size() < kept) text.push_back(static_cast<char>(c));
+  }
+  return any;
+}
+
+// The voxel size must be a positive finite length.
+double voxel_size(const header_line& v) {
+  const double x = v.real();
+  if (!(x > 0.0 && std::isfinite(x))) v.bad("voxel size is not a positive number");
+  return x;
+}
+
+// byte_order names: "aix" stores the most significant byte first, "vms" (and "x86") the least.
+bool known_byte_order(const std::string& w) { return w == "aix" || w == "vms" || w == "x86"; }
+
 void read_header(const std::string& name) {
+  must_be_regular(name);
   std::ifstream in(name);
   if (!in) kv_error(ex::ioerr, "File not found %s\n", name.c_str());
   auto& h = ct_header;
   std::string text;
   long line = 0;
-  while (std::getline(in, text)) {
+  while (header_line_text(in, text)) {
     ++line;
-    if (text.size() > 1024) text.resize(1024);
     const auto a = text.find_first_not_of(" \t\r");
     if (a == std::string::npos) continue;
     const std::string key = text.substr(a, text.find_first_of(" \t\r", a) - a);
     if (key.size() >= 1023) continue;
     const header_line v{name, line, text.substr(std::min(key.size(), text.size()))};
-    if (key == "byte_order")
+    if (key == "byte_order") {
+      if (!known_byte_order(v.word())) v.bad("byte_order is not aix, vms or x86", ex::config);
       set_text(h.ctbtorder, v.word());
-    else if (key == "data_type")
+    } else if (key == "data_type")
       set_text(h.ctdttype, v.word());
     else if (key == "patient_name")
       set_text(h.ctbtname, v.word());
     else if (key == "primary_view")
       set_text(h.ctprimview, v.word());
     else if (key == "pixel_size")
-      h.ctpxsize = v.real();
+      h.ctpxsize = voxel_size(v);
     else if (key == "slice_distance")
-      h.ctsldist = v.real();
+      h.ctsldist = voxel_size(v);
     else if (key == "num_bytes")
       h.ctnbytes = v.integer();
     else if (key == "slice_dimension")
@@ -186,9 +221,24 @@ void ctread(const char* name, int32_t& len) {
 
   const std::string ctx = base + ".ctx";
   kv_console("  Reading %s\n", ctx.c_str());
+  must_be_regular(ctx);
   std::FILE* f = std::fopen(ctx.c_str(), "rb");
   if (f == nullptr) kv_error(ex::ioerr, "File not found %s\n", ctx.c_str());
   const size_t n = static_cast<size_t>(h.ctdimx) * h.ctdimy * h.ctdimz;
+  // The cube's size is checked before anything is allocated: a header alone could otherwise ask
+  // for gigabytes.
+  struct stat st;
+  const size_t want = 2 * n;
+  const size_t have = fstat(fileno(f), &st) == 0 ? static_cast<size_t>(st.st_size) : 0;
+  if (have < want) {
+    std::fclose(f);
+    kv_error(ex::ioerr, "CT cube %s holds %zu bytes, but the header %s asks for %zu\n", ctx.c_str(),
+             have, hed.c_str(), want);
+  }
+  if (have > want)
+    kv_warning(
+        "CT cube %s holds %zu bytes, more than the %zu of its header; the rest is not read\n",
+        ctx.c_str(), have, want);
   std::vector<unsigned char> raw;
   try {
     raw.resize(2 * n);

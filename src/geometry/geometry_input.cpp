@@ -47,7 +47,10 @@ struct geo_card_lines {
  private:
   std::string read() {
     std::string text;
-    if (!read_line(unit_geo, text).ok()) {
+    const io_status st = read_line(unit_geo, text);
+    if (!st.ok()) {
+      if (!st.eof())
+        kv_error(ex::dataerr, "%s line %ld: %s\n", file.c_str(), line + 1, st.message.c_str());
       at_end = true;
       return std::string();
     }

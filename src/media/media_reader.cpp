@@ -7,6 +7,7 @@
 #include <cstring>
 #include <string>
 #include <string_view>
+#include <type_traits>
 
 #include "media/element_data.hpp"
 #include "media/media_setup.hpp"
@@ -40,13 +41,32 @@ struct reader_state {
 
 reader_state rs;
 
-[[noreturn]] void fail(std::string_view text) { kv_err(text, ex::config); }
-
-[[noreturn]] void fail_here(const std::string& what) {
+[[noreturn]] void fail_here(const std::string& what, int status = ex::config) {
   char buf[message_buffer_size];
   std::snprintf(buf, sizeof buf, " Error in mat.dat (%s), line %ld, keyword %s: %s",
                 rs.path.c_str(), rs.line, rs.keyword.c_str(), what.c_str());
-  fail(buf);
+  kv_err(buf, status);
+}
+
+// The reader's own error texts, placed at the card being read.
+[[noreturn]] void fail(std::string_view text) {
+  const std::size_t a = text.find_first_not_of(' ');
+  fail_here(std::string(a == std::string_view::npos ? text : text.substr(a)));
+}
+
+// A card's value holds exactly n blank-separated numbers: list-directed reading would take
+// "1,5" as 1 (a comma separates values) and drop any words after the numbers.
+void only_numbers(std::string_view text, std::size_t n) {
+  std::size_t words = 0;
+  for (std::size_t p = text.find_first_not_of(" \t"); p != std::string_view::npos;
+       p = text.find_first_not_of(" \t", p)) {
+    const std::size_t end = std::min(text.find_first_of(" \t", p), text.size());
+    const std::string_view w = text.substr(p, end - p);
+    if (++words > n || w.find_first_of(",/*'\"") != std::string_view::npos)
+      fail_here("not a number followed by blanks: '" + std::string(w.substr(0, 40)) + "'",
+                ex::dataerr);
+    p = end;
+  }
 }
 
 // Reads the card's values; a value that is missing or of the wrong type is an error.
@@ -57,6 +77,11 @@ void read_values(std::string_view text, Args&... vars) {
     std::string what = st.eof() ? "value missing" : "value cannot be read";
     if (!st.value.empty()) what += ": '" + st.value + "'";
     fail_here(what);
+  }
+  if constexpr ((std::is_arithmetic_v<Args> && ...)) {
+    only_numbers(text, sizeof...(Args));
+    auto finite = [](auto x) { return std::isfinite(static_cast<double>(x)); };
+    if (!(finite(vars) && ...)) fail_here("value is not a finite number");
   }
 }
 
@@ -118,12 +143,16 @@ void key_rho(std::string_view v) {
   float r = 0;
   read_values(v, r);
   // A density of 0 would divide by zero in the concentrations; it is refused with the rest.
-  if (r <= 0.0f)
+  if (!(r > 0.0f))
     fail(recio::free_list()
              .t("Invalid RHO specified:")
              .r(r)
              .t(" in medium")
              .i(medium_tables.nummed));
+  // Radiation lengths and ranges divide by the density, stopping powers multiply by it: outside
+  // these bounds (far beyond any matter) the tables would overflow single precision.
+  if (r < 1e-20f || r > 1e20f)
+    fail_here("density " + std::to_string(r) + " g/cm3 is outside 1e-20 to 1e20");
   rs.rho = r;
   if (r > 1e9f) {
     kv_info(recio::free_list()
@@ -169,7 +198,7 @@ void key_amass(std::string_view v) {
   need_element();
   float a = 0;
   read_values(v, a);
-  if (a < 1.0f || a > 300.0f) fail(" AMASS out of bounds.");
+  if (!(a >= 1.0f && a <= 300.0f)) fail(" AMASS out of bounds.");
   medium_tables.elmix(5, rs.k, medium_tables.nummed) = a;
 }
 
@@ -178,7 +207,7 @@ void key_ivalue(std::string_view v) {
   float iv = 0;
   read_values(v, iv);
   // An I-value of 0 would give log(0) in the mean excitation energy: refused.
-  if (iv <= 0.0f || iv > 1000.0f)
+  if (!(iv > 0.0f && iv <= 1000.0f))
     fail(recio::free_list()
              .t("IVALUE out of bounds.")
              .r(iv)
@@ -225,6 +254,7 @@ void key_loaddedx(std::string_view v) {
   int32_t id = icru_dedx(m);
   recio::io_status st = recio::read_list(v, id);
   if (!st.ok() && !st.eof()) fail_here("value cannot be read: '" + st.value + "'");
+  only_numbers(v, 1);
   icru_dedx(m) = id;
   if (rs.icru != 0) {
     icru_dedx(m) = rs.icru;
@@ -356,6 +386,9 @@ void inmacr2() {
       key_voxmed();
     else if (w == "END")
       key_end();
+    else
+      kv_warn(" Warning in mat.dat (" + rs.path + "), line " + std::to_string(rs.line) +
+              ": unknown keyword " + w + ", the card is ignored.");
   }
   // A medium left without END would keep its raw numbers of atoms as concentrations.
   if (rs.in_medium && medium_tables.medium_scratch == 0) {

@@ -85,6 +85,17 @@ double initmol(const int32_t& medium) {
   }
   for (int32_t i = 1; i <= n; ++i)
     st.mol_w(i) = sum > 0.0 ? double(medium_tables.elmix(2, i, medium)) * st.mol_a(i) / sum : 0.0;
+  // The sums of the medium that do not depend on the energy, once per step instead of once per
+  // piece.
+  double zs = 0.0, ze = 0.0;
+  for (int32_t i = 1; i <= n; ++i) {
+    const double z = st.mol_z(i);
+    const double h = st.mol_w(i) / st.mol_a(i) * z * (z + 1.0);
+    zs += h;
+    ze -= double(mol_two_thirds) * h * std::log(z);
+  }
+  st.mol_zs = zs;
+  st.mol_ze = ze;
   // The scattering constants use the local density, consistent with path lengths measured at
   // that density (CT voxels).
   st.mol_rho = st.rho;
@@ -99,12 +110,11 @@ double moliere(const double& t, const double& s, double& cth) {
   st.mol_e = m + ttot;
   const double beta2 = (2.0 * m + ttot) * ttot / (st.mol_e * st.mol_e);
   const double c = mol_screening * st.mol_z2 / beta2;
-  double zs = 0.0, ze = 0.0, zx = 0.0;
+  const double zs = st.mol_zs, ze = st.mol_ze;
+  double zx = 0.0;
   for (int32_t i = 1; i <= st.mol_n; ++i) {
     const double z = st.mol_z(i);
     const double h = st.mol_w(i) / st.mol_a(i) * z * (z + 1.0);
-    zs += h;
-    ze -= double(mol_two_thirds) * h * std::log(z);
     zx += h * std::log(1.0 + c * z * z);
   }
   if (!(zs > 0.0) || !(st.mol_rho > 0.0)) {

@@ -42,6 +42,10 @@ struct ion_list_block {
 };
 extern const ion_list_block ion_list;
 
+// The node j of the energy grid with tr(j) < x <= tr(j + 1) (1 for x up to tr(2), 431 above
+// the grid), computed from the grid's uniform segments: what a bisection of tr gives.
+int32_t tr_node_below(const double& x);
+
 // Range (cm) and optical depth between total kinetic energies t1 and t2.
 double rt1t2(const int32_t& jpart, const int32_t& m, const double& t1, const double& t2);
 double opt1t2(const int32_t& jpart, const int32_t& m, const double& t1, const double& t2);

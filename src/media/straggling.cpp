@@ -29,15 +29,9 @@ constexpr double xi_factor = 0.1536;
 constexpr double highland_mev = 20.0;
 constexpr double highland_log_factor = 0.1111111;
 
-double range_at(double e) {
-  auto& st = straggling_state;
-  return fquint(e, &st.energy_copy(1), &st.range_copy(1), st.ncopy);
-}
-
-double energy_at(double r) {
-  auto& st = straggling_state;
-  return fquint(r, &st.range_copy(1), &st.energy_copy(1), st.ncopy);
-}
+// Range (cm at the local density) at energy e, and energy at range r.
+double range_at(double e) { return energy2r(e); }
+double energy_at(double r) { return range2e(r); }
 
 void log_formatted(const std::string& text) { kv_log(text); }
 
@@ -54,9 +48,31 @@ void set_result(int32_t kstrag, double tstep, const kv_vect3& end, double cth, d
   o.dispv(3) = cph;
 }
 
-// The piece ending at p; p is a copy because the hook takes its arguments by reference.
-void score_piece(double n, double de, double t, double len, double d, kv_vect3 p) {
-  kv_score_step_f(n, de, t, len, d, p.x, p.y, p.z);
+// The pieces of the last trial run, so that a real run that would repeat it piece by piece
+// can hand them to the scoring without computing them again.
+struct piece_record {
+  double n, de, t, len, d;
+  kv_vect3 p;
+};
+constexpr int max_logged_pieces = 4096;
+struct trial_log {
+  piece_record piece[max_logged_pieces];
+  int count = 0;
+  bool complete = false;  // every piece of the run is logged and the run stopped
+  double distance = 0.0;  // cm, the distance of the run
+};
+trial_log trial;
+
+// The piece ending at p; p is a copy because the hook takes its arguments by reference. A trial
+// run (score 0) logs the piece instead.
+void score_piece(int32_t score, double n, double de, double t, double len, double d, kv_vect3 p) {
+  if (score == 1) {
+    kv_score_step_f(n, de, t, len, d, p.x, p.y, p.z);
+  } else if (trial.count < max_logged_pieces) {
+    trial.piece[trial.count++] = {n, de, t, len, d, p};
+  } else {
+    trial.complete = false;
+  }
 }
 
 // Gaussian energy loss: repeat until the energy at the end lies in (0, t).
@@ -153,13 +169,9 @@ double prepstr(const int32_t& jpart, const double& t, const int32_t& medium) {
   st.mass = rmass(jpart);
   st.charge = rcharge(jpart);
   // Ranges at the local density: the tables hold cm at the nominal density, and the step's
-  // distance is a geometric length.
-  const double scale = matter ? 1.0 / double(q) : 1.0;
-  const int32_t row = particle_codes.lpartz(jpart);
-  for (int32_t j = 1; j <= st.ncopy; ++j) {
-    st.energy_copy(j) = ranmac.tr(j);
-    st.range_copy(j) = ranmac.ranmac(j, row, medium) * scale;
-  }
+  // distance is a geometric length; the looked-up value is scaled.
+  st.range_scale = matter ? 1.0 / double(q) : 1.0;
+  st.range_column = &ranmac.ranmac(1, particle_codes.lpartz(jpart), medium);
   return initmol(medium);
 }
 
@@ -315,12 +327,18 @@ void subrotdp(const double& cth0, const double& sph0, const double& cph0, const 
 void stragl(const double& tcut, const double& s, const int32_t& score) {
   const auto& st = straggling_state;
   const double t0 = st.t0;
+  if (score == 0) {
+    trial.count = 0;
+    trial.complete = true;
+    trial.distance = s;
+  }
   if (tcut >= t0) {
     set_result(4, t0, {0, 0, 0}, 1, 0, 1);
     return;
   }
   if (s <= 0.0) {
     set_result(3, t0, {0, 0, 0}, 1, 0, 1);
+    trial.complete = false;
     return;
   }
   const double n = nucleon_count(st.jpart);
@@ -362,7 +380,8 @@ void stragl(const double& tcut, const double& s, const int32_t& score) {
       double nc, ns, nk, nst;
       subrotdp(cth, sph, cph, dc, ds, dk, nc, ns, nk, nst);
       set_result(3, tend, {ex, ey, s}, nc, ns, nk);
-      if (score == 1) score_piece(n, t - tend, t, drp, s, {ex, ey, s});
+      trial.complete = false;
+      score_piece(score, n, t - tend, t, drp, s, {ex, ey, s});
       return;
     }
     const double de = t - t1;
@@ -376,7 +395,7 @@ void stragl(const double& tcut, const double& s, const int32_t& score) {
     sph = ns;
     cph = nk;
     sth = nst;
-    if (score == 1) score_piece(n, t - tend, t, dr, pz, {px, py, pz});
+    score_piece(score, n, t - tend, t, dr, pz, {px, py, pz});
     t = tend;
   }
   // Last part, without straggling or scattering: the residual range.
@@ -385,13 +404,23 @@ void stragl(const double& tcut, const double& s, const int32_t& score) {
   const double ze = pz + cth * r;
   if (ze < s) {
     set_result(4, tcut, {px, py, ze}, cth, sph, cph);
-    if (score == 1) score_piece(n, t, t, r, ze, {px, py, ze});
+    score_piece(score, n, t, t, r, ze, {px, py, ze});
     return;
   }
   const double rleft = (ze - s) / cth;
   const double tstep = std::max(tcut, energy_at(rleft));
   set_result(3, tstep, {px, py, s}, cth, sph, cph);
-  if (score == 1) score_piece(n, t - tstep, t, r - rleft, s, {px, py, s});
+  trial.complete = false;
+  score_piece(score, n, t - tstep, t, r - rleft, s, {px, py, s});
+}
+
+bool stragl_replay(const double& s) {
+  if (!trial.complete || step_straggling.kstrag != 4 || !(s >= trial.distance)) return false;
+  for (int i = 0; i < trial.count; ++i) {
+    const piece_record& r = trial.piece[i];
+    score_piece(1, r.n, r.de, r.t, r.len, r.d, r.p);
+  }
+  return true;
 }
 
 double muldi1() {

@@ -24,11 +24,13 @@ struct straggling_state_block {
   int32_t mol_n;                              // elements
   double mol_rho;                             // g/cm3, density of the scattering constants
   double mol_z2;                              // charge squared
+  double mol_zs;                              // sum of w Z (Z + 1) / A over the elements
+  double mol_ze;                              // minus 2/3 of the same sum weighted with ln Z
   double mol_e;                               // MeV, total energy of the last piece
   double mol_chicc;
-  double mol_z2s;                          // z^2 times the piece length
-  farray<double, grid_nodes> energy_copy;  // MeV per nucleon, the grid tr
-  farray<double, grid_nodes> range_copy;   // cm at the local density
+  double mol_z2s;                        // z^2 times the piece length
+  const double* range_column = nullptr;  // cm at the nominal density, on the grid tr
+  double range_scale = 1.0;              // nominal to local range: 1 / density ratio
   int32_t ncopy = static_cast<int32_t>(grid_nodes);
   double sum_na;  // sum of n_i A_i
   double sum_nz;  // sum of n_i Z_i
@@ -76,6 +78,11 @@ double prepstr(const int32_t& jpart, const double& t, const int32_t& medium);
 // Energy loss with straggling and scattering over the distance s down to tcut, piece by piece;
 // result in step_straggling; score 1 hands each piece to the step-scoring hook (0 trial run).
 void stragl(const double& tcut, const double& s, const int32_t& score);
+// The real run over the distance s after a trial run that stopped the particle within a
+// distance no longer than s: both draw the same numbers and give the same pieces, so the trial's
+// result stands and its logged pieces go to the step-scoring hook. False (nothing done) when
+// the real run must be computed.
+bool stragl_replay(const double& s);
 // cxs composed with the chord direction of defl into cxm; returns its cos theta.
 double muldi1();
 // cxs composed with the final direction dispv into cxe; returns its cos theta.

@@ -73,6 +73,18 @@ void serch3(const double& x, const float* are, const int32_t& n1, const int32_t&
   bisect(x, are + (std::size_t(k - 1) * n2 + (j - 1)) * n1, n1, klo, khi);
 }
 
+namespace {
+
+// The quadratic through nodes i, i + 1, i + 2 of (rx, ry), at x.
+inline double lagrange3(const double& x, const double* rx, const double* ry, int32_t i) {
+  const double x1 = rx[i - 1], x2 = rx[i], x3 = rx[i + 1];
+  return ry[i - 1] * (x - x2) * (x - x3) / ((x1 - x2) * (x1 - x3)) +
+         ry[i] * (x - x1) * (x - x3) / ((x2 - x1) * (x2 - x3)) +
+         ry[i + 1] * (x - x1) * (x - x2) / ((x3 - x1) * (x3 - x2));
+}
+
+}  // namespace
+
 double fquint(const double& x, const double* rx, const double* ry, const int32_t& n) {
   int32_t i;
   if (x <= rx[0]) {
@@ -83,10 +95,21 @@ double fquint(const double& x, const double* rx, const double* ry, const int32_t
     int32_t khi;
     bisect(x, rx, n, i, khi);
   }
-  const double x1 = rx[i - 1], x2 = rx[i], x3 = rx[i + 1];
-  return ry[i - 1] * (x - x2) * (x - x3) / ((x1 - x2) * (x1 - x3)) +
-         ry[i] * (x - x1) * (x - x3) / ((x2 - x1) * (x2 - x3)) +
-         ry[i + 1] * (x - x1) * (x - x2) / ((x3 - x1) * (x3 - x2));
+  return lagrange3(x, rx, ry, i);
+}
+
+double fquint_tr(const double& x, const double* ry) {
+  constexpr int32_t n = static_cast<int32_t>(grid_nodes);
+  const double* rx = &ranmac.tr(1);
+  int32_t i;
+  if (x <= rx[0]) {
+    i = 1;
+  } else if (x >= rx[n - 2]) {
+    i = n - 2;
+  } else {
+    i = tr_node_below(x);
+  }
+  return lagrange3(x, rx, ry, i);
 }
 
 double kv_mdedx_wrap(const double& e, const int32_t& jpart, const int32_t& medium, const int32_t& z,
@@ -105,13 +128,13 @@ double kv_range_wrap(const double& e, const int32_t& jpart, const int32_t& mediu
 }
 
 double range2e(const double& r) {
-  return fquint(r, &straggling_state.range_copy(1), &straggling_state.energy_copy(1),
-                straggling_state.ncopy);
+  const auto& st = straggling_state;
+  return fquint(r / st.range_scale, st.range_column, &ranmac.tr(1), st.ncopy);
 }
 
 double energy2r(const double& t) {
-  return fquint(t, &straggling_state.energy_copy(1), &straggling_state.range_copy(1),
-                straggling_state.ncopy);
+  const auto& st = straggling_state;
+  return fquint_tr(t, st.range_column) * st.range_scale;
 }
 
 }  // namespace kv

@@ -16,6 +16,9 @@ void serch3(const double& x, const float* are, const int32_t& n1, const int32_t&
 // Value at x of the quadratic through three consecutive nodes of (rx, ry), n >= 3.
 double fquint(const double& x, const double* rx, const double* ry, const int32_t& n);
 
+// fquint on the energy grid tr (432 nodes) as abscissae, its node found without a search.
+double fquint_tr(const double& x, const double* ry);
+
 // Mass stopping power (MeV cm2/g) and range (cm at rhomed) of a particle of kinetic energy e
 // (MeV; MeV per nucleon times a for kinds above 20) in a medium; z and a of an ion.
 double kv_mdedx_wrap(const double& e, const int32_t& jpart, const int32_t& medium, const int32_t& z,
@@ -23,7 +26,7 @@ double kv_mdedx_wrap(const double& e, const int32_t& jpart, const int32_t& mediu
 double kv_range_wrap(const double& e, const int32_t& jpart, const int32_t& medium, const int32_t& z,
                      const int32_t& a);
 
-// Energy per nucleon for a range, and range for an energy, on the straggling table copy.
+// Energy per nucleon for a range, and range for an energy, in the straggling's range column.
 double range2e(const double& r);
 double energy2r(const double& t);
 

@@ -4,17 +4,6 @@
 
 namespace kv {
 
-// placeholder until the cascade is built: no attempt excites the target, so the reaction fails.
-void cascan(int32_t& ntrans, const double&, const double&, int32_t& mv, int32_t& ircas,
-            int32_t& iret) {
-  ntrans = 0;
-  mv = 0;
-  ircas = 0;
-  iret = 1;
-}
-void ghelp(const double&, const double&, double&, const double&, const double&, double&, double&) {
-}  // placeholder until the cascade is built
-
 // placeholder until the hadron-nucleon path is built: the collision is abandoned.
 void cnorxh(particle_record&, code_record&, particle_record&, code_record&) {}
 void orxh1(particle_record&, code_record&, particle_record&, code_record&) {}

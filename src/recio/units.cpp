@@ -121,6 +121,11 @@ bool file_exists(const std::string& path) {
   return ::stat(path.c_str(), &st) == 0;
 }
 
+bool is_regular_file(const std::string& path) {
+  struct stat st;
+  return ::stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode);
+}
+
 io_status open_unit(int unit, const std::string& path, const open_options& o) {
   if (unit_is_open(unit)) {
     io_status st = close_unit(unit);
@@ -149,6 +154,9 @@ io_status open_unit(int unit, const std::string& path, const open_options& o) {
     case file_status::unknown:
       if (o.status == file_status::old && !exists)
         return io_error(io_code::open_failed, "file \"" + path + "\" does not exist", path);
+      // An input that is a device or a pipe may never end.
+      if (o.status == file_status::old && !is_regular_file(path))
+        return io_error(io_code::open_failed, "\"" + path + "\" is not a regular file", path);
       if (o.read_only) {
         try_open("r");
         u.writable = false;
@@ -299,6 +307,15 @@ io_status read_line(int unit, std::string& line) {
   while ((c = std::getc(u->f)) != EOF) {
     any = true;
     if (c == '\n') break;
+    // The record stays in the file unread past the limit: a line without end must not take all
+    // memory.
+    if (line.size() >= max_line_length && c != '\r') {
+      io_status e =
+          io_error(io_code::bad_record, "line longer than " + std::to_string(max_line_length) +
+                                            " characters in \"" + u->path + "\"");
+      e.record = u->records + 1;
+      return e;
+    }
     line.push_back(static_cast<char>(c));
   }
   if (c == EOF && std::ferror(u->f)) {

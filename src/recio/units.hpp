@@ -50,20 +50,24 @@ struct open_options {
 
 // Connects the unit to the file (closing what it was connected to first). OLD needs an existing
 // file, NEW one that does not exist, REPLACE empties or creates it, UNKNOWN keeps an existing
-// file and creates a missing one; SCRATCH ignores the path and makes a file that disappears
+// file and creates a missing one (OLD refuses one that is not a regular file, such as a device
+// or a pipe that may never end); SCRATCH ignores the path and makes a file that disappears
 // with the unit. A file that cannot be written is connected for reading only.
 io_status open_unit(int unit, const std::string& path, const open_options& options = {});
 io_status close_unit(int unit, close_mode mode = close_mode::keep);
 bool unit_is_open(int unit);
 std::string unit_path(int unit);  // empty when not open or scratch
 bool file_exists(const std::string& path);
+bool is_regular_file(const std::string& path);
 
 io_status rewind_unit(int unit);
 io_status backspace_unit(int unit);
 io_status flush_unit(int unit);
 long unit_records_read(int unit);  // records read since open or rewind
 
-// Formatted sequential records.
+// Formatted sequential records. read_line refuses a line of more than max_line_length characters
+// (bad_record, with the record's number) and leaves the rest of it unread.
+constexpr std::size_t max_line_length = 1 << 20;
 io_status read_line(int unit, std::string& line);
 io_status write_line(int unit, std::string_view text);
 

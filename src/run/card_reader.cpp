@@ -17,6 +17,9 @@ bool read_card(int unit, std::span<char> card) {
   std::string line;
   const recio::io_status st = recio::read_line(unit, line);
   if (!st.ok()) {
+    if (st.code == recio::io_code::bad_record)
+      kv_error(ex::dataerr, "%s line %ld: %s\n", recio::unit_path(unit).c_str(), st.record,
+               st.message.c_str());
     if (!st.eof())
       kv_error(ex::ioerr, "Cannot read an input card from unit %d (%s): %s\n", unit,
                recio::unit_path(unit).c_str(), st.message.c_str());

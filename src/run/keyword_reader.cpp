@@ -1,5 +1,7 @@
 #include "run/keyword_reader.hpp"
 
+#include <sys/stat.h>
+
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
@@ -15,9 +17,19 @@ bool is_space(char c) {
   return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\v' || c == '\f';
 }
 
-// Reads one physical line of at most kv_line_buffer_size - 1 characters; false at the end.
+// Reads one physical line into buf; false at the end. A line that does not fit the buffer
+// (newline not included) ends the run: cutting it would hand out a piece as a line of its own.
 bool read_physical_line(input_file& kvf, char* buf) {
-  return std::fgets(buf, kv_line_buffer_size, kvf.fp) != nullptr;
+  const std::int64_t start = ftello(kvf.fp);
+  if (std::fgets(buf, kv_line_buffer_size, kvf.fp) == nullptr) return false;
+  // The bytes taken, not the text length: NUL bytes inside a line must not hide its length.
+  const std::int64_t taken = ftello(kvf.fp) - start;
+  if (taken + 1 < kv_line_buffer_size || buf[taken - 1] == '\n') return true;
+  const int next = std::fgetc(kvf.fp);
+  if (next == '\n' || next == EOF) return true;
+  kv_error(ex::dataerr, "File %s, line %ld: the line is longer than %d characters.\n",
+           kvf.filename ? kvf.filename : "?", kv_line_of(kvf, kv_line_number(kvf)),
+           kv_line_buffer_size - 1);
 }
 
 std::int64_t count_newlines(std::FILE* fp, std::int64_t* map) {
@@ -43,6 +55,10 @@ int kv_fopen(input_file& kvf, const char* path) {
   kvf.filename = strdup(path);
   if (!kvf.filename) kv_error_malloc("kv_fopen()");
   if (!kvf.fp) kv_error(ex::unavailable, "kv_fopen() cannot open file %s for reading.\n", path);
+  // A device or a pipe may never end, and the line map reads the whole file first.
+  struct stat st;
+  if (fstat(fileno(kvf.fp), &st) != 0 || !S_ISREG(st.st_mode))
+    kv_error(ex::ioerr, "kv_fopen(): %s is not a regular file.\n", path);
 
   kvf.nl = count_newlines(kvf.fp, nullptr);
   if (kvf.nl == 0) kv_warning("Empty or no newlines found in file. Check your input files.\n");

@@ -22,7 +22,8 @@ struct input_file {
 };
 
 // Opens path and builds the line map; returns 1. A file that cannot be opened ends the run
-// (status 69); a file without newlines is used with a warning (its line numbers are all -1).
+// (status 69), and so does one that is not a regular file (status 74); a file without newlines
+// is used with a warning (its line numbers are all -1).
 int kv_fopen(input_file& kvf, const char* path);
 
 // Closes the stream and releases the name and the line map (not the record); returns 1.
@@ -33,7 +34,8 @@ int kv_fclose(input_file* kvf);
 // trailing white space. line must be a buffer of kv_line_buffer_size bytes; when it is null, one
 // is allocated with std::malloc (the caller frees it). Returns the length of the text (> 0) and
 // stores its line number, or returns 0 at the end of the file with an empty text; callers stop
-// at any result of 0 or less. A null stream ends the run (status 70).
+// at any result of 0 or less. A null stream ends the run (status 70), a line longer than
+// kv_line_buffer_size - 1 characters ends it with status 65 (both readers).
 int kv_readline(input_file& kvf, char*& line, int& lineno);
 
 // Hands out the next key line of a keyword file. line receives a new buffer of

@@ -18,6 +18,8 @@ inline qgsm_event_flags_block qgsm_event_flags;
 void genorx(int32_t& failed);
 void casevp(int32_t& flag);
 void initam();
+// Refuses de-excitation settings of parlev that would divide by zero (defined in deexcitation/).
+void check_deex_settings();
 // Modulus p and direction (ct, sf, cf) of the vector (px, py, pz); a zero vector gets a random
 // direction (two draws of grn).
 void decars(float& px, float& py, float& pz, float& p, float& ct, float& sf, float& cf);

@@ -5,6 +5,7 @@
 #include <string>
 #include <string_view>
 
+#include "geometry/ct_volume.hpp"
 #include "geometry/geometry_blocks.hpp"
 #include "geometry/geometry_setup.hpp"
 #include "geometry/zone_queries.hpp"
@@ -78,6 +79,28 @@ void check_zone_media() {
   }
 }
 
+// Every CT voxel value 10001 to 10100 names a user medium of mat.dat, which must exist; the
+// CT tissue media that follow the user media are not for the cube to name.
+void check_ct_media() {
+  if (ct_header.ctloaded != 1) return;
+  const int32_t user_media =
+      medium_tables.medium_scratch == 1 ? medium_tables.nvoxoff : medium_tables.nummed;
+  for (std::size_t i = 0; i < ct_arrays.cthu.size(); ++i) {
+    const int32_t h = ct_arrays.cthu[i];
+    if (h < 10001 || h > 10100 || h - 10000 <= user_media) continue;
+    kv_err(recio::free_list()
+               .t("CT cube: voxel")
+               .i(static_cast<int32_t>(i + 1))
+               .t("holds the value")
+               .i(h)
+               .t(", medium")
+               .i(h - 10000)
+               .t(", which mat.dat does not define.")
+               .str(),
+           ex::dataerr);
+  }
+}
+
 // The first significant card decides whether the media file can be read at all.
 void check_media_file() {
   char card[card_field_width];
@@ -105,6 +128,7 @@ void set_up_physics() {
 
   dimar();
   prtlevr();
+  check_deex_settings();
   kv_info("Initializing geometry...");
   geoini();
 
@@ -118,6 +142,7 @@ void set_up_physics() {
   inmacr2();
   recio::close_unit(unit_mat);
   check_zone_media();
+  check_ct_media();
 
   bdprin();
   kv_info(" Setting up stopping power tables...");

@@ -37,13 +37,15 @@ struct beam_run {
   kv::beam_spot& spot() { return *ws.beam->beam_spot0; }
 };
 
-TEST(BeamReader, EmptyFileKeepsTheDefaults) {
-  beam_run b("");
+// JPART0 and TMAX0 are the two keys without a default; a file of them alone keeps the rest.
+TEST(BeamReader, MinimalFileKeepsTheDefaults) {
+  beam_run b("JPART0 2\nTMAX0 100\n");
   EXPECT_EQ(b.wb().nstat, 10000);
   EXPECT_EQ(b.wb().nsave, 5000);
   EXPECT_EQ(b.wb().rndseed, 89736501);
-  EXPECT_EQ(b.spot().particle->jpart, 0);
-  EXPECT_EQ(b.spot().t, 0.0);
+  EXPECT_EQ(b.spot().particle->jpart, 2);
+  EXPECT_EQ(b.spot().position[0], 0.0);
+  EXPECT_EQ(b.spot().theta, 0.0);
   EXPECT_EQ(kv::primary_counts.nstat, 10000);
   EXPECT_EQ(kv::primary_counts.nsave, 5000);
   EXPECT_EQ(kv::beam_parameters.deltae, 0.03f);
@@ -57,7 +59,7 @@ TEST(BeamReader, EmptyFileKeepsTheDefaults) {
 TEST(BeamReader, SwitchesOddValuesAndNumberForms) {
   beam_run b(
       "apcorr 0\nEMTRANS 0\nBMODMC 0\nRNDSEED 0x10\nmakeln 1\nNEUTRFAST 0\nNSTAT 100\n"
-      "DELTAE 0.1 trailing text\nJPART0 24\nTMAX0 50 2\nNSTAT 100 10\nNSTAT 100\n");
+      "DELTAE 0.1\nJPART0 24\nTMAX0 50 2\nNSTAT 100 10\nNSTAT 100\n");
   EXPECT_EQ(b.wb().apcorr, 1);     // the key alone switches it on
   EXPECT_EQ(b.wb().emtrans, '0');  // the code of the character
   EXPECT_EQ(b.wb().modulator->mc, '0');
@@ -140,7 +142,7 @@ TEST(BeamReader, SadNeedsASpotList) {
 TEST(BeamReader, SeedIsRndseedPlusTheOffset) {
   const struct { int offset, seed; } rows[] = {{5, 1005}, {0, 1000}, {-1, 1000}};
   for (const auto& r : rows) {
-    beam_run b("RNDSEED 1000\n", {}, r.offset);
+    beam_run b("JPART0 2\nTMAX0 100\nRNDSEED 1000\n", {}, r.offset);
     float drawn[3] = {kv::grn(), kv::grn(), kv::grn()};
     kv::init_ran(r.seed);
     for (float d : drawn) EXPECT_EQ(d, kv::grn()) << r.offset;
@@ -219,7 +221,7 @@ TEST(BeamReader, ModulatorGridsAndThickness) {
 }
 
 TEST(BeamReader, ParameterOverridesApplyAfterTheDefaults) {
-  beam_run b("USEPARLEV a.dat\nUSEPARLEV b.dat\n",
+  beam_run b("JPART0 2\nTMAX0 100\nUSEPARLEV a.dat\nUSEPARLEV b.dat\n",
              {{"a.dat", "5 9.0\n"}, {"b.dat", "3 0.5\n3 0.75\n23 0.9\n"}});
   EXPECT_EQ(kv::level_parameters.parlev(3), 0.75f);   // the last of two wins
   EXPECT_EQ(kv::level_parameters.parlev(5), 0.007f);  // a later file replaces the list

@@ -127,7 +127,7 @@ TEST(BeamRun, ConfigurationPrintoutLineByLine) {
          "! E(GeV/u) x y FWHM w\n0.290 -1.0 0.0 0.8 10\n0.290  1.0 0.0 0.8 10\n"
          "0.280  0.5 -2.0 0.6 0.6 5\n0.270 0.001 0.0 3.0 0.7 0.7 2.5   # own spread\n"}},
        {"-N", "5"},
-       {"  Loading .//spots.dat ...\n"
+       {"  Loading ./spots.dat ...\n"
         "  \n"
         "\n"
         "  SOBP data:\n"
@@ -199,6 +199,25 @@ INSTANTIATE_TEST_SUITE_P(
                  78,
                  "in ./beam.dat line 2: EXTSPEC not implemented"},
         bad_case{"JPART0 26\n", {}, 78, "in ./beam.dat line 1: invalid JPART0 number '26'"},
+        bad_case{"TMAX0 100\n", {}, 78, "in ./beam.dat: the key JPART0 is missing"},
+        bad_case{"JPART0 2\nBEAMPOS 0 0 1\n", {}, 78, "in ./beam.dat: the key TMAX0 is missing"},
+        bad_case{with("BEAMSIGMA abc\n"), {}, 78, "in ./beam.dat line 3: parse error 'abc'"},
+        bad_case{
+            with("BEAMSIGMA 0.5 nan\n"), {}, 78, "in ./beam.dat line 3: parse error '0.5 nan'"},
+        bad_case{with("BEAMDIV inf\n"), {}, 78, "in ./beam.dat line 3: parse error 'inf'"},
+        bad_case{
+            with("BEAMPOS 0 0 -2e10\n"), {}, 78, "in ./beam.dat line 3: parse error '0 0 -2e10'"},
+        bad_case{with("DELTAE 0.05 0.1\n"), {}, 78, "in ./beam.dat line 3: parse error '0.05 0.1'"},
+        bad_case{with("RNDSEED 12x\n"), {}, 78, "in ./beam.dat line 3: parse error '12x'"},
+        bad_case{with("NSTAT 100 abc\n"),
+                 {},
+                 78,
+                 "in ./beam.dat line 3: NSTAT value is not an integer '100 abc'"},
+        bad_case{"JPART0 2\nTMAX0 150 0 junk\n",
+                 {},
+                 78,
+                 "in ./beam.dat line 2: parse error '150 0 junk'"},
+        bad_case{"JPART0 2\nTMAX0 1e11\n", {}, 78, "in ./beam.dat line 2: parse error '1e11'"},
         bad_case{"JPART0 0\n", {}, 78, "in ./beam.dat line 1: invalid JPART0 number '0'"},
         bad_case{"JPART0 proton\n", {}, 78, "in ./beam.dat line 1: parse error 'proton'"},
         bad_case{"JPART0 25\nTMAX0 100\n", {}, 78, "in ./beam.dat line 1: JPART0 25 needs HIPROJ"},
@@ -288,46 +307,59 @@ INSTANTIATE_TEST_SUITE_P(
         bad_case{with("USECBEAM missing.dat\n"),
                  {},
                  69,
-                 "kv_fopen() cannot open file .//missing.dat for reading."},
+                 "kv_fopen() cannot open file ./missing.dat for reading."},
         bad_case{with("USEPARLEV par.dat\n"),
                  {{"par.dat", "3 0.5\n41 1.0\n"}},
                  78,
-                 ".//par.dat line 2: parameter number 41 is not within 1 to 40."},
+                 "./par.dat line 2: parameter number 41 is not within 1 to 40."},
         bad_case{with("USEPARLEV par.dat\n"),
                  {{"par.dat", "3 0.5\nPIDABS 1.0\n"}},
                  78,
-                 ".//par.dat line 2: invalid format."},
+                 "./par.dat line 2: invalid format."},
         bad_case{with("USECBEAM s.dat\n"),
                  {{"s.dat", "! none\n"}},
                  78,
-                 ".//s.dat : no spots found in file."},
+                 "./s.dat : no spots found in file."},
         bad_case{with("USECBEAM s.dat\n"),
                  {{"s.dat", "0.1 0 0 1 1\n0.1 0 0 1\n"}},
                  78,
-                 ".//s.dat line 2: invalid format."},
+                 "./s.dat line 2: invalid format."},
         bad_case{with("USECBEAM s.dat\n"),
                  {{"s.dat", "0.1 0 0 1 -1\n"}},
                  78,
-                 ".//s.dat line 1: spot weight must not be negative."},
+                 "./s.dat line 1: spot weight must not be negative."},
         bad_case{with("USEBMOD 2 m.dat\n"),
                  {{"m.dat", "0\n0 0.0\n0.5 0.2 7\n"}},
                  78,
-                 ".//m.dat line 3: invalid file format, wrong column count."},
+                 "./m.dat line 3: invalid file format, wrong column count."},
         bad_case{with("USEBMOD 2 m.dat\n"),
                  {{"m.dat", "0\n0 0.1\n0.5 0.2\n0.2 0.3\n"}},
                  78,
-                 ".//m.dat line 4: invalid file format, grid positions must rise."},
+                 "./m.dat line 4: invalid file format, grid positions must rise."},
         bad_case{with("USEBMOD 2 m.dat\n"),
                  {{"m.dat", "origin\n0\n"}},
                  78,
-                 ".//m.dat line 2: invalid file format, wrong column count."},
+                 "./m.dat line 2: invalid file format, wrong column count."},
         bad_case{with("USEBMOD 2 m.dat\n"),
                  {{"m.dat", "# empty\n"}},
                  78,
-                 ".//m.dat line 1: invalid file format."}),
+                 "./m.dat line 1: invalid file format."}),
     [](const ::testing::TestParamInfo<bad_case>& info) {
       return "row" + std::to_string(info.index);
     });
+
+// A broken modulator line is reported by file, line and the one field at fault: the rest of the
+// line (of whatever file the user named) is not echoed.
+TEST(BeamRun, ModulatorErrorShowsOnlyTheFaultyField) {
+  kvtest::temp_dir dir("kv-beam-bmod");
+  const std::string secret = "0.5 " + std::string(60, 'z') + " private-text";
+  prepare(dir, with("USEBMOD 2 m.dat\n"), {{"m.dat", "0\n0 0.0\n" + secret + "\n"}});
+  const auto r = kvtest::run_korvesta({"."}, dir.path());
+  EXPECT_EQ(r.status, 78) << r.err;
+  EXPECT_TRUE(has(r.out, "./m.dat line 3: field 2 '" + std::string(40, 'z') + "'")) << r.out;
+  EXPECT_FALSE(has(r.out + r.err, "private-text")) << r.out;
+  EXPECT_FALSE(has(r.out + r.err, std::string(41, 'z'))) << r.out;
+}
 
 TEST(BeamRun, OverridesAreMarkedInTheGeneratorTable) {
   kvtest::temp_dir dir("kv-beam-par");

@@ -3,7 +3,7 @@
 
 #include <cmath>
 
-#include "hadron/collision_driver.hpp"
+#include "hadron/collision_entry.hpp"
 #include "hadron/decays.hpp"
 #include "hadron/hadron_cross_sections.hpp"
 #include "hadron/hadron_masses.hpp"

@@ -1,15 +1,26 @@
-// Cost of one step scored by the keyword engine: a 1-D depth-dose mesh and a 100^3 dose mesh.
+// Cost of one step scored by the keyword engine (a 1-D depth-dose mesh and a 100^3 dose mesh)
+// and by a fixed-column MSH depth-dose detector of the same bins.
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
 #include <cstdlib>
 #include <string>
 
+#include "geometry/geometry_blocks.hpp"
+#include "media/media_tables.hpp"
+#include "media/step_hook.hpp"
+#include "media/straggling.hpp"
 #include "run/messages.hpp"
 #include "run/options.hpp"
 #include "run/paths.hpp"
+#include "run/run_blocks.hpp"
+#include "run/workspace.hpp"
 #include "scoring/keyword/keyword_detectors.hpp"
 #include "scoring/keyword/scoring_engine.hpp"
+#include "scoring/legacy/detector_tables.hpp"
+#include "scoring/legacy/legacy_scoring.hpp"
+#include "transport/particle_tree.hpp"
+#include "transport/scoring_services.hpp"
 
 namespace {
 
@@ -69,7 +80,73 @@ void dose_mesh_100_cubed(benchmark::State& state) {
   run_steps(state, *ws);
 }
 
+// The 1-D depth-dose mesh through the bridges, as the transport hands over a step: the
+// preparation with its particle record and the step call with its direction turn.
+void depth_dose_1d_bridges(benchmark::State& state) {
+  static kv::workspace_scorer* ws = load(
+      "Geometry mesh\n Name d\n X -5 5 1\n Y -5 5 1\n Z 0 10 100\n"
+      "Output\n Filename dd.bdo\n Geo d\n Quantity Dose\n");
+  kv::workspace_slots.score_ws = ws;
+  kv::run_options.legacydet = 0;
+  kv::working_particle.wp(8) = 1.0f;
+  kv::step_direction.cxs(3) = 1.0;
+  kv::gdatap.cx(3) = 1.0;
+  kv::gdatap.nzonc = 0;
+  int32_t medium = 1000, jpart = 2;  // the local density lookup is the geometry's cost
+  double x = 0.013, y = -0.021, z = 0.0;
+  double a = 1.0, de = 0.07, e = 100.0, len = 0.1, disp = 0.1, u = 0.0, v = 0.0, w = 1.0;
+  for (auto _ : state) {
+    kv::gdatap.x(1) = x, kv::gdatap.x(2) = y, kv::gdatap.x(3) = z;
+    kv::kv_score_prepare_f(medium, x, y, z, jpart);
+    kv::kv_score_step_f(a, de, e, len, disp, u, v, w);
+    z += 0.1;
+    if (z > 9.8) {
+      z = 0.0;
+      kv::kv_score_journal_clear();
+    }
+  }
+  kv::kv_score_journal_clear();
+  kv::workspace_slots.score_ws = nullptr;
+}
+
+// The same 1 mm steps into a fixed-column MSH DOSE detector of 1 x 1 x 100 bins, from the
+// step's preparation to its scoring.
+void depth_dose_1d_fixed_column(benchmark::State& state) {
+  auto& t = kv::detector_tables;
+  t.ndet = 1;
+  for (long s = 1; s <= kv::idet_slots; ++s) t.idet(s, 1) = -1;
+  const double box[6] = {-5, -5, 0, 5, 5, 10};
+  for (long s = 1; s <= 6; ++s) t.det(s, 1) = box[s - 1];
+  t.det(7, 1) = t.det(8, 1) = t.det(9, 1) = t.det(10, 1) = 0.0;
+  t.geotyp(1).fill(' ');
+  t.geotyp(1)[0] = 'M', t.geotyp(1)[1] = 'S', t.geotyp(1)[2] = 'H';
+  t.idet(1, 1) = 1, t.idet(2, 1) = 1, t.idet(3, 1) = 100;
+  t.idet(5, 1) = kv::score_type::dose;
+  t.idet(9, 1) = 1;
+  t.nplace = 0;
+  kv::idetmem(kv::idet_column(1), t.nplace);
+  kv::detector_bins.bin.assign(static_cast<size_t>(t.nplace), 0.0);
+  kv::working_particle.wp(8) = 1.0f;
+  kv::step_direction.cxs(3) = 1.0;
+  kv::medium_tables.rhomed(1) = 1.0f;
+  kv::gdatap.nmed = 1000;  // the local density lookup is the geometry's cost, not the scorer's
+  int32_t medium = 1, jpart = 2;
+  double x = 0.013, y = -0.021, z = 0.0;
+  double a = 1.0, de = 0.07, e = 100.0, len = 0.1, disp = 0.1, u = 0.0, v = 0.0, w = 1.0;
+  kv::run_options.legacydet = 1;
+  for (auto _ : state) {
+    kv::kv_score_prepare_f(medium, x, y, z, jpart);
+    kv::kv_score_step_f(a, de, e, len, disp, u, v, w);
+    z += 0.1;
+    if (z > 9.8) z = 0.0;
+  }
+  benchmark::DoNotOptimize(kv::detector_bins.bin.data());
+  kv::run_options.legacydet = 0;
+}
+
 BENCHMARK(depth_dose_1d);
+BENCHMARK(depth_dose_1d_bridges);
+BENCHMARK(depth_dose_1d_fixed_column);
 BENCHMARK(dose_mesh_100_cubed);
 
 }  // namespace

@@ -126,7 +126,7 @@ TEST(Varnok2fluka, GeometryCardsAreCopiedWithTheirEdits) {
       {"a blank line right after a comment is the title", "* comment\n\n" + bodies + zones,
        "\n" + bodies + region_comment + "  AAA   55     +1\n  END\n" + region_comment + "GEOEND\n"},
       {"a short title blanks only its own characters", "  1  2\r\n" + bodies + zones,
-       "      \r\n" + bodies + region_comment + "  AAA   55     +1\n  END\n" + region_comment +
+       "      \n" + bodies + region_comment + "  AAA   55     +1\n  END\n" + region_comment +
            "GEOEND\n"},
       {"only the first word END ends the bodies",
        title + "  ENDX\n  end\n\n* END\nEND  of the bodies\n" + zones,
@@ -138,7 +138,7 @@ TEST(Varnok2fluka, GeometryCardsAreCopiedWithTheirEdits) {
            "  DDD    1\r\n  END    0\n",
        blank20 + "Test\n" + bodies + region_comment +
            "  AAA   51     +1\n               +1\n  BB\n  CCC  1\n* zone comment\n"
-           "  DDD   51\r\n  END   50\n" +
+           "  DDD   51\n  END   50\n" +
            region_comment + "GEOEND\n"},
       {"lines longer than the buffer are copied whole",
        title + long_body + bodies + long_zone + zones,
@@ -173,7 +173,7 @@ TEST(Varnok2fluka, ZoneAndMediumNumbersBecomeAssignmentCards) {
        "ASSIGNMAT        6.0       1.0\nASSIGNMAT        7.0       2.0\n"
        "ASSIGNMAT        8.0       3.0\n",
        ""},
-      {"    1    2    3\n    4    5    6    7\n", "got 7 zones  - 3\n",
+      {"    1    2    3\n    4    5    6\n", "got 6 zones  - 3\n",
        "ASSIGNMAT        6.0       1.0\nASSIGNMAT        7.0       2.0\n"
        "ASSIGNMAT        8.0       3.0\n",
        ""},
@@ -183,13 +183,14 @@ TEST(Varnok2fluka, ZoneAndMediumNumbersBecomeAssignmentCards) {
        "ASSIGNMAT        5.0       1.0\nASSIGNMAT        1.0       2.0\n", ""},
       {"+1 -2 3 4\n", "got 4 zones  - 2\n",
        "ASSIGNMAT        5.0       1.0\nASSIGNMAT        6.0      -2.0\n", ""},
-      {"123456 1 2147483647 1000\n", "got 4 zones  - 2\n",
-       "ASSIGNMAT    2147483649.0   123456.0\nASSIGNMAT        1.0       1.0\n", ""},
+      {"123456 1 998 1000\n", "got 4 zones  - 2\n",
+       "ASSIGNMAT     1000.0   123456.0\nASSIGNMAT        1.0       1.0\n", ""},
       {"1 2\n0x10 5\n", "got 2 zones  - 1\n", "ASSIGNMAT        4.0       1.0\n",
        "geo.dat line 7: \"0x10\""},
       {"1 2 1.5 4\n", "got 2 zones  - 1\n", "ASSIGNMAT        4.0       1.0\n",
        "geo.dat line 6: \"1.5\""},
-      {"1 4294967296\n", "got 1 zones  - 0\n", "", "geo.dat line 6: \"4294967296\""},
+      {"1 2 4294967296\n", "got 2 zones  - 1\n", "ASSIGNMAT        4.0       1.0\n",
+       "geo.dat line 6: \"4294967296\""},
       {"", "got 0 zones  - 0\n", "", ""},
   };
   for (const auto& r : rows) {
@@ -230,6 +231,18 @@ TEST(Varnok2fluka, BadInputEndsWithErrorAndKeepsTheDeckSoFar) {
        "ERROR: geo.dat line 10006: zone or medium number \"1\" is one more than the 10000 numbers "
        "of 5000 zones\n",
        "GEOEND\n"},
+      {title + bodies + zones + "    1    2    3\n    4    5    6    7\n",
+       "ERROR: geo.dat: the 7 numbers after the zone cards cannot be as many zone numbers as "
+       "medium numbers\n",
+       "GEOEND\n"},
+      {title + bodies + zones + "1 2 1000 0\n",
+       "ERROR: geo.dat: medium number 0 of zone 2 is not within 1 to 1000\n", "GEOEND\n"},
+      {title + bodies + zones + "5 2147483647\n",
+       "ERROR: geo.dat: medium number 2147483647 of zone 5 is not within 1 to 1000\n", "GEOEND\n"},
+      {title + bodies + zones + "1 3\n" + std::string((1 << 20) + 1, '7') + "\n",
+       "ERROR: geo.dat line 7: the line is longer than 1048576 characters\n", "GEOEND\n"},
+      {title + "  SPH    1" + std::string(1 << 20, ' ') + "\n" + bodies + zones,
+       "ERROR: geo.dat line 2: the line is longer than 1048576 characters\n", "Test\n"},
   };
   for (const auto& r : rows) {
     SCOPED_TRACE(r.error);
@@ -238,7 +251,18 @@ TEST(Varnok2fluka, BadInputEndsWithErrorAndKeepsTheDeckSoFar) {
     EXPECT_EQ(c.run.err, r.error);
     EXPECT_EQ(c.run.out, "");
     EXPECT_TRUE(c.deck.starts_with(head));
-    EXPECT_TRUE(c.deck.ends_with(r.deck_end)) << c.deck;
+    EXPECT_TRUE(c.deck.ends_with(r.deck_end)) << c.deck.substr(0, 2000);
+  }
+}
+
+TEST(Varnok2fluka, InputThatIsNoRegularFileIsRefused) {
+  kvtest::temp_dir dir("v2f-dev");
+  for (const char* name : {"/dev/zero", "."}) {
+    SCOPED_TRACE(name);
+    auto run = kvtest::run_program(KV_VARNOK2FLUKA, {name}, dir.path(), 30.0);
+    EXPECT_EQ(run.status, 74);
+    EXPECT_EQ(run.err, std::string("ERROR: ") + name + " is not a regular file\n");
+    EXPECT_FALSE(fs::exists(dir / "output.inp"));
   }
 }
 

@@ -114,6 +114,16 @@ TEST(CtVolume, RefusedVolumes) {
       {"too many planes", header("dimz 19996\n"), cube_bytes(false), 78, "exceed the limit"},
       {"four-byte voxels", header("num_bytes 4\n"), cube_bytes(false), 65, "num_bytes 4"},
       {"unreadable number", header("dimx three\n"), cube_bytes(false), 65, "line 10"},
+      {"short cube names both sizes", header(), cube_bytes(false).substr(0, 7), 74,
+       "CT cube .*ct.ctx holds 7 bytes, but the header .*ct.hed asks for 12"},
+      {"huge header, empty cube", header("dimx 600\ndimy 600\ndimz 600\n"), std::string(1, '\0'),
+       74, "holds 1 bytes, but the header .*ct.hed asks for 432000000"},
+      {"infinite pixel size", header("pixel_size inf\n"), cube_bytes(false), 65,
+       "ct.hed, line 10: voxel size is not a positive number 'inf'"},
+      {"negative slice distance", header("slice_distance -0.3\n"), cube_bytes(false), 65,
+       "ct.hed, line 10: voxel size is not a positive number '-0.3'"},
+      {"unknown byte order", header("byte_order sun\n"), cube_bytes(false), 78,
+       "ct.hed, line 10: byte_order is not aix, vms or x86 'sun'"},
   };
   for (const refused& c : cases) {
     SCOPED_TRACE(c.name);

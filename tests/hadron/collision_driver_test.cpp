@@ -1,4 +1,4 @@
-#include "hadron/collision_driver.hpp"
+#include "hadron/collision_entry.hpp"
 
 #include <gtest/gtest.h>
 

@@ -199,6 +199,33 @@ const error_case error_cases[] = {
     {"integer expected", "MEDIUM 1\nSTATE 1.5\n", "keyword STATE: value cannot be read"},
     {"no end", "MEDIUM 1\nSTATE 2\nRHO 1\nNUCLID 1 1\n", "the last medium has no END"},
     {"end twice", "MEDIUM 1\nSTATE 2\nRHO 1\nNUCLID 1 1\nEND\nEND\n", "no MEDIUM opened"},
+    {"rho not a number", "MEDIUM 1\nRHO nan\n", "line 2, keyword RHO: value"},
+    {"rho too small", "MEDIUM 1\nRHO 1e-30\n", "line 2, keyword RHO: density"},
+    {"rho too large", "MEDIUM 1\nRHO 1e30\n", "line 2, keyword RHO: density"},
+    {"fraction not finite", "MEDIUM 1\nSTATE 2\nRHO 1\nNUCLID 1 inf\n", "line 4, keyword NUCLID"},
+    {"amass not finite", "MEDIUM 1\nSTATE 1\nRHO 1\nNUCLID 1 1\nAMASS nan\n",
+     "line 5, keyword AMASS"},
+};
+
+// The reader's own texts, as they stand, carry the file, the line and the keyword.
+const error_case located_cases[] = {
+    {"nuclid id", "MEDIUM 1\nSTATE 2\nRHO 1\nNUCLID 0 1\n",
+     "line 4, keyword NUCLID: Invalid NUCLID specified:"},
+    {"state first", "MEDIUM 1\nRHO 1\nNUCLID 1 1\n",
+     "line 3, keyword NUCLID: Specify STATE before first NUCLID"},
+    {"state", "* x\nMEDIUM 1\nSTATE 3\n", "line 3, keyword STATE: Invalid STATE."},
+    {"amass", "MEDIUM 1\nSTATE 1\nRHO 1\nNUCLID 1 1\nAMASS 0.5\n",
+     "line 5, keyword AMASS: AMASS out of bounds."},
+};
+
+// A number followed by anything but blanks is a data error.
+const error_case trailing_cases[] = {
+    {"comma", "MEDIUM 1\nRHO 1,5\n", "line 2, keyword RHO: not a number followed by blanks: '1,5'"},
+    {"word after", "MEDIUM 1\nSTATE 2 gas\n",
+     "line 2, keyword STATE: not a number followed by blanks: 'gas'"},
+    {"third number", "MEDIUM 1\nSTATE 2\nRHO 1\nNUCLID 1 2 3\n", "line 4, keyword NUCLID"},
+    {"repeat count", "MEDIUM 1\nSTATE 2\nRHO 1\nNUCLID 2*1\n", "'2*1'"},
+    {"loaddedx", "MEDIUM 1\nLOADDEDX 104 x\n", "line 2, keyword LOADDEDX"},
 };
 
 TEST(MediaReaderErrors, EveryKeywordError) {
@@ -206,6 +233,25 @@ TEST(MediaReaderErrors, EveryKeywordError) {
     SCOPED_TRACE(c.name);
     EXPECT_EXIT(read_media_only(c.text), testing::ExitedWithCode(78), literal(c.message));
   }
+}
+
+TEST(MediaReaderErrors, MessagesNameFileLineAndKeyword) {
+  for (const auto& c : located_cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EXIT(read_media_only(c.text), testing::ExitedWithCode(78),
+                "Error in mat\\.dat \\(.*mat\\.dat\\), " + literal(c.message));
+  }
+  for (const auto& c : trailing_cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EXIT(read_media_only(c.text), testing::ExitedWithCode(65), literal(c.message));
+  }
+}
+
+TEST_F(MediaReader, MisspeltKeywordIsNamedInAWarning) {
+  const std::string log = read_media(dir, "MEDIUM 1\nICRU 276\nIVALEU 80\n\nRH0 5\nEND\n");
+  EXPECT_EQ(medium_tables.nummed, 1);
+  for (const char* want : {"line 3: unknown keyword IVALEU", "line 5: unknown keyword RH0"})
+    EXPECT_NE(log.find(want), std::string::npos) << want << "\n" << log;
 }
 
 TEST(MediaReaderErrors, Capacities) {

@@ -4,6 +4,7 @@
 
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "run/options.hpp"
 #include "run/paths.hpp"
@@ -89,6 +90,27 @@ TEST(EntryProgram, DetectorsFileFormIsDecidedBeforeTheTransport) {
   EXPECT_TRUE(has(dir.read("korvesta.log"), "No 'Geometry' keyword found"));
   auto missing = kvtest::run_korvesta({"-d", "none.dat"}, dir.path());
   EXPECT_EQ(missing.status, 69);
+}
+
+// An input that never ends (a device, a pipe) is refused at once, whichever input it is.
+TEST(EntryProgram, EndlessInputIsRefusedPromptly) {
+  kvtest::temp_dir dir("entry");
+  copy_inputs(dir);
+  dir.write("side.dat", "JPART0 2\nTMAX0 100\nUSEPARLEV /dev/zero\n");
+  const std::vector<std::vector<std::string>> runs = {
+      {"-b", "/dev/zero"}, {"-g", "/dev/zero"}, {"-m", "/dev/zero"},
+      {"-d", "/dev/zero"}, {"-b", "side.dat"},
+  };
+  for (const auto& args : runs) {
+    SCOPED_TRACE(args[0] + " " + args[1]);
+    std::vector<std::string> a = args;
+    a.insert(a.end(), {"-n", "0", "."});
+    auto r = kvtest::run_korvesta(a, dir.path());
+    EXPECT_EQ(r.status, 74) << r.err;
+    EXPECT_TRUE(has(r.err, "/dev/zero\" is not a regular file") ||
+                has(r.err, "/dev/zero is not a regular file"))
+        << r.err;
+  }
 }
 
 TEST(Entry, LogLevelOfTheVerbosity) {

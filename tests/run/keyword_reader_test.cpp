@@ -99,15 +99,57 @@ TEST(KeywordReader, DataLinesSkipCommentsAndBlanks) {
   for (const Case& c : cases) EXPECT_EQ(data_lines(c.content), c.want) << c.name;
 }
 
-TEST(KeywordReader, LongLineIsHandedOutInPieces) {
-  const std::string long_line(5000, 'q');
-  auto got = data_lines("first\n" + long_line + "\nlast\n");
-  ASSERT_EQ(got.size(), 4u);
-  EXPECT_EQ(got[1].text, std::string(4095, 'q'));
-  EXPECT_EQ(got[1].lineno, 2);
-  EXPECT_EQ(got[2].text, std::string(905, 'q'));
-  EXPECT_EQ(got[2].lineno, 2);
-  EXPECT_EQ(got[3], (Line{"last", 3}));
+TEST(KeywordReader, LineFillingTheBufferIsKept) {
+  const std::string full(4095, 'q');
+  auto got = data_lines("first\n" + full + "\nlast\n");
+  ASSERT_EQ(got.size(), 3u);
+  EXPECT_EQ(got[1], (Line{full, 2}));
+  EXPECT_EQ(got[2], (Line{"last", 3}));
+  EXPECT_EQ(data_lines("a\n" + full), (std::vector<Line>{{"a", 1}, {full, -1}}));
+}
+
+TEST(KeywordReaderDeathTest, BadInputsEndTheRunNamingFileAndLine) {
+  kvtest::temp_dir dir("kvr");
+  const std::string long_path = dir.path().string() + "/long.dat";
+  kvtest::write_file(long_path, "first\nsecond\n" + std::string(4096, 'q') + "\nlast\n");
+  const std::string nul_path = dir.path().string() + "/nul.dat";
+  kvtest::write_file(nul_path, "KEY 1\nDELTAE 0.1" + std::string(5000, '\0') + " junk\n");
+  struct Case {
+    const char* name;
+    std::string path;
+    bool keyed;
+    int status;
+    std::string message;
+  };
+  const Case cases[] = {
+      {"over-long data line", long_path, false, 65,
+       "File " + long_path + ", line 3: the line is longer than 4095 characters"},
+      {"over-long key line", long_path, true, 65,
+       "File " + long_path + ", line 3: the line is longer than 4095 characters"},
+      {"long line hidden by NUL bytes", nul_path, true, 65,
+       "File " + nul_path + ", line 2: the line is longer than 4095 characters"},
+      {"endless device", "/dev/zero", false, 74, "/dev/zero is not a regular file"},
+      {"directory", dir.path().string(), true, 74, dir.path().string() + " is not a regular file"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EXIT(
+        {
+          kv::input_file f{};
+          kv::kv_fopen(f, c.path.c_str());
+          char* line = nullptr;
+          char* key = nullptr;
+          char* value = nullptr;
+          int n = 0;
+          if (c.keyed)
+            while (kv::kv_readline_key(f, line, key, value, n) > 0) std::free(line);
+          else
+            while (kv::kv_readline(f, line, n) > 0) {
+            }
+          std::exit(0);
+        },
+        testing::ExitedWithCode(c.status), c.message);
+  }
 }
 
 TEST(KeywordReader, KeyLinesSplitKeyAndValue) {

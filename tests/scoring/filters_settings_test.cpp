@@ -74,6 +74,10 @@ TEST(ScoringFilter, RuleKeysAndOperatorsAreStoredAsCodes) {
   r.load(filter_file);
   const kv::score_filter& f = *r.ws->filters[0];
   EXPECT_STREQ(f.name, "rules");
+  // A key that is no rule is named with its file and line, so that a typing error shows.
+  EXPECT_NE((r.out + r.err).find("detect.dat line 20: unknown filter key 'foo' is ignored."),
+            std::string::npos)
+      << r.out << r.err;
   EXPECT_EQ(f.count, 0);
   EXPECT_EQ(f.active, 1);
   EXPECT_EQ(f._emax, 1e99);

@@ -11,6 +11,7 @@
 #include "run/messages.hpp"
 #include "run/run_blocks.hpp"
 #include "support/test_support.hpp"
+#include "transport/generator_parameters.hpp"
 #include "transport/varnok.hpp"
 
 namespace {
@@ -42,6 +43,7 @@ std::string saves_of_one_run(const save_case& c, const kvtest::temp_dir& dir) {
   kv::run_options.legacydet = c.legacydet;
   kv::primary_counts.nstat = c.nstat;
   kv::primary_counts.nsave = c.nsave;
+  kv::inlevr();  // the generator defaults, which a run's beam file always loads
   const std::string log = (dir / "run.log").string();
   kv::kv_setup_logger(log.c_str(), 0);
   kv::varnok();

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+
 namespace {
 
 TEST(Initis, CumulativeAbundancesEndAtOne) {
@@ -45,6 +47,31 @@ TEST(Amixis, DrawsFollowNaturalAbundance) {
     int minor = 0;
     for (int k = 0; k < n; ++k) minor += kv::amixis(r.nuclid) == r.minor;
     EXPECT_NEAR(static_cast<double>(minor) / n, r.fraction, 0.005) << r.nuclid;
+  }
+}
+
+// One million draws for carbon, oxygen and iron give every isotope the table's share within
+// three standard errors.
+TEST(Amixis, MillionDrawsReproduceTheTable) {
+  kv::initis();
+  const auto& t = kv::isotope_tables;
+  const long n = 1000000;
+  for (const int32_t nuclid : {6, 8, 26}) {
+    const int32_t first = t.nucadr(1, nuclid), last = t.nucadr(2, nuclid);
+    double total = 0.0;
+    for (int32_t j = first; j <= last; ++j) total += t.perc(j);
+    long counts[kv::max_isotopes_per_element] = {};
+    for (long k = 0; k < n; ++k) {
+      const float a = kv::amixis(nuclid);
+      for (int32_t j = first; j <= last; ++j)
+        if (t.aist(j) == a) ++counts[j - first];
+    }
+    for (int32_t j = first; j <= last; ++j) {
+      const double p = t.perc(j) / total;
+      const double se = std::sqrt(p * (1.0 - p) / double(n));
+      EXPECT_NEAR(double(counts[j - first]) / double(n), p, 3.0 * se)
+          << nuclid << " A " << t.aist(j);
+    }
   }
 }
 

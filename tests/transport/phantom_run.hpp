@@ -49,11 +49,11 @@ inline void set_slot(char* slot, const std::filesystem::path& p) {
 // Writes the working directory, reads beam.dat and runs the set-up of the physics core; the
 // histories are then run by calling gentre. The directory stays until the process ends.
 inline void set_up(const std::string& beam, const std::string& geo = geo_dat,
-                   int seed_offset = -1) {
+                   int seed_offset = -1, const std::string& mat = mat_dat) {
   char name[] = "/tmp/kv-phantom-XXXXXX";
   const std::filesystem::path dir = mkdtemp(name);
   write(dir / "geo.dat", geo);
-  write(dir / "mat.dat", mat_dat);
+  write(dir / "mat.dat", mat);
   write(dir / "detect.dat", "* no detectors\n");
   write(dir / "beam.dat", beam);
   set_slot(kv::input_file_paths.fname_geo, dir / "geo.dat");

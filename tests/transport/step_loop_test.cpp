@@ -17,6 +17,7 @@
 #include "media/table_lookups.hpp"
 #include "phantom_run.hpp"
 #include "run/beam_parameters.hpp"
+#include "target_only_generator.hpp"
 #include "transport/beam/beam_sampling.hpp"
 #include "transport/cutoffs.hpp"
 #include "transport/particle_tree.hpp"
@@ -218,9 +219,42 @@ TEST(StepLoopDeathTest, UntransportableKindsEndTheRunWith70) {
 }
 
 // A particle that would need a 5000th step record reports failure, with 4999 steps recorded.
-TEST(StepLoop, TheFiveThousandthStepFailsTheParticle) {
+// A world with an explicit outside zone (zone 3, medium 1000, no boundary): a proton that leaves
+// the phantom behind (100 MeV, started beyond it) flies through the vacuum into the outside and
+// leaves the geometry there, instead of taking zero-length steps in place.
+TEST(StepLoop, AParticleInTheUnboundedOutsideLeaves) {
   const std::string out = in_child([] {
     phantom::set_up(beam_at("JPART0 2\n", 100.0, 200.0), endless_vacuum_geo);
+    kv::clear();
+    kv::establ();
+    int32_t ntree = 1;
+    kv::kv_beam_next_primary(ntree);
+    int32_t empty = 0, failed = 0;
+    kv::takpar(empty);
+    kv::range(failed);
+    return std::to_string(failed) + " " + std::to_string(kv::itree(7, 3)) + " " +
+           std::to_string(int(kv::stepr(2, 1)));
+  });
+  EXPECT_EQ(out, "0 3 0");
+}
+
+// A particle that needs more than 4999 steps fails: a neutron in an unbounded zone of very thin
+// water (the outside of this world, 1e-12 g/cm3) crosses its far "boundary" again and again,
+// using up almost none of its optical depth.
+const char* const water_outside_geo =
+    "    0    0          vacuum box in endless water\n"
+    "  RPP    1     -50.0      50.0     -50.0      50.0     -10.0     100.0\n"
+    "  END\n"
+    "  001    1     +1\n"
+    "  002    1     -1\n"
+    "  END\n"
+    "    1    2\n"
+    " 1000    1\n";
+
+TEST(StepLoop, TheFiveThousandthStepFailsTheParticle) {
+  const std::string out = in_child([] {
+    phantom::set_up(beam_at("JPART0 1\n", 100.0, 0.0), water_outside_geo, -1,
+                    "MEDIUM 1\nSTATE 2\nRHO 1e-12\nNUCLID 1 2.0\nNUCLID 8 1.0\nEND\n");
     kv::clear();
     kv::establ();
     int32_t ntree = 1;
@@ -239,11 +273,12 @@ TEST(StepLoopDeathTest, RestartsOfOnePrimaryAreCapped) {
   GTEST_FLAG_SET(death_test_style, "fast");
   EXPECT_EXIT(
       {
-        phantom::set_up(beam_at("JPART0 3\n", 50.0, -1.0));
+        phantom::set_up(beam_at("JPART0 7\n", 50.0, -1.0));
         kv::kv_message_set_level(2);  // errors on standard error
-        kv::gentre(1);                // a stopped negative pion is captured: a reaction
+        nuclear_test::use_target_only_events();
+        kv::gentre(1);  // a stopped antiproton is captured: a reaction
         if (kv::history_restarts.total != 0) std::exit(2);
-        kv::qgsm_event_flags.event_abort = 1;
+        kv::reaction_generator.generate = nuclear_test::abandoned_event;
         kv::gentre(2);
         std::exit(0);
       },
@@ -266,18 +301,19 @@ struct end_case {
 // How a primary ends: a fast neutron crosses vacuum, water and vacuum and leaves with its
 // energy; a neutral pion decays where it is, in one step of length 0, into two photons; a
 // stopped positive pion decays at rest into a mu+ that decays at rest in turn (two decays);
-// a stopped negative pion is captured; a stopped mu- decays.
+// a stopped antiproton is captured (on hydrogen too); a stopped mu- decays.
 TEST(StepLoop, EndStatesOfThePrimaryKinds) {
   const end_case cases[] = {
       {"JPART0 1\n", 100.0, 3, 3, 1.0 + 40.0 + 60.0, 0, {0, 0, 0, 0, 0, 0, 0}},
       {"JPART0 5\n", 100.0, 5, 1, 0.0, 1, {0, 0, 0, 0, 0, 0, 2}},
       {"JPART0 4\n", 50.0, 6, 2, -1.0, 2, {0, 1, 1, 0, 1, 1, 0}},
-      {"JPART0 3\n", 50.0, 2, 2, -1.0, 0, {0, 0, 0, 0, 0, 0, 0}},
+      {"JPART0 7\n", 50.0, 2, 2, -1.0, 0, {0, 0, 0, 0, 0, 0, 0}},
       {"JPART0 15\n", 50.0, 6, 2, -1.0, 1, {1, 0, 0, 1, 1, 0, 0}},
   };
   for (const auto& c : cases) {
     const std::string out = in_child([&] {
       phantom::set_up(beam_at(c.particle, c.t, -1.0));
+      nuclear_test::use_target_only_events();
       kv::gentre(1);
       double length = 0.0;
       int32_t records = 0;

@@ -173,6 +173,9 @@ int kv_score_filter_parse(input_file& kvf, score_filter& fil, int32_t index) {
       rule_value_text(kvf, l.lineno, text);
       if (!l.value && text[0] == '\0') _parse_error(l.lineno);
       parse_filter_rule(fil, code, text);
+    } else {
+      kv_warning("in %s line %li: unknown filter key '%s' is ignored.\n", kvf.filename,
+                 kv_line_of(kvf, l.lineno), l.key);
     }
   });
   return 0;

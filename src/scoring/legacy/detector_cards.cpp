@@ -13,6 +13,7 @@
 #include "run/run_blocks.hpp"
 #include "run/text_utils.hpp"
 #include "scoring/legacy/detector_tables.hpp"
+#include "scoring/legacy/legacy_scoring.hpp"
 #include "scoring/legacy/legacy_token_files.hpp"
 #include "scoring/legacy/spc_grid.hpp"
 #include "transport/beam_source.hpp"
@@ -298,6 +299,7 @@ bool finish_detector(card_file& in, int32_t& n, kind k, const char (&name_raw)[1
     }
   }
 
+  check_detector_scoring(n, in.where());
   const int32_t aux = auxiliary_type(type);
   if (aux >= 0) {
     const long m = n + 1;

@@ -36,6 +36,10 @@ constexpr int max_ion_z = 100;
 // than a cut.
 constexpr double tcut_min_acceptance = 1e-6;
 
+// Largest magnitude a beam.dat number may have (cm, MeV, MeV/c, mrad, deg): anything larger is a
+// typing error, and squares of it would overflow single precision.
+constexpr float max_beam_magnitude = 1e10f;
+
 // The line being read and what the end of the file needs to know of earlier lines.
 struct beam_reader {
   const char* fname = nullptr;
@@ -47,6 +51,7 @@ struct beam_reader {
   int jpart_line = 0;
   int hiproj_line = 0;
   int tcut_line = 0;  // 0 when no TCUT0 line was given
+  int tmax_line = 0;  // 0 when no TMAX0 line was given
 };
 
 [[noreturn]] void parse_error(const beam_reader& r) {
@@ -56,13 +61,33 @@ struct beam_reader {
 using scan::int32;
 using scan::longs;
 
-int scan_floats(const char* s, float* out, int n) { return scan::numbers(s, out, n); }
-bool scan_int(const char* s, int& out) { return int32(s, out); }
+bool only_blanks(const char* s) {
+  while (std::isspace(static_cast<unsigned char>(*s))) ++s;
+  return *s == '\0';
+}
+
+// Reads from min to max numbers of the value into v (the rest keep their values). Fewer numbers,
+// anything else after them, a value that is not finite or one beyond max_beam_magnitude is the
+// parse error. Returns the count read.
+int read_floats(const beam_reader& r, float* v, int min, int max) {
+  const char* end = nullptr;
+  const int n = scan::numbers(r.value, v, max, &end);
+  if (n < min || !only_blanks(end)) parse_error(r);
+  for (int k = 0; k < n; ++k)
+    if (!(std::fabs(v[k]) <= max_beam_magnitude)) parse_error(r);
+  return n;
+}
 
 float exactly_one_float(const beam_reader& r) {
   float v = 0.0f;
-  if (scan_floats(r.value, &v, 1) != 1) parse_error(r);
+  read_floats(r, &v, 1, 1);
   return v;
+}
+
+// One integer ("%i": the base from its prefix) and nothing after it.
+bool scan_int(const char* s, int& out) {
+  const char* end = nullptr;
+  return int32(s, out, &end) && only_blanks(end);
 }
 
 int exactly_one_int(const beam_reader& r) {
@@ -113,6 +138,8 @@ std::string side_file_path(const beam_workspace& wb, const beam_reader& r, const
   if (name.empty())
     kv_error(ex::config, "in %s line %i: %s needs a file name '%s'", r.fname, r.line, key, r.value);
   if (name[0] == '/') return name;
+  const std::size_t n = std::strlen(wb.wdir);
+  if (n > 0 && wb.wdir[n - 1] == '/') return wb.wdir + name;  // no doubled slash
   std::string path;
   kv_relative_path_to_file(path, wb.wdir, name.c_str());
   return path;
@@ -143,7 +170,7 @@ void read_beamsigma(beam_spot& s, const float* v) {
 
 void read_tmax0(beam_spot& s, const beam_reader& r) {
   float v[2] = {0.0f, 0.0f};
-  scan_floats(r.value, v, 2);
+  read_floats(r, v, 1, 2);
   if (v[0] >= 0.0f) {
     if (v[0] < 0.1f)
       kv_error(ex::config, "in %s line %i: TMAX0 is below transport threshold '%s'", r.fname,
@@ -171,7 +198,7 @@ void read_key(beam_workspace& wb, beam_reader& r, const char* key) {
   if (is("APCORR")) {
     wb.apcorr = 1;  // the key alone switches it on, whatever its value
   } else if (is("BEAMDIR")) {
-    if (scan_floats(r.value, v, 2) != 2) parse_error(r);
+    read_floats(r, v, 2, 2);
     if (v[0] < 0.0f || v[0] > 180.0f)
       kv_error(ex::config, "in %s line %i: theta must be within [0:180] deg", r.fname, r.line);
     if (v[1] < 0.0f || v[1] > 360.0f)
@@ -179,16 +206,16 @@ void read_key(beam_workspace& wb, beam_reader& r, const char* key) {
     s.theta = v[0] * deg_to_rad;
     s.phi = v[1] * deg_to_rad;
   } else if (is("BEAMDIV")) {
-    scan_floats(r.value, v, 3);
+    read_floats(r, v, 0, 3);
     s.divergence[0] = v[0] * 0.001;
     s.divergence[1] = v[1] * 0.001;
     s.focus = v[2];
     if (v[0] != 0.0f || v[1] != 0.0f) s.divergence_on = 1;
   } else if (is("BEAMPOS")) {
-    if (scan_floats(r.value, v, 3) != 3) parse_error(r);
+    read_floats(r, v, 3, 3);
     for (int k = 0; k < 3; ++k) s.position[k] = v[k];
   } else if (is("BEAMSIGMA")) {
-    scan_floats(r.value, v, 2);
+    read_floats(r, v, 0, 2);
     read_beamsigma(s, v);
   } else if (is("BMODMC")) {
     wb.modulator->mc = read_char(r, "BMODMC");
@@ -214,8 +241,9 @@ void read_key(beam_workspace& wb, beam_reader& r, const char* key) {
   } else if (is("EXTSPEC")) {
     kv_error(ex::config, "in %s line %i: EXTSPEC not implemented", r.fname, r.line);
   } else if (is("HIPROJ")) {
-    if (scan_floats(r.value, v, 2) != 2) parse_error(r);
     // Truncation to a 32-bit integer has no value beyond its range.
+    const char* end = nullptr;
+    if (scan::numbers(r.value, v, 2, &end) != 2 || !only_blanks(end)) parse_error(r);
     if (!(std::fabs(v[0]) < 2147483648.0f && std::fabs(v[1]) < 2147483648.0f))
       kv_error(ex::config, "in %s line %i: HIPROJ value out of range '%s'", r.fname, r.line,
                r.value);
@@ -241,7 +269,7 @@ void read_key(beam_workspace& wb, beam_reader& r, const char* key) {
     const char* end = nullptr;
     const int found = longs(r.value, n, 2, &end);
     // "1e6" or "1.5e5" would read as 1 history: refuse a count that is not a whole number.
-    if (found == 0 || (*end != '\0' && !std::isspace(static_cast<unsigned char>(*end))))
+    if (found == 0 || !only_blanks(end))
       kv_error(ex::config, "in %s line %i: NSTAT value is not an integer '%s'", r.fname, r.line,
                r.value);
     // The history loop counts in 32 bits: a larger count would silently run another number.
@@ -258,7 +286,7 @@ void read_key(beam_workspace& wb, beam_reader& r, const char* key) {
   } else if (is("STRAGG")) {
     wb.stragg = read_mode(r, "STRAGG", 2, false);
   } else if (is("BEAMSAD")) {
-    const int n = scan_floats(r.value, v, 2);
+    const int n = read_floats(r, v, 1, 2);
     if (n == 1) v[1] = v[0];
     if (!(v[0] > 0.0f && v[1] > 0.0f))
       kv_error(ex::config, "In %s line %i: SAD must be > 0.0.", r.fname, r.line);
@@ -266,7 +294,7 @@ void read_key(beam_workspace& wb, beam_reader& r, const char* key) {
     s.sad[1] = v[1];
     s.sad_on = 1;
   } else if (is("TCUT0")) {
-    scan_floats(r.value, v, 2);
+    read_floats(r, v, 2, 2);
     // The sampler compares with the absolute values, so the check does too.
     const double lo = std::fabs(v[0]), hi = std::fabs(v[1]);
     if (lo > hi)
@@ -277,8 +305,9 @@ void read_key(beam_workspace& wb, beam_reader& r, const char* key) {
     r.tcut_line = r.line;
   } else if (is("TMAX0")) {
     read_tmax0(s, r);
+    r.tmax_line = r.line;
   } else if (is("USEBMOD")) {
-    if (scan_floats(r.value, v, 1) != 1) parse_error(r);
+    if (scan::numbers(r.value, v, 1) != 1) parse_error(r);
     const std::string path = side_file_path(wb, r, "USEBMOD", first_word(after_number(r.value)));
     kv_beam_rifi_load(path.c_str(), fort::int_(v[0]), *wb.modulator);
   } else if (is("USECBEAM")) {
@@ -327,6 +356,10 @@ void check_tcut(const beam_workspace& wb, const beam_reader& r) {
 
 void _beam_finalize_spot(beam_workspace& wb, const beam_reader& r) {
   beam_spot& s = *wb.beam_spot0;
+  // Without them the run would start particle 0 at 0 MeV; a spot list brings its own energies.
+  if (r.jpart_line == 0) kv_error(ex::config, "in %s: the key JPART0 is missing", r.fname);
+  if (r.tmax_line == 0 && wb.beam_mode != beam_sobp)
+    kv_error(ex::config, "in %s: the key TMAX0 is missing", r.fname);
   // A heavy ion without its nucleon number and charge would have no mass and no charge.
   if (r.jpart == kind_heavy_ion && (r.hiproj_a < 1 || r.hiproj_z < 1))
     kv_error(ex::config, "in %s line %i: JPART0 25 needs HIPROJ with A and Z of at least 1",
@@ -426,8 +459,11 @@ int kv_beam_setup(const char* beam_file, const char* wdir, beam_workspace& wb) {
   std::free(wb.wdir);
   wb.wdir = strdup(wdir);
   if (!wb.wdir) kv_error_malloc("kv_beam_setup() wb->wdir");
-  input_file* sf = new (std::nothrow) input_file{};
-  if (!sf) kv_error_malloc("sf in kv_beam_setup()");
+  // The reader is kept in a static record: a refusal ends the run from inside the set-up, and
+  // the open file and its line map stay reachable until the process ends.
+  static input_file beam_input;
+  beam_input = input_file{};
+  input_file* sf = &beam_input;
   kv_debug("open file %s\n", beam_file);
   kv_fopen(*sf, beam_file);
 
@@ -460,7 +496,6 @@ int kv_beam_setup(const char* beam_file, const char* wdir, beam_workspace& wb) {
   init_ran(seed);
 
   kv_fclose(sf);
-  delete sf;
   _beam_export_common(wb);
   _beam_apply_parlev(wb);
   return 1;

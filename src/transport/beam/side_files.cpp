@@ -1,8 +1,10 @@
 // Side files of beam.dat: generator parameter overrides, the beam modulator and the spot list.
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <new>
+#include <string>
 
 #include "run/keyword_reader.hpp"
 #include "run/messages.hpp"
@@ -158,6 +160,20 @@ bool read_rifi_point(const rifi& r, const char* line, double& x, double& y, doub
   return true;
 }
 
+// The blank-separated word number `index` (from 0) of line, at most 40 characters, so that a
+// message shows the field at fault and never a whole line of whatever file was named.
+std::string field_of(const char* line, int index) {
+  const char* p = line;
+  for (int k = 0;; ++k) {
+    while (*p == ' ' || *p == '\t') ++p;
+    const char* end = p;
+    while (*end != '\0' && *end != ' ' && *end != '\t') ++end;
+    if (k == index || *p == '\0')
+      return std::string(p, std::min<std::size_t>(static_cast<std::size_t>(end - p), 40));
+    p = end;
+  }
+}
+
 // Steps both axes; a position that falls where the grid must rise (y within a block of equal
 // x, x anywhere) would write over earlier grid points and is refused.
 void step_grid(const rifi& r, grid_axis& ax, grid_axis& ay, double x, double y, long ln) {
@@ -190,7 +206,10 @@ void kv_beam_rifi_load(const char* path, int32_t zone, rifi& r) {
   while (kv_readline(f, line, lineno) > 0) {
     const long ln = kv_line_of(f, lineno);
     if (!read_rifi_point(r, line, x, y, t, count)) {
-      std::printf("rifi->dim i:%i   >%s<\n", count, line);
+      // The first field past those that fit: the one that is no number, or one too many.
+      const int bad = count < r.dim + 1 ? count : r.dim + 1;
+      kv_message("%s line %li: field %i '%s'\n", f.filename, ln, bad + 1,
+                 field_of(line, bad).c_str());
       kv_error(ex::config, "%s line %li: invalid file format, wrong column count.\n", f.filename,
                ln);
     }

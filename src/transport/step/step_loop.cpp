@@ -28,6 +28,9 @@ namespace kv {
 
 namespace {
 
+// cm, the path offered in a zone of matter without a boundary ahead (longer than any range).
+constexpr double unbounded_zone_length = 1.0e10;
+
 constexpr int32_t vacuum_medium = 1000;
 constexpr int32_t max_discarded = 100;  // particles lost in undefined zones before the run ends
 constexpr float no_interactions_tau = 1.0e12f;  // mean free paths when NUCRE is 0
@@ -341,6 +344,17 @@ void range(int32_t& failed) {
   for (;;) {
     double sprim;
     gcurzl(zone, sprim);
+    // No boundary ahead (gcurzl gives 0): the zone is unbounded, such as the outside of the
+    // world box. In vacuum the particle has left the geometry; in matter it can only stop or
+    // interact there. Without this rule it would take zero-length steps in place until the
+    // step store overflowed and the history restarted, for ever.
+    if (sprim <= 0.0) {
+      if (medium == vacuum_medium) {
+        kstate = 3;
+        break;
+      }
+      sprim = unbounded_zone_length;
+    }
     const int32_t k = i + 1;
     double s = 0.0;
     bool straight = true;
@@ -380,10 +394,16 @@ void range(int32_t& failed) {
       }
       double sprim_defl;
       gcurzl(zone, sprim_defl);
+      if (sprim_defl <= 0.0) sprim_defl = unbounded_zone_length;
       passz(tau, jpart, t, tcut, medium, sprim_defl, tend, s, kstate, sprim);
-      ranin(saved);
       const double dist = kstate == 0 ? s : sprim_defl;
-      stragl(tcut_d, dist, 1);
+      // The real run draws the numbers of the trial run again; when it would repeat the trial
+      // piece by piece, the trial's pieces are scored instead and the generator stays where the
+      // real run would leave it.
+      if (!stragl_replay(dist)) {
+        ranin(saved);
+        stragl(tcut_d, dist, 1);
+      }
       muldi2();
       const auto& o = step_straggling;
       tend = o.tstep;
@@ -426,12 +446,6 @@ void range(int32_t& failed) {
       kv_beam_apply_rifi();
       medium = g.nmed;
       if (zone == 0 || medium == 0) break;
-      continue;
-    }
-    if (kstate == 0) {
-      // Nuclear interactions are not simulated: the particle draws a new optical depth at the
-      // interaction point and flies on.
-      tau = draw_tau();
       continue;
     }
     break;

@@ -257,8 +257,11 @@ void send(int32_t& failed) {
       *st.next += *st.count;
     }
   };
+  // The last tree row written so far; an overfilled event leaves LINE2 after it.
+  int32_t last_written = 0;
   auto overfill = [&] {
     add_counts();
+    if (tc.line2 <= last_written) tc.line2 = last_written + 1;
     kv_log(recio::format(
         "(' SEND DIAGNOSTIC: ARRAYS OVERFILLING, IXINIT=',I12,            ', NUMTRE=',I6,' "
         "LINE2=',I5,', NNEUTR=',I4,                       ', NGAMMA=',I4,', NEMIN=',I4,' "
@@ -277,6 +280,7 @@ void send(int32_t& failed) {
   } else if (e == 1 || e == 2) {
     ec.kprinu = 1;
     sendnu(1, l + 2);
+    last_written = l + 2;
     for (int32_t j = 2; j <= snu_columns && fort::int_(snu(4, j)) > 0; ++j) {
       if (snu(2, j) == 0.0f && snu(1, j) >= 1.0f) {
         neutral_columns[n_neutral++] = j;
@@ -290,6 +294,7 @@ void send(int32_t& failed) {
         return;
       }
       sendnu(j, row);
+      last_written = row;
     }
   } else {
     kv_log(recio::format("(' UNRECOGNIZED PARTICLE STATUS IN SUBR. SEND,  KSTATE=',I3)", e));
@@ -310,6 +315,7 @@ void send(int32_t& failed) {
         return false;
       }
       write_product(product, row, 1);
+      last_written = row;
       return true;
     }
     const store_ref st = store_of(code);

@@ -1,5 +1,6 @@
 #include "transport/tree/history.hpp"
 
+#include <algorithm>
 #include <cstring>
 #include <string>
 
@@ -20,10 +21,19 @@ namespace kv {
 
 namespace {
 
+// Every row that a history writes lies below its final pointers (the next free row, the end
+// marker in it, the end row of the particle in transport after it), so clearing up to two rows
+// beyond them leaves the same all-zero blocks as clearing every row.
+template <class T, long W, long R>
+void clear_rows(farray<T, W, R>& a, int32_t next) {
+  const long rows = std::clamp<long>(long(next) + 2, 1, R);
+  std::memset(a.data(), 0, sizeof(T) * std::size_t(W) * std::size_t(rows));
+}
+
 template <class Store>
-void clear_store(Store& st) {
-  st.s.fill(0.0f);
-  st.is.fill(0);
+void clear_store(Store& st, int32_t next) {
+  clear_rows(st.s, next);
+  clear_rows(st.is, next);
 }
 
 // Header row and end marker of one store whose next free row is `next`.
@@ -107,6 +117,12 @@ bool run_history(int32_t n, restart_reason& why) {
     }
     const int32_t end_row = tc.line2 + 1;
     int32_t kstate = itree(7, end_row);
+    // The target choice may turn the end state into an elastic scattering, a reaction, a decay
+    // at rest or, for an antiproton stopped where no nucleus is, a stop.
+    if (kstate <= 2) {
+      prepar();
+      kstate = itree(7, end_row);
+    }
     if (kstate == 7 || kstate == 3 || kstate == 4) {
       if (kstate == 7) ++tc.count_usercut;
       if (kstate == 3) ++tc.count_left;
@@ -126,12 +142,7 @@ bool run_history(int32_t n, restart_reason& why) {
       ++tc.count_decay;
       decay1();
     } else if (kstate <= 2) {
-      prepar();
-      kstate = itree(7, end_row);
-      if (kstate == 6) {
-        ++tc.count_decay;
-        decay1();
-      } else if (kstate == 2) {
+      if (kstate == 2) {
         ++tc.count_reaction;
         react(failed);
         if (qgsm_event_flags.event_abort == 1) {
@@ -179,18 +190,19 @@ void gentre(const int32_t& n) {
 }
 
 void clear() {
-  particle_tree.tree.fill(0.0f);
-  particle_tree.itree.fill(0);
-  clear_store(neutron_store);
-  clear_store(photon_store);
-  clear_store(electron_store);
-  clear_store(positron_store);
-  clear_store(nue_store);
-  clear_store(anue_store);
-  clear_store(numu_store);
-  clear_store(anumu_store);
-  track_store.tran.fill(0.0);
-  track_store.itran.fill(0);
+  const auto& tc = tree_control;
+  clear_rows(particle_tree.tree, tc.line2);
+  clear_rows(particle_tree.itree, tc.line2);
+  clear_store(neutron_store, tc.nneutr);
+  clear_store(photon_store, tc.ngamma);
+  clear_store(electron_store, tc.nemin);
+  clear_store(positron_store, tc.nepls);
+  clear_store(nue_store, tc.nnuel);
+  clear_store(anue_store, tc.nanue);
+  clear_store(numu_store, tc.nnumu);
+  clear_store(anumu_store, tc.nanum);
+  clear_rows(track_store.tran, tc.nstran);
+  clear_rows(track_store.itran, tc.nstran);
   working_particle.wp.fill(0.0f);
   working_particle.iwp.fill(0);
 }

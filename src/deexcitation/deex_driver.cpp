@@ -1,0 +1,387 @@
+// The de-excitation driver and its dispatcher.
+#include "deexcitation/deex_driver.hpp"
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <string>
+
+#include "deexcitation/coulomb_expansion.hpp"
+#include "deexcitation/deex_blocks.hpp"
+#include "deexcitation/evaporation.hpp"
+#include "deexcitation/fermi_breakup.hpp"
+#include "deexcitation/hot_fragments.hpp"
+#include "deexcitation/multifragmentation.hpp"
+#include "deexcitation/residue_stages.hpp"
+#include "recio/formatted_write.hpp"
+#include "recio/fortran.hpp"
+#include "recio/units.hpp"
+#include "run/history_blocks.hpp"
+#include "run/level_parameters.hpp"
+#include "run/messages.hpp"
+#include "run/random.hpp"
+#include "run/secondary_particle_table.hpp"
+
+namespace kv {
+
+namespace {
+
+auto& zs = zvezd1_state;
+auto& zp = zvezd1_partition;
+auto& errs = multifrag_errors;
+
+void log_line(const std::string& line) {
+  std::strncpy(message_text.msgbuf, line.c_str(), message_buffer_size - 1);
+  message_text.msgbuf[message_buffer_size - 1] = '\0';
+  kv_log(message_text.msgbuf);
+}
+
+void count_nucleus(int32_t ia) {
+  if (ia >= 1 && ia <= 500) zs.fra(ia) += 1.0f;
+  zs.nuclei += 1.0f;
+}
+
+void reset_errors() {
+  errs.errmi = 0.0f;
+  errs.errma = 0.0f;
+  errs.errfr = 0.0f;
+}
+
+// Fermi break-up of a light piece, else evaporation with fission competing.
+void deexcite_piece(float u, float a, float z, float px, float py, float pz, int32_t& k) {
+  const int32_t iz = fort::int_(z + 0.5f), ia = fort::int_(a + 0.5f);
+  if (iz <= 10 && ia - iz <= 11 && ia <= fort::int_(level_parameters.parlev(30))) {
+    vec3f p = {px, py, pz};
+    razval(u, a, z, p, k);
+  } else {
+    evanuc(u, a, z, px, py, pz, k);
+  }
+}
+
+// Evaporation path: the emission cascade, then every hot piece.
+void evaporate(float u, float a, float z, const vec3f& p, int32_t& k) {
+  count_nucleus(fort::int_(a + 0.5f));
+  float px = p[0], py = p[1], pz = p[2];
+  int32_t nhot = 0;
+  evahot(u, a, z, px, py, pz, nhot);
+  for (int32_t i = 1; i <= nhot && !deex_failure.failed; ++i) {
+    const auto& s = smpe_list.smpe;
+    deexcite_piece(s(3, i), s(1, i), s(2, i), s(4, i), s(5, i), s(6, i), k);
+  }
+}
+
+bool partition_acceptable() {
+  for (int32_t i = 1; i <= zp.nf; ++i) {
+    const int32_t ia = fort::int_(zp.pa(i) + 0.5f);
+    const int32_t iz = fort::int_(zp.paz(i) + 0.5f);
+    if (ia > 1 && !(iz > 0 && iz < ia)) return false;
+  }
+  return true;
+}
+
+// Multifragmentation of (U GeV, A, Z, P GeV/c); returns false when the nucleus goes to the
+// evaporation path instead.
+bool multifragment(float a, float z, const vec3f& p, float ua, int32_t& k) {
+  const int32_t ima = deex_settings.ima;
+  const bool mult_switch = ima == 4 && a <= 110.0f;
+  constexpr float mlim = 3.3f;
+  const float e0 = std::sqrt(p[0] * p[0] + p[1] * p[1] + p[2] * p[2] + 0.94f * a * 0.94f * a);
+  const vec3f beta = {p[0] / e0, p[1] / e0, p[2] / e0};
+  const bool same = zs.cached && zs.key_a == a && zs.key_z == z && zs.key_ua == ua;
+  bool rebuilt = false;
+  float t = 0.0f, dz = 0.0f, m = 0.0f, p3 = 0.0f;
+  bool grand = true;  // sample from the multiplicities (select), else from the lists (chosaz)
+  if (ima == 0) {
+    p3 = 1.0f;
+  } else if (same) {
+    t = zs.t;
+    dz = zs.dz;
+    m = zs.m;
+    p3 = zs.p3;
+  } else {
+    reset_errors();
+    framik(a, z, ua, deex_settings.fkacol, deex_settings.epsil0, t, m);
+    ++zs.framik_calls;
+    rebuilt = true;
+    zs.m1 = m;
+    for (int32_t i = 1; i <= fort::int_(a + 0.5f); ++i) zs.srn1(i) = multifrag_tables.n(i);
+    p3 = multifrag_tables.pshare(3);
+  }
+  if (ima != 0) grand = mult_switch ? m > mlim : p3 > 0.55f;
+  const int32_t ia = fort::int_(a + 0.5f);
+  if (grand) {
+    ++zs.attempts;
+    if (same) {
+      t = zs.t;
+      dz = zs.dz;
+    } else {
+      float kf = 1.0f, x = 0.0f;
+      fragte(a, z, ua, kf, deex_settings.epsil0, t, x, dz, m);
+      ++zs.fragte_calls;
+      rebuilt = true;
+      zs.m2 = m;
+      for (int32_t i = 1; i <= ia; ++i) zs.srn2(i) = multifrag_tables.n(i);
+    }
+  }
+  int32_t failed_fits = 0;
+  float tf = t;
+  findt_terms terms{};
+  for (int32_t draw = 1;; ++draw) {
+    if (draw > partition_resample_cap) {
+      deex_give_up("ZVEZD1", a, z, partition_resample_cap);
+      if (rebuilt) zs.cached = false;
+      return true;
+    }
+    if (grand) {
+      if (!mult_switch) {
+        const float y = (p3 - 0.55f) * 4.0f;
+        const float w2 = y < 0.0f ? 0.0f : std::fmin(y, 1.0f);
+        const float w1 = 1.0f - w2;
+        for (int32_t i = 1; i <= ia; ++i) multifrag_tables.n(i) = w1 * zs.srn1(i) + w2 * zs.srn2(i);
+        m = w1 * zs.m1 + w2 * zs.m2;
+      }
+      select(a, z, t, dz, zp.nf, zp.pa.data(), zp.paz.data());
+    } else {
+      chosaz(a, z, t, zp.nf, zp.pa.data(), zp.paz.data());
+    }
+    if (deex_failure.failed) {
+      if (rebuilt) zs.cached = false;
+      return true;
+    }
+    if (!partition_acceptable()) continue;
+    zs.cached = true;
+    zs.key_a = a;
+    zs.key_z = z;
+    zs.key_ua = ua;
+    zs.t = t;
+    zs.dz = dz;
+    zs.m = m;
+    zs.p3 = p3;
+    if (zp.nf == 1) return false;
+    tf = t;
+    if (findt(ua, zp.pa.data(), zp.paz.data(), zp.nf, tf, terms)) break;
+    if (++failed_fits > findt_failure_limit) {
+      // The event is excluded: nothing of this nucleus is filed and the history runs again.
+      deex_give_up("FINDT", a, z, failed_fits);
+      return true;
+    }
+  }
+  // Charged fragments first, then the neutral ones.
+  int32_t nch = 0;
+  for (int32_t i = 1; i <= zp.nf; ++i)
+    if (zp.paz(i) > 0.0f) {
+      ++nch;
+      zp.amp(nch) = 0.94f * zp.pa(i);
+      zp.zmp(nch) = zp.paz(i);
+    }
+  int32_t l = nch;
+  for (int32_t i = 1; i <= zp.nf; ++i)
+    if (zp.paz(i) <= 0.0f) {
+      ++l;
+      zp.amp(l) = 0.94f * zp.pa(i);
+      zp.zmp(l) = 0.0f;
+    }
+  const float ec = terms.ec * 0.001f;
+  if (nch <= 1) {
+    culimp(zp.nf, a, zp.amp.data(), zp.zmp.data(), zp.p, tf, ec);
+  } else {
+    culimp(nch, a, zp.amp.data(), zp.zmp.data(), zp.p, tf, ec);
+    const int32_t nd = zp.nf - nch;
+    if (nd > 0)
+      disnet(nd, nch, zp.amp.data(), zp.p, tf, static_cast<float>(nd) * 1.5f * tf * 0.001f);
+  }
+  for (int32_t i = 1; i <= zp.nf && !deex_failure.failed; ++i) {
+    const vec3f& pk = zp.p[i - 1];
+    const float mk = zp.amp(i);
+    const float e = std::sqrt(pk[0] * pk[0] + pk[1] * pk[1] + pk[2] * pk[2] + mk * mk);
+    vec3f pl{};
+    clpv(pk, beta, pl, e);
+    float ak = mk / 0.94f, zk = zp.zmp(i);
+    const int32_t iak = fort::int_(ak + 0.5f);
+    if (iak >= 1 && iak <= 500) zs.fra(iak) += 1.0f;
+    float uk = iak > 3 ? ueva(ak, tf) : 0.0f;
+    int32_t nhot = 0;
+    evahot(uk, ak, zk, pl[0], pl[1], pl[2], nhot);
+    for (int32_t h = 1; h <= nhot && !deex_failure.failed; ++h) {
+      const auto& s = smpe_list.smpe;
+      deexcite_piece(s(3, h), s(1, h), s(2, h), s(4, h), s(5, h), s(6, h), k);
+    }
+  }
+  return true;
+}
+
+}  // namespace
+
+void zvezd1(float& u, float& a, float& z, vec3f& p, int32_t& k) {
+  errs.errfr = 0.0f;
+  if (a < 0.9f) return;
+  const int32_t ia = fort::int_(a + 0.5f);
+  const float ua = u / a * 1000.0f;
+  bool done = false;
+  if (a <= level_parameters.parlev(30)) {
+    reset_errors();
+    if (z <= 10.0f && a - z <= 11.0f) {
+      count_nucleus(ia);
+      razval(u, a, z, p, k);
+      done = true;
+    }
+  } else if (deex_settings.multifrag_allowed == 0 || ua <= 0.0f) {
+    reset_errors();
+  } else {
+    done = multifragment(a, z, p, ua, k);
+  }
+  if (!done) evaporate(u, a, z, p, k);
+  if (errs.errmi > 0.5f || errs.errma > 0.5f) {
+    recio::write_unit(6, "(2X,'SUSPECTING EVENT: AA,ZZ,EE=',3F9.4,' ERRMI,ERRMA=',    2F9.1)", a, z,
+                      u, errs.errmi, errs.errma);
+  }
+  if (errs.errfr > 0.5f) {
+    recio::write_unit(6, "(5X,'EVENT EXCLUDED: AA,ZZ,EE=',3F9.4,' ERRFR=',F9.1)", a, z, u,
+                      errs.errfr);
+  }
+}
+
+void deex(const float& u_in, const float& a_in, const float& z_in, const float& px, const float& py,
+          const float& pz, int32_t& kstart, int32_t& nstart, int32_t& iret) {
+  auto& st = secondary_particle_table;
+  const auto& hc = history_counters;
+  copy_deex_settings();
+  sptu_list.sptu.fill(0.0f);
+  // The fission flag of an earlier call would mark this call's nuclei; only the barrier word
+  // stays.
+  for (long i = 1; i <= fission_words; ++i)
+    if (i != 2) fission_record.word(i) = 0.0f;
+  float u = u_in * 0.001f, a = a_in, z = z_in;
+  vec3f p = {px * 0.001f, py * 0.001f, pz * 0.001f};
+  const int32_t nstart0 = nstart;
+  const int32_t snu_last = std::min<int32_t>(st.nsnu2, static_cast<int32_t>(snu_columns));
+  const int32_t spt_last = std::min<int32_t>(st.nspt2, static_cast<int32_t>(spt_rows));
+  auto mark_empty = [&] {
+    // Only a column inside the table can be marked.
+    if (nstart0 >= 1 && nstart0 <= snu_last && st.snu(4, nstart0) <= 0.0f)
+      st.snu(4, nstart0) = 6.0f;
+  };
+  auto fail = [&] {
+    log_line(
+        recio::format("(' DEEX DIAGNOSTIC: DE-EXCITATION FAILED, A=',F6.1,' Z=',F5.1,"
+                      "' U=',F9.4/20X,'IXINIT=',I12,'  NUMTRE=',I6)",
+                      a, z, u, hc.ixinit, hc.numtre));
+    deex_failure.failed = 0;
+    iret = 1;
+  };
+  if (a < 0.0f || z < 0.0f || u < 0.0f) {
+    log_line(
+        recio::format("(' DEEX DIAGNOSTIC: INVALID INPUT FOR DEEX, A=',            F5.2,"
+                      "' Z=',F5.2,' U=',F8.1/20X,'IXINIT=',I12,'  NUMTRE=',I6)",
+                      a, z, u, hc.ixinit, hc.numtre));
+    if (a < 0.0f) a = 0.0f;
+    if (z < 0.0f) z = 0.0f;
+    if (u < 0.0f) u = 0.0f;
+  }
+  // A failure of the pre-equilibrium stage of this residue.
+  if (deex_failure.failed) {
+    fail();
+    return;
+  }
+  if (a < 0.1f) {
+    mark_empty();
+    return;
+  }
+  deex_settings.multifrag_allowed =
+      a > level_parameters.parlev(30) && u > a * level_parameters.parlev(31) ? 1 : 0;
+  int32_t k = 1;
+  zvezd1(u, a, z, p, k);
+  if (deex_failure.failed) {
+    fail();
+    return;
+  }
+  const auto& s = sptu_list.sptu;
+  for (long e = 1; e <= sptu_entries; ++e) {
+    if (s(9, e) <= 0.0f) break;
+    const int32_t ia = fort::nint(s(9, e) / 0.94f);
+    const int32_t iz = fort::nint(s(8, e));
+    const bool light = (ia == 1 && (iz == 0 || iz == 1)) || (ia == 2 && iz == 1) ||
+                       (ia == 3 && (iz == 1 || iz == 2)) || (ia == 4 && iz == 2);
+    if (light) {
+      if (kstart > spt_last) {
+        log_line(
+            recio::format("('  Deex: Massive SPT exceeded, KSTART=',                    "
+                          "      I4,'  IXINIT=',I12,'  NUMTRE=',I12)",
+                          kstart, hc.ixinit, hc.numtre));
+        iret = 1;
+        return;
+      }
+      for (int w = 1; w <= 3; ++w) st.spt(w, kstart) = s(3 + w, e);
+      st.spt(4, kstart) = s(7, e) * 1000.0f;
+      st.spt(5, kstart) = s(8, e);
+      st.spt(6, kstart) = s(9, e) * 1000.0f;
+      ++kstart;
+      continue;
+    }
+    if (nstart > snu_last) {
+      log_line(
+          recio::format("('  Deex: Massive SNU exceeded, NSTART=',                    "
+                        "      I4,'  IXINIT=',I12,'  NUMTRE=',I12)",
+                        nstart, hc.ixinit, hc.numtre));
+      iret = 1;
+      return;
+    }
+    int32_t af = ia, zf = iz;
+    if (af <= 4) {
+      int32_t nz = zf;
+      if (af == 2) nz = 1;
+      if (af == 3) nz = grn() <= 0.5f ? 1 : 2;
+      if (af == 4) nz = 2;
+      if (af >= 2) {
+        log_line(
+            recio::format("(' DEEX DIAGNOSTIC: Fragment (',I1,',',I1,') is converted',"
+                          "        ' into (',I1,',',I1,').')",
+                          af, zf, af, nz));
+      }
+      zf = nz;
+    } else if (static_cast<float>(zf) >= static_cast<float>(af) - 1.1f || zf < 1.1f) {
+      const int32_t nz = fort::nint(static_cast<float>(af) / 2.0f);
+      log_line(
+          recio::format("(' DEEX DIAGNOSTIC: Fragment (',I2,',',I2,') is converted',"
+                        "        ' into (',I2,',',I2,')')",
+                        af, zf, af, nz));
+      zf = nz;
+    }
+    st.snu(1, nstart) = static_cast<float>(af);
+    st.snu(2, nstart) = static_cast<float>(zf);
+    st.snu(3, nstart) = s(10, e);
+    st.snu(4, nstart) = s(3, e) > 0.0f ? 3.0f : 2.0f;
+    const float pm = 1000.0f * std::sqrt((2.0f * s(9, e) + s(7, e)) * s(7, e));
+    const float sn = std::sqrt(std::fmax(0.0f, 1.0f - s(4, e) * s(4, e)));
+    st.snu(5, nstart) = pm * sn * s(6, e);
+    st.snu(6, nstart) = pm * sn * s(5, e);
+    st.snu(7, nstart) = pm * s(4, e);
+    ++nstart;
+  }
+  mark_empty();
+}
+
+void check_deex_settings() {
+  struct rule {
+    long index;
+    const char* label;
+    float bound;
+    bool strict;  // the value must exceed the bound, else reach it
+  };
+  static constexpr rule rules[] = {
+      {22, "PRECOM", 0.0f, false},        {25, "EPSIL0", 0.0f, true},
+      {26, "FKACOL", -1.0f, true},        {28, "AMS", 0.0f, true},
+      {33, "FKAP1-Coulomb", -1.0f, true}, {34, "FKAP2-Volume", 0.0f, true}};
+  for (const auto& r : rules) {
+    const float v = level_parameters.parlev(r.index);
+    const bool ok = r.strict ? v > r.bound : v >= r.bound;
+    if (ok) continue;
+    const std::string text = recio::format(
+        "('Generator parameter ',I2,' (',A,') =',1PE12.4,' is out of range: it must be ',A,"
+        "0PF5.1)",
+        static_cast<int32_t>(r.index), r.label, v, r.strict ? "above" : "at least", r.bound);
+    kv_err(text, ex::config);
+  }
+}
+
+}  // namespace kv

@@ -1,0 +1,527 @@
+// Pre-equilibrium emission of an excited residue by the exciton model.
+#include "deexcitation/preequilibrium.hpp"
+
+#include <cmath>
+#include <cstring>
+#include <string>
+
+#include "deexcitation/deex_blocks.hpp"
+#include "deexcitation/reaction_blocks.hpp"
+#include "deexcitation/residue_stages.hpp"
+#include "recio/formatted_write.hpp"
+#include "run/interaction_scalars.hpp"
+#include "run/level_parameters.hpp"
+#include "run/messages.hpp"
+#include "run/random.hpp"
+
+namespace kv {
+
+namespace {
+
+// P8 and its derivative by the three-term recurrence.
+constexpr void legendre8(double x, double& p, double& dp) {
+  double p0 = 1.0, p1 = x;
+  for (int k = 2; k <= 8; ++k) {
+    const double pk = ((2 * k - 1) * x * p1 - (k - 1) * p0) / k;
+    p0 = p1;
+    p1 = pk;
+  }
+  p = p1;
+  dp = 8.0 * (x * p1 - p0) / (x * x - 1.0);
+}
+
+constexpr gauss_legendre8 make_rule() {
+  gauss_legendre8 r{};
+  // Bracket the eight roots on a fine grid, then polish each by Newton's method.
+  int found = 0;
+  constexpr int grid = 2000;
+  double xl = -1.0 + 1e-9, pl = 0.0, dl = 0.0;
+  legendre8(xl, pl, dl);
+  for (int i = 1; i <= grid && found < 8; ++i) {
+    const double xr = -1.0 + 1e-9 + (2.0 - 2e-9) * i / grid;
+    double pr = 0.0, dr = 0.0;
+    legendre8(xr, pr, dr);
+    if ((pl < 0.0) != (pr < 0.0)) {
+      double x = 0.5 * (xl + xr);
+      for (int it = 0; it < 60; ++it) {
+        double p = 0.0, dp = 0.0;
+        legendre8(x, p, dp);
+        const double dx = p / dp;
+        x -= dx;
+        if (dx == 0.0) break;
+      }
+      double p = 0.0, dp = 0.0;
+      legendre8(x, p, dp);
+      r.x[found] = x;
+      r.w[found] = 2.0 / ((1.0 - x * x) * dp * dp);
+      ++found;
+    }
+    xl = xr;
+    pl = pr;
+  }
+  return r;
+}
+
+constexpr gauss_legendre8 gl8 = make_rule();
+
+constexpr float nucleon_mev = 940.0f;  // MeV, the nucleon mass of pre-equilibrium emission
+
+// Ejectiles: mass number, charge, mass excess (MeV).
+constexpr float aej[preco_ejectiles] = {1, 1, 2, 3, 3, 4};
+constexpr float zej[preco_ejectiles] = {0, 1, 1, 1, 2, 2};
+constexpr float dmj[preco_ejectiles] = {8.368f, 7.569f, 13.835f, 15.835f, 15.817f, 3.607f};
+
+constexpr float zgrid[5] = {10, 20, 30, 50, 70};
+constexpr float kptab[5] = {0.42f, 0.58f, 0.68f, 0.77f, 0.80f};
+constexpr float cptab[5] = {0.50f, 0.28f, 0.20f, 0.15f, 0.10f};
+constexpr float katab[5] = {0.68f, 0.82f, 0.91f, 0.97f, 0.98f};
+constexpr float catab[5] = {0.10f, 0.10f, 0.10f, 0.08f, 0.06f};
+
+// Shell corrections (MeV) by charge and by neutron number.
+constexpr float t1y[130] = {
+    20.8f,  15.8f,  21.f,   16.8f,   19.8f,   16.5f,  18.8f,  16.5f,  18.5f,  17.2f,  18.26f,
+    15.05f, 16.01f, 12.04f, 13.27f,  11.09f,  12.17f, 10.26f, 11.04f, 8.41f,  9.79f,  7.36f,
+    8.15f,  5.63f,  5.88f,  3.17f,   3.32f,   0.82f,  1.83f,  0.97f,  2.33f,  1.27f,  2.92f,
+    1.61f,  2.91f,  1.35f,  2.4f,    0.89f,   1.74f,  0.36f,  0.95f,  -0.65f, -0.04f, -1.73f,
+    -0.96f, -2.87f, -2.05f, -4.05f,  -3.4f,   -5.72f, -3.75f, -4.13f, -2.42f, -2.85f, -1.01f,
+    -1.33f, 0.54f,  -0.02f, 1.74f,   0.75f,   2.24f,  1.f,    1.98f,  0.79f,  1.54f,  0.39f,
+    1.08f,  0.f,    0.78f,  -0.35f,  0.58f,   -0.55f, 0.59f,  -0.61f, 0.59f,  -0.35f, 0.32f,
+    -0.96f, -0.52f, -2.08f, -2.46f,  -3.64f,  -1.55f, -0.96f, 0.97f,  0.88f,  2.37f,  1.75f,
+    2.72f,  1.9f,   2.55f,  1.46f,   1.93f,   0.86f,  1.17f,  0.08f,  0.39f,  -0.76f, -0.39f,
+    -1.51f, -1.17f, -2.36f, -1.95f,  -3.06f,  -2.62f, -3.55f, -2.95f, -3.75f, -3.07f, -3.79f,
+    -3.06f, -3.77f, -3.05f, -3.78f,  -3.12f,  -3.9f,  -3.35f, -4.24f, -3.86f, -4.92f, -5.06f,
+    -6.77f, -7.41f, -9.18f, -10.16f, -11.12f, -9.76f, -9.25f, -7.96f, -7.65f};
+constexpr float t2xy[200] = {
+    -8.4f,  -12.9f,  -8.f,   -11.9f,  -9.2f,   -12.5f,  -10.8f,  -13.6f,  -11.2f,  -12.2f, -12.81f,
+    -15.4f, -13.07f, -15.8f, -13.81f, -14.98f, -12.63f, -13.76f, -11.37f, -12.38f, -9.23f, -9.65f,
+    -7.64f, -9.17f,  -8.05f, -9.72f,  -8.87f,  -10.76f, -8.64f,  -8.89f,  -6.6f,   -7.13f, -4.77f,
+    -5.33f, -3.06f,  -3.79f, -1.72f,  -2.79f,  -0.93f,  -2.19f,  -0.52f,  -1.9f,   -0.45f, -2.2f,
+    -1.22f, -3.07f,  -2.42f, -4.37f,  -3.94f,  -6.08f,  -4.49f,  -4.5f,   -3.14f,  -2.93f, -1.04f,
+    -1.36f, 0.69f,   0.21f,  2.11f,   1.33f,   3.29f,   2.46f,   4.3f,    3.32f,   4.79f,  3.62f,
+    4.97f,  3.64f,   4.63f,  3.07f,   4.06f,   2.49f,   3.3f,    1.46f,   2.06f,   0.51f,  0.74f,
+    -1.18f, -1.26f,  -3.54f, -3.97f,  -5.26f,  -4.18f,  -3.71f,  -2.1f,   -1.7f,   -0.08f, -0.18f,
+    0.94f,  0.27f,   1.13f,  0.08f,   0.91f,   -0.31f,  0.49f,   -0.78f,  0.08f,   -1.15f, -0.23f,
+    -1.41f, -0.42f,  -1.55f, -0.55f,  -1.66f,  -0.66f,  -1.73f,  -0.75f,  -1.74f,  -0.78f, -1.69f,
+    -0.78f, -1.6f,   -0.75f, -1.46f,  -0.67f,  -1.26f,  -0.51f,  -1.04f,  -0.53f,  -1.84f, -2.42f,
+    -4.52f, -4.76f,  -6.33f, -6.76f,  -7.81f,  -5.8f,   -5.37f,  -3.63f,  -3.35f,  -1.75f, -1.88f,
+    -0.61f, -0.9f,   0.09f,  -0.32f,  0.55f,   -0.13f,  0.7f,    -0.06f,  0.49f,   -0.2f,  0.4f,
+    -0.22f, 0.36f,   -0.09f, 0.58f,   0.12f,   0.75f,   0.15f,   0.7f,    0.17f,   1.11f,  0.89f,
+    1.85f,  1.62f,   2.54f,  2.29f,   3.2f,    2.91f,   3.84f,   3.53f,   4.48f,   4.15f,  5.12f,
+    4.78f,  5.75f,   5.39f,  6.31f,   5.91f,   6.87f,   6.33f,   7.13f,   6.61f,   7.3f,   6.31f,
+    6.27f,  4.83f,   4.49f,  2.85f,   2.32f,   0.58f,   -0.11f,  -0.98f,  0.81f,   1.77f,  3.37f,
+    4.13f,  5.6f,    6.15f,  7.29f,   7.35f,   7.95f,   7.67f,   8.16f,   7.83f,   8.31f,  8.01f,
+    8.53f,  8.27f};
+
+float aj_of(int32_t j) { return aej[j - 1]; }
+float zj_of(int32_t j) { return zej[j - 1]; }
+
+void log_message(const std::string& line) {
+  std::strncpy(message_text.msgbuf, line.c_str(), message_buffer_size - 1);
+  message_text.msgbuf[message_buffer_size - 1] = '\0';
+  kv_log(message_text.msgbuf);
+}
+
+// Isotropic direction into isodir.
+void preisa() {
+  auto& s = preco_state;
+  const float ct = 1.0f - 2.0f * grn();
+  const float phi = 6.2831855f * grn();
+  s.isodir(1) = ct;
+  s.isodir(2) = std::sin(phi);
+  s.isodir(3) = std::cos(phi);
+  s.isodir(4) = std::sqrt(std::fabs(1.0f - ct * ct));
+}
+
+// Boost of momentum pe (MeV/c) of mass m by velocity v; t comes back as the boosted kinetic
+// energy.
+void precin(float* pe, const float* v, float m, float& t) {
+  const float v2 = v[0] * v[0] + v[1] * v[1] + v[2] * v[2];
+  const float d = std::sqrt(std::fabs(1.0f - v2));
+  const float gamma = d == 0.0f ? 1.0f : 1.0f / d;
+  const float pv = pe[0] * v[0] + pe[1] * v[1] + pe[2] * v[2];
+  const float e = std::sqrt(pe[0] * pe[0] + pe[1] * pe[1] + pe[2] * pe[2] + m * m);
+  const float h = gamma * (gamma * pv / (gamma + 1.0f) + e);
+  for (int i = 0; i < 3; ++i) pe[i] += h * v[i];
+  t = gamma * (e + pv) - m;
+  if (t < 1e-6f) t = 1e-6f;
+}
+
+// Writes one ejectile (mass m MeV, charge, kinetic energy t MeV in the residue frame) into
+// memorx at knext and lets the residue recoil.
+void store_ejectile(float m, float charge, float t, const float* v, float& px, float& py, float& pz,
+                    int32_t& knext) {
+  auto& s = preco_state;
+  preisa();
+  const float pmod = std::sqrt((2.0f * m + t) * t);
+  float pe[3] = {pmod * s.isodir(4) * s.isodir(3), pmod * s.isodir(4) * s.isodir(2),
+                 pmod * s.isodir(1)};
+  float tl = t;
+  if (v[0] * v[0] + v[1] * v[1] + v[2] * v[2] > 1e-8f) precin(pe, v, m, tl);
+  const long k = knext;
+  for (int w = 1; w <= 9; ++w) memorx.pme(w, k) = 0.0;
+  for (int w = 1; w <= 5; ++w) memorx.ime(w, k) = 0;
+  memorx.pme(4, k) = pe[0] / 1000.0f;
+  memorx.pme(5, k) = pe[1] / 1000.0f;
+  memorx.pme(6, k) = pe[2] / 1000.0f;
+  memorx.pme(8, k) = tl / 1000.0f;
+  memorx.pme(9, k) = m / 1000.0f;
+  memorx.ime(1, k) = static_cast<int32_t>(charge);
+  memorx.ime(4, k) = static_cast<int32_t>(m / 939.0f);
+  ++knext;
+  px -= pe[0] / 1000.0f;
+  py -= pe[1] / 1000.0f;
+  pz -= pe[2] / 1000.0f;
+}
+
+float pw(float x, float e) { return std::pow(x, e); }
+
+// Integrand of the emission rate of ejectile j at kinetic energy t (MeV).
+float wbe(int32_t j, float t) {
+  const auto& s = preco_state;
+  const float n = s.exnum;
+  const float y = (t + s.bj(j)) / s.u;
+  if (1.0f - y < std::pow(10.0f, -30.0f / n)) return 0.0f;
+  const float aj = aj_of(j);
+  if (j <= 2) {
+    const float c = j == 1 ? t + s.betan : t - s.vj(2);
+    return 2.34e-4f * s.r0 * s.r0 * pw(s.afj(j), 0.66667f) * s.sigfac(j) * s.qj(j) /
+           (s.afj(j) * s.u * s.g0) * c * pw(1.0f - y, n - 2.0f);
+  }
+  return 0.104f * s.gb(j) * s.sigfac(j) * s.qj(j) /
+         (s.r0 * pw(s.afj(j), 0.33333f) * std::sqrt(aj * s.u)) * ((t - s.vj(j)) / s.u) *
+         pw(std::fmax(y, 0.0f), aj - 1.5f) * pw(1.0f - y, n - aj - 1.0f);
+}
+
+}  // namespace
+
+gauss_legendre8 gauss_legendre8_rule() { return gl8; }
+
+float predel(const float& a, const float& z) {
+  const float a13 = pw(a, 0.33333f), a23 = pw(a, 0.66667f), a43 = pw(a, 1.33333f);
+  const float z43 = pw(z, 1.33333f);
+  const float u = (a - 2.0f * z) / a;
+  float d = 8.367f * a - 0.783f * z - 17.0354f * a;
+  d += 31.4506f * (a - 2.0f * z) * (a - 2.0f * z) / a;
+  const float s = 1.0f - 0.62025f / a23;
+  d += (25.8357f - 44.2355f * u * u) * a23 * s * s;
+  d += 0.779f * z * (z - 1.0f) / a13 * (1.0f - 1.5849f / a23 + 1.2273f / a + 1.5772f / a43);
+  d += -0.4323f * z43 / a13 * (1.0f - 0.57811f / a13 - 0.14518f / a23 + 0.49597f / a);
+  const int32_t iz = static_cast<int32_t>(z);
+  const int32_t in = static_cast<int32_t>(a) - iz;
+  if (in >= 1) {
+    // A charge or neutron number outside the tables has no shell term.
+    if (iz >= 1 && iz <= 130) d += t1y[iz - 1];
+    if (in <= 200) d += t2xy[in - 1];
+  }
+  return d;
+}
+
+float subev(const float& x, const float* grid, const float* table, const int32_t& n) {
+  if (x > grid[n - 1]) return table[n - 1];
+  int32_t i;  // middle point of the three, 1-based
+  if (x < grid[0]) {
+    i = 2;
+  } else if (x >= grid[n - 2]) {
+    i = n - 1;
+  } else {
+    i = 2;
+    while (i < n && !(x < grid[i - 1])) ++i;
+    if (i > n - 1) i = n - 1;
+  }
+  const float x0 = grid[i - 2], x1 = grid[i - 1], x2 = grid[i];
+  const float y0 = table[i - 2], y1 = table[i - 1], y2 = table[i];
+  return y0 * (x - x1) * (x - x2) / ((x0 - x1) * (x0 - x2)) +
+         y1 * (x - x0) * (x - x2) / ((x1 - x0) * (x1 - x2)) +
+         y2 * (x - x0) * (x - x1) / ((x2 - x0) * (x2 - x1));
+}
+
+void vhelp() {
+  auto& s = preco_state;
+  const float kp = subev(s.z, zgrid, kptab, 5), cp = subev(s.z, zgrid, cptab, 5);
+  const float ka = subev(s.z, zgrid, katab, 5), ca = subev(s.z, zgrid, catab, 5);
+  const float vk[6] = {0.0f, kp, kp + 0.06f, kp + 0.12f, ka - 0.06f, ka};
+  const float ck[6] = {0.0f, cp, cp / 2.0f, cp / 3.0f, 4.0f * ca / 3.0f, ca};
+  for (long j = 1; j <= preco_ejectiles; ++j) {
+    s.vk(j) = vk[j - 1];
+    s.ck(j) = ck[j - 1];
+  }
+}
+
+float precol(const int32_t& j) {
+  const auto& s = preco_state;
+  if (j == 1) return 0.0f;
+  const float v = 1.44f * s.vk(j) * zj_of(j) * s.zfj(j) /
+                  (s.r0 * (pw(aj_of(j), 0.33333f) + pw(s.afj(j), 0.33333f))) *
+                  (1.0f - s.u / (81.0f * s.alev * s.a));
+  return std::fmax(0.0f, v);
+}
+
+void gbeta(const float& a) {
+  auto& s = preco_state;
+  s.gb(1) = 1.0f;
+  s.gb(2) = 1.0f;
+  s.gb(3) = 16.0f / a;
+  s.gb(4) = 243.0f / (a * a);
+  s.gb(5) = 243.0f / (a * a);
+  s.gb(6) = 4096.0f / (a * a * a);
+}
+
+void trans(const float& p, const float& h, const float& g0, float& lplus, float& lminus,
+           float& lzero) {
+  const auto& s = preco_state;
+  const float n = p + h;
+  const float e = s.u / n + 72.0f;
+  const float x = 45.0f / e;
+  const float v = std::sqrt(2.0f * e / 940.0f);
+  const float v2 = v * v;
+  const float sigma = 0.5f * (10.63f / v2 - 29.93f / v + 42.9f + 34.1f / v2 - 82.2f / v + 82.2f);
+  float f = 1.0f - 1.4f * x;
+  if (x > 0.5f) f += 0.4f * x * pw(2.0f - 1.0f / x, 2.5f);
+  const float r = 1.2f + 1.0f / (4.7f * v);
+  lplus = 0.00332f * sigma * f * std::sqrt(e) / (r * r * r);
+  const float g = g0 * s.a * s.u;
+  lzero = (p * (p + 1.0f) + 4.0f * p * h + h * (h - 1.0f)) * (n + 1.0f) * lplus / (n * g);
+  lminus = std::fmax(0.0f, p * h * (n + 1.0f) * (n - 2.0f) * lplus / (g * g));
+}
+
+float gamagu(const int32_t& j) {
+  const auto& s = preco_state;
+  const float lo = j == 1 ? 0.0f : s.vj(j);
+  const float hi = s.u - s.bj(j);
+  const float half = 0.5f * (hi - lo), mid = 0.5f * (hi + lo);
+  float sum = 0.0f;
+  for (int i = 0; i < 8; ++i)
+    sum += static_cast<float>(gl8.w[i]) * wbe(j, mid + half * static_cast<float>(gl8.x[i]));
+  return sum * half;
+}
+
+float tkinm(const int32_t& j, const float& p, const float& h) {
+  const auto& s = preco_state;
+  const float aj = aj_of(j);
+  const float te = s.tmaxj(j) + s.vj(j);
+  const float n = p + h;
+  const float k = n - aj - 1.0f;
+  if (k <= -0.1f) return te;
+  if (j <= 2) {
+    const float c = j == 1 ? s.betan : -s.vj(2);
+    if (k <= 0.1f) {
+      const float r = grn();
+      if (j == 1) return std::sqrt((2.0f * c * te + te * te) * r + c * c) - c;
+      return std::sqrt(r) * s.tmaxj(2) + s.vj(2);
+    }
+    const float tm = (te - c * k) / (1.0f + k);
+    float t = te;
+    for (int32_t draw = 1; draw <= sampler_draw_cap; ++draw) {
+      t = j == 1 ? grn() * te : grn() * s.tmaxj(2) + s.vj(2);
+      const float r2 = grn();
+      if (r2 <= (t + c) / (tm + c) * pw((te - t) / (te - tm), k)) {
+        note_sampler_draws(draw);
+        return t;
+      }
+    }
+    deex_give_up("TKINM", s.a, s.z, sampler_draw_cap);
+    return t;
+  }
+  const float bj = s.bj(j), vj = s.vj(j);
+  const bool wide = bj <= 0.0f && vj < std::fabs(bj);
+  float tm = te;
+  if (k > 0.1f) {
+    const float u = s.u;
+    const float q = (aj - 0.5f) * u + (n - 2.5f) * (u - s.tmaxj(j));
+    tm = (q + std::sqrt(q * q - 4.0f * u * (u - s.tmaxj(j)) * (aj - 1.5f) * (n - 1.5f))) /
+             (2.0f * (n - 1.5f)) -
+         u + te;
+  }
+  float t = te;
+  for (int32_t draw = 1; draw <= sampler_draw_cap; ++draw) {
+    // The wide draw r1 U + |B| may pass the end point; there the spectrum ends.
+    t = wide ? std::fmin(grn() * s.u + std::fabs(bj), te) : grn() * s.tmaxj(j) + vj;
+    float accept;
+    if (k <= 0.1f) {
+      accept = (t - vj) / (te - vj) * pw((t + bj) / (te + bj), aj - 1.5f);
+    } else {
+      const float w = (te - t) / (te - tm);
+      if (w < std::pow(10.0f, -50.0f / k)) continue;
+      accept = (t - vj) / (tm - vj) * pw((t + bj) / (tm + bj), aj - 1.5f) * pw(w, k);
+    }
+    if (grn() <= accept) {
+      note_sampler_draws(draw);
+      return t;
+    }
+  }
+  deex_give_up("TKINM", s.a, s.z, sampler_draw_cap);
+  return t;
+}
+
+void preco(float& u, float& a, float& z, float& px, float& py, float& pz, const float& alev,
+           const float&, const float& r0, int32_t& knext, const int32_t& n_in, const float& p_in,
+           const float& h_in, const float& pz_in, int32_t& kstart) {
+  auto& res = interaction_scalars.res_uaz;
+  auto& s = preco_state;
+  res(1) = 1000.0f * u;
+  res(2) = a;
+  res(3) = z;
+  s.r0 = r0;
+  s.alev = alev;
+  if (a < 0.0f || z < 0.0f || res(1) < 0.0f) {
+    log_message(
+        recio::format("(' Invalid PRECO input: U=',F7.2,' A=',F6.1,' Z=',F6.1,"
+                      "          '  P(vect) - ',3F7.2)",
+                      res(1), res(2), res(3), px, py, pz));
+    for (long i = 1; i <= 3; ++i)
+      if (res(i) < 0.0f) res(i) = 0.0f;
+  }
+  if (res(2) < 0.1f) return;
+  kstart = knext;
+  if (res(1) < 1.0f) return;
+  int32_t n = n_in;
+  float p = p_in, h = h_in, pzc = pz_in;
+  const float precom = level_parameters.parlev(22);
+  bool full = knext > memorx_capacity;
+  while (!full) {
+    const float aa = res(2), zz = res(3), uu = res(1);
+    const float er = std::sqrt(px * px + py * py + pz * pz + (0.94f * aa) * (0.94f * aa));
+    const float v[3] = {px / er, py / er, pz / er};
+    if (aa <= 4.0f || zz <= 2.0f) {
+      if (aa < 1.1f) {
+        // The last nucleon of a light residue goes on by itself.
+        const long k = knext;
+        for (int w = 1; w <= 9; ++w) memorx.pme(w, k) = 0.0;
+        for (int w = 1; w <= 5; ++w) memorx.ime(w, k) = 0;
+        memorx.pme(4, k) = px;
+        memorx.pme(5, k) = py;
+        memorx.pme(6, k) = pz;
+        memorx.pme(8, k) = std::sqrt(px * px + py * py + pz * pz + 0.8836f) - 0.94f;
+        memorx.pme(9, k) = 0.94f;
+        memorx.ime(1, k) = zz >= 0.1f ? 1 : 0;
+        memorx.ime(4, k) = 1;
+        res(1) = res(2) = res(3) = 0.0f;
+        px = py = pz = 0.0f;
+        ++knext;
+        return;
+      }
+      float t, charge;
+      if (aa == 4.0f && zz == 2.0f) {
+        if (uu < 20.0f) return;
+        t = 0.25f * uu;
+        charge = 1.0f;
+        res(3) = 1.0f;
+      } else if (aa == 3.0f && zz > 0.0f && uu < 6.0f) {
+        return;
+      } else {
+        t = uu / aa;
+        charge = zz - 1.0f < 0.0f ? 0.0f : 1.0f;
+        res(3) = zz - charge;
+      }
+      res(1) = uu - t;
+      res(2) = aa - 1.0f;
+      s.u = res(1);
+      store_ejectile(nucleon_mev, charge, t, v, px, py, pz, knext);
+      full = knext >= memorx_capacity + 1;
+      continue;
+    }
+    // Exciton set-up for the current residue.
+    s.u = uu;
+    s.a = aa;
+    s.z = zz;
+    const float m0 = predel(aa, zz);
+    vhelp();
+    for (int32_t j = 1; j <= preco_ejectiles; ++j) {
+      s.afj(j) = aa - aj_of(j);
+      s.zfj(j) = zz - zj_of(j);
+      s.vj(j) = precol(j);
+      s.bj(j) = predel(s.afj(j), s.zfj(j)) + dmj[j - 1] - m0;
+      s.tmaxj(j) = (uu - s.bj(j)) / (1.0f + aj_of(j) / aa) - s.vj(j);
+    }
+    const float alpha_n = 0.76f + 2.2f / pw(s.afj(1), 0.33333f);
+    s.betan = (2.12f / pw(s.afj(1), 0.66667f) - 0.05f) / alpha_n;
+    s.sigfac(1) = alpha_n;
+    for (long j = 2; j <= preco_ejectiles; ++j) s.sigfac(j) = 1.0f + s.ck(j);
+    const int32_t neq =
+        static_cast<int32_t>(std::lround(std::sqrt((1.19f * alev * aa * uu + 0.5f) * precom)));
+    if (neq <= n) return;
+    bool emitted = false;
+    while (!emitted) {
+      if (p < 1.0f) {
+        n += 2;
+        p += 1.0f;
+        h += 1.0f;
+      }
+      s.g0 = 0.595f * alev;
+      s.exnum = p + h;
+      const float ne = p + h;
+      s.qj(1) = s.qj(2) = p * (ne - 1.0f);
+      s.qj(3) = p * (p - 1.0f) * (ne - 1.0f) * (ne - 2.0f) / 2.0f;
+      s.qj(4) = s.qj(5) = s.qj(3) * (p - 2.0f) * (ne - 3.0f) / 6.0f;
+      s.qj(6) = s.qj(4) * (p - 3.0f) * (ne - 4.0f) / 12.0f;
+      gbeta(aa);
+      float gj[preco_ejectiles];
+      float gsum = 0.0f;
+      for (int32_t j = 1; j <= preco_ejectiles; ++j) {
+        const bool closed = p - aj_of(j) + 0.01f <= 0.0f || n - aj_of(j) - 0.01f <= 0.0f ||
+                            pzc - zj_of(j) + 0.01f <= 0.0f || s.tmaxj(j) <= 0.0f;
+        gj[j - 1] = closed ? 0.0f : gamagu(j);
+        gsum += gj[j - 1];
+      }
+      if (n <= 0) {
+        log_message(recio::format("(10X,'PRECO: NUMBER OF EXCITONS=',I3)", n));
+        return;
+      }
+      float lp = 0.0f, lm = 0.0f, l0 = 0.0f;
+      trans(p, h, s.g0, lp, lm, l0);
+      const float lsum = lp + lm + l0;
+      if (grn() <= gsum / (gsum + lsum)) {
+        const float r = grn() * gsum;
+        int32_t j = preco_ejectiles;
+        float run = 0.0f;
+        for (int32_t i = 1; i <= preco_ejectiles; ++i) {
+          run += gj[i - 1];
+          if (r <= run && gj[i - 1] > 0.0f) {
+            j = i;
+            break;
+          }
+        }
+        // A draw past the rounded sum takes the last open channel.
+        if (!(r <= run)) {
+          for (int32_t i = preco_ejectiles; i >= 1; --i)
+            if (gj[i - 1] > 0.0f) {
+              j = i;
+              break;
+            }
+        }
+        const float t = tkinm(j, p, h);
+        ++kstart;
+        p -= aj_of(j);
+        n -= static_cast<int32_t>(aj_of(j));
+        pzc -= zj_of(j);
+        const float ratio = 1.0f + aj_of(j) / aa;
+        res(1) = (s.tmaxj(j) - t + s.vj(j)) * ratio;
+        res(2) = s.afj(j);
+        res(3) = s.zfj(j);
+        store_ejectile(nucleon_mev * aj_of(j), zj_of(j), t, v, px, py, pz, knext);
+        full = knext >= memorx_capacity + 1;
+        emitted = true;
+      } else {
+        const float r2 = grn();
+        if (r2 <= lp / lsum) {
+          n += 2;
+          p += 1.0f;
+          h += 1.0f;
+          if (grn() <= zz / aa) pzc += 1.0f;
+        } else if (r2 <= (lp + lm) / lsum) {
+          n -= 2;
+          p -= 1.0f;
+          h -= 1.0f;
+          if (pzc > 0.0f && grn() <= zz / aa) pzc -= 1.0f;
+        }
+        if (neq <= n) return;
+      }
+    }
+  }
+  log_message(
+      recio::format("(10X,'MEMORX IS EXCEEDED IN PRECO,',"
+                    "                               '  U=',F10.5,'  A=',F5.1,'  Z=',F4.1)",
+                    res(1), res(2), res(3)));
+}
+
+}  // namespace kv

@@ -1,0 +1,443 @@
+// Hadron-nucleon cross sections of the cascade (tabulated curves with quadratic interpolation and
+// built channels) and the parametrised strangeness and eta production cross sections.
+#include <cmath>
+
+#include "reaction/cascade.hpp"
+#include "reaction/cascade_tables.hpp"
+#include "run/random.hpp"
+
+namespace kv {
+
+namespace {
+
+// Grid of each curve: 1..4 grid 1, 5..10 grid 2, 11..19 grid 3, 20..23 grid 4, 24..37 grid 5.
+int grid_of(int c) {
+  if (c <= 4) return 1;
+  if (c <= 10) return 2;
+  if (c <= 19) return 3;
+  if (c <= 23) return 4;
+  return 5;
+}
+
+double node(int g, int i) { return sp(cascade_egrid[g - 1][i - 1]); }
+double value(int c, int i) { return sp(cascade_sigma[c - 1][i - 1]); }
+
+double parabola(double x1, double y1, double x2, double y2, double x3, double y3, double x) {
+  return y1 * (x - x2) * (x - x3) / ((x1 - x2) * (x1 - x3)) +
+         y2 * (x - x1) * (x - x3) / ((x2 - x1) * (x2 - x3)) +
+         y3 * (x - x1) * (x - x2) / ((x3 - x1) * (x3 - x2));
+}
+
+// Column of each tabulated channel code, in column order.
+constexpr int column_codes[37] = {210,   211,   220,   221,   120,  121,   122,  110,  111,  123,
+                                  214,   215,   224,   225,   114,  115,   126,  124,  125,  510,
+                                  511,   410,   411,   514,   515,  516,   1110, 1111, 1120, 1121,
+                                  -1110, -1111, -1120, -1121, 1122, -1112, -1122};
+
+int column_of(int code) {
+  for (int c = 1; c <= 37; ++c)
+    if (column_codes[c - 1] == code) return c;
+  return 0;
+}
+
+// Built channels from the tabulated curves at x.
+bool built(int code, double x, double& v) {
+  const auto q = [x](int c) { return qintg(x, c); };
+  switch (code) {
+    case 112:
+      v = 0.0;
+      return true;
+    case 113:
+      v = q(10);
+      return true;
+    case 116:
+      v = 0.0;
+      return true;
+    case 117:
+      v = q(15) + q(16);
+      return true;
+    case 127:
+      v = q(18) + q(19) + q(17);
+      return true;
+    case 130:
+      v = (q(8) + q(5)) * 0.5;
+      return true;
+    case 131:
+      v = (q(9) + q(6) - q(7)) * 0.5;
+      return true;
+    case 132:
+      v = q(7);
+      return true;
+    case 133:
+      v = q(10) * 0.5;
+      return true;
+    case 134:
+      v = (q(15) + q(18)) * 0.5;
+      return true;
+    case 135:
+      v = (q(16) + q(19)) * 0.5;
+      return true;
+    case 136:
+      v = q(17) * 0.5;
+      return true;
+    case 137:
+      v = (q(15) + q(16) + q(18) + q(19) + q(17)) * 0.5;
+      return true;
+    case 212:
+    case 213:
+    case 216:
+    case 222:
+    case 223:
+      v = 0.0;
+      return true;
+    case 217:
+      v = q(11) + q(12);
+      return true;
+    case 226:
+      v = q(14);
+      return true;
+    case 227:
+      v = q(13) + 2.0 * q(14);
+      return true;
+    default:
+      return false;
+  }
+}
+
+// Delta-nucleon channels from NN curves at the energy with the same excess over threshold.
+bool delta_nucleon(int code, double t, double& v) {
+  const bool known = (code >= 230 && code <= 233) || (code >= 240 && code <= 243) ||
+                     (code >= 250 && code <= 253) || (code >= 260 && code <= 263);
+  if (!known) return false;
+  const double s = sp(1.88f) * t + sp(4.717584f);
+  const double w = std::sqrt(s) + nucleon_mass_c - sp(1.232f);
+  const double tnn = w * w / sp(1.88f) - sp(1.88f);
+  const double h2 = std::pow(s + sp(0.8836f) - sp(1.517824f), 2);
+  const double f = (0.25 * s - sp(0.8836f)) * 0.5 / (h2 / (4.0 * s) - sp(0.8836f));
+  const auto c = [tnn](int col) { return qintg(tnn, col); };
+  switch (code) {
+    case 230:
+    case 240:
+      v = c(3);
+      break;
+    case 231:
+    case 232:
+    case 241:
+    case 242:
+      v = c(4) * 0.5;
+      break;
+    case 233:
+      v = c(12) * 0.5 * f;
+      break;
+    case 243:
+      v = (c(12) * 0.5 + c(11)) * f;
+      break;
+    case 250:
+    case 260:
+      v = c(1);
+      break;
+    case 251:
+    case 252:
+    case 261:
+      v = c(2) * 0.5;
+      break;
+    case 253:
+      v = (c(14) * 0.5 + c(13) * 0.5) * f;
+      break;
+    default:
+      v = 0.0;
+  }
+  return true;
+}
+
+}  // namespace
+
+double qintg(const double& x, const int32_t& c) {
+  const int g = grid_of(c);
+  if (x > node(g, 30)) {
+    const auto l = [](double y) {
+      const double v = std::log(sp(1.13f) * y);
+      return 1.0 + sp(0.0102f) * v * v;
+    };
+    return value(c, 30) * l(x) / l(node(g, 30));
+  }
+  int i = 1;
+  while (x > node(g, i)) ++i;
+  if (x == node(g, i)) return value(c, i);
+  if (i == 1) {
+    if (g != 4) return 0.0;
+    return parabola(sp(0.005f), 300.0, node(4, 1), value(c, 1), node(4, 2), value(c, 2), x);
+  }
+  const int k = i <= 28 ? i : 29;
+  return parabola(node(g, k - 1), value(c, k - 1), node(g, k), value(c, k), node(g, k + 1),
+                  value(c, k + 1), x);
+}
+
+double sigmag(const int32_t& sid, const int32_t& sst, const int32_t& sbar, const int32_t& cls,
+              const int32_t& k, const double& x) {
+  int code = 10000 * sid + 1000 * std::abs(sst) + 100 * sbar + 10 * cls + k;
+  if (sst < 0) code = -code;
+  if (const int c = column_of(code); c != 0) return qintg(x, c);
+  double v = 0.0;
+  if (built(code, x, v)) return v;
+  if (delta_nucleon(code, x, v)) return v;
+  return 0.0;
+}
+
+double croseg(const int32_t& sid, const int32_t& sst, const int32_t& sbar, const int32_t& cls,
+              const int32_t& k, const double& t, const double& m1, const int32_t& res1) {
+  if (sst == 0 && res1 == 0) return std::fmax(0.0, sigmag(sid, sst, sbar, cls, k, t));
+  const double w = std::sqrt((m1 + nucleon_mass_c) * (m1 + nucleon_mass_c) + sp(1.88f) * t);
+  const double tnn = (std::pow(nucleon_mass_c + w - m1, 2) - sp(3.5344f)) / sp(1.88f);
+  const double tpi = (std::pow(pion_mass_c + w - m1, 2) - sp(1.1664f)) / sp(1.88f);
+  const double tk = (std::pow(sp(0.492f) + w - m1, 2) - sp(2.050624f)) / sp(1.88f);
+  const double pk = std::sqrt(std::fmax(0.0, (sp(0.984f) + tk) * tk));
+  double v = 0.0;
+  if (sst != 0 && sbar == 1) {
+    v = sigmag(sid, sst, sbar, cls, k, std::sqrt((2.0 * m1 + t) * t));
+  } else if (sst != 0 && ((sbar != 1 && res1 == 0) || sbar == 2)) {
+    if (k > 1) return 0.0;
+    const auto c = [](int col, double x) { return qintg(x, col); };
+    const double e = c(33 + k, pk) + c(3 + k, tnn) - c(5 + k, tpi);
+    const double f = c(31 + k, pk) + c(1 + k, tnn) - c(8 + k, tpi);
+    const double np = c(3 + k, tnn), pp = c(1 + k, tnn);
+    if (sst == -1) {
+      const double row[6] = {e + pp - np, e + np - pp, e, f + np - pp, f + pp - np, f};
+      v = cls >= 1 && cls <= 6 ? row[cls - 1] : 0.0;
+    } else if (sst == -2) {
+      const double row[4] = {2 * e - pp, 2 * e - np, 2 * f - np, 2 * f - pp};
+      v = cls >= 1 && cls <= 4 ? row[cls - 1] : 0.0;
+    } else if (sst == -3) {
+      v = cls == 1 ? 3 * e - pp - np : cls == 2 ? 3 * f - pp - np : 0.0;
+    }
+  } else if (sst != 0) {
+    v = sigmag(sid, sst, sbar, cls, k, pk);
+  } else if (sbar == 2) {
+    v = sigmag(sid, sst, sbar, cls, k, t);
+  } else {
+    v = k > 2 ? 0.0 : sigmag(sid, sst, sbar, cls, k, tpi);
+  }
+  return std::fmax(0.0, v);
+}
+
+double far(const double& a, const double& b, const double& c, const double& d, const double& x) {
+  if (x <= 0.0) return 0.0;
+  return a * std::pow(x, b) * std::pow(c * c + x * x, d);
+}
+
+namespace {
+
+struct far_group {
+  double a, b, c, d;
+};
+constexpr far_group grp_b{0.565, 1.129, 0.662, -1.539};
+constexpr far_group grp_c{0.183, 1.375, 0.13, -1.213};
+constexpr far_group grp_d{0.098, 1.221, 0.15, -1.073};
+constexpr far_group grp_e{0.112, 0.873, 0.457, -1.724};
+constexpr far_group grp_eta{0.485, 0.643, 0.039, -0.649};
+
+double fa(double a0, double x) { return far(a0, 0.709, 3.432, -0.564, x); }
+double fg(const far_group& g, double x) { return far(g.a, g.b, g.c, g.d, x); }
+
+}  // namespace
+
+double sig(const double& t, const int32_t& k) {
+  const double x1 = t - sp(1.579f), x2 = t - sp(1.78f), xm = t - sp(0.888f), xl = t - sp(0.759f);
+  switch (k) {
+    case 2:
+    case 3:
+      return 5.0 * fa(0.132, x1);
+    case 5:
+    case 13:
+    case 14:
+      return fa(0.144, x2);
+    case 6:
+      return fa(0.062, x2);
+    case 7:
+    case 12:
+      return fa(0.058, x2);
+    case 8:
+      return sp(0.3333333f) * fa(0.144, x2) - 2.0 * fa(0.058, x2) + 4.0 * fa(0.062, x2);
+    case 9:
+    case 10:
+      return sp(1.3333333f) * fa(0.144, x2) - 7.0 * fa(0.058, x2) + 6.0 * fa(0.062, x2);
+    case 11:
+      return 9.0 * fa(0.144, x2) - 8.0 * fa(0.058, x2) + 9.0 * fa(0.062, x2);
+    case 15:
+    case 22:
+      return fg(grp_b, xm);
+    case 16:
+    case 21:
+      return fg(grp_e, xm);
+    case 17:
+    case 20:
+    case 27:
+      return fg(grp_d, xm);
+    case 18:
+    case 19:
+      return fg(grp_c, xl);
+    case 23:
+    case 26:
+      return 0.5 * fg(grp_c, xl);
+    // This combination falls below zero above about 5.35 GeV; a cross section never does.
+    case 24:
+      return std::fmax(
+          0.0, sp(0.6666667f) * (fg(grp_e, xm) + fg(grp_b, xm) / 3.0 - 0.5 * fg(grp_d, xm)));
+    case 25:
+    case 28:
+      return 0.5 * (fg(grp_e, xm) + fg(grp_b, xm) - fg(grp_d, xm));
+    default:
+      return fa(0.132, x1);
+  }
+}
+
+double sst(const int32_t& b1, const int32_t& b2, const int32_t& q1, const int32_t& q2,
+           const int32_t& kind, const double& t, const int32_t& sample) {
+  int ch[3] = {-1, -1, -1};
+  int nch = 0;
+  const auto set = [&](std::initializer_list<int> l) {
+    for (int c : l) ch[nch++] = c;
+  };
+  const int kd = (kind < 0 || kind > 7) ? 0 : kind;
+  if (b1 + b2 != 1) {
+    const int q = q1 + q2;
+    switch (kd) {
+      case 0:
+      case 1:
+        if (q == 0)
+          set({13});
+        else if (q == 1)
+          set({2, 9, 11});
+        else if (q == 2)
+          set({1, 5, 7});
+        break;
+      case 2:
+        if (q == 0)
+          set({4, 14, 12});
+        else if (q == 1)
+          set({3, 8, 10});
+        else if (q == 2)
+          set({6});
+        break;
+      case 3:
+        if (q == 0)
+          set({4});
+        else if (q == 1)
+          set({2, 3});
+        else if (q == 2)
+          set({1});
+        break;
+      case 4:
+        if (q == 0)
+          set({0});
+        else if (q == 1)
+          set({8});
+        else if (q == 2)
+          set({5, 6});
+        break;
+      case 5:
+        if (q == 0)
+          set({13, 14});
+        else if (q == 1)
+          set({11});
+        else if (q == 2)
+          set({0});
+        break;
+      case 6:
+        if (q == 0)
+          set({12});
+        else if (q == 1)
+          set({9, 10});
+        else if (q == 2)
+          set({7});
+        break;
+      default:
+        break;
+    }
+  } else {
+    const auto is = [&](int a, int b) { return q1 == a && q2 == b; };
+    switch (kd) {
+      case 0:
+      case 1:
+        if (is(-1, 1))
+          set({21});
+        else if (is(0, 0))
+          set({27});
+        else if (is(0, 1))
+          set({23, 25});
+        else if (is(1, 0))
+          set({17, 18});
+        else if (is(1, 1))
+          set({15});
+        break;
+      case 2:
+        if (is(-1, 0))
+          set({22});
+        else if (is(-1, 1))
+          set({19, 20});
+        else if (is(0, 0))
+          set({28, 26});
+        else if (is(0, 1))
+          set({24});
+        else if (is(1, 0))
+          set({16});
+        break;
+      case 3:
+        if (is(-1, 1))
+          set({19});
+        else if (is(0, 0))
+          set({26});
+        else if (is(0, 1))
+          set({23});
+        else if (is(1, 0))
+          set({18});
+        break;
+      case 4:
+        if (is(0, 1))
+          set({24});
+        else if (is(1, 0))
+          set({16});
+        else if (is(1, 1))
+          set({15});
+        break;
+      case 5:
+        if (is(-1, 0))
+          set({22});
+        else if (is(-1, 1))
+          set({21});
+        else if (is(0, 0))
+          set({27});
+        break;
+      case 6:
+        if (is(-1, 1))
+          set({20});
+        else if (is(0, 0))
+          set({28});
+        else if (is(0, 1))
+          set({25});
+        else if (is(1, 0))
+          set({17});
+        break;
+      default:
+        break;
+    }
+  }
+  if (nch == 0) return 0.0;
+  double s[3] = {0, 0, 0};
+  double sum = 0.0;
+  for (int i = 0; i < nch; ++i) sum += (s[i] = sig(t, ch[i]));
+  if (sample != 1 || nch == 1) return sum;
+  const double g = rndmd() * sum;
+  if (s[0] >= g) return s[0];
+  if (s[0] + s[1] >= g || nch == 2) return s[1];
+  return s[2];
+}
+
+double spinet(const double& t) {
+  const double a = t + pion_mass_c + nucleon_mass_c;
+  const double w = std::sqrt(a * a - t * (t + sp(0.28f)));
+  if (w <= sp(1.489f)) return 0.0;
+  return fg(grp_eta, w - sp(1.489f));
+}
+
+}  // namespace kv

@@ -1,0 +1,297 @@
+// Final-state kinematics of cascade collisions: boosts, rotation, pair invariants, two-body and
+// many-body final states.
+#include <cmath>
+
+#include "reaction/cascade.hpp"
+#include "run/random.hpp"
+
+namespace kv {
+
+namespace {
+
+double dot3(const double* a, const double* b) { return a[0] * b[0] + a[1] * b[1] + a[2] * b[2]; }
+
+constexpr double tiny = 1.0000000031710769e-30;  // single-precision 1e-30
+constexpr double twopi_c = sp(6.283185f);
+constexpr double pi_c = sp(3.141592f);
+
+void boost(const double* p, const double* v, double* pout, const double& m, double& e,
+           double& gamma, double& pv) {
+  gamma = 1.0 / std::sqrt(1.0 - dot3(v, v));
+  e = std::sqrt(dot3(p, p) + m * m);
+  pv = dot3(p, v);
+  const double f = gamma * (gamma / (gamma + 1.0) * pv + e);
+  for (int a = 0; a < 3; ++a) pout[a] = p[a] + f * v[a];
+}
+
+}  // namespace
+
+void kinema(const double* p, const double* v, double* pout, double& cth, double& sth, double& cph,
+            double& sph, double& t, const double& m) {
+  double e, g, pv, q[3];
+  boost(p, v, q, m, e, g, pv);
+  t = g * (e + pv) - m;
+  for (int a = 0; a < 3; ++a) pout[a] = q[a];
+  const double pm = std::sqrt(dot3(q, q));
+  cth = pm > 0.0 ? q[2] / pm : 1.0;
+  const double s2 = 1.0 - cth * cth;
+  if (s2 <= 0.0) {
+    sth = 0.0;
+    cph = 1.0;
+    sph = 0.0;
+    return;
+  }
+  sth = std::sqrt(s2);
+  cph = q[0] / (pm * sth);
+  sph = q[1] / (pm * sth);
+}
+
+void cinema(const double* p, const double* v, double* pout, double& cth, double& sth, double& cph,
+            double& sph, double& t, const double& m) {
+  double e, g, pv, q[3];
+  boost(p, v, q, m, e, g, pv);
+  for (int a = 0; a < 3; ++a) pout[a] = q[a];
+  const double p2 = dot3(q, q);
+  t = std::sqrt(p2 + m * m) - m;
+  const double pm = std::sqrt(p2);
+  if (pm < tiny) {
+    cth = 1.0;
+    sth = 0.0;
+    cph = 1.0;
+    sph = 0.0;
+    return;
+  }
+  cth = q[2] / pm;
+  const double s2 = 1.0 - cth * cth;
+  if (s2 < tiny) {
+    sth = 0.0;
+    cph = 1.0;
+    sph = 0.0;
+    return;
+  }
+  sth = std::sqrt(s2);
+  cph = q[0] / (pm * sth);
+  sph = q[1] / (pm * sth);
+}
+
+void rotor(const double* a, const double* b, const double* p, double* out) {
+  const double p0 = p[0], p1 = p[1], p2 = p[2];
+  const double al = std::sqrt(dot3(a, a));
+  auto keep = [&] {
+    out[0] = p0;
+    out[1] = p1;
+    out[2] = p2;
+  };
+  if (al < tiny) return keep();
+  const double e3[3] = {a[0] / al, a[1] / al, a[2] / al};
+  const double c = dot3(b, e3);
+  const double bb = dot3(b, b);
+  if (c * c > bb) return keep();
+  const double t = std::sqrt(bb - c * c);
+  if (t < tiny) return keep();
+  const double e1[3] = {(b[0] - c * e3[0]) / t, (b[1] - c * e3[1]) / t, (b[2] - c * e3[2]) / t};
+  const double e2[3] = {e3[1] * e1[2] - e3[2] * e1[1], e3[2] * e1[0] - e3[0] * e1[2],
+                        e3[0] * e1[1] - e3[1] * e1[0]};
+  for (int k = 0; k < 3; ++k) out[k] = p0 * e1[k] + p1 * e2[k] + p2 * e3[k];
+}
+
+void tinvu(const double* r1, const double* r2, double& sqrts, double* v, double& t) {
+  const double e = (r1[7] + r1[8]) + (r2[7] + r2[8]);
+  for (int a = 0; a < 3; ++a) v[a] = (r1[3 + a] + r2[3 + a]) / e;
+  sqrts = e * std::sqrt(1.0 - dot3(v, v));
+  const double m1 = r1[8], m2 = r2[8];
+  t = (sqrts * sqrts - (m1 + m2) * (m1 + m2)) / (2.0 * m2);
+}
+
+void abel(const double* r1, const double* vcm, const double& sqrts, double* p1, double* p2,
+          const double& cth, const double& phi, const double& m1, const double& m2) {
+  const double mv[3] = {-vcm[0], -vcm[1], -vcm[2]};
+  double q[3], c, s, cp, spp, t;
+  cinema(r1 + 3, mv, q, c, s, cp, spp, t, r1[8]);
+  const double w = sqrts;
+  const double t1 = std::fabs((w * w + m1 * m1 - m2 * m2) / (2.0 * w) - m1);
+  const double pm = std::sqrt((2.0 * m1 + t1) * t1);
+  const double sth = std::sqrt(std::fmax(0.0, 1.0 - cth * cth));
+  const double d[3] = {pm * sth * std::cos(phi), pm * sth * std::sin(phi), pm * cth};
+  rotor(q, vcm, d, p1);
+  for (int a = 0; a < 3; ++a) p2[a] = -p1[a];
+}
+
+namespace {
+
+// Sets up slot n + i as product i of a pion-production final state.
+void product_slot(const int32_t& slot, const int32_t& i, const double& mlead, const int32_t* a1) {
+  auto& m = memorx;
+  for (int w = 1; w <= 9; ++w) m.pme(w, slot) = 0.0;
+  m.ime(2, slot) = 0;
+  m.ime(5, slot) = 0;
+  if (i == 1) {
+    m.pme(9, slot) = nucleon_mass_c;
+    m.ime(3, slot) = 0;
+    m.ime(4, slot) = 1;
+  } else if (i == 3) {
+    m.pme(9, slot) = mlead;
+    m.ime(3, slot) = a1[2];
+    m.ime(4, slot) = a1[3];
+  } else {
+    m.pme(9, slot) = pion_mass_c;
+    m.ime(3, slot) = 0;
+    m.ime(4, slot) = 0;
+  }
+}
+
+}  // namespace
+
+void vmnsp(const double* r1, const int32_t* a1, const double& sqrts, const int32_t& n,
+           int32_t& nprod, const int32_t& single, const int32_t& sbar, const double& t,
+           int32_t& fail) {
+  auto& m = memorx;
+  const double mlead = r1[8];
+  fail = 0;
+  for (int attempt = 1; attempt <= 100; ++attempt) {
+    double e = sqrts;
+    bool ok = false;
+    for (int32_t i = 1;; ++i) {
+      const int32_t slot = n + i;
+      if (slot > memorx_capacity) {
+        nprod = 0;
+        return;
+      }
+      product_slot(slot, i, mlead, a1);
+      const double mi = m.pme(9, slot);
+      const double p = pmom(jtypb(single, sbar, i), t);
+      m.pme(8, slot) = p;
+      const double ei = std::sqrt(p * p + mi * mi);
+      const double e_before = e;
+      e -= ei;
+      if (i == 1) {
+        if (e - pion_mass_c <= 0.0) break;
+        continue;
+      }
+      if (i == 2) {
+        if (e - mlead <= 0.0) break;
+        if (single == 1) {
+          const int32_t s3 = n + 3;
+          if (s3 > memorx_capacity) {
+            nprod = 0;
+            return;
+          }
+          product_slot(s3, 3, mlead, a1);
+          const double p3 = std::sqrt(e * e - mlead * mlead);
+          m.pme(8, s3) = p3;
+          const double q1 = m.pme(8, n + 1), q2 = m.pme(8, n + 2);
+          if (std::fabs(q2 - p3) < q1 && q1 <= q2 + p3) {
+            nprod = 3;
+            ok = true;
+          }
+          break;
+        }
+        continue;
+      }
+      if (e - pion_mass_c > 0.0) continue;
+      if (i == 3) break;
+      const double pi = std::sqrt((ei + e) * (ei + e) - mi * mi);
+      (void)e_before;
+      m.pme(8, slot) = pi;
+      nprod = i;
+      double pmax = 0.0, sum = 0.0;
+      for (int32_t k = 1; k <= i; ++k) {
+        const double pk = m.pme(8, n + k);
+        sum += pk;
+        if (pk > pmax) pmax = pk;
+      }
+      ok = 2.0 * pmax - sum < 0.0;
+      break;
+    }
+    if (ok) return;
+  }
+  fail = 2;
+}
+
+void direct(const double* vcm, const double& t, const int32_t& sbar, const int32_t& n,
+            const int32_t& nprod, const double* r1, int32_t& fail, const int32_t& single) {
+  auto& m = memorx;
+  fail = 0;
+  int32_t b, c;
+  if (sbar < 2) {
+    if (rndmd() < 0.5) {
+      b = 2;
+      c = 3;
+    } else if (rndmd() < 0.5) {
+      b = 1;
+      c = 3;
+    } else {
+      b = 1;
+      c = 2;
+    }
+  } else {
+    if (rndmd() < 0.5) {
+      b = 1;
+      c = 3;
+    } else if (rndmd() < 0.5) {
+      b = 2;
+      c = 3;
+    } else {
+      b = 1;
+      c = 2;
+    }
+  }
+  const double pb = m.pme(8, n + b), pc = m.pme(8, n + c);
+  double ptot[3] = {0, 0, 0};
+  double pm = 0.0;
+  bool ok = false;
+  for (int attempt = 1; attempt <= 100 && !ok; ++attempt) {
+    ptot[0] = ptot[1] = ptot[2] = 0.0;
+    for (int32_t i = 1; i <= nprod; ++i) {
+      if (i == b || i == c) continue;
+      const int32_t s = n + i;
+      const double ct = costa(jtypa(single, sbar, i), t);
+      const double phi = twopi_c * rndmd();
+      const double st = std::sqrt(std::fmax(0.0, 1.0 - ct * ct));
+      const double p = m.pme(8, s);
+      m.pme(4, s) = p * st * std::cos(phi);
+      m.pme(5, s) = p * st * std::sin(phi);
+      m.pme(6, s) = p * ct;
+      for (int a = 0; a < 3; ++a) ptot[a] += m.pme(4 + a, s);
+    }
+    pm = std::sqrt(dot3(ptot, ptot));
+    ok = nprod == 3 || (std::fabs(pm - pc) < pb && pb < pm + pc);
+  }
+  if (!ok) {
+    fail = 2;
+    return;
+  }
+  const double mv[3] = {-vcm[0], -vcm[1], -vcm[2]};
+  double q[3], c1, s1, cp, spp, tt;
+  cinema(r1 + 3, mv, q, c1, s1, cp, spp, tt, r1[8]);
+  for (int32_t i = 1; i <= nprod; ++i) {
+    if (i == b || i == c) continue;
+    const int32_t s = n + i;
+    const double loc[3] = {m.pme(4, s), m.pme(5, s), m.pme(6, s)};
+    double out[3];
+    rotor(q, vcm, loc, out);
+    for (int a = 0; a < 3; ++a) m.pme(4 + a, s) = out[a];
+  }
+  double pp[3];
+  rotor(q, vcm, ptot, pp);
+  // With three products the free one alone gives P; when P vanishes the pair is back to back
+  // along any axis, which the cosines below handle as an undefined frame of rotor.
+  const double ctb = pm > 0.0 ? (pc * pc - pb * pb - pm * pm) / (2.0 * pb * pm) : 1.0;
+  const double ctc = pm > 0.0 ? (pb * pb - pc * pc - pm * pm) / (2.0 * pm * pc) : -1.0;
+  const double phib = twopi_c * rndmd();
+  const double phic = phib + pi_c;
+  const auto place = [&](int32_t i, double p, double ct, double phi) {
+    const double st = std::sqrt(std::fmax(0.0, 1.0 - ct * ct));
+    const double loc[3] = {p * st * std::cos(phi), p * st * std::sin(phi), p * ct};
+    double out[3];
+    rotor(pp, vcm, loc, out);
+    const int32_t s = n + i;
+    for (int a = 0; a < 3; ++a) m.pme(4 + a, s) = out[a];
+    m.pme(1, s) = m.pme(2, s) = m.pme(3, s) = 0.0;
+    m.pme(7, s) = 0.0;
+  };
+  place(b, pb, ctb, phib);
+  place(c, pc, ctc, phic);
+}
+
+}  // namespace kv

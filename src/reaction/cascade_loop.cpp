@@ -1,0 +1,213 @@
+// The cascade event loop: attempts, the clock from event to event, acceptance of each outcome,
+// and the residues at the end.
+#include <cmath>
+#include <cstdio>
+
+#include "reaction/cascade.hpp"
+#include "reaction/kinematics.hpp"
+#include "run/messages.hpp"
+
+namespace kv {
+
+namespace {
+
+constexpr int32_t max_attempts = 10000;   // attempts without excitation of the target
+constexpr int32_t max_searches = 500000;  // searches of one event before it is rerolled
+constexpr int32_t max_restarts = 3;       // rerolls before the reaction is given up
+
+// "F3.0": a whole number followed by a point, or three asterisks when it does not fit.
+void f3(char* out, double v) {
+  char buf[16];
+  std::snprintf(buf, sizeof buf, "%.0f.", v);
+  if (std::snprintf(out, 4, "%3s", buf) > 3) std::snprintf(out, 4, "***");
+}
+
+}  // namespace
+
+void cascade_overflow(const char* where) {
+  if (cascade_channel.overflow == 0) {
+    char text[96];
+    std::snprintf(text, sizeof text, "%s DIAGNOSTIC: the cascade memory of %ld entries is full",
+                  where, memorx_capacity);
+    kv_log(text);
+  }
+  cascade_channel.overflow = 1;
+}
+
+void cascan(int32_t& ntrans, const double& rcore, const double& bext, int32_t& mv, int32_t& ircas,
+            int32_t& iret) {
+  auto& is = interaction_scalars;
+  auto& pt = cascade_pair_tables;
+  auto& cw = cascade_work;
+  auto& tt = cascade_time_tables;
+  auto& m = memorx;
+  cascade_channel.overflow = 0;
+  for (int32_t restart = 0;; ++restart) {
+    if (restart > 0) {
+      const double v[4] = {is.anucl(1), is.znucl(1), is.anucl(2), is.znucl(2)};
+      char f[4][4];
+      for (int k = 0; k < 4; ++k) f3(f[k], v[k]);
+      char text[160];
+      std::snprintf(text, sizeof text,
+                    "CASCAN loop -  Rerolling this nuclear reaction event:   Projectile AZ: %s%s"
+                    "   Target AZ: %s%s",
+                    f[0], f[1], f[2], f[3]);
+      kv_warn(text);
+      if (restart > max_restarts) {
+        iret = 1;
+        return;
+      }
+    }
+    int32_t retries = max_attempts, steps = 0;
+    iret = 0;
+    cw.ncoll = 0;
+    ntrans = 0;
+    ircas = 0;
+    bool reroll = false;
+    for (;;) {
+      mv = 0;
+      pt.tcasc = 0.0;
+      for (int k = 1; k <= 2; ++k) {
+        is.ucas(k) = 0.0;
+        is.acas(k) = is.anucl(k);
+        is.zcas(k) = is.znucl(k);
+        is.exn(k) = is.exh(k) = is.expz(k) = 0.0;
+        for (int a = 1; a <= 3; ++a) is.pcas(a, k) = is.lcas(a, k) = 0.0;
+      }
+      cw.ncolk.fill(0);
+      tt.mpa.fill(1);
+      double x = 0, y = 0, z = 0;
+      int32_t st = 0;
+      pinpn(rcore, x, y, z, mv, bext, ntrans, st);
+      if (st != 0) {
+        iret = 1;
+        return;
+      }
+      ++steps;
+      double vc[2];
+      for (int k = 1; k <= 2; ++k)
+        vc[k - 1] = is.rmax(k) > sp(0.1f) ? sp(0.00144f) * is.zcas(k) / is.rmax(k) : 0.0;
+      double va[3], vb[3];
+      vinit(va, vb, is.anucl(1), is.anucl(2), is.t0);
+      for (int a = 0; a < 3; ++a) {
+        pt.vnuc(a + 1, 1) = va[a];
+        pt.vnuc(a + 1, 2) = vb[a];
+      }
+      pt.rnuc(1, 1) = x;
+      pt.rnuc(2, 1) = y;
+      pt.rnuc(3, 1) = z;
+      pt.rnuc(1, 2) = pt.rnuc(2, 2) = pt.rnuc(3, 2) = 0.0;
+      pt.naccep = -1;
+      pt.npair = 0;
+      cw.first_hit = 0;
+      for (;;) {
+        const int32_t na1 = static_cast<int32_t>(is.acas(1) + 0.1);
+        const int32_t na2 = static_cast<int32_t>(is.acas(2) + 0.1);
+        if (steps > max_searches) {
+          reroll = true;
+          break;
+        }
+        dissip(pt.naccep, is.t0);
+        cascade_event ev;
+        int32_t found = 0;
+        pointn(found, ev, na1, na2, mv, bext, x, y, z);
+        if (found == 0) break;
+        if (ev.kind == 4) {
+          const int32_t id = idpme_block.idpme(ev.i);
+          if (qgsm_event_flags.decay_cut_switch == 1 && pt.tcasc > cascade_nuclei.tlate &&
+              (id == 220 || id == 221 || id == 331)) {
+            pt.naccep = 0;
+          } else {
+            int32_t index = 0, nnew = 0;
+            decren(ev.i, index, mv, nnew);
+            if (cascade_channel.overflow != 0) {
+              iret = 1;
+              return;
+            }
+            if (nnew == 0) {
+              // A resonance that the decay tables do not decay stays as it is, now stable.
+              m.ime(5, ev.i) = 0;
+              pt.naccep = 0;
+            } else {
+              paulid(mv, ev.i, index, 1, nnew, pt.naccep);
+            }
+          }
+        } else if (ev.tlab > 0.0) {
+          const int32_t nucleus = ev.kind == 2 ? 1 : (ev.kind == 5 ? 2 : 2);
+          int32_t nnew = 0, absorbed = 0, partner_index = 0;
+          particle_record partner;
+          code_record partner_att;
+          if (mv + 3 > memorx_capacity) {
+            cascade_overflow("CASCAN");
+            iret = 1;
+            return;
+          }
+          typnew(ev, mv, nnew, absorbed, partner, partner_att, partner_index, nucleus, na1, na2);
+          if (qgsm_event_flags.event_abort == 1) return;
+          if (cascade_channel.overflow != 0) {
+            iret = 1;
+            return;
+          }
+          cw.kindev = ev.kind;
+          pt.naccep = 0;
+          if (nnew > 0) {
+            if (mv + std::max(nnew, 3) > memorx_capacity) {
+              cascade_overflow("CASCAN");
+              iret = 1;
+              return;
+            }
+            int32_t nac = 0;
+            switch (ev.kind) {
+              case 1:
+                pauli1(ev, nnew, mv, nac);
+                break;
+              case 2:
+                pauli23(1, ev, partner, partner_att, partner_index, nnew, mv, nac, vc[0]);
+                break;
+              case 3:
+                pauli23(2, ev, partner, partner_att, partner_index, nnew, mv, nac, vc[1]);
+                break;
+              default:
+                pauli4(ev, nnew, mv, nac);
+            }
+            pt.naccep = nac;
+            if (ev.kind <= 3) {
+              cw.ncolk(ev.kind) += 1;
+              cw.ncolk(ev.kind + 3) += nac;
+              if (is.anucl(1) < sp(1.1f) && cw.ncoll <= 1) cw.first_hit = 1;
+            } else {
+              cw.ncolk(7) += 1;
+              cw.ncolk(8) += nac;
+            }
+          }
+        }
+        cw.first_hit = 0;
+        ++steps;
+      }
+      if (reroll) break;
+      for (int n = 1; n <= mv; ++n) tt.myp(n) = tt.myt(n) = tt.myy(n) = 0;
+      if (is.ucas(2) > sp(1.0e-7f)) {
+        for (int k = 1; k <= 2; ++k)
+          for (int a = 1; a <= 3; ++a) is.lcas(a, k) *= hbarc_inv;
+        for (int k = 1; k <= 2; ++k) {
+          if (is.anucl(k) < sp(2.1f)) continue;
+          double p[3], v[3], out[3], c, s, cp, spp, t;
+          for (int a = 0; a < 3; ++a) {
+            p[a] = is.pcas(a + 1, k);
+            v[a] = pt.vnuc(a + 1, k);
+          }
+          cinema(p, v, out, c, s, cp, spp, t, nucleon_mass_c * is.acas(k));
+          for (int a = 0; a < 3; ++a) is.pcas(a + 1, k) = out[a];
+        }
+        return;
+      }
+      ntrans += 1;
+      if (--retries == 0) {
+        iret = 1;
+        return;
+      }
+    }
+  }
+}
+
+}  // namespace kv

@@ -1,0 +1,460 @@
+// Pauli blocking and acceptance of collision and decay outcomes of the cascade: holes, capture,
+// recoil, exciton counts, formation times and the storing of the products in memorx.
+#include <cmath>
+
+#include "reaction/cascade.hpp"
+#include "reaction/kinematics.hpp"
+#include "run/random.hpp"
+
+namespace kv {
+
+namespace {
+
+constexpr double twopi_c = sp(6.283185f);
+
+double dot3(const double* a, const double* b) { return a[0] * b[0] + a[1] * b[1] + a[2] * b[2]; }
+double lorentz(const double* v) { return 1.0 / std::sqrt(1.0 - dot3(v, v)); }
+void vnuc_of(int k, double* v) {
+  for (int a = 0; a < 3; ++a) v[a] = cascade_pair_tables.vnuc(a + 1, k);
+}
+
+// Copies the product words (pme, ime, clider, idpme) of entry a to entry b.
+void copy_product(int a, int b) {
+  auto& m = memorx;
+  for (int w = 1; w <= 9; ++w) m.pme(w, b) = m.pme(w, a);
+  for (int w = 1; w <= 5; ++w) m.ime(w, b) = m.ime(w, a);
+  cascade_pair_tables.clider(b) = cascade_pair_tables.clider(a);
+  idpme_block.idpme(b) = idpme_block.idpme(a);
+}
+
+void swap_product(int a, int b) {
+  auto& m = memorx;
+  for (int w = 1; w <= 9; ++w) std::swap(m.pme(w, a), m.pme(w, b));
+  for (int w = 1; w <= 5; ++w) std::swap(m.ime(w, a), m.ime(w, b));
+  std::swap(cascade_pair_tables.clider(a), cascade_pair_tables.clider(b));
+  std::swap(idpme_block.idpme(a), idpme_block.idpme(b));
+}
+
+// Moves the whole record of entry a to entry b.
+void move_record(int a, int b) {
+  if (a == b) return;
+  copy_product(a, b);
+  auto& tt = cascade_time_tables;
+  auto& cw = cascade_work;
+  tt.myp(b) = tt.myp(a);
+  tt.myt(b) = tt.myt(a);
+  tt.myy(b) = tt.myy(a);
+  cw.tborn(b) = cw.tborn(a);
+  cw.icoll(b) = cw.icoll(a);
+  cw.sqrts_origin(b) = cw.sqrts_origin(a);
+  for (int w = 1; w <= 3; ++w) memorx_aux.aux(w, b) = memorx_aux.aux(w, a);
+}
+
+// The channel choice puts the second of two products at n+3; brings them to n+1..n+g.
+void normalise_slots(int n, int g) {
+  if (g == 2)
+    copy_product(n + 3, n + 2);
+  else if (g > 2)
+    swap_product(n + 2, n + 3);
+}
+
+// Kinetic energy of product p in a frame reached by boosting with v (nucleon mass in place of
+// its own).
+double t_in(const double* p, const double* v, double mass) {
+  double q[3], c, s, cp, spp, t;
+  cinema(p, v, q, c, s, cp, spp, t, mass);
+  return t;
+}
+
+// Hole of nucleon j of nucleus k: the last nucleon takes its place; acas, zcas follow.
+void remove_nucleon(int k, int j, int last, int charge) {
+  auto& cn = cascade_nuclei;
+  for (int a = 1; a <= 3; ++a) cn.xc(k, j, a) = cn.xc(k, last, a);
+  cn.iz(k, j) = cn.iz(k, last);
+  if (k == 1) cascade_time_tables.mpa(j) = cascade_time_tables.mpa(last);
+  interaction_scalars.acas(k) -= 1.0;
+  interaction_scalars.zcas(k) -= charge;
+}
+
+void book_hole(int k) {
+  auto& tt = cascade_time_tables;
+  auto& is = interaction_scalars;
+  const int o = 3 * (k - 1);
+  recul(k, tt.holerec(o + 1), tt.holerec(o + 2), tt.holerec(o + 3), tt.holerec(6 + o + 1),
+        tt.holerec(6 + o + 2), tt.holerec(6 + o + 3));
+  is.ucas(k) += (tt.holerec(14 + k) - is.eps(k)) - tt.holerec(12 + k);
+}
+
+// Creation steps 2 to 8 of product p once its momentum and kinetic energy are in the calculation
+// frame. kind 1/5: mid-point in the calculation frame; kinds 2/3: contracted from nucleus k.
+void finish_product(int p, int g, int n, int kind, int k, const double* ra, const double* rb,
+                    int inherit_a, int inherit_b) {
+  auto& m = memorx;
+  auto& pt = cascade_pair_tables;
+  auto& cw = cascade_work;
+  auto& tt = cascade_time_tables;
+  m.pme(7, p) = tmatur(g, p, n);
+  cw.tborn(p) = pt.tcasc;
+  cw.icoll(p) = cw.ncoll;
+  memorx_aux.aux(1, p) = pt.idcros(1);
+  memorx_aux.aux(2, p) = pt.idcros(2);
+  memorx_aux.aux(3, p) = 0;
+  cw.sqrts_origin(p) = cascade_channel.collision_sqrts;
+  if (g == 2) {
+    for (int src : {inherit_a, inherit_b}) {
+      if (src <= 0 || idpme_block.idpme(p) != idpme_block.idpme(src)) continue;
+      memorx_aux.aux(1, p) = memorx_aux.aux(1, src);
+      memorx_aux.aux(2, p) = memorx_aux.aux(2, src);
+      memorx_aux.aux(3, p) = memorx_aux.aux(3, src) + 1;
+      cw.sqrts_origin(p) = cw.sqrts_origin(src);
+    }
+  }
+  const int32_t fl = m.ime(2, p) != 0 ? 0 : 1;
+  tt.myp(p) = tt.myt(p) = tt.myy(p) = fl;
+  if (m.ime(5, p) != 0) {
+    const double gamma = 1.0 + m.pme(8, p) / m.pme(9, p);
+    const int32_t life = idintg(1000.0 * (gamma * m.ime(5, p) / 1000.0 + m.pme(7, p)));
+    m.ime(5, p) = life == 0 ? 1 : life;
+  }
+  const double u1 = rndmd();
+  const double phi = twopi_c * rndmd();
+  const double ct = 1.0 - 2.0 * rndmd();
+  const double rr = cascade_channel.rspread * std::cbrt(u1);
+  const double st = std::sqrt(1.0 - ct * ct);
+  const double spread[3] = {rr * st * std::cos(phi), rr * st * std::sin(phi), rr * ct};
+  double mid[3];
+  for (int a = 0; a < 3; ++a) mid[a] = (ra[a] + rb[a]) / 2.0;
+  if (kind == 1 || kind == 5) {
+    for (int a = 0; a < 3; ++a) m.pme(a + 1, p) = mid[a] + spread[a];
+  } else {
+    double v[3];
+    vnuc_of(k, v);
+    const double g2 = lorentz(v);
+    const double s = dot3(v, mid);
+    for (int a = 0; a < 3; ++a)
+      m.pme(a + 1, p) = pt.rnuc(a + 1, k) + mid[a] - v[a] * s * g2 / (1.0 + g2) + spread[a];
+  }
+}
+
+// Kinds 1 and 5: the pair-frame momentum into the calculation frame.
+void boost_product(int p, const double* vcm) {
+  auto& m = memorx;
+  const double pp[3] = {m.pme(4, p), m.pme(5, p), m.pme(6, p)};
+  double q[3], c, s, cp, spp, t;
+  kinema(pp, vcm, q, c, s, cp, spp, t, m.pme(9, p));
+  for (int a = 0; a < 3; ++a) m.pme(4 + a, p) = q[a];
+  m.pme(8, p) = t;
+}
+
+bool testable(int p) {
+  const auto& m = memorx;
+  return m.ime(3, p) == 0 && m.ime(5, p) == 0 && m.ime(2, p) == 0;
+}
+
+}  // namespace
+
+double tmatur(const int32_t& g, const int32_t& p, const int32_t& n) {
+  auto& pt = cascade_pair_tables;
+  const int32_t ck = cascade_channel.channel_kind;
+  double tform = 0.0;
+  if (g <= 2 || ck <= 2 || (ck == 4 && interaction_scalars.rtype_flags(7) == 1)) {
+    pt.clider(p) = 1.0;
+    return tform;
+  }
+  const double mf = (memorx.ime(4, p) > 0 || p == n + 2) ? cascade_nuclei.formation(2)
+                                                         : cascade_nuclei.formation(1);
+  const double gamma = 1.0 + memorx.pme(8, p) / memorx.pme(9, p);
+  (void)rndmd();  // the shape factor of the formation time is flat; its draw stays in sequence
+  tform = gamma * (1.0 / (sp(5.059999942779541f) * mf));
+  if (tform < 0.0) tform = 0.0;
+  if (ck == 3) pt.clider(p) = 1.0;
+  return tform;
+}
+
+void pauli1(cascade_event& ev, const int32_t& g, int32_t& n, int32_t& naccep) {
+  auto& is = interaction_scalars;
+  auto& tt = cascade_time_tables;
+  auto& m = memorx;
+  naccep = 0;
+  normalise_slots(n, g);
+  double v1[3], v2[3];
+  vnuc_of(1, v1);
+  vnuc_of(2, v2);
+  for (int a = 0; a < 3; ++a) {
+    v1[a] = -v1[a];
+    v2[a] = -v2[a];
+  }
+  for (int p = n + 1; p <= n + 2 && p <= n + g; ++p) {
+    if (!testable(p)) continue;
+    const double pp[3] = {m.pme(4, p), m.pme(5, p), m.pme(6, p)};
+    double lab[3], c, s, cp, spp, t;
+    kinema(pp, ev.vcm, lab, c, s, cp, spp, t, nucleon_mass_c);
+    if (tt.holerec(15) - is.eps(1) >= t_in(lab, v1, nucleon_mass_c)) return;
+    if (tt.holerec(16) - is.eps(2) >= t_in(lab, v2, nucleon_mass_c)) return;
+  }
+  auto& cw = cascade_work;
+  cw.ncoll += 1;
+  const int l2 = static_cast<int>(is.acas(2) + 0.1);
+  remove_nucleon(2, ev.j, l2, ev.irec2(1));
+  const int l1 = static_cast<int>(is.acas(1) + 0.1);
+  remove_nucleon(1, ev.i, l1, ev.irec1(1));
+  book_hole(1);
+  book_hole(2);
+  const double ra[3] = {ev.rec1(1), ev.rec1(2), ev.rec1(3)};
+  const double rb[3] = {ev.rec2(1), ev.rec2(2), ev.rec2(3)};
+  for (int p = n + 1; p <= n + g; ++p) {
+    boost_product(p, ev.vcm);
+    finish_product(p, g, n, 1, 0, ra, rb, 0, 0);
+  }
+  naccep = 1;
+  n += g;
+  is.exn(1) += 1;
+  is.exn(2) += 1;
+  is.exh(1) += 1;
+  is.exh(2) += 1;
+}
+
+void pauli23(const int32_t& k, cascade_event& ev, const particle_record& nuc2,
+             const code_record& ime2, const int32_t& j2, const int32_t& g, int32_t& n,
+             int32_t& naccep, const double& vc) {
+  auto& is = interaction_scalars;
+  auto& tt = cascade_time_tables;
+  auto& cn = cascade_nuclei;
+  auto& cw = cascade_work;
+  auto& m = memorx;
+  naccep = 0;
+  normalise_slots(n, g);
+  const double vh = tt.holerec(14 + k);
+  if (g >= 2) {
+    for (int p = n + 1; p <= n + 2; ++p) {
+      if (m.ime(4, p) != 1 || !testable(p)) continue;
+      const double pp[3] = {m.pme(4, p), m.pme(5, p), m.pme(6, p)};
+      if (t_in(pp, ev.vcm, nucleon_mass_c) <= vh - is.eps(k)) return;
+    }
+  }
+  const int32_t iin = ev.i;
+  const int32_t nold = n;
+  const bool two = g == 2 && ev.irec1(4) == 0 && m.ime(4, n + 1) + m.ime(4, n + 2) == 2 && j2 > 0;
+  cw.ncoll += 1;
+  int last = static_cast<int>(is.acas(k) + 0.1);
+  if (two && last == j2) last -= 1;
+  remove_nucleon(k, ev.j, last, ev.irec2(1));
+  book_hole(k);
+  if (two) {
+    const double r2[3] = {nuc2(1), nuc2(2), nuc2(3)};
+    const double v2 = poten(r2, ime2.data(), k);
+    is.exn(k) += 1;
+    is.exh(k) += 1;
+    is.ucas(k) += v2 - is.eps(k) - nuc2(8);
+    recul(k, -nuc2(4), -nuc2(5), -nuc2(6), nuc2(1), nuc2(2), nuc2(3));
+    const int l2 = std::max(j2, static_cast<int>(is.acas(k) + 0.1));
+    remove_nucleon(k, j2, l2, ime2(1));
+  }
+  const bool anti = ev.irec1(4) == -1 && ev.irec1(3) == 0 && ev.irec1(5) == 0;
+  const double ra[3] = {ev.rec1(1), ev.rec1(2), ev.rec1(3)};
+  const double rb[3] = {ev.rec2(1), ev.rec2(2), ev.rec2(3)};
+  double vk[3];
+  vnuc_of(k, vk);
+  int gp = g;
+  bool first_baryon = true;
+  int i = 1;
+  while (i <= gp) {
+    const int p = n + i;
+    const int32_t q = m.ime(1, p), b = m.ime(4, p);
+    const double pp[3] = {m.pme(4, p), m.pme(5, p), m.pme(6, p)};
+    double pk[3], c, s, cp, spp, tk;
+    cinema(pp, ev.vcm, pk, c, s, cp, spp, tk, m.pme(9, p));
+    bool capture_applies =
+        m.ime(5, p) == 0 && m.ime(3, p) == 0 && m.ime(2, p) == 0 && (b == 0 || b == 1);
+    if (capture_applies && b == 0 && q > 0)
+      capture_applies = (is.acas(k) - is.zcas(k)) * (is.acas(k) - 1.0) / 2.0 >= sp(1.1f);
+    if (capture_applies && b == 0 && q < 0)
+      capture_applies = (is.acas(k) - 1.0) * is.zcas(k) / 2.0 >= sp(1.1f);
+    double t2 = tk;
+    bool gone = false;
+    if (capture_applies) {
+      const double teff = tk - vh * b - (1 - b) * is.vpi;
+      const double barrier = q >= 0 ? q * vc * is.zcas(k) / is.znucl(k) + is.eps(k) * b : 0.0;
+      if (teff < 0.0 || teff - barrier <= 0.0) {
+        gone = true;
+        is.ucas(k) += teff + is.eps(k) * b + (is.vpi + pion_mass_c) * (1 - b);
+        recul(k, pk[0], pk[1], pk[2], ra[0], ra[1], ra[2]);
+        is.acas(k) += b;
+        is.zcas(k) += q;
+        const int l = static_cast<int>(is.acas(k) + 0.1);
+        if (b == 1) {
+          const double* at = first_baryon ? rb : ra;
+          first_baryon = false;
+          for (int a = 1; a <= 3; ++a) cn.xc(k, l, a) = at[a - 1];
+          cn.iz(k, l) = q;
+          if (k == 1) tt.mpa(l) = 1;
+          is.exn(k) += 1;
+          is.expz(k) += q;
+        } else if (q != 0) {
+          const int from = q > 0 ? 0 : 1;
+          for (int nn = 1; nn <= l; ++nn) {
+            if (cn.iz(k, nn) == from) {
+              cn.iz(k, nn) = 1 - from;
+              break;
+            }
+          }
+        }
+      } else {
+        t2 = teff;
+      }
+    } else if (anti && b == -1 && m.ime(3, p) == 0) {
+      if (tk - tt.vpart <= 0.0) {
+        gone = true;
+        is.acas(k) -= 1.0;
+        is.ucas(k) += tk + nucleon_mass_c;
+        is.zcas(k) += q;
+        recul(k, pk[0], pk[1], pk[2], ra[0], ra[1], ra[2]);
+      } else {
+        t2 = tk - tt.vpart;
+      }
+    }
+    if (gone) {
+      if (i < gp) {
+        copy_product(n + gp, p);
+        gp -= 1;
+        continue;
+      }
+      gp -= 1;
+      break;
+    }
+    const double mass = m.pme(9, p);
+    const double pl = std::sqrt(dot3(pk, pk));
+    const double pn = std::sqrt(std::fmax(0.0, (2.0 * mass + t2) * t2));
+    double pr[3];
+    for (int a = 0; a < 3; ++a) pr[a] = pl > 0.0 ? pk[a] * pn / pl : 0.0;
+    double pc[3];
+    cinema(pr, vk, pc, c, s, cp, spp, tk, mass);
+    for (int a = 0; a < 3; ++a) m.pme(4 + a, p) = pc[a];
+    m.pme(8, p) = tk;
+    finish_product(p, g, n, 2, k, ra, rb, iin, 0);
+    ++i;
+  }
+  naccep = 1;
+  move_record(n + gp, iin);
+  n = n + gp - 1;
+  eraij(iin);
+  if (gp == 0) repij(iin, nold);
+  is.exn(k) += 1;
+  is.exh(k) += 1;
+}
+
+void pauli4(cascade_event& ev, const int32_t& g, int32_t& n, int32_t& naccep) {
+  auto& is = interaction_scalars;
+  auto& m = memorx;
+  naccep = 0;
+  normalise_slots(n, g);
+  const double ra[3] = {ev.rec1(1), ev.rec1(2), ev.rec1(3)};
+  const double rb[3] = {ev.rec2(1), ev.rec2(2), ev.rec2(3)};
+  if (g >= 2 && std::abs(ev.irec1(4)) + std::abs(ev.irec2(4)) > 0) {
+    double mid[3];
+    for (int a = 0; a < 3; ++a) mid[a] = (ra[a] + rb[a]) / 2.0;
+    for (int p = n + 1; p <= n + 2; ++p) {
+      if (m.ime(3, p) != 0 || m.ime(5, p) != 0 || m.ime(4, p) != 1) continue;
+      const double pp[3] = {m.pme(4, p), m.pme(5, p), m.pme(6, p)};
+      double lab[3], c, s, cp, spp, t;
+      kinema(pp, ev.vcm, lab, c, s, cp, spp, t, nucleon_mass_c);
+      for (int k = 1; k <= 2; ++k) {
+        if (k == 1 && is.anucl(1) < sp(2.1f)) continue;
+        double v[3], x, y, z;
+        vnuc_of(k, v);
+        for (double& a : v) a = -a;
+        rpts(mid[0], mid[1], mid[2], x, y, z, k);
+        if (tfermi(x, y, z, k) >= t_in(lab, v, nucleon_mass_c)) return;
+      }
+    }
+  }
+  auto& cw = cascade_work;
+  cw.ncoll += 1;
+  for (int p = n + 1; p <= n + g; ++p) {
+    boost_product(p, ev.vcm);
+    finish_product(p, g, n, 5, 0, ra, rb, ev.i, ev.j);
+  }
+  const int32_t ia = ev.i, ib = ev.j;
+  eraij(ia);
+  eraij(ib);
+  if (g >= 2) {
+    move_record(n + g - 1, ia);
+    move_record(n + g, ib);
+  } else {
+    // One product: it takes the place of ia and the last particle that of ib.
+    move_record(n + 1, ia);
+    if (ib != n) {
+      move_record(n, ib);
+      repij(ib, n);
+    }
+  }
+  n = n + g - 2;
+  naccep = 1;
+}
+
+void paulid(int32_t& n, const int32_t& ir, const int32_t& idr, const int32_t& itest,
+            const int32_t& npr, int32_t& naccep) {
+  auto& is = interaction_scalars;
+  auto& m = memorx;
+  auto& pt = cascade_pair_tables;
+  auto& cw = cascade_work;
+  auto& tt = cascade_time_tables;
+  naccep = 0;
+  if (itest != 0 && npr > 0) {
+    for (int p = n + 1; p <= n + npr; ++p)
+      for (int a = 1; a <= 3; ++a) m.pme(a, p) = m.pme(a, ir);
+    int tested = 0;
+    for (int p = n + 1; p <= n + npr; ++p)
+      if (m.ime(4, p) == 1 && m.ime(3, p) == 0) tested = p;
+    if (tested != 0) {
+      for (int k = 1; k <= 2; ++k) {
+        if (is.anucl(k) < sp(2.1f)) continue;
+        double r[3];
+        rpts(m.pme(1, tested), m.pme(2, tested), m.pme(3, tested), r[0], r[1], r[2], k);
+        if (std::sqrt(dot3(r, r)) > is.rmax(k)) continue;
+        double v[3];
+        vnuc_of(k, v);
+        for (double& a : v) a = -a;
+        const double pp[3] = {m.pme(4, tested), m.pme(5, tested), m.pme(6, tested)};
+        const double t = t_in(pp, v, m.pme(9, tested));
+        const double vv = poten(r, &m.ime(1, tested), k);
+        if (t <= vv - is.eps(k)) {
+          const double tau = taun(idr);
+          m.pme(7, ir) = 0.0;
+          const double gamma = 1.0 + m.pme(8, ir) / m.pme(9, ir);
+          const int32_t life = idintg(1000.0 * gamma * tau);
+          m.ime(5, ir) = life == 0 ? 1 : life;
+          return;
+        }
+      }
+    }
+  }
+  cw.ncoll += 1;
+  naccep = 1;
+  const auto book = [&](int p) {
+    m.pme(7, p) = 0.0;
+    memorx_aux.aux(1, p) = pt.idcros(1);
+    memorx_aux.aux(2, p) = 0;
+    memorx_aux.aux(3, p) = 0;
+    cw.icoll(p) = cw.ncoll;
+    const int32_t fl = m.ime(2, p) != 0 ? 0 : itest;
+    tt.myp(p) = tt.myt(p) = tt.myy(p) = fl;
+    cw.tborn(p) = pt.tcasc;
+    cw.sqrts_origin(p) = m.pme(9, ir);
+    pt.clider(p) = 1.0;
+  };
+  if (npr > 0) {
+    for (int p = n + 1; p <= n + npr; ++p) book(p);
+    move_record(n + npr, ir);
+    eraij(ir);
+    n = n + npr - 1;
+    return;
+  }
+  move_record(n, ir);
+  book(ir);
+  eraij(ir);
+  repij(ir, n);
+  n -= 1;
+}
+
+}  // namespace kv

@@ -1,0 +1,186 @@
+// Hand-over of inelastic events to the reaction generator, with ion-on-hydrogen collisions in
+// inverse kinematics and their products turned back into the laboratory frame.
+#include <cmath>
+
+#include "run/beam_parameters.hpp"
+#include "run/constants.hpp"
+#include "run/history_blocks.hpp"
+#include "run/interaction_scalars.hpp"
+#include "run/particles.hpp"
+#include "run/secondary_particle_table.hpp"
+#include "transport/nuclear_events.hpp"
+#include "transport/reaction_services.hpp"
+
+namespace kv {
+
+reaction_generator_block reaction_generator{genorx};
+
+namespace {
+
+constexpr int32_t hydrogen_id = 1;
+
+// Rounded masses (MeV) by JPART 1..24 of the inverse-kinematics transformation.
+constexpr float hadmas[24] = {940,   940,   140, 140, 140, 940, 940, 495, 495,  495,  495,  0,
+                              0.511, 0.511, 106, 106, 0,   0,   0,   0,   1880, 2820, 2820, 3760};
+constexpr float nucleus_mass_per_a = 940.0f;  // MeV per nucleon of a nucleus
+
+// Mass (MeV) of an spt row of kind jpart. The rounded table covers kinds 1 to 24; a heavy ion
+// of an inverse-kinematics event can only be the ion that came in, so it takes that ion's
+// isotope mass.
+double row_mass(int32_t jpart) {
+  if (jpart >= 1 && jpart <= 24) return hadmas[jpart - 1];
+  if (jpart == kind_heavy_ion)
+    return kv_particle_mass_mev(kind_heavy_ion, static_cast<int>(projectile_az.zproj),
+                                static_cast<int>(projectile_az.aproj));
+  return 0.0;
+}
+
+// Element id of the ion that becomes the target in inverse kinematics.
+int32_t ion_as_target(int32_t jpart) {
+  switch (jpart) {
+    case 21:
+      return 101;
+    case 22:
+      return 102;
+    case 23:
+      return 104;
+    case 24:
+      return 2;
+    default:
+      return static_cast<int32_t>(projectile_az.zproj);
+  }
+}
+
+struct saved_input {
+  float dir[3];
+  float t, weight;
+  int32_t jpart, nuclid, kstate;
+};
+
+}  // namespace
+
+void boost_to_rest_frame(const double (&system)[4], const double (&v)[4], double (&out)[4]) {
+  const double e = system[0], px = system[1], py = system[2], pz = system[3];
+  const double mass = std::sqrt(e * e - (px * px + py * py + pz * pz));
+  out[0] = (e * v[0] - (px * v[1] + py * v[2] + pz * v[3])) / mass;
+  const double f = (v[0] + out[0]) / (e + mass);
+  out[1] = v[1] - px * f;
+  out[2] = v[2] - py * f;
+  out[3] = v[3] - pz * f;
+}
+
+void lorenz(float& e_sys, float& px_sys, float& py_sys, float& pz_sys, float& e, float& px,
+            float& py, float& pz, float& e_out, float& px_out, float& py_out, float& pz_out) {
+  const double system[4] = {e_sys, px_sys, py_sys, pz_sys};
+  const double v[4] = {e, px, py, pz};
+  double out[4];
+  boost_to_rest_frame(system, v, out);
+  e_out = static_cast<float>(out[0]);
+  px_out = static_cast<float>(out[1]);
+  py_out = static_cast<float>(out[2]);
+  pz_out = static_cast<float>(out[3]);
+}
+
+void labant() {
+  auto& t = secondary_particle_table;
+  // The proton that the generator was given, moving along the reversed direction.
+  const double m = hadmas[1];
+  const double tp = t.in_t;
+  const double ct = t.in_dir(1);
+  const double st = std::fabs(ct) >= 1.0 ? 0.0 : std::sqrt(1.0 - ct * ct);
+  const double p = std::sqrt(tp * (tp + 2.0 * m));
+  float e_sys = static_cast<float>(tp + m);
+  float px_sys = static_cast<float>(double(t.in_dir(3)) * st * p);
+  float py_sys = static_cast<float>(double(t.in_dir(2)) * st * p);
+  float pz_sys = static_cast<float>(ct * p);
+
+  auto& spt = t.spt;
+  for (int32_t i = 1; i <= t.nspt2; ++i) {
+    const int32_t jpart = static_cast<int32_t>(spt(5, i));
+    if (jpart == 0) break;
+    const double mi = row_mass(jpart);
+    const double ti = spt(4, i);
+    const double c = spt(1, i);
+    const double s = std::sqrt(std::fmax(0.0, 1.0 - c * c));
+    const double pi_ = std::sqrt(ti * (ti + 2.0 * mi));
+    float e = static_cast<float>(ti + mi);
+    float px = static_cast<float>(double(spt(3, i)) * s * pi_);
+    float py = static_cast<float>(double(spt(2, i)) * s * pi_);
+    float pz = static_cast<float>(c * pi_);
+    float e2, px2, py2, pz2, p2, ct2, sf2, cf2;
+    lorenz(e_sys, px_sys, py_sys, pz_sys, e, px, py, pz, e2, px2, py2, pz2);
+    decars(px2, py2, pz2, p2, ct2, sf2, cf2);
+    spt(1, i) = ct2;
+    spt(2, i) = sf2;
+    spt(3, i) = cf2;
+    spt(4, i) = static_cast<float>(double(e2) - mi);
+  }
+  auto& snu = t.snu;
+  for (int32_t j = 2; j <= t.nsnu2; ++j) {
+    if (snu(1, j) == 0.0f) continue;
+    const double mj = double(nucleus_mass_per_a) * double(snu(1, j));
+    const double px = snu(5, j), py = snu(6, j), pz = snu(7, j);
+    float e = static_cast<float>(std::sqrt(px * px + py * py + pz * pz + mj * mj));
+    float e2;
+    lorenz(e_sys, px_sys, py_sys, pz_sys, e, snu(5, j), snu(6, j), snu(7, j), e2, snu(5, j),
+           snu(6, j), snu(7, j));
+  }
+}
+
+void react(int32_t& failed) {
+  auto& t = secondary_particle_table;
+  auto& az = projectile_az;
+  qgsm_event_flags.event_abort = 0;
+  switch (t.in_jpart) {
+    case 21:
+      az.aproj = 2.0f, az.zproj = 1.0f;
+      break;
+    case 22:
+      az.aproj = 3.0f, az.zproj = 1.0f;
+      break;
+    case 23:
+      az.aproj = 3.0f, az.zproj = 2.0f;
+      break;
+    case 24:
+      az.aproj = 4.0f, az.zproj = 2.0f;
+      break;
+    default:
+      break;
+  }
+  const saved_input saved{{t.in_dir(1), t.in_dir(2), t.in_dir(3)},
+                          t.in_t,
+                          t.in_weight,
+                          t.in_jpart,
+                          t.in_nuclid,
+                          t.in_kstate};
+  // The ion keeps its A and Z in projectile_az, from which the generator takes the mass number
+  // of the turned-around target.
+  const bool inverse = saved.jpart > 20 && saved.nuclid == hydrogen_id;
+  if (inverse) {
+    for (int a = 1; a <= 3; ++a) t.in_dir(a) = -t.in_dir(a);
+    t.in_nuclid = ion_as_target(saved.jpart);
+    interaction_scalars.inverse_flag = 1;
+    t.in_jpart = 2;
+  } else {
+    interaction_scalars.inverse_flag = 0;
+  }
+  const bool light_hadron = saved.jpart >= 1 && saved.jpart <= 4;
+  if (debug_switches.reactflag == 1 && t.in_t <= 1000.0f && t.in_nuclid > 8 &&
+      (light_hadron || inverse))
+    casevp(failed);
+  else
+    reaction_generator.generate(failed);
+  if (qgsm_event_flags.event_abort > 0) return;
+  if (!inverse) return;
+  labant();
+  for (int a = 1; a <= 3; ++a) t.in_dir(a) = saved.dir[a - 1];
+  t.in_t = saved.t;
+  t.in_weight = saved.weight;
+  t.in_jpart = saved.jpart;
+  t.in_nuclid = saved.nuclid;
+  t.in_kstate = saved.kstate;
+  t.snu(1, 1) = 1.0f;
+  t.snu(2, 1) = 1.0f;
+}
+
+}  // namespace kv

@@ -1,0 +1,533 @@
+// Target choice, captures at rest, elastic scattering and the reaction hand-over with its
+// inverse kinematics, in a water phantom set up once per process.
+#include "transport/nuclear_events.hpp"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <string>
+
+#include "media/cross_sections.hpp"
+#include "media/media_tables.hpp"
+#include "media/molecule_analysis.hpp"
+#include "phantom_run.hpp"
+#include "run/beam_parameters.hpp"
+#include "run/history_blocks.hpp"
+#include "run/interaction_scalars.hpp"
+#include "run/particles.hpp"
+#include "run/secondary_particle_table.hpp"
+#include "target_only_generator.hpp"
+#include "transport/particle_tree.hpp"
+
+namespace {
+
+auto& in = kv::secondary_particle_table;
+
+void water() {
+  static bool ready = false;
+  if (ready) return;
+  phantom::set_up(phantom::pencil_beam("JPART0 2\n", 150.0, 0, 0));
+  // The whole-molecule analysis that APCORR runs during the set-up.
+  kv::molecule_analysis(1);
+  ready = true;
+}
+
+// |observed - expected| in standard errors of a fraction of n draws.
+double pulls(long hits, long n, double p) {
+  const double f = double(hits) / double(n);
+  return std::fabs(f - p) / std::sqrt(p * (1.0 - p) / double(n));
+}
+
+// An end row S = 3 of kind jpart with end state kstate and energy t, its last step in medium 1.
+void end_row(int32_t jpart, int32_t kstate, float t) {
+  auto& tc = kv::tree_control;
+  tc.line2 = 2;
+  tc.nstran = 3;
+  kv::track_store.itran(5, 2) = 1;
+  kv::itree(1, 3) = jpart;
+  kv::itree(7, 3) = kstate;
+  kv::tree(4, 3) = 1.0f;
+  kv::tree(5, 3) = 0.70710677f;
+  kv::tree(6, 3) = 0.70710677f;
+  kv::tree(7, 3) = t;
+  kv::tree(8, 3) = 1.0f;
+}
+
+// In water the target is hydrogen or oxygen in proportion to atoms per cm3 times the total cross
+// section; hydrogen is always a reaction and oxygen scatters elastically with sigma_el/sigma_tot.
+TEST(Prepar, TargetAndElasticShareFollowTheCrossSections) {
+  water();
+  const auto& mt = kv::medium_tables;
+  ASSERT_EQ(mt.nelemd(2, 1), 2);
+  float tot[2], inel[2];
+  double w[2];
+  for (int k = 1; k <= 2; ++k) {
+    const int32_t id = static_cast<int32_t>(mt.elmix(1, k, 1));
+    kv::microd(2, 150.0f, id, tot[k - 1], inel[k - 1]);
+    w[k - 1] = double(mt.elmix(2, k, 1)) * tot[k - 1];
+  }
+  const int h = mt.elmix(1, 1, 1) == 1.0f ? 0 : 1;
+  const double p_h = w[h] / (w[0] + w[1]);
+  const double p_el = double(tot[1 - h] - inel[1 - h]) / tot[1 - h];
+  long on_h = 0, on_o = 0, elastic_o = 0, elastic_h = 0;
+  const long n = 100000;
+  for (long i = 0; i < n; ++i) {
+    end_row(2, 0, 150.0f);
+    kv::prepar();
+    ASSERT_EQ(in.in_kstate, kv::itree(7, 3));
+    if (in.in_nuclid == 1) {
+      ++on_h;
+      elastic_h += in.in_kstate == 1;
+    } else {
+      ASSERT_EQ(in.in_nuclid, 8);
+      ++on_o;
+      elastic_o += in.in_kstate == 1;
+    }
+  }
+  EXPECT_EQ(in.in_jpart, 2);
+  EXPECT_EQ(in.in_t, 150.0f);
+  EXPECT_EQ(in.in_dir(2), 0.70710677f);
+  EXPECT_EQ(elastic_h, 0);
+  EXPECT_LT(pulls(on_h, n, p_h), 3.0) << on_h << " of " << n << ", expected " << p_h;
+  EXPECT_LT(pulls(elastic_o, on_o, p_el), 3.0) << elastic_o << " of " << on_o << " vs " << p_el;
+  // Physical orders of magnitude: the hydrogen share is a few tens of percent and oxygen
+  // scatters elastically in a fraction well below one half at 150 MeV.
+  EXPECT_GT(p_h, 0.05);
+  EXPECT_LT(p_h, 0.3);
+  EXPECT_GT(p_el, 0.05);
+  EXPECT_LT(p_el, 0.5);
+}
+
+// Capture at rest in water (H2O): without APCORR the weights are atoms times Z, 2 x 1 against
+// 1 x 8, so hydrogen takes 0.2; with APCORR hydrogen takes (1 - q) 13 / 8^2 x 2 / (8 + 2),
+// 0.0040625 for pi- (q 0.9), 0.0121875 for K- (q 0.7), 0.040625 for an antiproton (q 0). A pi-
+// or K- captured on hydrogen decays at rest; an antiproton reacts there.
+TEST(Prepar, CaptureAtRestOnHydrogen) {
+  water();
+  const auto& mol = kv::molecule_tables;
+  const int32_t h = mol.molkey(1);
+  ASSERT_GT(h, 0);
+  ASSERT_EQ(mol.natom(h, 1), 2);
+  ASSERT_EQ(mol.natom(3 - h, 1), 1);
+  const struct {
+    int32_t jpart, apcorr;
+    double p_h;
+    int32_t state_on_h;
+    long n;
+  } cases[] = {{3, 0, 0.2, 6, 20000},
+               {8, 1, 0.0121875, 6, 400000},
+               {3, 1, 0.0040625, 6, 400000},
+               {7, 1, 0.040625, 2, 100000}};
+  for (const auto& c : cases) {
+    kv::beam_parameters.apcorr = c.apcorr;
+    long on_h = 0;
+    for (long i = 0; i < c.n; ++i) {
+      end_row(c.jpart, 2, 0.5f);
+      kv::prepar();
+      ASSERT_EQ(in.in_t, 1.0f);
+      const int32_t expected = in.in_nuclid == 1 ? c.state_on_h : 2;
+      ASSERT_EQ(kv::itree(7, 3), expected) << c.jpart;
+      ASSERT_EQ(in.in_kstate, expected);
+      on_h += in.in_nuclid == 1;
+    }
+    EXPECT_LT(pulls(on_h, c.n, c.p_h), 3.0)
+        << "JPART " << c.jpart << " APCORR " << c.apcorr << ": " << on_h << " of " << c.n;
+  }
+  kv::beam_parameters.apcorr = 0;
+}
+
+// A hydrogen probability above 1 (a light partner) is held at 1, and a medium of three elements
+// without molecule data gets no hydrogen capture; the others share by Z^(1/3) ln(0.57 Z).
+TEST(Prepar, CaptureWeightsStayProbabilities) {
+  water();
+  auto& mt = kv::medium_tables;
+  auto& mol = kv::molecule_tables;
+  const auto saved_media = mt;
+  const auto saved_molecules = mol;
+  kv::beam_parameters.apcorr = 1;
+  const int32_t h = mol.molkey(1), o = 3 - h;
+  // H2He: (1 - 0) 13 / 2^2 x 2 / (1 x 2 + 2) = 1.625.
+  mt.elmix(1, o, 1) = 2.0f;
+  mt.elmix(4, o, 1) = 2.0f;
+  for (int i = 0; i < 2000; ++i) {
+    end_row(7, 2, 0.5f);
+    kv::prepar();
+    ASSERT_EQ(in.in_nuclid, 1);
+  }
+  // H, O and a third element, carbon, at oxygen's concentration; molsum 0.
+  mt = saved_media;
+  mt.nelemd(2, 1) = 3;
+  for (int w = 1; w <= 8; ++w) mt.elmix(w, 3, 1) = mt.elmix(w, o, 1);
+  mt.elmix(1, 3, 1) = 6.0f;
+  mt.elmix(4, 3, 1) = 6.0f;
+  mol.molsum(1) = 0;
+  const double wo = std::cbrt(8.0) * std::log(0.57 * 8.0),
+               wc = std::cbrt(6.0) * std::log(0.57 * 6.0);
+  long on_c = 0;
+  const long n = 20000;
+  for (long i = 0; i < n; ++i) {
+    end_row(3, 2, 0.5f);
+    kv::prepar();
+    ASSERT_NE(in.in_nuclid, 1);
+    on_c += in.in_nuclid == 6;
+  }
+  EXPECT_LT(pulls(on_c, n, wc / (wo + wc)), 3.0);
+  mt = saved_media;
+  mol = saved_molecules;
+  kv::beam_parameters.apcorr = 0;
+}
+
+// Stopped in vacuum there is no nucleus: pi- and K- decay at rest, an antiproton just stops.
+TEST(Prepar, NoCaptureInVacuum) {
+  water();
+  const struct { int32_t jpart, state; } cases[] = {{3, 6}, {8, 6}, {7, 4}};
+  for (const auto& c : cases) {
+    end_row(c.jpart, 2, 0.5f);
+    kv::track_store.itran(5, 2) = 1000;
+    kv::prepar();
+    EXPECT_EQ(kv::itree(7, 3), c.state) << c.jpart;
+  }
+}
+
+// ---- Elastic scattering ---------------------------------------------------------------------
+
+// Energy and both momentum components are conserved by the two-body solution, forwards and
+// backwards, for light and heavy projectiles and targets (masses GeV).
+TEST(ElasticTwoBody, ConservesEnergyAndMomentum) {
+  const struct {
+    double m, n, k, c;
+  } cases[] = {{0.94, 11.28, 0.15, 0.98}, {0.94, 11.28, 0.005, -0.9}, {0.94, 11.28, 0.005, -1.0},
+               {0.14, 15.04, 0.2, 0.3},   {0.94, 195.5, 1.0, -0.2},   {1.88, 0.94, 0.4, 0.9},
+               {3.76, 0.94, 0.4, 0.97},   {0.94, 0.94, 0.3, 0.0},     {0.94, 0.94, 0.3, 0.6},
+               {11.28, 15.04, 1.2, -0.5}, {0.495, 52.64, 0.05, 0.0}};
+  for (const auto& c : cases) {
+    const kv::elastic_kinematics r = kv::elastic_two_body(c.m, c.n, c.k, c.c);
+    const double p = std::sqrt((2.0 * c.m + c.k) * c.k);
+    const double e_in = c.k + c.m + c.n;
+    const double e_out = r.e1 + std::sqrt(r.p2 * r.p2 + c.n * c.n);
+    EXPECT_NEAR(e_out / e_in, 1.0, 1e-9) << c.m << " " << c.n << " " << c.c;
+    EXPECT_NEAR((c.c * r.p1 + r.cr * r.p2) / p, 1.0, 1e-9) << c.m << " " << c.n << " " << c.c;
+    // The recoil carries p - p1: its momentum is the third side of the triangle.
+    const double side2 = p * p + r.p1 * r.p1 - 2.0 * p * r.p1 * c.c;
+    EXPECT_NEAR((r.p2 * r.p2 - side2) / (p * p), 0.0, 1e-9) << c.m << " " << c.n << " " << c.c;
+  }
+}
+
+struct vec3 {
+  double x, y, z;
+};
+vec3 direction(float ct, float sf, float cf) {
+  const double st = std::sqrt(std::fmax(0.0, 1.0 - double(ct) * ct));
+  return {st * cf, st * sf, double(ct)};
+}
+double dot(const vec3& a, const vec3& b) { return a.x * b.x + a.y * b.y + a.z * b.z; }
+
+// Largest angle error of a direction whose polar cosine c relative to the beam is held in
+// single precision (an error of a few 2^-24 in c), in radians.
+double float_angle_error(double c) {
+  const double dc = 2.4e-7;
+  const double s = std::sqrt(std::fmax(0.0, 1.0 - c * c));
+  return std::fmin(std::sqrt(2.0 * dc), dc / std::fmax(s, 1e-30));
+}
+
+void set_input(int32_t jpart, float t, int32_t nuclid) {
+  in.in_jpart = jpart;
+  in.in_t = t;
+  in.in_nuclid = nuclid;
+  in.in_dir(1) = 0.6f;
+  in.in_dir(2) = 0.8f;
+  in.in_dir(3) = 0.6f;
+}
+
+// Every event conserves energy and momentum (to the single precision of the products table),
+// puts the target and the recoil in snu columns 1 and 2 and the projectile in spt row 1; the
+// polar angle follows the diffraction law theta = theta0 sqrt(-ln u), whose theta / theta0 has
+// mean sqrt(pi) / 2 and variance 1 - pi / 4; backward events lose the energy that relativistic
+// two-body kinematics gives for their angle.
+TEST(Elscat, ConservationDiffractionAngleAndBackwardScattering) {
+  water();
+  const struct {
+    int32_t jpart;
+    float t;
+    int32_t nuclid;
+    double m;
+    long n;
+  } cases[] = {{2, 150.0f, 6, 0.94, 100000},
+               {2, 5.0f, 6, 0.94, 20000},
+               {3, 200.0f, 8, 0.14, 20000},
+               {1, 50.0f, 82, 0.94, 20000}};
+  for (const auto& c : cases) {
+    double sum = 0.0, sum2 = 0.0;
+    long backward = 0;
+    for (long i = 0; i < c.n; ++i) {
+      set_input(c.jpart, c.t, c.nuclid);
+      kv::elscat();
+      const auto& spt = in.spt;
+      const auto& snu = in.snu;
+      ASSERT_EQ(spt(5, 1), float(c.jpart));
+      ASSERT_EQ(spt(6, 1), 1.0f);
+      ASSERT_EQ(spt(5, 2), 0.0f);
+      const double a = snu(1, 1);
+      ASSERT_EQ(snu(1, 2), a);
+      ASSERT_EQ(snu(2, 1), kv::element_table.znuc(c.nuclid));
+      ASSERT_EQ(snu(4, 1), 1.0f);
+      ASSERT_EQ(snu(4, 2), 1.0f);
+      ASSERT_EQ(snu(4, 3), 0.0f);
+      const double m = 1000.0 * c.m, n = 940.0 * a, t0 = c.t;
+      const double p0 = std::sqrt(t0 * (t0 + 2.0 * m));
+      const double t1 = spt(4, 1);
+      const double p1 = std::sqrt(t1 * (t1 + 2.0 * m));
+      const vec3 d0 = direction(in.in_dir(1), in.in_dir(2), in.in_dir(3));
+      const vec3 d1 = direction(spt(1, 1), spt(2, 1), spt(3, 1));
+      const vec3 pr{snu(5, 2), snu(6, 2), snu(7, 2)};
+      const double p2 = std::sqrt(dot(pr, pr));
+      const double t2 = std::sqrt(p2 * p2 + n * n) - n;
+      ASSERT_NEAR((t1 + t2) / t0, 1.0, 1e-5);
+      const double c1 = std::fmax(-1.0, std::fmin(1.0, dot(d0, d1)));
+      const double c2 = p2 > 0.0 ? dot(d0, pr) / p2 : 1.0;
+      const double tol = 1e-5 * p0 + p1 * float_angle_error(c1) + p2 * float_angle_error(c2);
+      ASSERT_NEAR(p1 * d1.x + pr.x, p0 * d0.x, tol);
+      ASSERT_NEAR(p1 * d1.y + pr.y, p0 * d0.y, tol);
+      ASSERT_NEAR(p1 * d1.z + pr.z, p0 * d0.z, tol);
+      // The same energy from the momentum form of the two-body solution at this angle.
+      const double etot = t0 + m + n;
+      const double half = (etot * etot - p0 * p0 + m * m - n * n) / 2.0;
+      const double den = etot * etot - p0 * p0 * c1 * c1;
+      const double p1_expected =
+          (half * p0 * c1 + etot * std::sqrt(half * half - m * m * den)) / den;
+      ASSERT_NEAR(p1, p1_expected, 1e-4 * p0) << t0 << " " << c1;
+      backward += c1 < 0.0;
+      const double theta0 = 1.7320508 / (0.001 * p0 * 7.098 * std::cbrt(a));
+      const double x = std::acos(c1) / theta0;
+      sum += x;
+      sum2 += x * x;
+    }
+    if (c.t == 5.0f) {
+      EXPECT_GT(backward, c.n / 20);
+      continue;  // the angle is capped at pi at this momentum
+    }
+    const double mean = sum / c.n, var = sum2 / c.n - mean * mean;
+    const double mean_expected = std::sqrt(kv::pi) / 2.0, var_expected = 1.0 - kv::pi / 4.0;
+    EXPECT_NEAR(mean, mean_expected, 3.0 * std::sqrt(var_expected / c.n)) << c.jpart;
+    // Standard error of the sample variance, (mu4 - sigma^4) / n, with the fourth central
+    // moment mu4 = 2 - 3 pi^2 / 16 of this law.
+    const double mu4 = 2.0 - 3.0 * kv::pi * kv::pi / 16.0;
+    const double var_se = std::sqrt((mu4 - var_expected * var_expected) / c.n);
+    EXPECT_NEAR(var, var_expected, 3.0 * var_se) << c.jpart;
+  }
+}
+
+// A proton scattered straight back from carbon-12 keeps ((N - M) / (N + M))^2 of its energy in
+// the non-relativistic limit: about 0.716 at 1 MeV.
+TEST(ElasticTwoBody, BackwardProtonOnCarbonLosesEnergy) {
+  const double m = 0.94, n = 11.28, k = 0.001;
+  const kv::elastic_kinematics r = kv::elastic_two_body(m, n, k, -1.0);
+  const double ratio = (r.e1 - m) / k;
+  EXPECT_NEAR(ratio, std::pow((n - m) / (n + m), 2), 1e-3);
+  EXPECT_NEAR(r.cr, 1.0, 1e-9);
+}
+
+// A projectile heavier than its target is limited to sin theta <= N / M: 0.5 for a deuteron on
+// hydrogen; a heavy ion puts both nuclei into snu and nothing into spt.
+TEST(Elscat, HeavyProjectiles) {
+  water();
+  for (int i = 0; i < 20000; ++i) {
+    set_input(21, 10.0f, 1);
+    kv::elscat();
+    const vec3 d0 = direction(in.in_dir(1), in.in_dir(2), in.in_dir(3));
+    const vec3 d1 = direction(in.spt(1, 1), in.spt(2, 1), in.spt(3, 1));
+    const double c = dot(d0, d1);
+    ASSERT_GT(c, 0.0);
+    ASSERT_LE(std::sqrt(std::fmax(0.0, 1.0 - c * c)), 0.5 + 1e-5);
+    ASSERT_EQ(in.snu(1, 1), 1.0f);
+  }
+  kv::projectile_az.aproj = 12.0f;
+  kv::projectile_az.zproj = 6.0f;
+  for (int i = 0; i < 2000; ++i) {
+    set_input(25, 100.0f, 8);
+    kv::elscat();
+    ASSERT_EQ(in.spt(5, 1), 0.0f);
+    ASSERT_EQ(in.snu(1, 3), 12.0f);
+    ASSERT_EQ(in.snu(2, 3), 6.0f);
+    const double t0 = 1200.0, m = 940.0 * 12.0;
+    const double p0 = std::sqrt(t0 * (t0 + 2.0 * m));
+    const vec3 d0 = direction(in.in_dir(1), in.in_dir(2), in.in_dir(3));
+    const vec3 p1{in.snu(5, 3), in.snu(6, 3), in.snu(7, 3)};
+    const vec3 p2{in.snu(5, 2), in.snu(6, 2), in.snu(7, 2)};
+    const double m1 = std::sqrt(dot(p1, p1)), m2 = std::sqrt(dot(p2, p2));
+    const double tol = 1e-5 * p0 + m1 * float_angle_error(dot(p1, d0) / m1) +
+                       m2 * float_angle_error(m2 > 0.0 ? dot(p2, d0) / m2 : 1.0);
+    ASSERT_NEAR(p1.x + p2.x, p0 * d0.x, tol);
+    ASSERT_NEAR(p1.y + p2.y, p0 * d0.y, tol);
+    ASSERT_NEAR(p1.z + p2.z, p0 * d0.z, tol);
+  }
+}
+
+TEST(ElscatDeathTest, KindThatNeverScatters) {
+  GTEST_FLAG_SET(death_test_style, "fast");
+  EXPECT_EXIT(
+      {
+        water();
+        set_input(12, 10.0f, 8);
+        kv::elscat();
+      },
+      testing::ExitedWithCode(70), "");
+}
+
+// ---- Reaction hand-over and inverse kinematics ----------------------------------------------
+
+struct seen_event {
+  int32_t jpart, nuclid, inverse;
+  float t, dir[3], aproj, zproj;
+};
+seen_event seen;
+
+// Records what the generator was given and returns the event in which nothing happens: the
+// projectile flies on unchanged (spt row 1, kind 2 for a proton) and the target stays at rest
+// (snu column 2, its A and Z from the projectile record in inverse kinematics).
+void unchanged_event(int32_t& failed) {
+  seen = {in.in_jpart,
+          in.in_nuclid,
+          kv::interaction_scalars.inverse_flag,
+          in.in_t,
+          {in.in_dir(1), in.in_dir(2), in.in_dir(3)},
+          kv::projectile_az.aproj,
+          kv::projectile_az.zproj};
+  in.spt.fill(0.0f);
+  in.snu.fill(0.0f);
+  for (int a = 1; a <= 3; ++a) in.spt(a, 1) = in.in_dir(a);
+  in.spt(4, 1) = in.in_t;
+  in.spt(5, 1) = float(in.in_jpart);
+  in.spt(6, 1) = 1.0f;
+  in.snu(1, 1) = kv::projectile_az.aproj;
+  in.snu(2, 1) = kv::projectile_az.zproj;
+  in.snu(4, 1) = 2.0f;
+  in.snu(1, 2) = kv::projectile_az.aproj;
+  in.snu(2, 2) = kv::projectile_az.zproj;
+  in.snu(4, 2) = 1.0f;
+  failed = 0;
+}
+
+// An alpha of 100 MeV per nucleon on hydrogen reaches the generator as a proton of 100 MeV
+// moving opposite to it onto helium; back in the laboratory the proton is at rest and the alpha
+// moves on with its momentum 4 sqrt(T (T + 2 x 940)) and 400 MeV, and the input record again
+// shows the alpha on hydrogen with a proton as target.
+TEST(React, AlphaOnHydrogenInInverseKinematics) {
+  water();
+  kv::reaction_generator.generate = unchanged_event;
+  set_input(24, 100.0f, 1);
+  in.in_weight = 0.5f;
+  in.in_kstate = 2;
+  int32_t failed = 1;
+  kv::react(failed);
+  EXPECT_EQ(failed, 0);
+  EXPECT_EQ(seen.jpart, 2);
+  EXPECT_EQ(seen.nuclid, 2);
+  EXPECT_EQ(seen.inverse, 1);
+  EXPECT_EQ(seen.t, 100.0f);
+  EXPECT_EQ(seen.dir[0], -0.6f);
+  EXPECT_EQ(seen.dir[1], -0.8f);
+  EXPECT_EQ(seen.dir[2], -0.6f);
+  EXPECT_EQ(seen.aproj, 4.0f);
+  EXPECT_EQ(seen.zproj, 2.0f);
+  EXPECT_EQ(in.in_jpart, 24);
+  EXPECT_EQ(in.in_nuclid, 1);
+  EXPECT_EQ(in.in_dir(1), 0.6f);
+  EXPECT_EQ(in.in_weight, 0.5f);
+  EXPECT_EQ(in.snu(1, 1), 1.0f);
+  EXPECT_EQ(in.snu(2, 1), 1.0f);
+  EXPECT_NEAR(in.spt(4, 1), 0.0, 1e-3);
+  const double p = 4.0 * std::sqrt(100.0 * (100.0 + 2.0 * 940.0));
+  const vec3 d0 = direction(0.6f, 0.8f, 0.6f);
+  EXPECT_NEAR(in.snu(5, 2), p * d0.x, 1e-5 * p);
+  EXPECT_NEAR(in.snu(6, 2), p * d0.y, 1e-5 * p);
+  EXPECT_NEAR(in.snu(7, 2), p * d0.z, 1e-5 * p);
+  const double m = 4.0 * 940.0;
+  EXPECT_NEAR(std::sqrt(p * p + m * m) - m, 400.0, 1e-3);
+  kv::reaction_generator.generate = kv::genorx;
+}
+
+// No inversion for a deuteron on carbon or a proton on hydrogen; a given-up event returns at
+// once, the input record still turned around.
+TEST(React, WhatIsNotInverted) {
+  water();
+  kv::reaction_generator.generate = unchanged_event;
+  const struct {
+    int32_t jpart, nuclid;
+    float aproj;
+  } cases[] = {{21, 6, 2.0f}, {2, 1, 1.0f}};
+  for (const auto& c : cases) {
+    kv::projectile_az = {1.0f, 1.0f};
+    set_input(c.jpart, 50.0f, c.nuclid);
+    int32_t failed = 1;
+    kv::react(failed);
+    EXPECT_EQ(seen.inverse, 0);
+    EXPECT_EQ(seen.jpart, c.jpart);
+    EXPECT_EQ(seen.nuclid, c.nuclid);
+    EXPECT_EQ(seen.aproj, c.aproj);
+    EXPECT_EQ(in.spt(1, 1), 0.6f);  // not transformed
+  }
+  kv::reaction_generator.generate = nuclear_test::abandoned_event;
+  set_input(23, 50.0f, 1);
+  int32_t failed = 0;
+  kv::react(failed);
+  EXPECT_EQ(kv::qgsm_event_flags.event_abort, 1);
+  EXPECT_EQ(in.in_jpart, 2);
+  EXPECT_EQ(in.in_nuclid, 104);
+  kv::reaction_generator.generate = kv::genorx;
+}
+
+// A heavy-ion row among the products of an inverse-kinematics event takes the isotope mass of
+// the ion: a carbon-11 at rest in the ion's frame moves in the laboratory with the Lorentz
+// factor of the proton, (gamma - 1) m = 100 / 940 m.
+TEST(Labant, HeavyIonRowTakesTheIsotopeMass) {
+  water();
+  kv::projectile_az = {11.0f, 6.0f};
+  set_input(2, 100.0f, 6);
+  in.spt.fill(0.0f);
+  in.snu.fill(0.0f);
+  in.spt(1, 1) = 1.0f;
+  in.spt(4, 1) = 0.0f;
+  in.spt(5, 1) = 25.0f;
+  in.spt(6, 1) = 1.0f;
+  kv::labant();
+  const double m = kv::kv_isotope_mass_mev(6, 11);
+  EXPECT_NEAR(in.spt(4, 1), 100.0 / 940.0 * m, 1e-5 * m);
+  // It moves opposite to the proton of the generator's frame.
+  const vec3 d = direction(in.spt(1, 1), in.spt(2, 1), in.spt(3, 1));
+  const vec3 d0 = direction(0.6f, 0.8f, 0.6f);
+  EXPECT_NEAR(dot(d, d0), -1.0, 1e-6);
+}
+
+// A boost into the rest frame of a system followed by the boost with the opposite momentum
+// returns the four-vector; the system itself comes to rest with its invariant mass; the mass
+// of the transformed vector is unchanged.
+TEST(Lorenz, RoundTripAndInvariants) {
+  const struct {
+    double sys[4], v[4];
+  } cases[] = {{{1040.0, 100.0, -200.0, 400.0}, {950.0, 10.0, 20.0, -300.0}},
+               {{20000.0, 0.0, 0.0, 19900.0}, {3760.0, 0.0, 0.0, 0.0}},
+               {{940.5, 1.0, 0.0, 9.0}, {140.0 + 5.0, 30.0, -20.0, 5.0}},
+               {{5000.0, -3000.0, 2500.0, 1000.0}, {0.511, 0.0, 0.0, 0.0}}};
+  for (const auto& c : cases) {
+    double out[4], back[4], rest[4];
+    kv::boost_to_rest_frame(c.sys, c.v, out);
+    const double inverse[4] = {c.sys[0], -c.sys[1], -c.sys[2], -c.sys[3]};
+    kv::boost_to_rest_frame(inverse, out, back);
+    for (int k = 0; k < 4; ++k) EXPECT_NEAR(back[k], c.v[k], 1e-12 * c.v[0]) << k;
+    const auto mass2 = [](const double(&a)[4]) {
+      return a[0] * a[0] - a[1] * a[1] - a[2] * a[2] - a[3] * a[3];
+    };
+    EXPECT_NEAR(mass2(out), mass2(c.v), 1e-9 * c.v[0] * c.v[0]);
+    kv::boost_to_rest_frame(c.sys, c.sys, rest);
+    EXPECT_NEAR(rest[0], std::sqrt(mass2(c.sys)), 1e-9 * c.sys[0]);
+    for (int k = 1; k <= 3; ++k) EXPECT_NEAR(rest[k], 0.0, 1e-9 * c.sys[0]);
+  }
+  float e = 1040.0f, px = 0.0f, py = 0.0f, pz = 444.97191f, ve = 1040.0f, vx = 0.0f, vy = 0.0f,
+        vz = 444.97191f, oe, ox, oy, oz;
+  kv::lorenz(e, px, py, pz, ve, vx, vy, vz, oe, ox, oy, oz);
+  EXPECT_NEAR(oe, 940.0f, 1e-3f);
+  EXPECT_NEAR(oz, 0.0f, 1e-3f);
+}
+
+}  // namespace
