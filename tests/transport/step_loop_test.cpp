@@ -20,6 +20,8 @@
 #include "target_only_generator.hpp"
 #include "transport/beam/beam_sampling.hpp"
 #include "transport/cutoffs.hpp"
+#include "transport/low_energy_neutrons.hpp"
+#include "transport/neutrons/low_energy_transport.hpp"
 #include "transport/particle_tree.hpp"
 #include "transport/reaction_services.hpp"
 #include "transport/tree/history.hpp"
@@ -236,6 +238,24 @@ TEST(StepLoop, AParticleInTheUnboundedOutsideLeaves) {
            std::to_string(int(kv::stepr(2, 1)));
   });
   EXPECT_EQ(out, "0 3 0");
+}
+
+// The low-energy neutron flight obeys the same rule: a source neutron that flies out of the
+// vacuum box into the unbounded outside leaves there, in two flights.
+TEST(StepLoop, ALowEnergyNeutronInTheUnboundedOutsideLeaves) {
+  const std::string out = in_child([] {
+    phantom::set_up(beam_at("JPART0 2\n", 100.0, 0.0), endless_vacuum_geo);
+    auto& nt = kv::low_energy_neutron.neut;
+    nt.fill(0.0f);
+    nt(3) = 60.0f;                             // in the vacuum box beyond the phantom
+    nt(4) = 1.0f, nt(5) = 0.0f, nt(6) = 1.0f;  // along +z
+    nt(7) = 1.0f, nt(8) = 1.0f, nt(9) = 1.0f;  // 1 MeV, weight 1, zone 1
+    int32_t flag = 0;
+    kv::rangln(flag);
+    return std::to_string(flag) + " " + std::to_string(kv::low_energy_neutron.lnstat) + " " +
+           std::to_string(kv::low_energy_neutron.nsteps);
+  });
+  EXPECT_EQ(out, "0 3 1");
 }
 
 // A particle that needs more than 4999 steps fails: a neutron in an unbounded zone of very thin

@@ -21,6 +21,8 @@ namespace kv {
 namespace {
 
 constexpr int32_t vacuum_medium = 1000;
+// cm, the path offered in a zone of matter without a boundary ahead.
+constexpr double unbounded_zone_length = 1.0e10;
 constexpr int32_t neutron_kind = 1;
 constexpr float thermal_top_mev = 2.15e-7f;  // below it elastic scattering keeps the energy
 constexpr float q_b10_excited = 2.31f;       // MeV, 10B(n,alpha)7Li* branch
@@ -261,12 +263,16 @@ void rangln(int32_t& flag) {
     double sprim;
     gcurzl(zone, sprim);
     const int32_t medium = g.nmed;
-    if (medium == 0) {
+    // Medium 0, or vacuum without a boundary ahead (gcurzl gives 0 in an unbounded zone such as
+    // the outside of the world): the neutron has left the geometry.
+    if (medium == 0 || (medium == vacuum_medium && sprim <= 0.0)) {
       ln.lnstat = 3;
       nt(9) = static_cast<float>(zone);
       copy_position();
       return;
     }
+    // An unbounded zone of matter: the neutron can only collide there.
+    if (sprim <= 0.0) sprim = unbounded_zone_length;
     const int32_t istep = ln.nsteps + 1;
     float sigma = 0.0f, s;
     bool boundary;
