@@ -7,6 +7,7 @@
 #include "deexcitation/reaction_blocks.hpp"
 #include "reaction/kinematics.hpp"
 #include "reaction/reaction_messages.hpp"
+#include "reaction/reaction_stages.hpp"
 #include "recio/formatted_write.hpp"
 #include "run/history_blocks.hpp"
 #include "run/secondary_particle_table.hpp"
