@@ -27,6 +27,13 @@ constexpr std::string_view entry_line = "(I3,1X,3E11.4,E13.4,F11.1,3X,3I2,I6)";
 constexpr std::string_view ejectile_line = "(I3,1X,3E11.4,E13.4,F11.1,3X,3I2)";
 constexpr std::string_view rule_line = "(1X,49('-'))";
 
+// A name as the listings hold it: a text of fixed length w, blank-padded.
+std::string padded(std::string_view name, std::size_t w) {
+  std::string s(name.substr(0, w));
+  s.resize(w, ' ');
+  return s;
+}
+
 template <class... Args>
 void print(std::string_view format_text, const Args&... args) {
   unit_print(printout_unit, recio::format(format_text, args...));
@@ -179,7 +186,7 @@ void star(const int32_t& numtre) {
     }
     double px = 0, py = 0, pz = 0;
     momentum(spt(1, j), spt(2, j), spt(3, j), p, px, py, pz);
-    print("(I3,1X,3E11.4,E13.4,2X,A7)", j, px, py, pz, tk, name);
+    print("(I3,1X,3E11.4,E13.4,2X,A7)", j, px, py, pz, tk, padded(name, 7));
     sum[0] += px;
     sum[1] += py;
     sum[2] += pz;
@@ -234,7 +241,7 @@ void stitle() {
     print(
         "(5X,'INCIDENT PARTICLE IS ',A8/                                    5X,'T0=',F11.1,"
         "' MEV.')",
-        name, in.in_t);
+        padded(name, 8), in.in_t);
   }
   const int32_t zt = static_cast<int32_t>(std::lround(is.znucl(2)));
   print("(5X,'NUCLEUS-TARGET IS ',A2,'(',I2,',',F7.3,').')", symbol(is.znucl(2)), zt,
