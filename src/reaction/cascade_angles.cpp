@@ -114,16 +114,20 @@ double cosal(const double& t) {
   const double back =
       (2.0 - v) * w2 /
       (((2.0 - a) * w1 / (a1 * a1 + 1.0) + (2.0 - v) * w2 / (a2 * a2 + 1.0)) * (a2 * a2 + 1.0));
+  // Each redraw loop is capped; a sampling that finds nothing gives an isotropic cosine.
+  constexpr int max_tries = 10000;
   if (rndmd() <= back) {
-    for (;;) {
+    for (int n = 0; n < max_tries; ++n) {
       const double th = -std::log(1.0 - rndmd() * v) / a2;
       if (rndmd() <= std::sin(th)) return std::cos(pic - th);
     }
+    return 1.0 - 2.0 * rndmd();
   }
-  for (;;) {
+  for (int n = 0; n < max_tries; ++n) {
     const double th = -std::log(1.0 - rndmd() * a) / a1;
     if (rndmd() <= std::sin(th)) return std::cos(th);
   }
+  return 1.0 - 2.0 * rndmd();
 }
 
 double pmom(const int32_t& j, const double& t) {

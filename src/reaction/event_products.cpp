@@ -7,6 +7,7 @@
 #include "deexcitation/reaction_blocks.hpp"
 #include "reaction/kinematics.hpp"
 #include "reaction/reaction_messages.hpp"
+#include "reaction/reaction_stages.hpp"
 #include "recio/formatted_write.hpp"
 #include "run/history_blocks.hpp"
 #include "run/secondary_particle_table.hpp"
@@ -133,8 +134,9 @@ void orxcon(const int32_t& mv, int32_t& kspt) {
   is.trsum += 1000.0f * recoil;
 }
 
-void prespt(const int32_t& kfirst, const int32_t& klast, int32_t& kspt, int32_t& iret, const float&,
-            const float&, const float&) {
+void prespt(const int32_t& kfirst, const int32_t& klast, int32_t& kspt, int32_t& iret,
+            const float& px, const float& py, const float& pz) {
+  if (debug_switches.genprint == 2) prespt_listing(kfirst, klast, px, py, pz);
   const auto& pme = memorx.pme;
   const auto& ime = memorx.ime;
   const int32_t nspt2 = secondary_particle_table.nspt2;

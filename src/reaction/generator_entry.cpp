@@ -142,6 +142,8 @@ void genorx(int32_t& iret) {
     cnorxh(kp, ip, kt, it);
     orxh1(kp, ip, kt, it);
     orxcnh(kspt, iret2);
+    // A collision without products, or with more than spt holds, is run again.
+    if (iret2 == 1) iret = 1;
     to_laboratory();
     convert_kinds();
     fill_target_column();

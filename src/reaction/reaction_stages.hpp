@@ -35,8 +35,15 @@ void orxcnh(int32_t& kspt, int32_t& iret2);
 void star_header(const int32_t& numtre);
 void printout_title(std::string_view format_text);
 void priorx(const int32_t& mv);
+// prespt_listing(kfirst, klast, px, py, pz): the ejectiles kfirst..klast-1 of memorx and the
+// residue left by pre-equilibrium emission (momentum GeV/c).
+void prespt_listing(const int32_t& kfirst, const int32_t& klast, const float& px, const float& py,
+                    const float& pz);
 void prsptu();
 void prihh();
 void star(const int32_t& numtre);
+// pricoa(mv): the cascade memory after coalescence; stitle(): the banner of a star listing.
+void pricoa(const int32_t& mv);
+void stitle();
 
 }  // namespace kv
