@@ -39,6 +39,7 @@ struct cascade_work_block {
   farray<int32_t, 2> saved_pair;                 // identity codes kept for heinen
   int32_t conservation_failed;                   // diagnostic flag of heinen
   int32_t slot_order;                            // 1 lets heinen arrange its products
+  int32_t ishock;                                // 1 takes snapshots of the state; never set
 };
 inline cascade_work_block cascade_work;
 

@@ -2,6 +2,7 @@
 // production, eta and kaon-hyperon pairs, Delta formation), resonance decays, and collisions
 // handed to the string model.
 #include <cmath>
+#include <cstdlib>
 
 #include "hadron/collision_entry.hpp"
 #include "hadron/decays.hpp"
@@ -449,6 +450,37 @@ void swap_entries(int a, int b) {
   std::swap(idpme_block.idpme(a), idpme_block.idpme(b));
 }
 
+// Whether the count products behind offset carry the pair's charge, strangeness, baryon number
+// and invariant mass, at rest in the pair's centre-of-mass system.
+bool collision_conserved(const cascade_event& ev, int32_t offset, int32_t count) {
+  const auto& m = memorx;
+  const double e0 = ev.rec1(8) + ev.rec1(9) + ev.rec2(8) + ev.rec2(9);
+  double p0[3], p[3] = {0, 0, 0}, e = 0.0;
+  for (int a = 0; a < 3; ++a) p0[a] = ev.rec1(4 + a) + ev.rec2(4 + a);
+  int32_t q = 0, st = 0, b = 0;
+  for (int i = offset + 1; i <= offset + count; ++i) {
+    q += m.ime(1, i);
+    st += m.ime(3, i);
+    b += m.ime(4, i);
+    double p2 = 0.0;
+    for (int a = 0; a < 3; ++a) {
+      p[a] += m.pme(4 + a, i);
+      p2 += m.pme(4 + a, i) * m.pme(4 + a, i);
+    }
+    e += std::sqrt(p2 + m.pme(9, i) * m.pme(9, i));
+  }
+  const auto mass = [](double en, const double* mom) {
+    return std::sqrt(std::fmax(0.0, en * en - mom[0] * mom[0] - mom[1] * mom[1] - mom[2] * mom[2]));
+  };
+  if (std::fabs(mass(e, p) - mass(e0, p0)) > 0.01) return false;
+  if (std::abs(q - ev.irec1(1) - ev.irec2(1)) > 0 || std::abs(st - ev.irec1(3) - ev.irec2(3)) > 0 ||
+      std::abs(b - ev.irec1(4) - ev.irec2(4)) > 0)
+    return false;
+  for (double c : p)
+    if (std::fabs(c) > 0.001) return false;
+  return true;
+}
+
 void heinen_pair(const cascade_event& ev, const int32_t& offset, int32_t& count,
                  int32_t& rejected) {
   auto& cw = cascade_work;
@@ -456,6 +488,7 @@ void heinen_pair(const cascade_event& ev, const int32_t& offset, int32_t& count,
   cw.conservation_failed = 0;
   actnam(ev, offset, count, rejected);
   if (qgsm_event_flags.event_abort == 1) return;
+  if (!collision_conserved(ev, offset, count)) cw.conservation_failed = 1;
   const int b1 = ev.irec1(4), b2 = ev.irec2(4);
   if (cw.slot_order != 1 || count == 1 || count == 0 || std::abs(b1) + std::abs(b2) == 0) return;
   // Slots offset+1 and offset+3 must exist for the arrangement.

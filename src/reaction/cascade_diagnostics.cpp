@@ -132,7 +132,7 @@ void htforp(const int32_t& p, const double& tk) {
   classified(cascade_diagnostics.proper, cascade_diagnostics.proper_sums, p, tk);
 }
 
-void kinemr(const int32_t& p, double* out3, double& tk) {
+void kinemr(const double*, const int32_t& p, double* out3, double& tk) {
   const auto& pme = memorx.pme;
   out3[0] = out3[1] = out3[2] = 0.0;
   const double g = (pme(8, p) + pme(9, p)) / pme(9, p);

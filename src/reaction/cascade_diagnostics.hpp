@@ -53,8 +53,9 @@ void tevolv(const double& e, const double& t, const int32_t& kind);
 void htforl(const int32_t& p, const double& tf);
 // htforp(p, tk): proper time tk (fm/c) of entry p, by the same classes.
 void htforp(const int32_t& p, const double& tk);
-// kinemr(p, out3, tk): out3 := 0 and the proper time tk of entry p, which goes to htforp.
-void kinemr(const int32_t& p, double* out3, double& tk);
+// kinemr(vcm, p, out3, tk): out3 := 0 and the proper time tk of entry p, which goes to htforp
+// (vcm, the pair velocity, is passed and not used).
+void kinemr(const double* vcm, const int32_t& p, double* out3, double& tk);
 // shockf(t1, t2, na1, na2, mv, flag): would take a snapshot of the cascade at a preset time.
 void shockf(const double& t1, const double& t2, const int32_t& na1, const int32_t& na2,
             const int32_t& mv, const int32_t& flag);

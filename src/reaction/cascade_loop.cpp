@@ -4,6 +4,8 @@
 #include <cstdio>
 
 #include "reaction/cascade.hpp"
+#include "reaction/cascade_diagnostics.hpp"
+#include "reaction/strange_addon.hpp"
 #include "reaction/kinematics.hpp"
 #include "run/messages.hpp"
 
@@ -20,6 +22,25 @@ void f3(char* out, double v) {
   char buf[16];
   std::snprintf(buf, sizeof buf, "%.0f.", v);
   if (std::snprintf(out, 4, "%3s", buf) > 3) std::snprintf(out, 4, "***");
+}
+
+// The strange-particle add-on after a collision, by its variant word.
+void add_on(cascade_event& ev, int32_t nucleus) {
+  const auto& sc = strange_controls;
+  const int32_t variant = cascade_pair_tables.strange_variant;
+  const bool kind5 = ev.kind == 5;
+  const bool plain = ev.irec1(3) == 0;
+  double work = 0.0, unused = 0.0;
+  const int32_t i1 = ev.kind == 1 ? ev.i : 0;
+  if ((variant == 1 || variant == 2) && !kind5 && plain)
+    strann(work, unused, ev.vcm, nucleus, i1, ev.j, ev.rec1, ev.irec1, ev.rec2, ev.irec2,
+           sc.strange_trials, sc.strange_channel, ev.sigtot, ev.sigabs);
+  else if (variant == 3 || variant == 4)
+    strang(work, ev.vcm, nucleus, i1, ev.j, ev.rec1, ev.irec1, ev.rec2, ev.irec2, sc.strange_trials,
+           sc.strange_channel, ev.sigtot, ev.sigabs);
+  else if (variant >= 5 && (kind5 || plain))
+    strant(work, ev.vcm, nucleus, i1, ev.j, ev.rec1, ev.irec1, ev.rec2, ev.irec2, sc.strange_trials,
+           sc.strange_channel, ev.sigtot, ev.sigabs);
 }
 
 }  // namespace
@@ -43,6 +64,12 @@ void cascan(int32_t& ntrans, const double& rcore, const double& bext, int32_t& m
   auto& m = memorx;
   cascade_channel.overflow = 0;
   for (int32_t restart = 0;; ++restart) {
+    if (restart > max_restarts) {
+      // A projectile that never excites the target would reroll without end.
+      kv_log("CASCAN DIAGNOSTIC: the event was rerolled three times; the reaction is given up");
+      iret = 1;
+      return;
+    }
     if (restart > 0) {
       const double v[4] = {is.anucl(1), is.znucl(1), is.anucl(2), is.znucl(2)};
       char f[4][4];
@@ -53,10 +80,6 @@ void cascan(int32_t& ntrans, const double& rcore, const double& bext, int32_t& m
                     "   Target AZ: %s%s",
                     f[0], f[1], f[2], f[3]);
       kv_warn(text);
-      if (restart > max_restarts) {
-        iret = 1;
-        return;
-      }
     }
     int32_t retries = max_attempts, steps = 0;
     iret = 0;
@@ -179,6 +202,10 @@ void cascan(int32_t& ntrans, const double& rcore, const double& bext, int32_t& m
               cw.ncolk(7) += 1;
               cw.ncolk(8) += nac;
             }
+            const double e_above = ev.sqrts - ev.rec1(9) - ev.rec2(9);
+            const int32_t tkind = ev.kind == 5 ? 2 : 1;
+            tevolv(e_above, pt.tcasc, tkind);
+            if (strange_controls.strange_channel != 0) add_on(ev, nucleus);
           }
         }
         cw.first_hit = 0;

@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "reaction/cascade.hpp"
+#include "reaction/cascade_diagnostics.hpp"
 #include "reaction/kinematics.hpp"
 #include "run/random.hpp"
 
@@ -87,12 +88,14 @@ void book_hole(int k) {
 
 // Creation steps 2 to 8 of product p once its momentum and kinetic energy are in the calculation
 // frame. kind 1/5: mid-point in the calculation frame; kinds 2/3: contracted from nucleus k.
-void finish_product(int p, int g, int n, int kind, int k, const double* ra, const double* rb,
-                    int inherit_a, int inherit_b) {
+void finish_product(int p, int g, int n, int kind, int k, const double* vcm, const double* ra,
+                    const double* rb, int inherit_a, int inherit_b) {
   auto& m = memorx;
   auto& pt = cascade_pair_tables;
   auto& cw = cascade_work;
   auto& tt = cascade_time_tables;
+  double kin[3], tk = 0.0;
+  kinemr(vcm, p, kin, tk);
   m.pme(7, p) = tmatur(g, p, n);
   cw.tborn(p) = pt.tcasc;
   cw.icoll(p) = cw.ncoll;
@@ -159,6 +162,7 @@ double tmatur(const int32_t& g, const int32_t& p, const int32_t& n) {
   double tform = 0.0;
   if (g <= 2 || ck <= 2 || (ck == 4 && interaction_scalars.rtype_flags(7) == 1)) {
     pt.clider(p) = 1.0;
+    htforl(p, tform);
     return tform;
   }
   const double mf = (memorx.ime(4, p) > 0 || p == n + 2) ? cascade_nuclei.formation(2)
@@ -168,6 +172,7 @@ double tmatur(const int32_t& g, const int32_t& p, const int32_t& n) {
   tform = gamma * (1.0 / (sp(5.059999942779541f) * mf));
   if (tform < 0.0) tform = 0.0;
   if (ck == 3) pt.clider(p) = 1.0;
+  htforl(p, tform);
   return tform;
 }
 
@@ -204,7 +209,7 @@ void pauli1(cascade_event& ev, const int32_t& g, int32_t& n, int32_t& naccep) {
   const double rb[3] = {ev.rec2(1), ev.rec2(2), ev.rec2(3)};
   for (int p = n + 1; p <= n + g; ++p) {
     boost_product(p, ev.vcm);
-    finish_product(p, g, n, 1, 0, ra, rb, 0, 0);
+    finish_product(p, g, n, 1, 0, ev.vcm, ra, rb, 0, 0);
   }
   naccep = 1;
   n += g;
@@ -331,7 +336,7 @@ void pauli23(const int32_t& k, cascade_event& ev, const particle_record& nuc2,
     cinema(pr, vk, pc, c, s, cp, spp, tk, mass);
     for (int a = 0; a < 3; ++a) m.pme(4 + a, p) = pc[a];
     m.pme(8, p) = tk;
-    finish_product(p, g, n, 2, k, ra, rb, iin, 0);
+    finish_product(p, g, n, 2, k, ev.vcm, ra, rb, iin, 0);
     ++i;
   }
   naccep = 1;
@@ -372,7 +377,7 @@ void pauli4(cascade_event& ev, const int32_t& g, int32_t& n, int32_t& naccep) {
   cw.ncoll += 1;
   for (int p = n + 1; p <= n + g; ++p) {
     boost_product(p, ev.vcm);
-    finish_product(p, g, n, 5, 0, ra, rb, ev.i, ev.j);
+    finish_product(p, g, n, 5, 0, ev.vcm, ra, rb, ev.i, ev.j);
   }
   const int32_t ia = ev.i, ib = ev.j;
   eraij(ia);

@@ -4,6 +4,7 @@
 
 #include "hadron/hadron_cross_sections.hpp"
 #include "reaction/cascade.hpp"
+#include "reaction/cascade_diagnostics.hpp"
 #include "reaction/kinematics.hpp"
 #include "run/random.hpp"
 
@@ -679,7 +680,9 @@ void pointn(int32_t& found, cascade_event& ev, const int32_t& na1, const int32_t
       }
       if (m.ime(5, n) != 0) m.ime(5, n) = std::max(1, m.ime(5, n) - idintg(1000.0 * w));
     }
+    const double t_before = pt.tcasc;
     pt.tcasc += w;
+    if (cw.ishock == 1) shockf(t_before, pt.tcasc, na1, na2, mv, 0);
     for (int p = 1; p <= pt.npair; ++p) cw.tij4(p) -= w;
     for (int k = 1; k <= 2; ++k)
       for (int a = 1; a <= 3; ++a) pt.rnuc(a, k) += pt.vnuc(a, k) * w;

@@ -79,7 +79,8 @@ TEST(Kinemr, ProperTimeOfAParticleAtRestAtTheOrigin) {
   pme(8, 3) = 0.14;  // gamma = 2
   kv::cascade_pair_tables.clider(3) = 1.0;
   double out[3] = {1, 1, 1}, tk = 0;
-  kv::kinemr(3, out, tk);
+  const double vcm[3] = {0.0, 0.0, 0.0};
+  kv::kinemr(vcm, 3, out, tk);
   EXPECT_EQ(out[0], 0.0);
   EXPECT_DOUBLE_EQ(tk, 4.0);
 }
