@@ -399,6 +399,8 @@ void raspan(int32_t code, int32_t index, double mass, const double* p, const dou
   idpme_block.idpme(n) = code;
 }
 
+}  // namespace
+
 void actnam(const cascade_event& ev, const int32_t& offset, int32_t& count, int32_t& rejected) {
   auto& pt = cascade_pair_tables;
   auto& pl = pptcl_block;
@@ -441,6 +443,8 @@ void actnam(const cascade_event& ev, const int32_t& offset, int32_t& count, int3
   kv_log("CASCAN DIAGNOSTIC: the string model gave no particle in 100 collisions");
   qgsm_event_flags.event_abort = 1;
 }
+
+namespace {
 
 void swap_entries(int a, int b) {
   auto& m = memorx;
