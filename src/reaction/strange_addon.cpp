@@ -20,14 +20,14 @@ namespace kv {
 
 namespace {
 
-constexpr int max_redraws = 10000;      // tries of every redraw loop before it gives up
+constexpr int max_redraws = 10000;       // tries of every redraw loop before it gives up
 constexpr int max_rescatterings = 1000;  // interactions followed on the way out of the nuclei
 constexpr double two_pi = 6.283185307179586;
-constexpr double mn = 0.94;        // GeV, nucleon mass of the partners
-constexpr double mn2 = 0.8836;     // GeV^2
-constexpr double mnf = 0.939;      // GeV, nucleon mass of the final states
-constexpr double mpi = 0.139;      // GeV, pion mass of the final states
-constexpr double mk = 0.494;       // GeV, kaon mass
+constexpr double mn = 0.94;         // GeV, nucleon mass of the partners
+constexpr double mn2 = 0.8836;      // GeV^2
+constexpr double mnf = 0.939;       // GeV, nucleon mass of the final states
+constexpr double mpi = 0.139;       // GeV, pion mass of the final states
+constexpr double mk = 0.494;        // GeV, kaon mass
 constexpr double m_lambda = 1.115;  // GeV
 constexpr double m_sigma = 1.192;   // GeV
 
@@ -139,12 +139,24 @@ void fill_spectra(double* angles, double* spectra, const farray<double, 8>& lim,
   // invariant spectrum), 6 p with weight 1/p^2.
   double q = t, wq = w;
   switch (st.spectrum) {
-    case 2: q = pm; break;
-    case 3: q = pt; break;
-    case 4: q = y; break;
-    case 5: wq = pm > 0.0 ? w * e / (pm * pm) : 0.0; break;
-    case 6: q = pm; wq = pm > 0.0 ? w / (pm * pm) : 0.0; break;
-    default: break;
+    case 2:
+      q = pm;
+      break;
+    case 3:
+      q = pt;
+      break;
+    case 4:
+      q = y;
+      break;
+    case 5:
+      wq = pm > 0.0 ? w * e / (pm * pm) : 0.0;
+      break;
+    case 6:
+      q = pm;
+      wq = pm > 0.0 ? w / (pm * pm) : 0.0;
+      break;
+    default:
+      break;
   }
   const int n = strange_bins, nb = strange_bins - 5;
   const auto axis = [&](int a, double x, int column, double weight) {
@@ -295,8 +307,7 @@ bool three_body(double w, double m1, double m2, double m3, double& p1, double& p
 }
 
 // The momentum sets of the three-body final states: those of the cascade's pion production.
-bool three_body_sets(double w, double t, double m1, double m2, double m3, double& p1,
-                     double& p3) {
+bool three_body_sets(double w, double t, double m1, double m2, double m3, double& p1, double& p3) {
   for (int tr = 0; tr < max_redraws; ++tr) {
     const double a = pmom(1, t), c = pmom(2, t);
     const double e1 = std::sqrt(a * a + m1 * m1), e3 = std::sqrt(c * c + m3 * m3);
@@ -368,9 +379,8 @@ void conec(const addon_call& c) {
     if (bs == 2) {
       const double lam = ssl(a(4), b(4), a(1), b(1), k, c.tlab);
       const double assoc = k <= 2 ? (rndmd() * sch < lam ? m_lambda : m_sigma) : mk;
-      const double recoil = w > th + 0.297 && ssdt(a(4), b(4), a(1), b(1), k, c.tlab, 0) > 0.0
-                                ? 1.236
-                                : mnf;
+      const double recoil =
+          w > th + 0.297 && ssdt(a(4), b(4), a(1), b(1), k, c.tlab, 0) > 0.0 ? 1.236 : mnf;
       if (w <= am + assoc + recoil) {
         if (st.sampling == 1) {
           char text[160];
@@ -385,8 +395,8 @@ void conec(const addon_call& c) {
                                        : three_body_sets(w, c.tlab, am, assoc, recoil, p, precoil);
       if (!ok) return;
       recoil_nucleon = recoil == mnf;
-      cth = st.sampling == 1 ? 1.0 - 2.0 * rndmd()
-                             : (rndmd() < 0.5 ? -1.0 : 1.0) * costa(1, c.tlab);
+      cth =
+          st.sampling == 1 ? 1.0 - 2.0 * rndmd() : (rndmd() < 0.5 ? -1.0 : 1.0) * costa(1, c.tlab);
     } else {
       double assoc = mk;
       if (k <= 2) {
@@ -435,15 +445,15 @@ void conec(const addon_call& c) {
   // The channel of croseg for each charge pair is not published: no pion is estimated here.
 }
 
-void pair_production(const addon_call& c, const farray<double, 6>& pr, double threshold,
-                     int route, bool fluct_pairs) {
+void pair_production(const addon_call& c, const farray<double, 6>& pr, double threshold, int route,
+                     bool fluct_pairs) {
   const int k = c.channel;
   const double w = pr(4);
   if (w <= threshold + (fluct_pairs ? mn : 0.0)) return;
   const code_record& a = *c.q1;
-  const double sch0 = k <= 7 ? channel_xs(k, a(4), 1, a(1), 1, w, pr(5))
-                     : k == 8 ? 0.01 * std::pow(w - threshold, 1.846)
-                              : 0.0;
+  const double sch0 = k <= 7   ? channel_xs(k, a(4), 1, a(1), 1, w, pr(5))
+                      : k == 8 ? 0.01 * std::pow(w - threshold, 1.846)
+                               : 0.0;
   const double sch = sch0 * pr(6);
   if (sch < 1e-20) return;
   const double am = strange_mass[k - 1];
@@ -773,8 +783,7 @@ void strann(double&, double&, const double* vcm, const int32_t& nucleus, const i
             const int32_t& j2, particle_record& rec1, code_record& ime1, particle_record& rec2,
             code_record& ime2, const int32_t& trials, const int32_t& channel, const double&,
             const double& sig2) {
-  entry(route_kind::channel_n, vcm, nucleus, i1, j2, rec1, ime1, rec2, ime2, trials, channel,
-        sig2);
+  entry(route_kind::channel_n, vcm, nucleus, i1, j2, rec1, ime1, rec2, ime2, trials, channel, sig2);
 }
 
 void strang(double&, const double* vcm, const int32_t& nucleus, const int32_t& i1,
@@ -788,8 +797,7 @@ void strant(double&, const double* vcm, const int32_t& nucleus, const int32_t& i
             const int32_t& j2, particle_record& rec1, code_record& ime1, particle_record& rec2,
             code_record& ime2, const int32_t& trials, const int32_t& channel, const double&,
             const double& sig2) {
-  entry(route_kind::channel_t, vcm, nucleus, i1, j2, rec1, ime1, rec2, ime2, trials, channel,
-        sig2);
+  entry(route_kind::channel_t, vcm, nucleus, i1, j2, rec1, ime1, rec2, ime2, trials, channel, sig2);
 }
 
 void densnd(const int32_t& i, const double& r, double& n, double& nx, double& x) {

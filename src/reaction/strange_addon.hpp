@@ -23,8 +23,8 @@ constexpr long strange_bins = 41;   // words of one histogram column (36 bins an
 constexpr long dpfer_words = 41;    // 38 momentum bins of 0.02 GeV/c, sum p, sum p^2, weight
 
 // Identity codes and masses (GeV) of the kinds.
-constexpr int32_t idstr[strange_kinds] = {130, 230, 2130, 1130, 1230, 2230,
-                                          -130, -1120, -120, 110, 120};
+constexpr int32_t idstr[strange_kinds] = {130,  230,   2130, 1130, 1230, 2230,
+                                          -130, -1120, -120, 110,  120};
 constexpr double strange_mass[strange_kinds] = {0.494, 0.494, 1.115, 1.192, 1.192, 1.192,
                                                 0.494, 0.939, 0.139, 0.139, 0.139};
 constexpr int32_t idsrr[rare_kinds] = {220, 330, 111, 221, 331, -1120};
@@ -33,16 +33,16 @@ constexpr double rfl[6] = {0.12, 0.12, 0.3, 0.3, 0.3, 0.3};  // fm, fluctuation 
 
 // Settings words and tallies of the add-on. The tallies start at zero and nothing reads them.
 struct strange_tallies_block {
-  int32_t norm_word = 0;            // 1 weight = sigma_ch / sigma / trials, 2 sigma_ch / trials
-  farray<double, 3> resca_counts;   // interactions in nucleus 1, in nucleus 2, calls of resca1
-  farray<double, 4> stry;           // string route: by baryon number + 1, 4 for NN of kind 1
-  int32_t family = 0;               // 1 the string route seeks the rare kinds
-  farray<double, 6> fluct1;         // pair with the partner of nucleus 1: v(3), M GeV, T GeV, w1
-  farray<double, 6> fluct2;         // pair with the partner of nucleus 2: the same, w2
-  double frame_velocity = 0.0;      // c, velocity of the frame of the rapidity-like variable
-  double frame_factor = 1.0;        // its Lorentz factor
-  farray<int32_t, 2> resonance;     // the first, the second colliding particle is a resonance
-  int32_t sampling = 0;             // 1 conec draws final states by phase space
+  int32_t norm_word = 0;           // 1 weight = sigma_ch / sigma / trials, 2 sigma_ch / trials
+  farray<double, 3> resca_counts;  // interactions in nucleus 1, in nucleus 2, calls of resca1
+  farray<double, 4> stry;          // string route: by baryon number + 1, 4 for NN of kind 1
+  int32_t family = 0;              // 1 the string route seeks the rare kinds
+  farray<double, 6> fluct1;        // pair with the partner of nucleus 1: v(3), M GeV, T GeV, w1
+  farray<double, 6> fluct2;        // pair with the partner of nucleus 2: the same, w2
+  double frame_velocity = 0.0;     // c, velocity of the frame of the rapidity-like variable
+  double frame_factor = 1.0;       // its Lorentz factor
+  farray<int32_t, 2> resonance;    // the first, the second colliding particle is a resonance
+  int32_t sampling = 0;            // 1 conec draws final states by phase space
   farray<double, strange_bins, 4, 18> string_angles;  // first quantity per route and 10 deg bin
   farray<double, strange_bins, 4, 6> string_spectra;  // six quantities per route
   farray<double, 8> string_limits;                    // lower limit and width of four axes
@@ -53,14 +53,14 @@ struct strange_tallies_block {
   farray<double, strange_bins, 8, 18> channel_angles;
   farray<double, strange_bins, 8, 6> channel_spectra;
   farray<double, 8> channel_limits;
-  double mass1 = 0.0;               // GeV, mass of the first colliding particle
+  double mass1 = 0.0;  // GeV, mass of the first colliding particle
   farray<double, dpfer_words> dpfer;
-  int32_t spectrum = 0;             // 1..6: quantity and weight of the first histogram
-  farray<double, 8> ystr;           // channel route: weight by route
-  farray<int32_t, 8> ycount;        // and counts
-  particle_record partner1;         // fluctuation partner from nucleus 1
-  particle_record partner2;         // and from nucleus 2
-  int32_t string_switch = 0;        // 1 while the string route runs (read by sigstr)
+  int32_t spectrum = 0;       // 1..6: quantity and weight of the first histogram
+  farray<double, 8> ystr;     // channel route: weight by route
+  farray<int32_t, 8> ycount;  // and counts
+  particle_record partner1;   // fluctuation partner from nucleus 1
+  particle_record partner2;   // and from nucleus 2
+  int32_t string_switch = 0;  // 1 while the string route runs (read by sigstr)
 };
 inline strange_tallies_block strange_tallies;
 

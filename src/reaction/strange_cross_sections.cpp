@@ -185,7 +185,7 @@ constexpr float gamma_fpmin = 1.0e-30f;
 }  // namespace
 
 float gammln(const float& xx) {
-  static constexpr double cof[6] = {76.18009173,  -86.50532033,   24.01409822,
+  static constexpr double cof[6] = {76.18009173,  -86.50532033,  24.01409822,
                                     -1.231739516, 0.00120858003, -5.36382e-06};
   double x = static_cast<double>(xx) - 1.0;
   double tmp = x + 5.5;

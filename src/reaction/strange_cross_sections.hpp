@@ -39,7 +39,7 @@ void sigstr(const int32_t& k, const double& p, double& out);
 double spidpp(const double& t);  // pion absorption on a nucleon pair at pion energy t
 // sigpi(k, t, out, kind): pion (k = 9..11) cross section of the kind on a nucleon.
 void sigpi(const int32_t& k, const double& t, double& out, const int32_t& kind);
-double sppeta(const double& t);                // NN -> NN eta at nucleon kinetic energy t
+double sppeta(const double& t);                  // NN -> NN eta at nucleon kinetic energy t
 double stsu(const int32_t& i, const double& w);  // hyperon-kaon production forms at CM energy w
 // gammp(a, x): the regularised lower incomplete gamma function P(a, x), single precision.
 float gammp(const float& a, const float& x);
