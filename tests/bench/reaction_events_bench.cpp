@@ -1,0 +1,57 @@
+// Cost of whole nuclear reactions (genorx with de-excitation) for p+1H at 10 GeV and 12C+16O at
+// 400 MeV/u, the run's generator set-up done once.
+#include <benchmark/benchmark.h>
+
+#include "reaction/generator_entry.hpp"
+#include "run/beam_parameters.hpp"
+#include "run/history_blocks.hpp"
+#include "run/random.hpp"
+#include "run/secondary_particle_table.hpp"
+#include "transport/generator_parameters.hpp"
+#include "transport/isotopes.hpp"
+#include "transport/reaction_services.hpp"
+
+namespace {
+
+void set_up(int jpart, float t, int nuclid, float a, float z) {
+  static const bool once = [] {
+    kv::inlevr();
+    kv::initis();
+    kv::initam();
+    return true;
+  }();
+  (void)once;
+  kv::init_ran(1);
+  auto& s = kv::secondary_particle_table;
+  s.nspt1 = 6;
+  s.nspt2 = 400;
+  s.nsnu1 = 10;
+  s.nsnu2 = 51;
+  s.in_dir(1) = 1.0f;
+  s.in_dir(2) = 0.0f;
+  s.in_dir(3) = 1.0f;
+  s.in_jpart = jpart;
+  s.in_t = t;
+  s.in_nuclid = nuclid;
+  kv::projectile_az.aproj = a;
+  kv::projectile_az.zproj = z;
+  kv::debug_switches.genprint = 0;
+}
+
+void reactions(benchmark::State& state, int jpart, float t, int nuclid, float a, float z) {
+  set_up(jpart, t, nuclid, a, z);
+  for (auto _ : state) {
+    kv::qgsm_event_flags.event_abort = 0;
+    int32_t iret = 0;
+    kv::genorx(iret);
+    benchmark::DoNotOptimize(kv::secondary_particle_table.spt(4, 1));
+  }
+  state.SetItemsProcessed(state.iterations());
+}
+
+void p_on_hydrogen_10gev(benchmark::State& state) { reactions(state, 2, 10000.0f, 1, 0, 0); }
+void c12_on_o16_400(benchmark::State& state) { reactions(state, 25, 400.0f, 8, 12, 6); }
+BENCHMARK(p_on_hydrogen_10gev)->Unit(benchmark::kMicrosecond);
+BENCHMARK(c12_on_o16_400)->Unit(benchmark::kMicrosecond);
+
+}  // namespace
