@@ -409,6 +409,11 @@ void rescal(const int32_t& n1, const int32_t& n2, const farray<double, 5>& psum,
   const double mp = std::sqrt(inv2);
   const double eta_rest[3] = {-p[0] / mp, -p[1] / mp, -p[2] / mp};
   boost_rows(n1, n2, eta_rest, e / mp);
+  // Rows off their mass shell would make the first factor 1 by their very energies; on shell,
+  // every factor is tested against the energies it scales.
+  for (int32_t r = n1; r <= n2; ++r)
+    pp(4, r) = std::sqrt(pp(1, r) * pp(1, r) + pp(2, r) * pp(2, r) + pp(3, r) * pp(3, r) +
+                         pp(5, r) * pp(5, r));
   const double tolerance = static_cast<double>(1e-5f);
   bool converged = false;
   for (int pass = 1; pass <= 500; ++pass) {

@@ -1,0 +1,333 @@
+#include "hadron/collision_driver.hpp"
+
+#include <cmath>
+#include <cstdio>
+#include <string>
+
+#include "hadron/collision_kinematics.hpp"
+#include "hadron/collision_words.hpp"
+#include "hadron/hadron_codes.hpp"
+#include "hadron/low_energy_channels.hpp"
+#include "hadron/low_energy_toolkit.hpp"
+#include "hadron/low_energy_two_body.hpp"
+#include "hadron/print_unit.hpp"
+#include "hadron/product_list.hpp"
+#include "hadron/qgsm_settings.hpp"
+#include "hadron/reaction_choice.hpp"
+#include "hadron/string_diagrams.hpp"
+#include "hadron/two_body.hpp"
+#include "recio/formatted_write.hpp"
+#include "run/history_blocks.hpp"
+#include "run/interaction_scalars.hpp"
+#include "run/messages.hpp"
+#include "run/random.hpp"
+
+namespace kv {
+
+namespace {
+
+constexpr double w(float v) { return static_cast<double>(v); }
+
+bool nucleon(int32_t k) { return k == 1120 || k == 1220; }
+
+void set_switches(int32_t value) {
+  for (int i = 1; i <= n_reaction_types; ++i) qgsm_settings.reaction_on(i) = value;
+}
+
+// The call ends without products: the list is emptied so that no earlier products remain.
+void empty_list() {
+  pptcl_block.nptcl = 0;
+  pr_block.npr = 0;
+}
+
+// Copies the low-energy rows into the product list.
+void copy_low_energy_rows() {
+  auto& pl = pptcl_block;
+  const auto& p = pr_block;
+  pl.nptcl = 0;
+  for (int32_t j = 1; j <= p.npr; ++j) {
+    const int32_t n = pl.nptcl + 1;
+    forid(p.ipr(j), pl.ident(n));
+    for (int i = 1; i <= 4; ++i) pl.pptcl(i, n) = p.pr(i, j);
+    pl.pptcl(5, n) = p.ampr(j);
+    for (int i = 6; i <= 9; ++i) pl.pptcl(i, n) = p.pr(i - 1, j);
+    pl.iorig(n) = 0;
+    pl.idcay(n) = 0;
+    iordp_block.iordp(n) = p.iord(j);
+    plider_block.plider(n) = p.plder(j);
+    pl.nptcl = n;
+  }
+}
+
+// High-energy dispatch of one attempt on the switches left on by the reaction choice; iret 1
+// asks for a new attempt.
+void dispatch(int32_t& iret) {
+  auto& on = qgsm_settings.reaction_on;
+  iret = 0;
+  if (on(1) == 1) return diftri(iret);
+  if (on(8) == 1) return binar(iret);
+  if (on(10) == 1) return regtri(iret);
+  if (on(2) == 1) return planar(iret);
+  if (on(3) == 1) return uncyli(iret);
+  if (on(4) == 1) {
+    collision_words.ielas = 1;
+    return elast(iret);
+  }
+  if (on(5) == 1) return annih(iret);
+  if (on(6) == 1) return difsma(iret);
+  if (on(7) == 1) {
+    if (qgsm_settings.chains_mode == 1) chains(iret);
+    if (iret == 0 && qgsm_settings.chains_mode == 0) cylin(iret);
+    if (iret == 0 && on(11) == 1) doubdi(iret);
+    return;
+  }
+  if (on(11) == 1) return doubdi(iret);
+  // A choice that leaves no switch on produced nothing: a failed attempt.
+  iret = 1;
+}
+
+}  // namespace
+
+void collhh(const int32_t& ik1, const double& am1, const double& px1, const double& py1,
+            const double& pz1, const int32_t& ik2, const double& am2, const double& px2,
+            const double& py2, const double& pz2, const double& sigtot, const double& sigan,
+            const double& sigel) {
+  auto& cw = collision_words;
+  auto& qs = qgsm_settings;
+  auto& pairs = cascade_pair_tables;
+  cw.ierrcol = 0;
+  set_switches(0);
+  int32_t ib1 = ib(ik1), ib2 = ib(ik2);
+  const bool swap =
+      (ib1 != 0 || ib2 != 0) && ((nucleon(ik1) && !nucleon(ik2)) ||
+                                 (ib1 == 1 && (ib2 == 0 || ib2 == -1)) || (ib1 == -1 && ib2 == 0));
+  const int32_t kf1 = swap ? ik2 : ik1, kf2 = swap ? ik1 : ik2;
+  const double m1 = swap ? am2 : am1, m2 = swap ? am1 : am2;
+  vec3 p1, p2;
+  p1(1) = swap ? px2 : px1, p1(2) = swap ? py2 : py1, p1(3) = swap ? pz2 : pz1;
+  p2(1) = swap ? px1 : px2, p2(2) = swap ? py1 : py2, p2(3) = swap ? pz1 : pz2;
+  cw.iordtag(1) = swap ? 2 : 1;
+  cw.iordtag(2) = swap ? 1 : 2;
+  pairs.sig_pair_tot = sigtot;
+  pairs.sig_pair_el = sigel;
+  cw.sigan = sigan;
+  pr_block.npr = 0;
+  cw.ielas = 0;
+  int32_t attempt = 1;
+  const int32_t budget = 3 * qs.max_tries;
+  // Once a channel of this call has failed, every later pass scatters elastically.
+  bool elastic_after_failure = false;
+  vec3 v, q1, q1r;
+  double s = 0.0, ct = 1.0, st = 0.0, cf = 1.0, sf = 0.0, wm = 0.0;
+  bool high = false, decided = false;
+
+  auto stop_low = [&]() {
+    cw.ierrcol = 1;
+    empty_list();
+    const auto& cr = diagram_cross_sections.crosd;
+    unit_print(
+        qs.prunit,
+        recio::format("(5X,' STOP IN COLLHH :ID01,ID02,PX,Y,Z,1-2=',               "
+                      "2I6,6F8.3/,' S=',E11.4,' P0=',E11.4,' SIGTOT=',E11.4,             "
+                      "' SIGEL',E11.4,' SIGAN=',E11.4,/,' CROSD(5)=',5E11.4)",
+                      ik1, ik2, px1, py1, pz1, px2, py2, pz2, s, pairkin.plab, pairs.sig_pair_tot,
+                      pairs.sig_pair_el, cw.sigan, cr(1), cr(2), cr(3), cr(4), cr(5)));
+  };
+  if (qs.max_tries <= 0) {
+    stop_low();
+    return;
+  }
+
+  for (;;) {
+    kinem(p1(1), p1(2), p1(3), m1, p2(1), p2(2), p2(3), m2, v, s, q1);
+    qs.p0 = std::sqrt(std::fmax(
+                (s - m1 * m1 - m2 * m2) * (s - m1 * m1 - m2 * m2) - 4.0 * m1 * m1 * m2 * m2, 0.0)) /
+            (2.0 * m2);
+    angle(q1, ct, st, cf, sf);
+    rotr(ct, st, cf, sf, q1, q1r, 1);
+    ib1 = ib(kf1);
+    ib2 = ib(kf2);
+    wm = std::sqrt(s);
+    if (!decided) {
+      decided = true;
+      high = ib1 == 0 && ib2 == 0;
+      if (!high) {
+        if (wm <= qs.e_switch) {
+          farray<int32_t, 5> idiag;
+          parcro(0, idiag, 0, kf1, kf2, p1(1), p1(2), p1(3), m1, p2(1), p2(2), p2(3), m2);
+        }
+        high = wm > qs.e_switch || ib1 < 0 || ib2 < 0;
+      }
+    }
+    if (high) break;
+
+    // Low-energy pass.
+    qs.idpair(1) = ik1;
+    qs.idpair(2) = ik2;
+    int32_t l1, l2;
+    backid(kf1, l1);
+    backid(kf2, l2);
+    if (l1 == 0 || l2 == 0) {
+      const std::string text =
+          recio::format("(' COLLHH check border, ID1,ID2=',2I6,',   Event',I8)", kf1, kf2,
+                        history_counters.numtre);
+      std::snprintf(message_text.msgbuf, sizeof message_text.msgbuf, "%s", text.c_str());
+      kv_log(message_text.msgbuf);
+      qgsm_event_flags.event_abort = 1;
+      empty_list();
+      return;
+    }
+    int32_t j1, j2, j3, j4;
+    typre(l1, m1, l2, m2, wm, cw.ielas, j1, j2, j3, j4, pairs.sig_pair_tot, pairs.sig_pair_el);
+    if (qgsm_event_flags.event_abort == 1) {
+      empty_list();
+      return;
+    }
+    interaction_scalars.idifmode = 0;
+    if (elastic_after_failure) cw.ielas = 1;
+    const int32_t ibar1 = l1 > 36 ? 1 : 0, ibar2 = l2 > 36 ? 1 : 0;
+    enum class next { elastic, binale, failed, done } step = next::failed;
+    int32_t type = 0;
+    if (cw.ielas == 1) {
+      step = next::elastic;
+    } else if (j4 == 1) {
+      step = next::binale;
+    } else {
+      int32_t j4c = 0;
+      if (j1 == 1) {
+        int32_t fa1, fb1, fa2, fb2, s1 = 0, s2 = 0;
+        flavo(ibar1, l1, ibar2, l2, fa1, fb1, fa2, fb2);
+        kspin(fa1, s1, l1, ibar1);
+        kspin(fa2, s2, l2, ibar2);
+        if (rndmd() > diagram_cross_sections.difrat) {
+          difsca(fa1, fb1, s1, l1, m1, fa2, fb2, s2, l2, m2, q1r, j4c);
+          type = 6;
+        } else {
+          diftle(fa1, fb1, s1, l1, m1, fa2, fb2, s2, l2, m2, q1r, j4c);
+          type = 1;
+        }
+      } else if (j3 != 0) {
+        planle(l1, ibar1, l2, ibar2, s, cw.ielas);
+        type = 2;
+      } else if (j2 != 0) {
+        uncyle(l1, ibar1, m1, l2, ibar2, m2, q1r, j4c);
+        type = 3;
+      } else {
+        cylle(l1, ibar1, m1, l2, ibar2, m2, q1r, j4c);
+        type = 7;
+      }
+      if (type == 2) {
+        const auto& p = pr_block;
+        const bool same_pair = p.npr == 2 && ((p.ipr(1) == l1 && p.ipr(2) == l2) ||
+                                              (p.ipr(1) == l2 && p.ipr(2) == l1));
+        if (cw.ielas == 1)
+          step = next::elastic;
+        else if (same_pair || cw.ierrcol == 1)
+          step = next::failed;
+        else
+          step = next::done;
+      } else if (j4c == 1) {
+        step = next::binale;
+      } else {
+        step = cw.ierrcol == 1 ? next::failed : next::done;
+      }
+    }
+    if (step == next::binale) {
+      binale(q1r, m1, m2, l1, l2, cw.ielas);
+      if (cw.ierrcol == 1)
+        step = next::failed;
+      else if (cw.ielas == 1)
+        step = next::elastic;
+      else {
+        step = next::done;
+        type = 8;
+      }
+    }
+    if (step == next::elastic) {
+      elasle(q1r, m1, m2, l1, l2);
+      if (qgsm_event_flags.event_abort == 1) {
+        empty_list();
+        return;
+      }
+      step = next::done;
+      type = 4;
+    }
+    if (step == next::done) {
+      qs.reaction_on(type) = 1;
+      copy_low_energy_rows();
+      break;
+    }
+    ++attempt;
+    pr_block.npr = 0;
+    cw.ielas = 0;
+    elastic_after_failure = true;
+    if (attempt > budget) {
+      stop_low();
+      return;
+    }
+  }
+
+  if (high) {
+    for (;;) {
+      ++attempt;
+      if (attempt > budget) {
+        cw.ierrcol = 1;
+        empty_list();
+        set_switches(0);
+        unit_print(qs.prunit,
+                   recio::format("(5X,' STOP IN COLLHH (HIGH EN.):ID01,ID02,PX,Y,Z,1-2=',     "
+                                 "2I6,6F8.3/,' S=',E11.4,' P0=',E11.4,' SIGTOT=',E11.4,         "
+                                 "    ' SIGEL',E11.4,' SIGAN=',E11.4)",
+                                 ik1, ik2, px1, py1, pz1, px2, py2, pz2, s, qs.p0,
+                                 pairs.sig_pair_tot, pairs.sig_pair_el, cw.sigan));
+        return;
+      }
+      pptcl_block.nptcl = 0;
+      qs.idpair(1) = kf1;
+      qs.idpair(2) = kf2;
+      qs.ecm = wm;
+      qs.amcoll(1) = m1;
+      qs.amcoll(2) = m2;
+      qs.scm = s;
+      qs.pcm = std::sqrt(q1r(1) * q1r(1) + q1r(2) * q1r(2) + q1r(3) * q1r(3));
+      qs.ecmhalf = wm / 2.0;
+      if (qgsm_run_mode.run_mode == 0) {
+        qs.chains_mode = 1;
+        interaction_scalars.iseamode = 0;
+      }
+      set_switches(1);
+      sigin();
+      reactl();
+      cascade_nuclei.qgsm_switch = 0;
+      int32_t retry = 0;
+      dispatch(retry);
+      if (retry == 0) break;
+    }
+  }
+
+  // Back from the collision axis to the orientation of the CM frame.
+  auto& pl = pptcl_block;
+  if (pl.nptcl > 1) {
+    for (int32_t n = 1; n <= pl.nptcl; ++n) {
+      vec3 a, b;
+      for (int base : {1, 6}) {
+        for (int i = 1; i <= 3; ++i) a(i) = pl.pptcl(base + i - 1, n);
+        rotr(ct, st, cf, sf, a, b, 0);
+        for (int i = 1; i <= 3; ++i) pl.pptcl(base + i - 1, n) = b(i);
+      }
+      const double px = pl.pptcl(1, n), py = pl.pptcl(2, n), pz = pl.pptcl(3, n);
+      pl.pptcl(4, n) = std::sqrt(px * px + py * py + pz * pz + pl.pptcl(5, n) * pl.pptcl(5, n));
+      const double d = px * q1(1) + py * q1(2) + pz * q1(3);
+      if (iordp_block.iordp(n) == 0 && plider_block.plider(n) > w(0.3f))
+        iordp_block.iordp(n) = d >= 0.0 ? cw.iordtag(1) : cw.iordtag(2);
+    }
+  }
+  if (qs.cm_output != 1 && pl.nptcl > 0) {
+    lortr(v, 1, pl.nptcl, 1);
+    lorco(v, 1, pl.nptcl, 1);
+  }
+  // The call ended with products, whatever failed before.
+  cw.ierrcol = 0;
+}
+
+}  // namespace kv
