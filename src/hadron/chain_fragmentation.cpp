@@ -139,7 +139,7 @@ void xcorr(const int32_t& ifl1, const int32_t& ifl2, const double& px1, const do
         path = chain_path::single;
       else
         path = std::sqrt(ams2) >= m1 + sp.cluster_margin ? chain_path::string_path
-                                                          : chain_path::cluster_path;
+                                                         : chain_path::cluster_path;
     } else {
       const int32_t q = rndmd() > 0.5 ? 2 : 1;
       const int32_t q1 = ifl1 > 0 ? q : -q, q2 = -q1;
@@ -187,8 +187,8 @@ void xcorr(const int32_t& ifl1, const int32_t& ifl2, const double& px1, const do
       pl.idcay(n) = 0;
       pp(6, n) = pp(7, n) = 0.0;
       pp(8, n) = e / sp.tension;
-      pp(9, n) = std::sqrt(2.0) * std::sqrt(p[0] * p[0] + p[1] * p[1] + m0 * m0) / sp.tension *
-                 e / m0;
+      pp(9, n) =
+          std::sqrt(2.0) * std::sqrt(p[0] * p[0] + p[1] * p[1] + m0 * m0) / sp.tension * e / m0;
       plider_block.plider(n) =
           (interaction_scalars.iseamode != 0 || interaction_scalars.idifmode != 0) ? 0.0 : 1.0;
       nout = 1;

@@ -18,9 +18,7 @@ namespace {
 
 using namespace diagram;
 
-double fraction(int32_t id, int32_t q) {
-  return xdist(qgsm_settings.xdist_min, ib(id), is(id), q);
-}
+double fraction(int32_t id, int32_t q) { return xdist(qgsm_settings.xdist_min, ib(id), is(id), q); }
 
 // Pairing of the partons: true for the crossed pairing (quark of A with partner of B).
 bool crossed_pairing(int32_t ida, int32_t idb, int32_t q1, int32_t p1, int32_t q2) {
@@ -68,8 +66,8 @@ void cylin(int32_t& iret) {
       pt[s][0] = t * std::cos(phi);
       pt[s][1] = t * std::sin(phi);
       const double m = st.amcoll(s + 1), x = s == 0 ? x1 : x2, p2c = st.pcm * st.pcm;
-      cw.amq2(s + 1) = ((4.0 * x * (1.0 - x) * p2c + m * m) * m * m) / (4.0 * (m * m + p2c)) -
-                       t * t;
+      cw.amq2(s + 1) =
+          ((4.0 * x * (1.0 - x) * p2c + m * m) * m * m) / (4.0 * (m * m + p2c)) - t * t;
     }
     const bool crossed = crossed_pairing(ida, idb, q1, p1, q2);
     const int32_t first = pl.nptcl + 1;
@@ -82,8 +80,7 @@ void cylin(int32_t& iret) {
     if (crossed)
       xcorr(p1, q2, -pt[0][0], -pt[0][1], pt[1][0], pt[1][1], 1.0 - x1, x2, -1.0, n2, r);
     else
-      xcorr(p1, p2, -pt[0][0], -pt[0][1], -pt[1][0], -pt[1][1], 1.0 - x1, 1.0 - x2, -1.0, n2,
-            r);
+      xcorr(p1, p2, -pt[0][0], -pt[0][1], -pt[1][0], -pt[1][1], 1.0 - x1, 1.0 - x2, -1.0, n2, r);
     if (r != 0) {
       pl.nptcl -= n1 + n2;
       continue;
@@ -124,8 +121,7 @@ void uncyli(int32_t& iret) {
     }
     const double pcm = st.pcm;
     const double mq1[3] = {t1[0], t1[1], xa * pcm}, mp1[3] = {-t1[0], -t1[1], (1.0 - xa) * pcm};
-    const double mq2[3] = {t2[0], t2[1], -xb * pcm},
-                 mp2[3] = {-t2[0], -t2[1], -(1.0 - xb) * pcm};
+    const double mq2[3] = {t2[0], t2[1], -xb * pcm}, mp2[3] = {-t2[0], -t2[1], -(1.0 - xb) * pcm};
     const bool crossed = crossed_pairing(ida, idb, q1, p1, q2);
     // Candidates: (a of A, b of B) for the hadron; the string is the other two.
     struct cand {

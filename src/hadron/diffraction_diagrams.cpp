@@ -28,8 +28,7 @@ double fraction(int32_t id, int32_t q, int32_t p) {
 }
 
 void full_list_message(const char* text) {
-  unit_print(qgsm_settings.prunit,
-             recio::format(text, qgsm_settings.scm, pptcl_block.nptcl));
+  unit_print(qgsm_settings.prunit, recio::format(text, qgsm_settings.scm, pptcl_block.nptcl));
 }
 
 // Fragments an excited system of ends f1, f2 and mass m at rest by string or cluster and turns

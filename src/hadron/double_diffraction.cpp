@@ -34,8 +34,8 @@ double valence_fraction(int32_t id, int32_t q, int32_t p) {
   return xdist(qgsm_settings.xdist_min, b, s, g);
 }
 
-bool run_chain(int32_t f1, int32_t f2, double px1, double py1, double px2, double py2,
-               double x1, double x2, double zsign, int32_t& nout) {
+bool run_chain(int32_t f1, int32_t f2, double px1, double py1, double px2, double py2, double x1,
+               double x2, double zsign, int32_t& nout) {
   int32_t iret;
   xcorr(f1, f2, px1, py1, px2, py2, x1, x2, zsign, nout, iret);
   return iret == 0;
@@ -289,7 +289,8 @@ void douby(int32_t& iret) {
     const side_pieces b = pieces(st.amcoll(2));
     const double pcm = st.pcm;
     auto mass = [&](double ax, double ay, double az, double bx, double by, double bz) {
-      const double e = std::sqrt(ax * ax + ay * ay + az * az) + std::sqrt(bx * bx + by * by + bz * bz);
+      const double e =
+          std::sqrt(ax * ax + ay * ay + az * az) + std::sqrt(bx * bx + by * by + bz * bz);
       const double px = ax + bx, py = ay + by, pz = az + bz;
       return std::sqrt(std::max(0.0, e * e - px * px - py * py - pz * pz));
     };

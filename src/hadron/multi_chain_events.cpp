@@ -106,8 +106,8 @@ bool chains_attempt(bool anmode, int32_t orig) {
   const int32_t qa = c.iflval(1, 1), qb = c.iflval(2, 1);
   if (anmode) {
     for (int k = 1; k <= 3; ++k)
-      if (!chain(c.iflval(1, k), c.iflval(2, k), c.amqa(k), c.amqb(k), c.pxa(k), c.pya(k),
-                 c.pxb(k), c.pyb(k), c.xa(k), c.xb(k)))
+      if (!chain(c.iflval(1, k), c.iflval(2, k), c.amqa(k), c.amqb(k), c.pxa(k), c.pya(k), c.pxb(k),
+                 c.pyb(k), c.xa(k), c.xb(k)))
         return false;
   } else if ((qa > 0 && qb > 0) || (qa <= 0 && qb <= 0)) {
     if (!chain(qa, c.iflval(2, 3), c.amqa(1), c.amqb(3), c.pxa(1), c.pya(1), c.pxb(3), c.pyb(3),
@@ -120,8 +120,8 @@ bool chains_attempt(bool anmode, int32_t orig) {
     if (!chain(qa, qb, c.amqa(1), c.amqb(1), c.pxa(1), c.pya(1), c.pxb(1), c.pyb(1), c.xa(1),
                c.xb(1)))
       return false;
-    if (!chain(c.iflval(1, 3), c.iflval(2, 3), c.amqa(3), c.amqb(3), c.pxa(3), c.pya(3),
-               c.pxb(3), c.pyb(3), 1.0 - c.xa(3), 1.0 - c.xb(3)))
+    if (!chain(c.iflval(1, 3), c.iflval(2, 3), c.amqa(3), c.amqb(3), c.pxa(3), c.pya(3), c.pxb(3),
+               c.pyb(3), 1.0 - c.xa(3), 1.0 - c.xb(3)))
       return false;
   }
   mark_rows(first, pl.nptcl, orig, 0);

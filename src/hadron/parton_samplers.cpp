@@ -3,13 +3,13 @@
 #include <algorithm>
 #include <cmath>
 
+#include "hadron/decays.hpp"
 #include "hadron/low_energy_toolkit.hpp"
 #include "hadron/print_unit.hpp"
 #include "hadron/qgsm_settings.hpp"
 #include "hadron/reaction_choice.hpp"
 #include "hadron/string_model_words.hpp"
 #include "recio/formatted_write.hpp"
-#include "hadron/decays.hpp"
 #include "run/random.hpp"
 
 namespace kv {
@@ -48,9 +48,9 @@ struct side_view {
 side_view side(int32_t iside) {
   auto& c = qgsm_sea_chains;
   if (iside == 0)
-    return {c.xa,    c.xasea1, c.xasea2, c.pxa,  c.pya,    c.pxas1, c.pyas1,
+    return {c.xa,    c.xasea1, c.xasea2, c.pxa,    c.pya,    c.pxas1, c.pyas1,
             c.pxas2, c.pyas2,  c.amqa,   c.amqas1, c.amqas2, c.nca};
-  return {c.xb,    c.xbsea1, c.xbsea2, c.pxb,  c.pyb,    c.pxbs1, c.pybs1,
+  return {c.xb,    c.xbsea1, c.xbsea2, c.pxb,    c.pyb,    c.pxbs1, c.pybs1,
           c.pxbs2, c.pybs2,  c.amqb,   c.amqbs1, c.amqbs2, c.ncb};
 }
 

@@ -13,8 +13,8 @@
 #include "hadron/product_list.hpp"
 #include "hadron/qgsm_settings.hpp"
 #include "hadron/string_model_words.hpp"
-#include "recio/fortran.hpp"
 #include "recio/formatted_write.hpp"
+#include "recio/fortran.hpp"
 #include "run/random.hpp"
 
 namespace kv {
@@ -335,8 +335,8 @@ double zfrags(const int32_t&, const int32_t& ifln, const double&, const double& 
   if (is_diquark(ifln)) {
     int32_t f1, f2, f3, js, idx;
     flavor(a, f1, f2, f3, js, idx);
-    const int32_t lo = std::min(std::abs(f1), std::abs(f2)), hi = std::max(std::abs(f1),
-                                                                         std::abs(f2));
+    const int32_t lo = std::min(std::abs(f1), std::abs(f2)),
+                  hi = std::max(std::abs(f1), std::abs(f2));
     e = 2.0;
     if (lo <= 2 && hi == 3) e = 2.5;
     if (lo <= 2 && hi == 4) e = 4.5;
@@ -409,8 +409,7 @@ void clustr(const int32_t& ifl1, const int32_t& ifl2, const double& amctr) {
   cw.ierrcol = 1;
 }
 
-int32_t idparc(const int32_t& ifl1, const int32_t& ifl2, const int32_t& key,
-               const int32_t& kspin) {
+int32_t idparc(const int32_t& ifl1, const int32_t& ifl2, const int32_t& key, const int32_t& kspin) {
   // The cluster parameters equal the string set that idpars reads.
   return idpars(ifl1, ifl2, key, kspin);
 }

@@ -15,8 +15,7 @@ double zfrags(const int32_t& ifle, const int32_t& ifln, const double& pt2, const
 // clustr: decays a cluster of end flavours ifl1, ifl2 and mass amctr at rest into two hadrons.
 void clustr(const int32_t& ifl1, const int32_t& ifl2, const double& amctr);
 // idparc: code of the hadron made of two constituents, with the cluster parameters.
-int32_t idparc(const int32_t& ifl1, const int32_t& ifl2, const int32_t& key,
-               const int32_t& kspin);
+int32_t idparc(const int32_t& ifl1, const int32_t& ifl2, const int32_t& key, const int32_t& kspin);
 // cosdd: a cosine, uniform for key 0, of density 1 + 3 c^2 otherwise.
 double cosdd(const int32_t& key);
 

@@ -10,15 +10,15 @@ namespace kv {
 
 // Parameters of the string fragmentation (single-precision values widened).
 struct string_params_block {
-  double tension = static_cast<double>(0.9f);         // GeV/fm, string tension
-  double prob_ud = static_cast<double>(0.42f);        // probability of u and, separately, of d
-  double sc_div = 1.0;                                // divisor of the strange-to-charm choice
-  double sigma_pt = static_cast<double>(0.55f);       // GeV/c, quark pt width at a break
-  double prob_diq = static_cast<double>(0.08f);       // diquark pair next to a quark end
-  double prob_qq_keep = static_cast<double>(0.9f);    // a diquark end makes a baryon
-  double prob_qq_side = static_cast<double>(0.5f);    // quark kept by a breaking diquark
-  double wfrac_max = static_cast<double>(0.9f);       // largest share of W+ W- per split
-  double cluster_margin = static_cast<double>(0.35f); // GeV, margin of a diquark string
+  double tension = static_cast<double>(0.9f);          // GeV/fm, string tension
+  double prob_ud = static_cast<double>(0.42f);         // probability of u and, separately, of d
+  double sc_div = 1.0;                                 // divisor of the strange-to-charm choice
+  double sigma_pt = static_cast<double>(0.55f);        // GeV/c, quark pt width at a break
+  double prob_diq = static_cast<double>(0.08f);        // diquark pair next to a quark end
+  double prob_qq_keep = static_cast<double>(0.9f);     // a diquark end makes a baryon
+  double prob_qq_side = static_cast<double>(0.5f);     // quark kept by a breaking diquark
+  double wfrac_max = static_cast<double>(0.9f);        // largest share of W+ W- per split
+  double cluster_margin = static_cast<double>(0.35f);  // GeV, margin of a diquark string
 };
 inline string_params_block string_params;
 
@@ -49,7 +49,7 @@ struct qgsm_sea_chains_block {
   farray<int32_t, max_sea_pairs> iflas, iflbs;  // sea quark flavour of each pair
   farray<double, 3> xa, xb;                     // light-cone fractions of the valence partons
   farray<double, max_sea_pairs> xasea1, xasea2, xbsea1, xbsea2;  // sea quark (1), antiquark (2)
-  farray<double, 3> pxa, pya, pxb, pyb;  // GeV/c, valence transverse momenta
+  farray<double, 3> pxa, pya, pxb, pyb;                      // GeV/c, valence transverse momenta
   farray<double, max_sea_pairs> pxas1, pyas1, pxas2, pyas2;  // GeV/c, side-A sea
   farray<double, max_sea_pairs> pxbs1, pybs1, pxbs2, pybs2;  // GeV/c, side-B sea
   farray<double, 3> amqa, amqb;                              // GeV^2, valence end masses

@@ -85,8 +85,8 @@ TEST_F(string_fixture, ConservesFourMomentumChargeAndBaryonNumber) {
         const auto& pp = pptcl_block.pptcl;
         q += charge(pptcl_block.ident(k));
         b += ib(pptcl_block.ident(k));
-        const double m2 = pp(4, k) * pp(4, k) - pp(1, k) * pp(1, k) - pp(2, k) * pp(2, k) -
-                          pp(3, k) * pp(3, k);
+        const double m2 =
+            pp(4, k) * pp(4, k) - pp(1, k) * pp(1, k) - pp(2, k) * pp(2, k) - pp(3, k) * pp(3, k);
         EXPECT_NEAR(m2, pp(5, k) * pp(5, k), 1e-9 * c.m * c.m);
         EXPECT_EQ(pptcl_block.idcay(k), 0);
       }
@@ -182,8 +182,8 @@ TEST_F(string_fixture, SingleHadronChainIsOnShell) {
     EXPECT_NEAR(pp(1, 1), px, 1e-15);
     EXPECT_NEAR(pp(2, 1), 0.1, 1e-15);
     EXPECT_NEAR(pp(3, 1), 0.1 - 0.09, 1e-15);
-    const double m2 = pp(4, 1) * pp(4, 1) - pp(1, 1) * pp(1, 1) - pp(2, 1) * pp(2, 1) -
-                      pp(3, 1) * pp(3, 1);
+    const double m2 =
+        pp(4, 1) * pp(4, 1) - pp(1, 1) * pp(1, 1) - pp(2, 1) * pp(2, 1) - pp(3, 1) * pp(3, 1);
     EXPECT_NEAR(m2, pp(5, 1) * pp(5, 1), 1e-12);
     EXPECT_EQ(plider_block.plider(1), 1.0);
     EXPECT_EQ(chain_words.single_made, 1);
