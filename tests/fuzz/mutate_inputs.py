@@ -40,11 +40,18 @@ NUMERIC_KEYS = {
     "beam.dat": {"JPART0", "TMAX0", "BEAMPOS", "BEAMDIR", "BEAMSIGMA", "RNDSEED", "NSTAT",
                  "STRAGG", "MSCAT", "NUCRE"},
     "mat.dat": {"STATE", "RHO", "NUCLID"},
+    "detect.dat": {"X", "Y", "Z", "R", "Point", "Vector", "Volume", "Orientation", "Diff1",
+                   "Diff2", "Primaries", "Rescale", "Offset", "Density", "SiteDiameter"},
 }
 MUST_REFUSE_NUMBERS = {"nan", "inf", "-inf", "1e40", "-1e40", "1,5", "1e", "abc", "99999999999",
                        "1.5.5"}
 # Numbers of atoms in mat.dat are double precision and may be large.
 MAY_BE_LARGE = {"mat.dat": {"1e40", "99999999999"}}
+# The detectors file bounds no magnitude and reads its numbers one after the other: only
+# numbers that are not finite, and words, must be refused there.
+MUST_REFUSE_ONLY = {"detect.dat": {"nan", "inf", "-inf", "abc"}}
+# Inputs whose numeric keys refuse any text after their values.
+NO_TRAILING_TEXT = {"beam.dat", "mat.dat"}
 
 
 def mutate(text, rng, name):
@@ -75,7 +82,8 @@ def mutate(text, rng, name):
             if nums:
                 k = rng.choice(nums)
                 words[k] = rng.choice(ODD_NUMBERS)
-                odd = MUST_REFUSE_NUMBERS - MAY_BE_LARGE.get(name, set())
+                odd = MUST_REFUSE_ONLY.get(name,
+                                           MUST_REFUSE_NUMBERS - MAY_BE_LARGE.get(name, set()))
                 lines[i] = " ".join(words)
                 if words[0] in numeric and k > 0 and words[k] in odd:
                     flagged.append(lines[i])
@@ -91,7 +99,7 @@ def mutate(text, rng, name):
         else:  # trailing junk after the values
             words = lines[i].split()
             lines[i] += " junk"
-            if words and words[0] in numeric and len(words) > 1:
+            if words and words[0] in numeric and len(words) > 1 and name in NO_TRAILING_TEXT:
                 flagged.append(lines[i])
     must_refuse = any(f in lines and f.split()[0] in numeric for f in flagged)
     return "\n".join(lines), must_refuse
