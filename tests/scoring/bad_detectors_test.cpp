@@ -198,12 +198,14 @@ TEST(BadDetectors, UnknownKeysAreNamed) {
   r.load(std::string(geo) +
          "  Vol 8\n"
          "Output\n  Filename d.bdo\n  Quantitiy Dose\n  Quantity Dose\n  Diff1typ e\n"
-         "Filter\n  Name f\n  Energy > 3\n");
+         "Filter\n  Name f\n  Energy > 3\n  Quantity Dose f\n  Variance\n");
   const std::string all = r.out + r.err;
   for (const std::string w : {"line 3: unknown geometry key 'Vol' is ignored.",
                               "line 6: unknown output key 'Quantitiy' is ignored.",
                               "line 8: unknown output key 'Diff1typ' is ignored.",
-                              "line 11: unknown filter key 'Energy' is ignored."})
+                              "line 11: unknown filter key 'Energy' is ignored.",
+                              "line 12: Quantity stands outside an Output section and is ignored.",
+                              "line 13: key 'Variance' stands outside any section and is ignored."})
     EXPECT_NE(all.find("in " + r.p.detect + " " + w), std::string::npos) << w << "\n" << all;
   EXPECT_EQ(r.ws->nestimators, 1u);
 }

@@ -121,7 +121,11 @@ int kv_score_setup(paths& p, options& o, workspace_scorer& ws) {
       if (!sets[s]->name)
         kv_error(ex::config, "in %s line %i: Settings section has no Name.\n", fname, header);
       ++s;
-    } else if (!key_is(l.key, "quantity")) {
+    } else if (key_is(l.key, "quantity")) {
+      // Its page would be missing from the results without a word.
+      kv_warning("in %s line %li: Quantity stands outside an Output section and is ignored.\n",
+                 fname, kv_line_of(*kvf, l.lineno));
+    } else {
       kv_warning("in %s line %li: key '%s' stands outside any section and is ignored.\n", fname,
                  kv_line_of(*kvf, l.lineno), l.key);
     }
