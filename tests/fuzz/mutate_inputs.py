@@ -55,7 +55,7 @@ NO_TRAILING_TEXT = {"beam.dat", "mat.dat"}
 
 
 def mutate(text, rng, name):
-    """A few random edits of text; returns (new text, whether an edit must be refused)."""
+    """A few random edits of text; returns (new text, keys of the lines that must be refused)."""
     numeric = NUMERIC_KEYS.get(name, set())
     flagged = []  # lines made broken; a later edit may drop or rename them again
     lines = text.split("\n")
@@ -101,7 +101,7 @@ def mutate(text, rng, name):
             lines[i] += " junk"
             if words and words[0] in numeric and len(words) > 1 and name in NO_TRAILING_TEXT:
                 flagged.append(lines[i])
-    must_refuse = any(f in lines and f.split()[0] in numeric for f in flagged)
+    must_refuse = {f.split()[0] for f in flagged if f in lines and f.split()[0] in numeric}
     return "\n".join(lines), must_refuse
 
 
@@ -142,7 +142,11 @@ def run_one(args, n):
         sanitizer = b"Sanitizer" in err or b"runtime error:" in err
         if p.returncode < 0 or p.returncode not in KNOWN_STATUSES or sanitizer:
             return keep(args, n, work, "crash", target, out, err, p.returncode)
-        if p.returncode == 0 and must_refuse:
+        # A line moved out of its section is not read as a number: a warning naming its key is
+        # the right answer there.
+        ignored = [k for k in must_refuse
+                   if ("key '%s'" % k).encode() in err + out and b"is ignored." in err + out]
+        if p.returncode == 0 and len(ignored) < len(must_refuse):
             return keep(args, n, work, "accepted", target, out, err, 0)
         return ("refused" if p.returncode else "ran", target)
     finally:
