@@ -52,6 +52,13 @@ bool in_grid(const long (&i)[3], const int32_t (&n)[3]) {
   return true;
 }
 
+// std::floor for a value that a long holds exactly, without the library call; others go to it.
+inline long floor_to_long(double x) {
+  if (!(std::fabs(x) < 0x1p52)) return static_cast<long>(std::floor(x));
+  const long i = static_cast<long>(x);
+  return i - (static_cast<double>(i) > x);
+}
+
 }  // namespace
 
 int32_t _msh_tracer_setup(const score_geometry& geo) {
@@ -95,7 +102,7 @@ int32_t kv_jacobs_msh(const score_geometry& geo, const score_step& step) {
     return 0;
   const int32_t n[3] = {geo.nbin[0], geo.nbin[1], geo.nbin[2]};
   long idx[3], step_i[3];
-  double next[3], da[3];
+  double next[3];
   // The z plane of listed index k.
   auto zplane = [&](long k) { return geo.zplanes[std::clamp<long>(k, 0, geo.nzplanes - 1)]; };
   // Parameter of the farther wall of slice k along the axis with start p and delta d.
@@ -109,12 +116,10 @@ int32_t kv_jacobs_msh(const score_geometry& geo, const score_step& step) {
     if (a == 2 && listed_z) {
       idx[a] = kv_bsearch(geo.zplanes, static_cast<int>(geo.nzplanes), c);
       next[a] = far_wall(zplane(idx[a]), zplane(idx[a] + 1), p, d);
-      da[a] = 0.0;
     } else {
-      idx[a] = static_cast<long>(std::floor((c - geo.start[a]) / t.binw[a]));
+      idx[a] = floor_to_long((c - geo.start[a]) / t.binw[a]);
       const double lo = geo.start[a] + idx[a] * t.binw[a];
       next[a] = far_wall(lo, lo + t.binw[a], p, d);
-      da[a] = t.binw[a] / std::fabs(d);
     }
   }
   double cur = amin;
@@ -148,7 +153,8 @@ int32_t kv_jacobs_msh(const score_geometry& geo, const score_step& step) {
       next[a] = far_wall(zplane(idx[a]), zplane(idx[a] + 1), s.p0.z, s.d.z);
       if (idx[a] < 0 || idx[a] >= static_cast<long>(geo.nzplanes) - 1) next[a] = 2.0;
     } else {
-      next[a] += da[a];
+      // The spacing of the crossings is taken only on the axes crossed, mostly one per step.
+      next[a] += t.binw[a] / std::fabs(axis_of(s.d, a));
     }
   }
   if (in_grid(idx, n) && np >= t.capacity) {
