@@ -36,6 +36,10 @@ int _score_point_quantity(score_page& page, const score_estimator& est, uint64_t
                           const score_point& point, const particle_record& particle);
 // Scores the fragments left in the particle tree after a history.
 int _score_fragment_rows();
+// The lab direction (x, y, z) of the piece vector (a, b, c) (the zero vector counts as +z) taken
+// relative to the reference direction r, as _rotate_direction_by_vect gives it.
+void _piece_direction(double a, double b, double c, const double (&r)[3], double& x, double& y,
+                      double& z);
 // Scores one fragment as a point event at the position (the direction finds its zone).
 int _score_fragment_point(const particle_record& particle, const double (&pos)[3],
                           const double (&dir)[3], double energy);
