@@ -15,6 +15,7 @@
 #include "transport/particle_tree.hpp"
 #include "transport/reaction_services.hpp"
 #include "transport/scoring_services.hpp"
+#include "transport/track_state.hpp"
 
 namespace kv {
 
@@ -243,14 +244,7 @@ void rangln(int32_t& flag) {
   auto& g = gdatap;
   flag = 0;
   ln.nsteps = 0;
-  for (int a = 1; a <= 3; ++a) g.x(a) = nt(a);
-  {
-    const double cth = nt(4);
-    const double sth = std::sqrt(std::fmax(0.0, 1.0 - cth * cth));
-    g.cx(1) = sth * double(nt(6));
-    g.cx(2) = sth * double(nt(5));
-    g.cx(3) = cth;
-  }
+  load_track_state(nt);
   int32_t zone = fort::int_(nt(9));
   // A neutron stored outside every zone has left the geometry before its first step.
   if (zone <= 0) {

@@ -23,6 +23,7 @@
 #include "transport/particle_tree.hpp"
 #include "transport/reaction_services.hpp"
 #include "transport/scoring_services.hpp"
+#include "transport/track_state.hpp"
 
 namespace kv {
 
@@ -263,14 +264,7 @@ void range(int32_t& failed) {
     return;
   }
   // The position is set before the medium is looked up, so that a CT zone finds the voxel.
-  for (int a = 1; a <= 3; ++a) g.x(a) = wp(a);
-  {
-    const double cth = wp(4);
-    const double sth = std::sqrt(std::fmax(0.0, 1.0 - cth * cth));
-    g.cx(1) = sth * double(wp(6));
-    g.cx(2) = sth * double(wp(5));
-    g.cx(3) = cth;
-  }
+  load_track_state(wp);
   int32_t medium = gzmed(zone);
   double t = wp(7);
   int32_t k0l = 0, k0s = 0;
