@@ -37,14 +37,6 @@ farray<float, ln_neutron_words> source_words;
 // MeV, energy the last inelastic or elastic collision took from the neutron.
 float energy_change = 0.0f;
 
-float draw_positive() {
-  float u;
-  do {
-    u = grn();
-  } while (u <= 0.0f);
-  return u;
-}
-
 // Zone tallies are kept for zones 1..ln_zones; a neutron outside every zone has none.
 bool zone_tallied(int32_t zone) {
   if (zone > ln_zones) {
@@ -252,7 +244,7 @@ void rangln(int32_t& flag) {
     nt(9) = 0.0f;
     return;
   }
-  float tau = -std::log(draw_positive());
+  float tau = -std::log(grn_positive());
   for (;;) {
     double sprim;
     gcurzl(zone, sprim);

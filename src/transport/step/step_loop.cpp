@@ -129,14 +129,6 @@ std::string position_text(const char* lead) {
                        wp(1), wp(2), wp(3));
 }
 
-float draw_positive() {
-  float u;
-  do {
-    u = grn();
-  } while (u <= 0.0f);
-  return u;
-}
-
 // Scores a straight step of length s from the current position.
 void score_straight(int32_t medium, int32_t jpart, double n, double t, double s) {
   int32_t m = medium, j = jpart;
@@ -319,13 +311,13 @@ void range(int32_t& failed) {
     return;
   }
   auto draw_tau = [] {
-    const float u = draw_positive();
+    const float u = grn_positive();
     return beam_parameters.nucre == 1 ? -std::log(u) : no_interactions_tau;
   };
   float tau = draw_tau();
   float k0s_path = 0.0f, k0s_travelled = 0.0f;
   if (k0s == 1) {
-    const float u = draw_positive();
+    const float u = grn_positive();
     const float tf = static_cast<float>(t);
     k0s_path = std::sqrt((k0s_mass_sum + tf) * tf) / k0_mass * k0s_ctau * (-std::log(u));
   }
