@@ -20,25 +20,6 @@ constexpr double slice_floor = 1e-5;                 // MeV, a residual energy t
 constexpr double slice_share = 0.18;                 // share of the energy of one range slice
 constexpr uint32_t no_particle_kind = 0x8000;
 
-inline void accumulate(score_page& p, uint64_t i, double v, double w) {
-  kv_score_journal_record(&p.data[i]);
-  kv_score_journal_record(&p.event_counter);
-  p.data[i] += v;
-  if (p.two_accumulators) {
-    kv_score_journal_record(&p.data2[i]);
-    p.data2[i] += w;
-  }
-  ++p.event_counter;
-  if (p.variance) {
-    kv_score_journal_record(&p.data_variance[i]);
-    p.data_variance[i] += v * v;
-    if (p.two_accumulators) {
-      kv_score_journal_record(&p.data2_variance[i]);
-      p.data2_variance[i] += w * w;
-    }
-  }
-}
-
 // The point as a step of no length at its energy, for the differential axes.
 score_step step_of_point(const score_point& pt) {
   score_step s{};
@@ -296,7 +277,7 @@ int _score_point_quantity(score_page& p, const score_estimator& est, uint64_t bi
       return 0;
   }
   const double weight = particle.weight;
-  accumulate(p, bin, weight * v, weight * w);
+  score_accumulate(p, bin, weight * v, weight * w);
   return 1;
 }
 

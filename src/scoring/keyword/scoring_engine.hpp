@@ -56,6 +56,27 @@ void kv_score_journal_rollback();
 // Keeps the history's contributions and empties the journal.
 void kv_score_journal_clear();
 
+// One accumulation of v (and w on pages with two accumulators) into bin i of page p, with the
+// event counter and the variance sums, journaled for a restart.
+inline void score_accumulate(score_page& p, uint64_t i, double v, double w) {
+  kv_score_journal_record(&p.data[i]);
+  kv_score_journal_record(&p.event_counter);
+  p.data[i] += v;
+  if (p.two_accumulators) {
+    kv_score_journal_record(&p.data2[i]);
+    p.data2[i] += w;
+  }
+  ++p.event_counter;
+  if (p.variance) {
+    kv_score_journal_record(&p.data_variance[i]);
+    p.data_variance[i] += v * v;
+    if (p.two_accumulators) {
+      kv_score_journal_record(&p.data2_variance[i]);
+      p.data2_variance[i] += w * w;
+    }
+  }
+}
+
 // --- saving --------------------------------------------------------------------------------
 // Saves every estimator of the workspace; 0 when it has none.
 int kv_score_save(workspace_scorer& ws, int64_t primaries_done);

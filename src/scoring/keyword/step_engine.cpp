@@ -98,26 +98,6 @@ score_step step_in_ct_frame(const score_geometry& g, const score_step& step) {
   return s;
 }
 
-// One accumulation of v (and w on pages with two accumulators), journaled for a restart.
-inline void accumulate(score_page& p, uint64_t i, double v, double w) {
-  kv_score_journal_record(&p.data[i]);
-  kv_score_journal_record(&p.event_counter);
-  p.data[i] += v;
-  if (p.two_accumulators) {
-    kv_score_journal_record(&p.data2[i]);
-    p.data2[i] += w;
-  }
-  ++p.event_counter;
-  if (p.variance) {
-    kv_score_journal_record(&p.data_variance[i]);
-    p.data_variance[i] += v * v;
-    if (p.two_accumulators) {
-      kv_score_journal_record(&p.data2_variance[i]);
-      p.data2_variance[i] += w * w;
-    }
-  }
-}
-
 }  // namespace
 
 int _diff_value_of_step(double& value, int32_t type, const particle_record& particle,
@@ -477,7 +457,7 @@ void _score_step_quantity(score_page& p, const score_estimator& est, uint64_t i,
       return;
   }
   const double weight = particle.weight;
-  accumulate(p, i, weight * v, weight * w);
+  score_accumulate(p, i, weight * v, weight * w);
 }
 
 }  // namespace kv
