@@ -7,6 +7,7 @@
 #include <set>
 #include <string>
 
+#include "collision_settings.hpp"
 #include "hadron/chain_fragmentation.hpp"
 #include "hadron/collision_entry.hpp"
 #include "hadron/collision_words.hpp"
@@ -36,37 +37,7 @@ namespace {
 using namespace kv;
 
 // Settings of the generator's hadron-nucleon collisions in the CM frame, restored afterwards.
-struct diagram_fixture : ::testing::Test {
-  void SetUp() override {
-    saved = qgsm_settings;
-    saved_flags = qgsm_event_flags;
-    saved_pairs_switch = cascade_pair_tables.elastic_switch;
-    saved_mode = qgsm_run_mode.run_mode;
-    setcon();
-    setdky(0);
-    init_ran(4242);
-    qgsm_settings.e_switch = static_cast<double>(4.4f);
-    qgsm_settings.cm_output = 1;
-    qgsm_settings.prunit = 16;
-    qgsm_run_mode.run_mode = 1;
-    qgsm_event_flags.mode_switch = 1;
-    qgsm_event_flags.event_abort = 0;
-    cascade_pair_tables.elastic_switch = 1;
-  }
-  void TearDown() override {
-    qgsm_settings = saved;
-    qgsm_event_flags = saved_flags;
-    cascade_pair_tables.elastic_switch = saved_pairs_switch;
-    qgsm_run_mode.run_mode = saved_mode;
-    cascade_nuclei.qgsm_switch = 0;
-    annihilation_mode.ianmode = 0;
-    pptcl_block.nptcl = 0;
-  }
-  qgsm_settings_block saved;
-  qgsm_event_flags_block saved_flags;
-  int32_t saved_pairs_switch = 0;
-  int32_t saved_mode = 0;
-};
+using diagram_fixture = kvtest::collision_settings<4242, 16>;
 
 struct cross_sections {
   double tot, an, el;
