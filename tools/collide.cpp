@@ -1,6 +1,7 @@
 // collide: runs N collisions of one hadron pair through collhh and prints the balance of
 // charge, baryon number, strangeness, energy and momentum per event and in total, with the
-// reaction-type frequencies, origin counts and multiplicities.
+// reaction-type frequencies beside their shares of the candidates' cross section sigevt, origin
+// counts and multiplicities.
 //
 // usage: collide CODE1 CODE2 PLAB N [SEED [cm|lab [decay]]]
 //   PLAB: momentum of hadron 1 (GeV/c) along +z on hadron 2 at rest; cm keeps the products in
@@ -19,6 +20,7 @@
 #include "hadron/hadron_masses.hpp"
 #include "hadron/product_list.hpp"
 #include "hadron/qgsm_settings.hpp"
+#include "hadron/reaction_choice.hpp"
 #include "run/random.hpp"
 
 using namespace kv;
@@ -66,6 +68,8 @@ int main(int argc, char** argv) {
       k2, plab, std::sqrt(m1 * m1 + m2 * m2 + 2.0 * e1 * m2), sig[1], sig[0], sig[3]);
 
   std::map<int, long> types, origins;
+  std::map<int, double> shares;  // mb, candidate cross section per type (high-energy route)
+  double sigevt = 0.0;
   long failed = 0, aborted = 0, produced = 0, charged = 0, good = 0;
   long bad_q = 0, bad_b = 0, bad_s = 0;
   double worst_e = 0.0, worst_p = 0.0, worst_shell = 0.0;
@@ -81,6 +85,11 @@ int main(int argc, char** argv) {
       ++failed;
       continue;
     }
+    // The candidates are the same for every event of one pair and momentum; keep the last set.
+    const auto& cl = candidate_list;
+    shares.clear();
+    sigevt = cl.sigevt;
+    for (int32_t k = 1; k <= cl.nsigs; ++k) shares[cl.isigs(2, k) % 10000] += cl.sigs(k);
     int type = 0;
     for (int t = 1; t <= n_reaction_types; ++t)
       if (qgsm_settings.reaction_on(t) == 1) ++types[type = t];
@@ -131,8 +140,17 @@ int main(int argc, char** argv) {
               bad_s);
   std::printf("largest dE/E %.3e  dP/E %.3e  |E2-p2-m2| %.3e GeV2\n", worst_e, worst_p,
               worst_shell);
-  for (const auto& [t, c] : types)
-    std::printf("reaction type %2d  %8ld  %.4f\n", t, c, good ? double(c) / good : 0.0);
+  // Frequency of each type with its binomial standard error, beside its share of sigevt.
+  for (int t = 1; t <= n_reaction_types; ++t) {
+    const long c = types.count(t) ? types[t] : 0;
+    const double share = sigevt > 0.0 && shares.count(t) ? shares[t] / sigevt : 0.0;
+    if (c == 0 && share == 0.0) continue;
+    const double f = good ? double(c) / good : 0.0;
+    const double se = good ? std::sqrt(share * (1.0 - share) / good) : 0.0;
+    std::printf("reaction type %2d  %8ld  %.4f  share of sigevt %.4f  se %.4f\n", t, c, f, share,
+                se);
+  }
+  if (sigevt > 0.0) std::printf("sigevt %.4f mb\n", sigevt);
   for (const auto& [o, c] : origins) std::printf("iorig %4d  %8ld\n", o, c);
   if (good)
     std::printf("mean multiplicity %.4f  charged %.4f\n", double(produced) / good,

@@ -32,6 +32,7 @@
 #include "hadron/hadron_codes.hpp"
 #include "hadron/product_list.hpp"
 #include "hadron/qgsm_settings.hpp"
+#include "media/cross_sections.hpp"
 #include "reaction/cascade.hpp"
 #include "reaction/event_products.hpp"
 #include "reaction/generator_entry.hpp"
@@ -53,13 +54,12 @@ void pair(const char* name, const kv::farray<double, 2>& v) {
   std::printf("%-8s %14.7g %14.7g\n", name, v(1), v(2));
 }
 
-// One probe case: JPART, kinetic energy (MeV), target element, the media layer's value (mb).
+// One probe case: JPART, kinetic energy (MeV), target element.
 struct probe_case {
   const char* name;
   int jpart;
   float t_mev;
   int nuclid;
-  double media_mb;
 };
 
 // Energy terms of one event (GeV): what came in, and where it went.
@@ -189,16 +189,20 @@ bool run_case(const probe_case& pc, long events, bool resonances, bool report_si
   if (report_sigma) {
     const double sigma = 10.0 * 3.141592653589793 * bmax * bmax * done / (done + sum_ntrans);
     std::printf("  sigma_R %.1f mb", sigma);
-    if (pc.media_mb > 0.0) std::printf(" (media layer %.0f mb)", pc.media_mb);
+    // The media layer's inelastic cross section of the same pair, from its built-in tables.
+    float sigtot = 0.0f, sigin = 0.0f;
+    const int32_t jpart = pc.jpart, element = pc.nuclid;
+    kv::microd(jpart, pc.t_mev, element, sigtot, sigin);
+    std::printf(" (media layer %.0f mb)", double(sigin));
     std::printf("\n");
   }
   return nq_bad == 0 && failed == 0 && tally.passes();
 }
 
 int run_cascades(long events) {
-  const probe_case cases[] = {{"p+12C 200 MeV", 2, 200.0f, 6, 210.0},
-                              {"n+16O 100 MeV", 1, 100.0f, 8, 0.0},
-                              {"pi+ +12C 150 MeV", 4, 150.0f, 6, 0.0}};
+  const probe_case cases[] = {{"p+12C 200 MeV", 2, 200.0f, 6},
+                              {"n+16O 100 MeV", 1, 100.0f, 8},
+                              {"pi+ +12C 150 MeV", 4, 150.0f, 6}};
   int bad = 0;
   for (const auto& pc : cases)
     if (!run_case(pc, events, true, true)) bad = 1;

@@ -58,12 +58,6 @@ float radius_parameter(int32_t j) {
   return 2.173f * (1.0f + 0.006103f * zz) / (1.0f + 0.009443f * zz);
 }
 
-float mass_excess(float a, float z) {
-  float dm = 0.0f, dp = 0.0f, bf = 0.0f;
-  delam(a, z, dm, dp, bf);
-  return dm;
-}
-
 // Mass excesses of the ejectiles, computed once.
 const farray<float, evap_channels>& ejectile_excess() {
   static const farray<float, evap_channels> dm = [] {

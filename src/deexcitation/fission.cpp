@@ -22,12 +22,6 @@ float gauss(float x, float c, float sigma) {
   return std::exp(-d * d / (2.0f * sigma * sigma));
 }
 
-float mass_excess(float a, float z) {
-  float dm = 0.0f, dp = 0.0f, bf = 0.0f;
-  delam(a, z, dm, dp, bf);
-  return dm;
-}
-
 }  // namespace
 
 float yieldf(const float& a, const float& x, const float& r, const float& as, const float& ah1,

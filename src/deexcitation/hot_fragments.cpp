@@ -48,12 +48,6 @@ farray<float, hot_kinds> degeneracies() {
   return t;
 }
 
-float mass_excess(float a, float z) {
-  float dm = 0.0f, dp = 0.0f, bf = 0.0f;
-  delam(a, z, dm, dp, bf);
-  return dm;
-}
-
 // Mass excesses of the ejectiles, computed once.
 const farray<float, hot_kinds>& ejectile_excess() {
   static const farray<float, hot_kinds> dm = [] {

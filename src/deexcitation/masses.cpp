@@ -287,4 +287,10 @@ void delam(const float& a, const float& z, float& dm, float& dp, float& bf) {
   }
 }
 
+float mass_excess(float a, float z) {
+  float dm = 0.0f, dp = 0.0f, bf = 0.0f;
+  delam(a, z, dm, dp, bf);
+  return dm;
+}
+
 }  // namespace kv

@@ -15,6 +15,8 @@ inline lymasm_block lymasm_state;
 
 // delam: mass excess dm, shell-and-pairing term dp and fission barrier bf of (a, z).
 void delam(const float& a, const float& z, float& dm, float& dp, float& bf);
+// The mass excess of delam alone.
+float mass_excess(float a, float z);
 // dela1: mass excess and shell term of the light-nucleus model.
 void dela1(const float& a, const float& z, float& dm, float& dsh);
 // dela8: liquid-drop mass excess (1001 for impossible nuclei).

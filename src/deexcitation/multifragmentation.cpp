@@ -22,12 +22,6 @@ float p23(float a) { return std::pow(a, 2.0f / 3.0f); }
 float p13(float a) { return std::cbrt(a); }
 float p53(float a) { return std::pow(a, 5.0f / 3.0f); }
 
-float mass_excess(float a, float z) {
-  float dm = 0.0f, dp = 0.0f, bf = 0.0f;
-  delam(a, z, dm, dp, bf);
-  return dm;
-}
-
 void set_source(float a, float z) {
   md.a0 = a;
   md.z0 = z;

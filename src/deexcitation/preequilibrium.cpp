@@ -6,6 +6,7 @@
 #include <string>
 
 #include "deexcitation/deex_blocks.hpp"
+#include "deexcitation/masses.hpp"
 #include "deexcitation/reaction_blocks.hpp"
 #include "deexcitation/residue_stages.hpp"
 #include "recio/formatted_write.hpp"
@@ -77,7 +78,8 @@ constexpr float cptab[5] = {0.50f, 0.28f, 0.20f, 0.15f, 0.10f};
 constexpr float katab[5] = {0.68f, 0.82f, 0.91f, 0.97f, 0.98f};
 constexpr float catab[5] = {0.10f, 0.10f, 0.10f, 0.08f, 0.06f};
 
-// Shell corrections (MeV) by charge and by neutron number.
+// Shell corrections (MeV) by charge. The neutron-number term is S(N) of the mass formula; this
+// charge table is its own, as it differs from S(Z) there at Z = 128 (-9.25 against -9.23).
 constexpr float t1y[130] = {
     20.8f,  15.8f,  21.f,   16.8f,   19.8f,   16.5f,  18.8f,  16.5f,  18.5f,  17.2f,  18.26f,
     15.05f, 16.01f, 12.04f, 13.27f,  11.09f,  12.17f, 10.26f, 11.04f, 8.41f,  9.79f,  7.36f,
@@ -91,26 +93,6 @@ constexpr float t1y[130] = {
     -1.51f, -1.17f, -2.36f, -1.95f,  -3.06f,  -2.62f, -3.55f, -2.95f, -3.75f, -3.07f, -3.79f,
     -3.06f, -3.77f, -3.05f, -3.78f,  -3.12f,  -3.9f,  -3.35f, -4.24f, -3.86f, -4.92f, -5.06f,
     -6.77f, -7.41f, -9.18f, -10.16f, -11.12f, -9.76f, -9.25f, -7.96f, -7.65f};
-constexpr float t2xy[200] = {
-    -8.4f,  -12.9f,  -8.f,   -11.9f,  -9.2f,   -12.5f,  -10.8f,  -13.6f,  -11.2f,  -12.2f, -12.81f,
-    -15.4f, -13.07f, -15.8f, -13.81f, -14.98f, -12.63f, -13.76f, -11.37f, -12.38f, -9.23f, -9.65f,
-    -7.64f, -9.17f,  -8.05f, -9.72f,  -8.87f,  -10.76f, -8.64f,  -8.89f,  -6.6f,   -7.13f, -4.77f,
-    -5.33f, -3.06f,  -3.79f, -1.72f,  -2.79f,  -0.93f,  -2.19f,  -0.52f,  -1.9f,   -0.45f, -2.2f,
-    -1.22f, -3.07f,  -2.42f, -4.37f,  -3.94f,  -6.08f,  -4.49f,  -4.5f,   -3.14f,  -2.93f, -1.04f,
-    -1.36f, 0.69f,   0.21f,  2.11f,   1.33f,   3.29f,   2.46f,   4.3f,    3.32f,   4.79f,  3.62f,
-    4.97f,  3.64f,   4.63f,  3.07f,   4.06f,   2.49f,   3.3f,    1.46f,   2.06f,   0.51f,  0.74f,
-    -1.18f, -1.26f,  -3.54f, -3.97f,  -5.26f,  -4.18f,  -3.71f,  -2.1f,   -1.7f,   -0.08f, -0.18f,
-    0.94f,  0.27f,   1.13f,  0.08f,   0.91f,   -0.31f,  0.49f,   -0.78f,  0.08f,   -1.15f, -0.23f,
-    -1.41f, -0.42f,  -1.55f, -0.55f,  -1.66f,  -0.66f,  -1.73f,  -0.75f,  -1.74f,  -0.78f, -1.69f,
-    -0.78f, -1.6f,   -0.75f, -1.46f,  -0.67f,  -1.26f,  -0.51f,  -1.04f,  -0.53f,  -1.84f, -2.42f,
-    -4.52f, -4.76f,  -6.33f, -6.76f,  -7.81f,  -5.8f,   -5.37f,  -3.63f,  -3.35f,  -1.75f, -1.88f,
-    -0.61f, -0.9f,   0.09f,  -0.32f,  0.55f,   -0.13f,  0.7f,    -0.06f,  0.49f,   -0.2f,  0.4f,
-    -0.22f, 0.36f,   -0.09f, 0.58f,   0.12f,   0.75f,   0.15f,   0.7f,    0.17f,   1.11f,  0.89f,
-    1.85f,  1.62f,   2.54f,  2.29f,   3.2f,    2.91f,   3.84f,   3.53f,   4.48f,   4.15f,  5.12f,
-    4.78f,  5.75f,   5.39f,  6.31f,   5.91f,   6.87f,   6.33f,   7.13f,   6.61f,   7.3f,   6.31f,
-    6.27f,  4.83f,   4.49f,  2.85f,   2.32f,   0.58f,   -0.11f,  -0.98f,  0.81f,   1.77f,  3.37f,
-    4.13f,  5.6f,    6.15f,  7.29f,   7.35f,   7.95f,   7.67f,   8.16f,   7.83f,   8.31f,  8.01f,
-    8.53f,  8.27f};
 
 float aj_of(int32_t j) { return aej[j - 1]; }
 float zj_of(int32_t j) { return zej[j - 1]; }
@@ -211,7 +193,7 @@ float predel(const float& a, const float& z) {
   if (in >= 1) {
     // A charge or neutron number outside the tables has no shell term.
     if (iz >= 1 && iz <= 130) d += t1y[iz - 1];
-    if (in <= 200) d += t2xy[in - 1];
+    if (in <= 200) d += shell_n(in);
   }
   return d;
 }

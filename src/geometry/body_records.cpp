@@ -42,6 +42,9 @@ double norm(const vec& a) { return std::sqrt(dot(a, a)); }
 
 [[noreturn]] void fail(const message_line& text, int status) { kv_err(text.str(), status); }
 
+// The place of a card in messages: " (file line N)".
+std::string at(const std::string& where) { return where.empty() ? "" : " (" + where + ")"; }
+
 // Plane through p with normal n, oriented by the interior point c. False when the plane is
 // undefined or passes through c (a flat body): its signed value would be 0 or NaN everywhere.
 bool oriented_plane(writer& out, const vec& p, const vec& n, const vec& c) {
@@ -63,7 +66,7 @@ bool oriented_plane(writer& out, const vec& p, const vec& n, const vec& c) {
 
 [[noreturn]] void flat_body(int type, int32_t n, const std::string& where) {
   fail(message_line() << "GEOINI: " << type_names[type - 1] << " body number " << n
-                      << "has a face through its centre: the body is degenerate (" << where << ")",
+                      << "has a face through its centre: the body is degenerate" << at(where),
        ex::config);
 }
 
@@ -83,7 +86,7 @@ void check_orthogonal(const vec& a, const vec& b, const message_line& text) {
 
 [[noreturn]] void degenerate(int type, int32_t n, const char* what, const std::string& where) {
   fail(message_line() << "GEOINI: " << type_names[type - 1] << " body number " << n << what
-                      << " is zero: the body is degenerate (" << where << ")",
+                      << " is zero: the body is degenerate" << at(where),
        ex::config);
 }
 
@@ -100,7 +103,7 @@ void store_arb(writer& out, const body_card& card, int32_t n, const std::string&
     for (int d : digit)
       if (code < 0 || code > 9999 || d < 1 || d > 8)
         fail(message_line() << "GEOINI: ARB body number " << n << "Plane: " << code
-                            << " names a vertex outside 1 to 8 (" << where << ")",
+                            << " names a vertex outside 1 to 8" << at(where),
              ex::config);
     const vec& pa = p[digit[0]];
     vec ab, ac, normal;
@@ -119,7 +122,7 @@ void store_arb(writer& out, const body_card& card, int32_t n, const std::string&
       t << "GEOINI: ARB body number " << n << "Plane: " << code;
       t.newline() << "Check point coordinates. "
                   << "The last point does not lie in the plane "
-                  << "that has been spanned by the three previous points.";
+                  << "that has been spanned by the three previous points." << at(where);
       fail(t, ex::physics);
     }
   }
@@ -130,25 +133,28 @@ void store_arb(writer& out, const body_card& card, int32_t n, const std::string&
 
 // The vertex V, the axis H and the edges R1, R2 of a WED or REC card; H must be orthogonal
 // to both edges (the two types word the complaint differently).
-void read_v_h_r1_r2(const body_card& card, int32_t n, const char* type, const char* tail, vec& v,
-                    vec& h, vec& r1, vec& r2) {
+void read_v_h_r1_r2(const body_card& card, int32_t n, const char* type, const char* tail,
+                    const std::string& where, vec& v, vec& h, vec& r1, vec& r2) {
   copy3(&card.u[1], v);
   copy3(&card.u[4], h);
   copy3(&card.u[7], r1);
   copy3(&card.u[10], r2);
   check_orthogonal(h, r1,
                    message_line() << "GEOINI: " << type << " body number " << n
-                                  << " i=" << int32_t{1} << " vector H not orthogonal Ri" << tail);
+                                  << " i=" << int32_t{1} << " vector H not orthogonal Ri" << tail
+                                  << at(where));
   check_orthogonal(h, r2,
                    message_line() << "GEOINI: " << type << " body number " << n
-                                  << " i=" << int32_t{2} << " vector H not orthogonal Ri" << tail);
+                                  << " i=" << int32_t{2} << " vector H not orthogonal Ri" << tail
+                                  << at(where));
 }
 
 void store_sph(writer& out, const body_card& card, int32_t n, const std::string& where) {
   const double* u = card.u;
   vec v;
   copy3(&u[1], v);
-  if (u[4] < 0.0) fail(message_line() << "GEOINI: body number " << n << " negative radius", 78);
+  if (u[4] < 0.0)
+    fail(message_line() << "GEOINI: body number " << n << " negative radius" << at(where), 78);
   if (u[4] == 0.0) degenerate(body::sph, n, " radius", where);
   out.put(5);
   out.put3(v);
@@ -158,7 +164,7 @@ void store_sph(writer& out, const body_card& card, int32_t n, const std::string&
 
 void store_wed(writer& out, const body_card& card, int32_t n, const std::string& where) {
   vec v, h, r1, r2;
-  read_v_h_r1_r2(card, n, "WED", ".", v, h, r1, r2);
+  read_v_h_r1_r2(card, n, "WED", ".", where, v, h, r1, r2);
   if (norm(h) == 0.0) degenerate(body::wed, n, " height vector H", where);
   if (norm(r1) == 0.0) degenerate(body::wed, n, " edge vector R1", where);
   if (norm(r2) == 0.0) degenerate(body::wed, n, " edge vector R2", where);
@@ -187,13 +193,13 @@ void store_box(writer& out, const body_card& card, int32_t n, const std::string&
   copy3(&card.u[10], r2);
   check_orthogonal(h, r1,
                    message_line() << "GEOINI: BOX body number " << n << "        i=" << int32_t{2}
-                                  << " vector Vec_1 not orthogonal Vec_i");
+                                  << " vector Vec_1 not orthogonal Vec_i" << at(where));
   check_orthogonal(h, r2,
                    message_line() << "GEOINI: BOX body number " << n << "        i=" << int32_t{3}
-                                  << " vector Vec_1 not orthogonal Vec_i");
-  check_orthogonal(
-      r1, r2,
-      message_line() << "GEOINI: BOX body number " << n << " vector Vec_2 not orthogonal Vec_3");
+                                  << " vector Vec_1 not orthogonal Vec_i" << at(where));
+  check_orthogonal(r1, r2,
+                   message_line() << "GEOINI: BOX body number " << n
+                                  << " vector Vec_2 not orthogonal Vec_3" << at(where));
   const vec* edges[3] = {&h, &r1, &r2};
   const char* edge_names[3] = {" edge H1", " edge H2", " edge H3"};
   for (int a = 0; a < 3; ++a)
@@ -207,13 +213,13 @@ void store_box(writer& out, const body_card& card, int32_t n, const std::string&
   }
 }
 
-void store_rpp(writer& out, const body_card& card, int32_t n) {
+void store_rpp(writer& out, const body_card& card, int32_t n, const std::string& where) {
   const double* u = card.u;
   const char* what[3] = {" X1 must be less than X2", " Y1 must be less than Y2",
                          " Z1 must be less than Z2 !"};
   for (int a = 0; a < 3; ++a)
     if (u[2 * a + 1] >= u[2 * a + 2])
-      fail(message_line() << "GEOINI: RPP body number " << n << what[a], ex::config);
+      fail(message_line() << "GEOINI: RPP body number " << n << what[a] << at(where), ex::config);
   for (int a = 0; a < 3; ++a) {
     out.put(a + 1);
     out.put(u[2 * a + 1]);
@@ -233,10 +239,11 @@ void store_rcc_trc(int type, writer& out, const body_card& card, int32_t n,
   copy3(&u[4], h);
   const double hl = norm(h);
   if (type == body::rcc && u[7] < 0.0)
-    fail(message_line() << "GEOINI: RCC body number " << n << " has negative radius", 78);
+    fail(message_line() << "GEOINI: RCC body number " << n << " has negative radius" << at(where),
+         78);
   if (type == body::trc && u[7] <= u[8])
     fail(message_line() << "GEOINI: TRC body number " << n
-                        << "Check vector H. R2 must be less than R1.",
+                        << "Check vector H. R2 must be less than R1." << at(where),
          ex::config);
   if (hl == 0.0) degenerate(type, n, " axis H", where);
   if (type == body::trc && u[7] == 0.0) degenerate(type, n, " base radius R1", where);
@@ -268,9 +275,10 @@ void store_rcc_trc(int type, writer& out, const body_card& card, int32_t n,
 
 void store_rec(writer& out, const body_card& card, int32_t n, const std::string& where) {
   vec v, h, r1, r2;
-  read_v_h_r1_r2(card, n, "REC", " !", v, h, r1, r2);
-  check_orthogonal(r1, r2,
-                   message_line() << "REC: body number " << n << " vector R1 not orthogonal R2 !");
+  read_v_h_r1_r2(card, n, "REC", " !", where, v, h, r1, r2);
+  check_orthogonal(
+      r1, r2,
+      message_line() << "REC: body number " << n << " vector R1 not orthogonal R2 !" << at(where));
   if (norm(h) == 0.0) degenerate(body::rec, n, " axis H", where);
   if (norm(r1) == 0.0) degenerate(body::rec, n, " semi-axis R1", where);
   if (norm(r2) == 0.0) degenerate(body::rec, n, " semi-axis R2", where);
@@ -301,12 +309,12 @@ void store_ell(writer& out, const body_card& card, int32_t n, const std::string&
   copy3(&card.u[10], r3);
   const message_line t12 = message_line()
                            << "GEOINI: ELL body number " << n << "        i=" << int32_t{1}
-                           << " vector Vec_1 not orthogonal Vec_i";
+                           << " vector Vec_1 not orthogonal Vec_i" << at(where);
   const message_line t13 = message_line()
                            << "GEOINI: ELL body number " << n << "        i=" << int32_t{2}
-                           << " vector Vec_1 not orthogonal Vec_i";
+                           << " vector Vec_1 not orthogonal Vec_i" << at(where);
   const message_line t23 = message_line() << "GEOINI: ELL body number " << n
-                                          << " vector Vec_2 not orthogonal Vec_3";
+                                          << " vector Vec_2 not orthogonal Vec_3" << at(where);
   check_orthogonal(r1, r2, t12);
   check_orthogonal(r2, r3, t23);
   check_orthogonal(r1, r3, t13);
@@ -330,13 +338,13 @@ int32_t next_body(int type, const std::string& where) {
   if (g.numbod >= max_bodies) {
     message_line t;
     t << "Body number limit is exceeded.";
-    t.newline() << "Current body number limit is " << static_cast<int32_t>(max_bodies);
+    t.newline() << "Current body number limit is " << static_cast<int32_t>(max_bodies) << at(where);
     fail(t, ex::config);
   }
   const int32_t n = g.numbod + 1;
   if (next_word + record_words[type - 1] - 1 > max_body_words)
     fail(message_line() << "GEOINI: body number " << n << " exceeds the " << int32_t{max_body_words}
-                        << "words of body records (" << where << ")",
+                        << "words of body records" << at(where),
          ex::config);
   return n;
 }
@@ -371,7 +379,7 @@ int32_t store_body(int type, const body_card& card, const std::string& where) {
       store_box(out, card, n, where);
       break;
     case body::rpp:
-      store_rpp(out, card, n);
+      store_rpp(out, card, n, where);
       break;
     case body::rcc:
     case body::trc:
@@ -422,17 +430,17 @@ int32_t store_vox_body(const std::string& where) {
   return n;
 }
 
-void begin_zone() {
+void begin_zone(const std::string& where) {
   auto& g = geometry_bodies_zones;
   if (g.numzon >= max_zones) {
     message_line t;
     t << "zone number limit is exceeded!";
-    t.newline() << "Current zone number limit is " << static_cast<int32_t>(max_zones);
+    t.newline() << "Current zone number limit is " << static_cast<int32_t>(max_zones) << at(where);
     fail(t, ex::config);
   }
   if (next_zone_word + 2 > max_zone_words)
     fail(message_line() << "GEOINI: zone " << g.numzon + 1 << " exceeds the "
-                        << int32_t{max_zone_words} << "words of zone records",
+                        << int32_t{max_zone_words} << "words of zone records" << at(where),
          ex::config);
   g.numzon += 1;
   g.zoneda(g.numzon) = next_zone_word;
@@ -446,14 +454,14 @@ void begin_zone() {
 void add_zone_entry(bool or_op, int32_t b, const std::string& where) {
   auto& g = geometry_bodies_zones;
   if (zone_start == 0)
-    fail(message_line() << "GEOINI: zone card continues no zone (" << where << ")", ex::config);
+    fail(message_line() << "GEOINI: zone card continues no zone" << at(where), ex::config);
   const int32_t ab = b < 0 ? -b : b;
   if (ab > g.numbod) {
     message_line t;
     t << "GEOINI:";
     t.newline() << "Zone - " << g.numzon;
     t.newline() << "Body - " << b;
-    t.newline() << "undefined body number";
+    t.newline() << "undefined body number" << at(where);
     fail(t, ex::config);
   }
   int32_t& count = g.zonedb(zone_start);
@@ -462,7 +470,7 @@ void add_zone_entry(bool or_op, int32_t b, const std::string& where) {
   const bool separator = or_op && count > 0;
   if (next_zone_word + (separator ? 1 : 0) > max_zone_words)
     fail(message_line() << "GEOINI: zone " << g.numzon << " exceeds the " << int32_t{max_zone_words}
-                        << "words of zone records (" << where << ")",
+                        << "words of zone records" << at(where),
          ex::config);
   if (separator) {
     g.zonedb(next_zone_word++) = 0;

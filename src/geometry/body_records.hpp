@@ -24,7 +24,7 @@ int32_t store_body(int type, const body_card& card, const std::string& where);
 int32_t store_vox_body(const std::string& where);
 
 // Zone records: a new zone, one entry (or_op: the entry opens a new term), the end of zones.
-void begin_zone();
+void begin_zone(const std::string& where = "");
 void add_zone_entry(bool or_op, int32_t body, const std::string& where);
 void end_zones();
 

@@ -119,7 +119,7 @@ void read_continuations(geo_card_lines& in, int type, body_card& c) {
   }
 }
 
-void unknown_type(const std::string& stype, int32_t numbod) {
+void unknown_type(const std::string& stype, int32_t numbod, const std::string& where) {
   std::string names;
   for (int t = 0; t < 11; ++t) names += std::string(ssymb + 3 * t, 3) + "  ";
   kv_info(
@@ -130,7 +130,9 @@ void unknown_type(const std::string& stype, int32_t numbod) {
     kv_info((message_line() << "      body type - check body " << numbod
                             << " on exceeding of description lines number.")
                 .str());
-  kv_err((message_line() << "GEOINI : invalid body type, in body" << numbod).str(), ex::config);
+  kv_err((message_line() << "GEOINI : invalid body type, in body" << numbod << " (" << where << ")")
+             .str(),
+         ex::config);
 }
 
 void read_vox(geo_card_lines& in, const body_card& c, int& vox_count) {
@@ -140,7 +142,8 @@ void read_vox(geo_card_lines& in, const body_card& c, int& vox_count) {
   std::memset(p.scrname, ' ', ct_name_length);
   std::memcpy(p.scrname, name.data(), name.size());
   remleadspace(p.scrname);
-  if (++vox_count > 1) kv_err(" only one VOX card is allowed in geo.dat", ex::config);
+  if (++vox_count > 1)
+    kv_err(" only one VOX card is allowed in geo.dat (" + in.where() + ")", ex::config);
   std::string scr(p.scrname, ct_name_length);
   scr = scr.substr(0, scr.find_last_not_of(' ') + 1);
   // A name given by an absolute path is opened there; others are taken in the working directory.
@@ -254,7 +257,7 @@ void geoini() {
       if (dx == 0.0 && dy == 0.0 && dz == 0.0) {
         message_line t;
         t << "GBMOV: Body number =" << numbod + 1;
-        t.newline() << "MOV on (0.0 , 0.0 , 0.0), cannot move!";
+        t.newline() << "MOV on (0.0 , 0.0 , 0.0), cannot move! (" << in.where() << ")";
         kv_err(t.str(), ex::config);
       }
       type = types[src];
@@ -262,7 +265,7 @@ void geoini() {
     } else if (type == 0 && stype == "ROT") {
       gbrot();
     } else if (type == 0) {
-      unknown_type(stype, numbod);
+      unknown_type(stype, numbod, in.where());
     } else if (type == body::end) {
       echo("(2X,A3,70X)", std::string("END"));
       break;
@@ -290,7 +293,7 @@ void geoini() {
               op[3], b[3], op[4], b[4], op[5], b[5], op[6], b[6], op[7], b[7], op[8], b[8]);
     name.resize(3, ' ');
     if (name == "END") break;
-    if (name != "   ") begin_zone();
+    if (name != "   ") begin_zone(in.where());
     for (int k = 0; k < 9 && b[k] != 0; ++k) add_zone_entry(op[k] == "OR", b[k], in.where());
   }
   end_zones();
@@ -315,7 +318,7 @@ void geoini() {
       message_line t;
       t << "GEOINI: To one zone no media was assigned.";
       t.newline() << "Total number of zones=" << g.numzon;
-      t.newline() << "Number of zones with media definition=" << z - 1;
+      t.newline() << "Number of zones with media definition=" << z - 1 << " (" << in.file << ")";
       kv_err(t.str(), ex::config);
     }
     if (second[z - 1] <= 0)

@@ -5,30 +5,6 @@
 
 namespace kv {
 
-bool clip_axis(double p0, double& d, double lo, double hi, double min_step, double& amin,
-               double& amax) {
-  if (min_step > 0.0) {
-    if (!(std::fabs(d) >= min_step)) d = std::signbit(d) ? -min_step : min_step;
-  } else if (d == 0.0) {
-    return p0 >= lo && p0 <= hi;
-  }
-  const double a1 = (lo - p0) / d, a2 = (hi - p0) / d;
-  amin = std::max(amin, std::min(a1, a2));
-  amax = std::min(amax, std::max(a1, a2));
-  return true;
-}
-
-bool clip_to_box(const kv_vect3& p0, kv_vect3& d, const kv_vect3& lo, const kv_vect3& hi,
-                 double min_step, double& amin, double& amax) {
-  amin = 0.0;
-  amax = 1.0;
-  for (int a = 0; a < 3; ++a)
-    if (!clip_axis(axis_of(p0, a), axis_of(d, a), axis_of(lo, a), axis_of(hi, a), min_step, amin,
-                   amax))
-      return false;
-  return amin < amax;
-}
-
 int64_t uniform_crossings(double p0, double d, double lo, double hi, int64_t n, double amin,
                           double amax, double* out, int64_t cap) {
   if (d == 0.0 || n < 2) return 0;

@@ -52,6 +52,13 @@ bool in_grid(const long (&i)[3], const int32_t (&n)[3]) {
   return true;
 }
 
+// std::floor for a value that a long holds exactly, without the library call; others go to it.
+inline long floor_to_long(double x) {
+  if (!(std::fabs(x) < 0x1p52)) return static_cast<long>(std::floor(x));
+  const long i = static_cast<long>(x);
+  return i - (static_cast<double>(i) > x);
+}
+
 }  // namespace
 
 int32_t _msh_tracer_setup(const score_geometry& geo) {
@@ -95,7 +102,16 @@ int32_t kv_jacobs_msh(const score_geometry& geo, const score_step& step) {
     return 0;
   const int32_t n[3] = {geo.nbin[0], geo.nbin[1], geo.nbin[2]};
   long idx[3], step_i[3];
-  double next[3], da[3];
+  // Bins per axis as unsigned bounds (none for a negative count): one comparison per index.
+  const uint64_t nu[3] = {static_cast<uint64_t>(std::max(n[0], 0)),
+                          static_cast<uint64_t>(std::max(n[1], 0)),
+                          static_cast<uint64_t>(std::max(n[2], 0))};
+  auto inside = [&] {
+    return static_cast<uint64_t>(idx[0]) < nu[0] && static_cast<uint64_t>(idx[1]) < nu[1] &&
+           static_cast<uint64_t>(idx[2]) < nu[2];
+  };
+  const double pv[3] = {s.p0.x, s.p0.y, s.p0.z}, dv[3] = {s.d.x, s.d.y, s.d.z};
+  double next[3];
   // The z plane of listed index k.
   auto zplane = [&](long k) { return geo.zplanes[std::clamp<long>(k, 0, geo.nzplanes - 1)]; };
   // Parameter of the farther wall of slice k along the axis with start p and delta d.
@@ -103,24 +119,22 @@ int32_t kv_jacobs_msh(const score_geometry& geo, const score_step& step) {
     return std::max((lo - p) / d, (hi - p) / d);
   };
   for (int a = 0; a < 3; ++a) {
-    const double p = axis_of(s.p0, a), d = axis_of(s.d, a);
+    const double p = pv[a], d = dv[a];
     const double c = p + (amin + 1e-9 / std::fabs(d)) * d;
     step_i[a] = d > 0.0 ? 1 : -1;
     if (a == 2 && listed_z) {
       idx[a] = kv_bsearch(geo.zplanes, static_cast<int>(geo.nzplanes), c);
       next[a] = far_wall(zplane(idx[a]), zplane(idx[a] + 1), p, d);
-      da[a] = 0.0;
     } else {
-      idx[a] = static_cast<long>(std::floor((c - geo.start[a]) / t.binw[a]));
+      idx[a] = floor_to_long((c - geo.start[a]) / t.binw[a]);
       const double lo = geo.start[a] + idx[a] * t.binw[a];
       next[a] = far_wall(lo, lo + t.binw[a], p, d);
-      da[a] = t.binw[a] / std::fabs(d);
     }
   }
   double cur = amin;
   uint64_t np = 0;
   auto store = [&](double to) {
-    if (!in_grid(idx, n)) return;
+    if (!inside()) return;
     t.frac[np] = to - cur;
     t.ibin[np] = static_cast<uint64_t>(idx[0] + n[0] * (idx[1] + static_cast<long>(n[1]) * idx[2]));
     ++np;
@@ -148,10 +162,11 @@ int32_t kv_jacobs_msh(const score_geometry& geo, const score_step& step) {
       next[a] = far_wall(zplane(idx[a]), zplane(idx[a] + 1), s.p0.z, s.d.z);
       if (idx[a] < 0 || idx[a] >= static_cast<long>(geo.nzplanes) - 1) next[a] = 2.0;
     } else {
-      next[a] += da[a];
+      // The spacing of the crossings is taken only on the axes crossed, mostly one per step.
+      next[a] += t.binw[a] / std::fabs(dv[a]);
     }
   }
-  if (in_grid(idx, n) && np >= t.capacity) {
+  if (inside() && np >= t.capacity) {
     const char* head = "Error in kv_jacobs_msh(): index out of bounds.";
     print_bounds_error(head, step);
     kv_console("n, ii[]: %lu %lu %lu %lu\n", static_cast<unsigned long>(np),

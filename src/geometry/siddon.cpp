@@ -24,13 +24,7 @@ int32_t listed_axis(double p0, double d, int32_t n, double* p, double amin, doub
   int32_t il1, iu1, il2, iu2;
   binarysearch(n, p, v1, il1, iu1);
   binarysearch(n, p, v2, il2, iu2);
-  int32_t count = 0;
-  if (d > 0.0) {
-    for (int32_t k = iu1; k <= il2 && count < n; ++k) out[count++] = (p[k - 1] - p0) / d;
-  } else {
-    for (int32_t k = il1; k >= iu2 && count < n; --k) out[count++] = (p[k - 1] - p0) / d;
-  }
-  return count;
+  return bracketed_crossings(p0, d, n, p, il1, iu1, il2, iu2, out);
 }
 
 }  // namespace

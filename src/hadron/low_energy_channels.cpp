@@ -33,6 +33,15 @@ double cm_energy(const v3& p, double m1, double m2) {
   return std::sqrt(p2 + m1 * m1) + std::sqrt(p2 + m2 * m2);
 }
 
+// Clears the collision's error flag and records sqrt(s) of the pair in ecm and scm.
+double open_collision(const v3& p, double m1, double m2) {
+  collision_words.ierrcol = 0;
+  const double wm = cm_energy(p, m1, m2);
+  qgsm_settings.ecm = wm;
+  qgsm_settings.scm = wm * wm;
+  return wm;
+}
+
 // CM momentum of masses a, b at total energy wm.
 double two_body_momentum(double wm, double a, double b) {
   return std::sqrt(std::fmax(alamb(wm * wm, a * a, b * b), 0.0)) / (2.0 * wm);
@@ -159,10 +168,7 @@ void difsca(const int32_t& fa1, const int32_t& fb1, const int32_t& s1, const int
             const int32_t& ik2, const double& m2, const farray<double, 3>& p, int32_t& j4) {
   auto& cw = collision_words;
   auto& qs = qgsm_settings;
-  cw.ierrcol = 0;
-  const double wm = cm_energy(p, m1, m2);
-  qs.ecm = wm;
-  qs.scm = wm * wm;
+  const double wm = open_collision(p, m1, m2);
   if (wm - m1 - m2 <= kinetic_threshold) {
     j4 = 1;
     return;
@@ -276,10 +282,7 @@ void diftle(const int32_t& fa1, const int32_t& fb1, const int32_t& s1, const int
   auto& qs = qgsm_settings;
   auto& pb = pr_block;
   interaction_scalars.idifmode = 1;
-  cw.ierrcol = 0;
-  const double wm = cm_energy(p, m1, m2), s = wm * wm, pa = norm(p);
-  qs.ecm = wm;
-  qs.scm = s;
+  const double wm = open_collision(p, m1, m2), s = wm * wm, pa = norm(p);
   qs.pcm = pa;
   const int32_t n0 = pb.npr;
   auto fail = [&]() {
@@ -451,10 +454,7 @@ void uncyle(const int32_t& ik1, const int32_t& ibar1, const double& m1, const in
             const int32_t& ibar2, const double& m2, const farray<double, 3>& p, int32_t& j4) {
   auto& cw = collision_words;
   auto& qs = qgsm_settings;
-  cw.ierrcol = 0;
-  const double wm = cm_energy(p, m1, m2);
-  qs.ecm = wm;
-  qs.scm = wm * wm;
+  const double wm = open_collision(p, m1, m2);
   const int32_t n0 = pr_block.npr;
   if (wm - m1 - m2 <= kinetic_threshold) {
     cw.ierrcol = 1;

@@ -287,7 +287,7 @@ void read_exstp(const int32_t& m, std::span<const char> wdir) {
     return;
   }
   kv_warn(
-      recio::format("('The file',A,                                                   "
+      recio::format("('The file ',A,                                                  "
                     "' for media no.',I2,', ID=',I3,                                   "
                     "', is absent or damaged.')",
                     shown, m, id));

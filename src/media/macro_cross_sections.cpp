@@ -8,6 +8,7 @@
 #include "media/cross_sections.hpp"
 #include "media/media_setup.hpp"
 #include "media/media_tables.hpp"
+#include "media/stopping_power.hpp"
 #include "recio/formatted_write.hpp"
 #include "recio/list_directed.hpp"
 #include "run/beam_parameters.hpp"
@@ -84,21 +85,6 @@ void macros(const int32_t& jpart, const float& t, const int32_t& m, float& sigma
 
 namespace {
 
-// Energy per nucleon to whole-particle kinetic energy of the light nuclei.
-float nucleons(int32_t jpart) {
-  switch (jpart) {
-    case 21:
-      return 2.0f;
-    case 22:
-    case 23:
-      return 3.0f;
-    case 24:
-      return 4.0f;
-    default:
-      return 1.0f;
-  }
-}
-
 // Sums concentration x cross section over the elements of medium m for one particle kind.
 void sum_medium(int32_t jpart, float t, int32_t m, float& total, float& inelastic) {
   total = 0.0f;
@@ -149,7 +135,8 @@ void calmac(const int32_t& print) {
     for (int32_t m = 1; m <= medium_tables.nummed; ++m) {
       for (long j = 1; j <= num_enet; ++j) {
         float inelastic = 0;
-        sum_medium(jpart, x.enet(j) * nucleons(jpart), m, x.sigmac(j, r, m), inelastic);
+        sum_medium(jpart, x.enet(j) * static_cast<float>(nucleon_count(jpart)), m,
+                   x.sigmac(j, r, m), inelastic);
       }
     }
   }

@@ -212,29 +212,18 @@ void direct(const double* vcm, const double& t, const int32_t& sbar, const int32
             const int32_t& nprod, const double* r1, int32_t& fail, const int32_t& single) {
   auto& m = memorx;
   fail = 0;
+  // The pair (first, 3) with probability 1/2, (second, 3) and (1, 2) with 1/4 each.
+  const int32_t first = sbar < 2 ? 2 : 1, second = sbar < 2 ? 1 : 2;
   int32_t b, c;
-  if (sbar < 2) {
-    if (rndmd() < 0.5) {
-      b = 2;
-      c = 3;
-    } else if (rndmd() < 0.5) {
-      b = 1;
-      c = 3;
-    } else {
-      b = 1;
-      c = 2;
-    }
+  if (rndmd() < 0.5) {
+    b = first;
+    c = 3;
+  } else if (rndmd() < 0.5) {
+    b = second;
+    c = 3;
   } else {
-    if (rndmd() < 0.5) {
-      b = 1;
-      c = 3;
-    } else if (rndmd() < 0.5) {
-      b = 2;
-      c = 3;
-    } else {
-      b = 1;
-      c = 2;
-    }
+    b = 1;
+    c = 2;
   }
   const double pb = m.pme(8, n + b), pc = m.pme(8, n + c);
   double ptot[3] = {0, 0, 0};

@@ -76,6 +76,15 @@ inline float grn() {
   return ranshi_detail::to_uniform(d);
 }
 
+// grn_positive(): grn drawn again until it is greater than 0.
+inline float grn_positive() {
+  float u;
+  do {
+    u = grn();
+  } while (u <= 0.0f);
+  return u;
+}
+
 // ran(values, n): ranshi(n, values).
 inline void ran(float* values, const int& n) { ranshi(n, values); }
 

@@ -7,21 +7,10 @@
 
 namespace {
 
-const char* const sphere_geo =
-    "    0    0          water sphere in vacuum\n"
-    "  RPP    1    -100.0     100.0    -100.0     100.0    -100.0     200.0\n"
-    "  SPH    2       0.0       0.0      40.0      30.0\n"
-    "  END\n"
-    "  001    2     +1     -2\n"
-    "  002    1     +2\n"
-    "  END\n"
-    "    1    2\n"
-    " 1000    1\n";
-
 void BM_WaterSphereSources(benchmark::State& state) {
   static bool ready = false;
   if (!ready) {
-    phantom::set_up(phantom::pencil_beam("JPART0 2\n", 200.0, 0, 0), sphere_geo);
+    phantom::set_up(phantom::pencil_beam("JPART0 2\n", 200.0, 0, 0), phantom::sphere_geo_dat);
     ready = true;
   }
   // Down to the top of the thermal group.

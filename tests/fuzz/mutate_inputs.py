@@ -40,15 +40,22 @@ NUMERIC_KEYS = {
     "beam.dat": {"JPART0", "TMAX0", "BEAMPOS", "BEAMDIR", "BEAMSIGMA", "RNDSEED", "NSTAT",
                  "STRAGG", "MSCAT", "NUCRE"},
     "mat.dat": {"STATE", "RHO", "NUCLID"},
+    "detect.dat": {"X", "Y", "Z", "R", "Point", "Vector", "Volume", "Orientation", "Diff1",
+                   "Diff2", "Primaries", "Rescale", "Offset", "Density", "SiteDiameter"},
 }
 MUST_REFUSE_NUMBERS = {"nan", "inf", "-inf", "1e40", "-1e40", "1,5", "1e", "abc", "99999999999",
                        "1.5.5"}
 # Numbers of atoms in mat.dat are double precision and may be large.
 MAY_BE_LARGE = {"mat.dat": {"1e40", "99999999999"}}
+# The detectors file bounds no magnitude and reads its numbers one after the other: only
+# numbers that are not finite, and words, must be refused there.
+MUST_REFUSE_ONLY = {"detect.dat": {"nan", "inf", "-inf", "abc"}}
+# Inputs whose numeric keys refuse any text after their values.
+NO_TRAILING_TEXT = {"beam.dat", "mat.dat"}
 
 
 def mutate(text, rng, name):
-    """A few random edits of text; returns (new text, whether an edit must be refused)."""
+    """A few random edits of text; returns (new text, keys of the lines that must be refused)."""
     numeric = NUMERIC_KEYS.get(name, set())
     flagged = []  # lines made broken; a later edit may drop or rename them again
     lines = text.split("\n")
@@ -75,7 +82,8 @@ def mutate(text, rng, name):
             if nums:
                 k = rng.choice(nums)
                 words[k] = rng.choice(ODD_NUMBERS)
-                odd = MUST_REFUSE_NUMBERS - MAY_BE_LARGE.get(name, set())
+                odd = MUST_REFUSE_ONLY.get(name,
+                                           MUST_REFUSE_NUMBERS - MAY_BE_LARGE.get(name, set()))
                 lines[i] = " ".join(words)
                 if words[0] in numeric and k > 0 and words[k] in odd:
                     flagged.append(lines[i])
@@ -91,9 +99,9 @@ def mutate(text, rng, name):
         else:  # trailing junk after the values
             words = lines[i].split()
             lines[i] += " junk"
-            if words and words[0] in numeric and len(words) > 1:
+            if words and words[0] in numeric and len(words) > 1 and name in NO_TRAILING_TEXT:
                 flagged.append(lines[i])
-    must_refuse = any(f in lines and f.split()[0] in numeric for f in flagged)
+    must_refuse = {f.split()[0] for f in flagged if f in lines and f.split()[0] in numeric}
     return "\n".join(lines), must_refuse
 
 
@@ -134,7 +142,11 @@ def run_one(args, n):
         sanitizer = b"Sanitizer" in err or b"runtime error:" in err
         if p.returncode < 0 or p.returncode not in KNOWN_STATUSES or sanitizer:
             return keep(args, n, work, "crash", target, out, err, p.returncode)
-        if p.returncode == 0 and must_refuse:
+        # A line moved out of its section is not read as a number: a warning naming its key is
+        # the right answer there.
+        ignored = [k for k in must_refuse
+                   if ("key '%s'" % k).encode() in err + out and b"is ignored." in err + out]
+        if p.returncode == 0 and len(ignored) < len(must_refuse):
             return keep(args, n, work, "accepted", target, out, err, 0)
         return ("refused" if p.returncode else "ran", target)
     finally:

@@ -101,10 +101,11 @@ const std::string rpp = "  RPP    1       0.0       1.0       0.0       1.0     
 
 TEST(GeometryInput, FailureTable) {
   const failure_case cases[] = {
-      {"unknown type", "  XYZ    1\n", one_zone, 78, "GEOINI : invalid body type, in body"},
+      {"unknown type", "  XYZ    1\n", one_zone, 78,
+       "GEOINI : invalid body type, in body *0 +\\(.*geo.dat line 2\\)"},
       {"ROT", "  ROT    1\n", one_zone, 69, "GBROT: ROT card is not ready."},
       {"negative radius", "  SPH    1       0.0       0.0       0.0      -1.0\n", one_zone, 78,
-       "negative radius"},
+       "negative radius +\\(.*geo.dat line 2\\)"},
       {"zero radius", "  SPH    1       0.0       0.0       0.0       0.0\n", one_zone, 78,
        "degenerate"},
       {"WED not orthogonal",
@@ -130,7 +131,7 @@ TEST(GeometryInput, FailureTable) {
        "                 0.1       1.0       0.0       0.0       0.0       1.0\n",
        one_zone, 78, "vector Vec_1 not orthogonal Vec_i"},
       {"RPP order", "  RPP    1       1.0       1.0       0.0       1.0       0.0       1.0\n",
-       one_zone, 78, "X1 must be less than X2"},
+       one_zone, 78, "RPP body number +1 +X1 must be less than X2 +\\(.*geo.dat line 2\\)"},
       {"RCC negative radius",
        "  RCC    1       0.0       0.0       0.0       0.0       0.0       1.0\n"
        "                -1.0\n",
@@ -147,13 +148,14 @@ TEST(GeometryInput, FailureTable) {
        "  ELL    1       0.0       0.0       0.0       1.0       0.0       0.0\n"
        "                 0.0       1.0       0.0       0.0       0.1       1.0\n",
        one_zone, 78, "vector Vec_2 not orthogonal Vec_3"},
-      {"MOV zero", rpp + "  MOV    2       1.0\n", one_zone, 78, "cannot move!"},
+      {"MOV zero", rpp + "  MOV    2       1.0\n", one_zone, 78,
+       "cannot move! +\\(.*geo.dat line 3\\)"},
       {"MOV unknown body", rpp + "  MOV    2       7.0       1.0\n", one_zone, 78,
        "MOV names body"},
       {"undefined body", rpp, "  Z1     1     +2\n  END\n    1\n    1\n", 78,
-       "undefined body number"},
+       "undefined body number +\\(.*geo.dat line 4\\)"},
       {"no media", rpp, "  Z1     1     +1\n  END\n    0\n    1\n", 78,
-       "To one zone no media was assigned."},
+       "To one zone no media was assigned.(.|\n)*definition= *0 +\\(.*geo.dat\\)"},
       {"medium 0", rpp, "  Z1     1     +1\n  END\n    1\n    0\n", 78, "names no medium"},
       {"no END zone", rpp, "  Z1     1     +1\n", 65, "ends before the END zone card"},
       {"bad number", "  SPH    1       0.0       abc\n", one_zone, 65, "line 2"},
@@ -184,9 +186,10 @@ TEST(GeometryInput, FailureTable) {
        "  TRC    1       0.0       0.0       0.0       0.0       0.0       1.0\n"
        "                 0.0      -1.0\n",
        one_zone, 78, "base radius R1 is zero"},
-      {"too many bodies", repeat(rpp, 5001), one_zone, 78, "Current body number limit is  *5000"},
+      {"too many bodies", repeat(rpp, 5001), one_zone, 78,
+       "Current body number limit is  *5000 +\\(.*geo.dat line 5002\\)"},
       {"too many zones", rpp, repeat("  Z1     1     +1\n", 5001) + "  END\n", 78,
-       "Current zone number limit is  *5000"},
+       "Current zone number limit is  *5000 +\\(.*geo.dat line 5004\\)"},
       {"too many zone words", rpp,
        "  Z1     1     +1\n" + repeat("               +1     +1     +1     +1     +1\n", 5000) +
            "  END\n",

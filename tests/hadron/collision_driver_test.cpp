@@ -1,5 +1,3 @@
-#include "hadron/collision_entry.hpp"
-
 #include <gtest/gtest.h>
 
 #include <cctype>
@@ -7,6 +5,8 @@
 #include <string>
 #include <vector>
 
+#include "collision_settings.hpp"
+#include "hadron/collision_entry.hpp"
 #include "hadron/collision_words.hpp"
 #include "hadron/decays.hpp"
 #include "hadron/hadron_codes.hpp"
@@ -30,34 +30,7 @@ namespace {
 using namespace kv;
 
 // Settings of the generator's hadron-nucleon collisions, restored after each test.
-struct collision_fixture : ::testing::Test {
-  void SetUp() override {
-    saved = qgsm_settings;
-    saved_flags = qgsm_event_flags;
-    saved_pairs_switch = cascade_pair_tables.elastic_switch;
-    saved_mode = qgsm_run_mode.run_mode;
-    setcon();
-    setdky(0);
-    init_ran(2718);
-    qgsm_settings.e_switch = static_cast<double>(4.4f);
-    qgsm_settings.cm_output = 1;
-    qgsm_run_mode.run_mode = 1;
-    qgsm_event_flags.mode_switch = 1;
-    qgsm_event_flags.event_abort = 0;
-    cascade_pair_tables.elastic_switch = 1;
-  }
-  void TearDown() override {
-    qgsm_settings = saved;
-    qgsm_event_flags = saved_flags;
-    cascade_pair_tables.elastic_switch = saved_pairs_switch;
-    qgsm_run_mode.run_mode = saved_mode;
-    rndmd_script.count = 0;
-  }
-  qgsm_settings_block saved;
-  qgsm_event_flags_block saved_flags;
-  int32_t saved_pairs_switch = 0;
-  int32_t saved_mode = 0;
-};
+using collision_fixture = kvtest::collision_settings<2718>;
 
 // Laboratory momentum of hadron 1 on hadron 2 at rest that gives the invariant mass w.
 double plab_for(double w, double m1, double m2) {

@@ -240,6 +240,8 @@ TEST_F(ExternalTables, DamagedFilesKeepTheInternalData) {
     if (c.status != 0) {
       EXPECT_TRUE(internal_kept()) << c.what;
       EXPECT_NE(log.find("is absent or damaged."), std::string::npos) << c.what;
+      // the path stands apart from the words before it
+      EXPECT_NE(log.find("The file " + dir.path().string()), std::string::npos) << log;
       EXPECT_NE(log.find("external stopping power table cancelled."), std::string::npos);
     }
   }

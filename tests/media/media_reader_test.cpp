@@ -258,11 +258,12 @@ TEST(MediaReaderErrors, Capacities) {
   std::string many;
   for (int m = 1; m <= 101; ++m) many += "MEDIUM 1\nICRU 276\nEND\n";
   EXPECT_EXIT(read_media_only(many), testing::ExitedWithCode(78),
-              literal(" *** Error: No more than          100  media supported."));
+              literal("line 301, keyword MEDIUM: *** Error: No more than          100  media "
+                      "supported."));
   std::string elements = "MEDIUM 1\nSTATE 2\nRHO 1\n";
   for (int k = 1; k <= 101; ++k) elements += "NUCLID 1 1\n";
   EXPECT_EXIT(read_media_only(elements), testing::ExitedWithCode(78),
-              literal("Too many elements specified"));
+              literal("line 104, keyword NUCLID: Too many elements specified"));
   std::string ct;
   for (int m = 1; m <= 77; ++m) ct += "MEDIUM 1\nICRU 276\nEND\n";
   EXPECT_EXIT(read_media_only(ct + "MEDIUM 78\nVOXMED\nEND\n"), testing::ExitedWithCode(78),

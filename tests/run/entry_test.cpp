@@ -83,11 +83,22 @@ TEST(EntryProgram, VerbosityAndWorkingDirectoryArgument) {
 TEST(EntryProgram, DetectorsFileFormIsDecidedBeforeTheTransport) {
   kvtest::temp_dir dir("entry");
   copy_inputs(dir);
-  dir.write("mixed.dat", "Output\n  Quantity Dose\n");
-  auto r = kvtest::run_korvesta({"-d", "mixed.dat"}, dir.path());
-  EXPECT_EQ(r.status, 78);
-  EXPECT_TRUE(has(r.err, "No 'Geometry' keyword found in detector configuration file.\n"));
-  EXPECT_TRUE(has(dir.read("korvesta.log"), "No 'Geometry' keyword found"));
+  struct row {
+    const char* text;
+    const char* message;
+  } rows[] = {
+      {"Output\n  Quantity Dose\n",
+       "No 'Geometry' keyword found in detector configuration file.\n"},
+      // neither form: no section key of the keyword form, no card of the fixed-column form
+      {"Filter\n  Name f\n  Z == 6\n", "Unknown format of detect.dat"},
+  };
+  for (const row& w : rows) {
+    dir.write("odd.dat", w.text);
+    auto r = kvtest::run_korvesta({"-d", "odd.dat", "-n", "1"}, dir.path());
+    EXPECT_EQ(r.status, 78) << w.text;
+    EXPECT_TRUE(has(r.err, w.message)) << r.err;
+    EXPECT_TRUE(has(dir.read("korvesta.log"), w.message));
+  }
   auto missing = kvtest::run_korvesta({"-d", "none.dat"}, dir.path());
   EXPECT_EQ(missing.status, 69);
 }

@@ -4,6 +4,7 @@
 #include <string>
 
 #include "keyword_fixture.hpp"
+#include "media/media_tables.hpp"
 
 namespace {
 
@@ -46,7 +47,7 @@ const bad_file bad_files[] = {
      "in kv_filter split_op_arg\\(\\) parse error."},
     {"Settings\n  Name s\n  foo 1\nOutput\n  Quantity Dose\n", 78, "Unknown key 'foo' in line 5"},
     {"Settings\n  Name s\n  NKMedium lead\nOutput\n  Quantity Dose\n", 78,
-     "Unknown medium specified for NKERMA detector."},
+     "in FILE line 5: Unknown medium specified for NKERMA detector. 'lead'"},
     {"Output\n  Quantity Dose\n  Diff1 0 10 5 log\n  Diff1type e\n", 78,
      "in line 5 in detect.dat: log bounds cannot be zero."},
     {"Output\n  Quantity Dose\n  Diff1 1 10 5\n  Diff1type e\n  Diff2 0 10 5 log\n", 78,
@@ -96,9 +97,53 @@ const bad_file bad_files[] = {
     {"Output\n  Filename t.csv\n  Quantity trace\n  Quantity dose\n", 78,
      "TRACE detector cannot be used together with other detectors in the same OUTPUT section."},
     {"Geometry zone\n  Name z\n  Zone [5:4]\nOutput\n  Filename z.bdo\n  Geo z\n  Quantity Dose\n",
-     78, "in geometry setup: number of data elements < 1 :0"},
+     78, "in FILE line 3: in geometry setup: number of data elements < 1 :0"},
     {"Settings\n  Name s\n  Medium 200\nOutput\n  Filename d.bdo\n  Quantity Dose s\n", 78,
-     "_setup_settings: unknown medium 200"},
+     "in FILE line 5: _setup_settings: unknown medium 200"},
+    {"Settings\n  Name s\n  Medium 0\nOutput\n  Filename d.bdo\n  Quantity Dose s\n", 78,
+     "in FILE line 5: _setup_settings: unknown medium 0"},
+    {"Settings\n  Name s\n  Medium water\nOutput\n  Filename d.bdo\n  Quantity Dose s\n", 65,
+     "Parse error in detect.dat in line 5"},
+    // filter rules: only the operators <, <=, >, >=, ==, =, != and a finite number
+    {"Filter\n  Name f\n  Z =<6\nOutput\n  Quantity Dose\n", 78,
+     "in FILE line 5: unknown filter operator '=<' in '=<6'"},
+    {"Filter\n  Name f\n  A 12\nOutput\n  Quantity Dose\n", 78,
+     "in FILE line 5: unknown filter operator '' in '12'"},
+    {"Filter\n  Name f\n  E >\nOutput\n  Quantity Dose\n", 78,
+     "in FILE line 5: filter rule '>' has no number after its operator."},
+    {"Filter\n  Name f\n  E < inf\nOutput\n  Quantity Dose\n", 78,
+     "in FILE line 5: a number is not finite: '< inf'"},
+    // numbers that are not finite, bin counts that are not whole, negative sizes
+    {"  X 0 inf 5\nOutput\n Quantity dose\n", 78,
+     "in FILE line 3: a number is not finite: '0 inf 5'"},
+    {"  Point 0 nan 0\nOutput\n Quantity dose\n", 78, "in FILE line 3: a number is not finite"},
+    {"  Z 0 10 2.5\nOutput\n Quantity dose\n", 78,
+     "in FILE line 3: the bin count is not a whole number: '0 10 2.5'"},
+    {"  Volume -2\nOutput\n Quantity dose\n", 78,
+     "in FILE line 3: a Volume must not be negative: '-2'"},
+    {"Output\n  Quantity Dose\n  Diff1 0 10 2.5\n  Diff1type e\n", 78,
+     "in FILE line 5: the bin count is not a whole number: '0 10 2.5'"},
+    {"Output\n  Quantity Dose\n  Diff2 0 nan 5\n", 78, "in FILE line 5: a number is not finite"},
+    {"Output\n  Filename d.bdo\n  Primaries inf\n  Quantity Dose\n", 78,
+     "in FILE line 5: a number is not finite: 'inf'"},
+    {"Settings\n  Name s\n  Rescale -1\nOutput\n  Quantity Dose s\n", 78,
+     "in FILE line 5: a Rescale must not be negative: '-1'"},
+    {"Settings\n  Name s\n  Density -1.0\nOutput\n  Quantity Dose s\n", 78,
+     "in FILE line 5: a Density must not be negative: '-1.0'"},
+    {"Settings\n  Name s\n  Offset nan\nOutput\n  Quantity Dose s\n", 78,
+     "in FILE line 5: a number is not finite: 'nan'"},
+    {"Settings\n  Name s\n  Rescale two\nOutput\n  Quantity Dose s\n", 65,
+     "Parse error in detect.dat in line 5"},
+    {"Geometry plane\n  Name p\n  Point 0 0 1\nOutput\n  Filename p.bdo\n  Geo p\n"
+     "  Quantity fluence\n",
+     78, "in FILE line 3: the Vector \\(normal\\) of plane geometry 'p' has no length."},
+    {"Output\n  Filename d.bdo\n  Format bdx\n  Quantity Dose\n", 78,
+     "in FILE line 5: unknown Format \\(text, txt, ascii, dat, csv, bdo or bdz\\): 'bdx'"},
+    {"Output\n  Filename d.bdo\n  Quantity Dose\nOutput\n  Filename e.bdo\n  Quantity Dose\n"
+     "Output\n  Filename d.bdo\n  Quantity Dose\n",
+     78,
+     "in FILE line 9: Output section writes the file 'd.bdo', which Output section 1 writes "
+     "too."},
 };
 
 TEST(BadDetectorsDeathTest, RefusedWithStatusAndMessage) {
@@ -126,6 +171,43 @@ TEST(BadDetectorsDeathTest, RefusedWithStatusAndMessage) {
         std::exit(0);
       },
       testing::ExitedWithCode(78), "Unknown format of detect.dat");
+}
+
+// A medium that mat.dat leaves undefined is known only when the detectors are finished; the
+// message still names the line of the Medium key.
+TEST(BadDetectorsDeathTest, MediumWithoutDensityNamesItsLine) {
+  kvtest::keyword_run r;
+  std::string re = "in " + r.p.detect + " line 5: _setup_settings: unknown medium 7";
+  EXPECT_EXIT(
+      {
+        kv::medium_tables.rhomed(7) = -1.0f;
+        r.dir.write("detect.dat", std::string(geo) +
+                                      "Settings\n  Name s\n  Medium 7\nOutput\n  Filename d.bdo\n"
+                                      "  Quantity Dose s\n");
+        kv::kv_score_workspace_init(r.ws);
+        kv::kv_score_setup(r.p, r.o, *r.ws);
+        kv::kv_score_setup_finalize(*r.ws);
+        std::exit(0);
+      },
+      testing::ExitedWithCode(78), re);
+}
+
+// Keys that no section knows are named with the file and the line, and the run goes on.
+TEST(BadDetectors, UnknownKeysAreNamed) {
+  kvtest::keyword_run r;
+  r.load(std::string(geo) +
+         "  Vol 8\n"
+         "Output\n  Filename d.bdo\n  Quantitiy Dose\n  Quantity Dose\n  Diff1typ e\n"
+         "Filter\n  Name f\n  Energy > 3\n  Quantity Dose f\n  Variance\n");
+  const std::string all = r.out + r.err;
+  for (const std::string w : {"line 3: unknown geometry key 'Vol' is ignored.",
+                              "line 6: unknown output key 'Quantitiy' is ignored.",
+                              "line 8: unknown output key 'Diff1typ' is ignored.",
+                              "line 11: unknown filter key 'Energy' is ignored.",
+                              "line 12: Quantity stands outside an Output section and is ignored.",
+                              "line 13: key 'Variance' stands outside any section and is ignored."})
+    EXPECT_NE(all.find("in " + r.p.detect + " " + w), std::string::npos) << w << "\n" << all;
+  EXPECT_EQ(r.ws->nestimators, 1u);
 }
 
 }  // namespace

@@ -28,8 +28,6 @@ Filter
   ID !=   3 ! and here
   GEN !=1.7
   NPRIM <5
-  A 12
-  Z =<6
   T >3
   foo bar
 Filter
@@ -49,9 +47,6 @@ Filter
   Name peramu
   eamu >= 10
 Filter
-  Name noop
-  a 12
-Filter
   Name huge
   nprim < 1e20
   z > -1e20
@@ -65,7 +60,6 @@ Output
   Quantity dose pernucleon
   Quantity dose notfirst
   Quantity dose peramu
-  Quantity dose noop
   Quantity dose huge
 )";
 
@@ -75,9 +69,9 @@ TEST(ScoringFilter, RuleKeysAndOperatorsAreStoredAsCodes) {
   const kv::score_filter& f = *r.ws->filters[0];
   EXPECT_STREQ(f.name, "rules");
   // A key that is no rule is named with its file and line, so that a typing error shows.
-  EXPECT_NE((r.out + r.err).find("detect.dat line 20: unknown filter key 'foo' is ignored."),
-            std::string::npos)
-      << r.out << r.err;
+  for (const char* w : {"detect.dat line 17: unknown filter key 'T' is ignored.",
+                        "detect.dat line 18: unknown filter key 'foo' is ignored."})
+    EXPECT_NE((r.out + r.err).find(w), std::string::npos) << r.out << r.err;
   EXPECT_EQ(f.count, 0);
   EXPECT_EQ(f.active, 1);
   EXPECT_EQ(f._emax, 1e99);
@@ -85,9 +79,8 @@ TEST(ScoringFilter, RuleKeysAndOperatorsAreStoredAsCodes) {
     int type, op;
     double value;
   };
-  const rule want[] = {{10, 5, 6}, {20, 5, 12},          {30, 3, 10},  {30, 1, 100}, {31, 2, 50},
-                       {32, 4, 1}, {21, 6, 0},           {22, 6, 0.5}, {1, 6, 3},    {40, 6, 1.7},
-                       {41, 1, 5}, {20, -1, -9999.9999}, {10, -1, 6}};
+  const rule want[] = {{10, 5, 6}, {20, 5, 12},  {30, 3, 10}, {30, 1, 100}, {31, 2, 50}, {32, 4, 1},
+                       {21, 6, 0}, {22, 6, 0.5}, {1, 6, 3},   {40, 6, 1.7}, {41, 1, 5}};
   ASSERT_EQ(f.rules.size(), std::size(want));
   for (size_t i = 0; i < std::size(want); ++i) {
     SCOPED_TRACE(i);
@@ -98,7 +91,7 @@ TEST(ScoringFilter, RuleKeysAndOperatorsAreStoredAsCodes) {
   const kv::score_page& p = *r.ws->estimators[0]->pages[1];
   ASSERT_EQ(p.nfilters, 2u);
   EXPECT_EQ(p.filters[0], r.ws->filters[1]);  // of two sections named carbon, the earlier
-  EXPECT_EQ(r.ws->filters[8]->active, 0);
+  EXPECT_EQ(r.ws->filters[7]->active, 0);
   EXPECT_STREQ(p.filters[1]->name, "window");
 }
 
@@ -142,8 +135,7 @@ TEST(ScoringFilter, CheckPassesOnlyParticlesThatMeetEveryRule) {
       {4, particle(2, 1, 1), 10, 0},  // 10 MeV / 1.007 u
       {4, particle(2, 1, 1), 11, 1},
       {4, particle(12, 0, 0), 10, 1},  // massless: the energy itself
-      {5, particle(2, 1, 1), 1, 1},    // no operator: warned and passed
-      {6, particle(2, 1, 1), 1, 1},    // bounds beyond the integer range
+      {5, particle(2, 1, 1), 1, 1},    // bounds beyond the integer range
   };
   const kv::score_estimator& e = *r.ws->estimators[0];
   testing::internal::CaptureStderr();
@@ -153,6 +145,11 @@ TEST(ScoringFilter, CheckPassesOnlyParticlesThatMeetEveryRule) {
         << "page " << w.page << " E " << w.e << " jpart " << w.p.jpart;
   }
   EXPECT_EQ(kv::kv_score_filter_check(nullptr, 0, 1.0, particle(2, 1, 1)), 1);
+  // The reader refuses rules without a known operator; one made otherwise warns and passes.
+  kv::score_filter odd;
+  odd.rules.push_back({20, -1, 12.0});
+  kv::score_filter* odd_list[] = {&odd};
+  EXPECT_EQ(kv::kv_score_filter_check(odd_list, 1, 1.0, particle(2, 1, 1)), 1);
   const std::string err = testing::internal::GetCapturedStderr();
   EXPECT_NE(err.find("_filter_int: Unknown operator -1"), std::string::npos);
 }

@@ -204,7 +204,7 @@ TEST(LegacyCards, SpcDepthGridIsTheRangeScaledFractions) {
          card({"", "0.", "500.", "100", "15.0", "ENERGY"}));
   // z0 + r f(i) for r = 15 cm: the published grid runs 0.75, 1.5, ..., 29.985, 30.
   const double expect[][2] = {{1, 0.0},    {2, 0.75},     {3, 1.5},     {17, 12.0},   {18, 12.15},
-                              {32, 14.25}, {33, 14.325},  {40, 14.85}, {49, 14.985}, {50, 14.9925},
+                              {32, 14.25}, {33, 14.325},  {40, 14.85},  {49, 14.985}, {50, 14.9925},
                               {51, 15.0},  {52, 15.0075}, {61, 15.135}, {62, 15.15},  {66, 15.27},
                               {67, 15.3},  {68, 15.375},  {69, 15.45},  {76, 16.5},   {77, 18.0},
                               {78, 22.5},  {79, 29.985},  {80, 30.0}};
@@ -323,7 +323,13 @@ TEST(LegacyCardsDeathTest, BadCardsEndTheRunNamingTheLine) {
       {many_doses(493) + card({"DMSHZ", "0.", "0.", "0.", "1.", "1.", "9."}) + spc_head + diff, 78,
        "In FILE line 988: detector 494 of type SPC needs 8 detector slots; only 7 of 500"},
       {msh + card({"", "1", "1", "x1", "2", "DOSE"}, "d"), 65, "FILE line 2: .*x1"},
-      {card({"SPHERE", "1."}), 78, "In FILE line 1: unknown detector kind >SPHERE"},
+      // A first card of no kind: the file is neither form; a later one is a mistyped kind.
+      {card({"SPHERE", "1."}), 78,
+       "Unknown format of detect.dat: In FILE line 1: unknown detector kind >SPHERE"},
+      {"Filter\n  Name f\n  Z == 6\n", 78,
+       "Unknown format of detect.dat: In FILE line 1: unknown detector kind >Filter"},
+      {msh + card({"", "1", "1", "1", "2", "DOSE"}, "d") + card({"SPHERE", "1."}), 78,
+       "Error: In FILE line 3: unknown detector kind >SPHERE"},
   };
   for (const bad_card& b : cases) {
     legacy_setup s;

@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <array>
 #include <cmath>
 #include <sstream>
 #include <string>
@@ -12,6 +14,7 @@
 #include "keyword_fixture.hpp"
 #include "media/straggling.hpp"
 #include "run/run_blocks.hpp"
+#include "run/vector_math.hpp"
 #include "transport/particle_tree.hpp"
 #include "transport/scoring_services.hpp"
 
@@ -206,6 +209,44 @@ TEST(ScoringEngine, BridgesChainThePiecesOfAStepAndKeepNeutralsStraight) {
   kv::kv_score_step_f(a, de, t, len, d, u, v, w);
   EXPECT_NEAR(e[3], 0.25 + 0.5 / 3.5, 1e-12);
   kv::workspace_slots.score_ws = nullptr;
+}
+
+TEST(ScoringEngine, PieceDirectionsMatchTheGeneralRotationToTheBitAndKeepTheirAngle) {
+  const double refs[][3] = {{0, 0, 1},          {0, 0, -1},        {1, 0, 0},
+                            {0.6, 0, 0.8},      {0.36, 0.48, 0.8}, {-0.2, 0.1, -0.97},
+                            {1e-5, -2e-5, 1.0}, {0, 0, 0},         {3, -4, 12}};
+  std::vector<std::array<double, 3>> pieces = {
+      {0, 0, 0},           {0, 0, 1.5},         {0, 0, -2},       {1, 0, 0},
+      {0, 1, 0},           {1e-5, -2e-5, 0.07}, {-0.3, 0.2, 0.9}, {1e-160, 0, 0},
+      {1e-300, 0, 1e-300}, {2e-3, 1e-3, -1e-4}};
+  // A sweep of displacements like those of scattered pieces (a deterministic sequence).
+  uint64_t seed = 12345;
+  auto uniform = [&seed] {
+    seed = seed * 6364136223846793005ull + 1442695040888963407ull;
+    return static_cast<double>(seed >> 11) * 0x1p-53 - 0.5;
+  };
+  for (int k = 0; k < 300; ++k)
+    pieces.push_back({1e-2 * uniform(), 1e-2 * uniform(), 0.1 + uniform()});
+  // Each reference serves many pieces in a row and then changes, as in a run.
+  for (const auto& r : refs) {
+    for (const auto& p : pieces) {
+      double x, y, z, gx, gy, gz;
+      kv::_piece_direction(p[0], p[1], p[2], r, x, y, z);
+      kv::_rotate_direction_by_vect(p[0], p[1], p[2], r[0], r[1], r[2], gx, gy, gz);
+      ASSERT_EQ(x, gx) << p[0] << " " << p[1] << " " << p[2] << " about " << r[0] << " " << r[1];
+      ASSERT_EQ(y, gy);
+      ASSERT_EQ(z, gz);
+      // A rotation keeps lengths and the angle between the piece and its reference axis.
+      const double rl = std::sqrt(r[0] * r[0] + r[1] * r[1] + r[2] * r[2]);
+      const double pl = std::sqrt(p[0] * p[0] + p[1] * p[1] + p[2] * p[2]);
+      // Close to the axis (but not on it) a sine taken from its cosine keeps only a few digits,
+      // so the invariants are checked on the other references.
+      const double sin2 = 1.0 - (r[2] / std::max(rl, 1e-300)) * (r[2] / std::max(rl, 1e-300));
+      if (rl == 0.0 || pl < 1e-100 || (sin2 > 0.0 && sin2 < 1e-4)) continue;
+      EXPECT_NEAR(x * x + y * y + z * z, 1.0, 1e-12);
+      EXPECT_NEAR((x * r[0] + y * r[1] + z * r[2]) / rl, p[2] / pl, 1e-9);
+    }
+  }
 }
 
 TEST(ScoringEngine, FragmentsLeftInTheTreeDepositTheirKineticEnergy) {

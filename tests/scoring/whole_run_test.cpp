@@ -3,14 +3,11 @@
 // SIGINT, response-model pages on proton and photon steps, and step-trace files.
 #include <gtest/gtest.h>
 #include <signal.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <cstdio>
-#include <functional>
 #include <memory>
 #include <sstream>
 #include <string>
@@ -84,30 +81,7 @@ double distal_80(const std::vector<double>& z, const std::vector<double>& d) {
   return -1.0;
 }
 
-// Runs f in a child process (the set-up of a run happens once per process) and returns what it
-// wrote; a child that does not end with status 0 gives "exit <status>".
-std::string in_child(const std::function<std::string()>& f) {
-  int fd[2];
-  if (pipe(fd) != 0) return "pipe";
-  const pid_t pid = fork();
-  if (pid == 0) {
-    ::close(fd[0]);
-    const std::string out = f();
-    if (write(fd[1], out.data(), out.size()) < 0) _exit(3);
-    ::close(fd[1]);
-    _exit(0);
-  }
-  ::close(fd[1]);
-  std::string out;
-  char buf[4096];
-  for (ssize_t n; (n = read(fd[0], buf, sizeof buf)) > 0;) out.append(buf, std::size_t(n));
-  ::close(fd[0]);
-  int status = 0;
-  waitpid(pid, &status, 0);
-  if (!WIFEXITED(status) || WEXITSTATUS(status) != 0)
-    return "exit " + std::to_string(WIFEXITED(status) ? WEXITSTATUS(status) : 128);
-  return out;
-}
+using kvtest::in_child;
 
 // The mean depth at which the primaries of the same beam stop (end point of the primary's row
 // in the particle tree), and the table range at 150 MeV, from histories run in this process.

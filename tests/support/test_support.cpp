@@ -117,8 +117,7 @@ run_result run_korvesta(const std::vector<std::string>& args, const fs::path& cw
   return run_program(korvesta_path(), args, cwd, timeout_seconds);
 }
 
-spawned::spawned(const std::string& exe, const std::vector<std::string>& args,
-                 const fs::path& cwd)
+spawned::spawned(const std::string& exe, const std::vector<std::string>& args, const fs::path& cwd)
     : out_(capture_file("out")), err_(capture_file("err")) {
   pid_ = start(exe, args, cwd, out_, err_);
 }
@@ -143,6 +142,29 @@ run_result spawned::wait(double timeout_seconds) {
   r.out = read_file(out_);
   r.err = read_file(err_);
   return r;
+}
+
+std::string in_child(const std::function<std::string()>& f) {
+  int fd[2];
+  if (pipe(fd) != 0) return "pipe";
+  const pid_t pid = fork();
+  if (pid == 0) {
+    ::close(fd[0]);
+    const std::string out = f();
+    if (write(fd[1], out.data(), out.size()) < 0) _exit(3);
+    ::close(fd[1]);
+    _exit(0);
+  }
+  ::close(fd[1]);
+  std::string out;
+  char buf[4096];
+  for (ssize_t n; (n = read(fd[0], buf, sizeof buf)) > 0;) out.append(buf, std::size_t(n));
+  ::close(fd[0]);
+  int status = 0;
+  waitpid(pid, &status, 0);
+  if (!WIFEXITED(status) || WEXITSTATUS(status) != 0)
+    return "exit " + std::to_string(WIFEXITED(status) ? WEXITSTATUS(status) : 128);
+  return out;
 }
 
 }  // namespace kvtest

@@ -4,6 +4,7 @@
 #include <sys/types.h>
 
 #include <filesystem>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -34,9 +35,9 @@ void write_file(const fs::path& p, const std::string& text);
 fs::path test_data(const std::string& relative);
 
 struct run_result {
-  int status = -1;      // exit status, or 128 + signal number
-  std::string out;      // standard output
-  std::string err;      // standard error
+  int status = -1;  // exit status, or 128 + signal number
+  std::string out;  // standard output
+  std::string err;  // standard error
 };
 
 // Runs a program with the arguments in the directory cwd and waits for it.
@@ -63,5 +64,9 @@ class spawned {
 };
 
 std::string korvesta_path();
+
+// Runs f in a child process (the set-up of a run happens once per process) and returns what it
+// wrote; a child that does not end with status 0 gives "exit <status>" (128 after a signal).
+std::string in_child(const std::function<std::string()>& f);
 
 }  // namespace kvtest

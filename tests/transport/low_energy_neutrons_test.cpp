@@ -26,24 +26,12 @@ auto& nc = neutron_constants;
 auto& ln = low_energy_neutron;
 auto& nt = low_energy_neutron.neut;
 
-// A water sphere of radius 30 cm (zone 2, medium 1) centred at z = 40, inside a vacuum box.
-const char* const sphere_geo =
-    "    0    0          water sphere in vacuum\n"
-    "  RPP    1    -100.0     100.0    -100.0     100.0    -100.0     200.0\n"
-    "  SPH    2       0.0       0.0      40.0      30.0\n"
-    "  END\n"
-    "  001    2     +1     -2\n"
-    "  002    1     +2\n"
-    "  END\n"
-    "    1    2\n"
-    " 1000    1\n";
-
 float water_h = 0.0f, water_o = 0.0f;  // 10^27 atoms/cm3, as mat.dat's water gives them
 
 void set_up_sphere() {
   static bool done = false;
   if (done) return;
-  phantom::set_up(phantom::pencil_beam("JPART0 2\n", 200.0, 0, 0), sphere_geo);
+  phantom::set_up(phantom::pencil_beam("JPART0 2\n", 200.0, 0, 0), phantom::sphere_geo_dat);
   water_h = medium_tables.elmix(2, 1, 1);
   water_o = medium_tables.elmix(2, 2, 1);
   done = true;

@@ -1,17 +1,15 @@
 // Whole histories with nuclear interactions in a water phantom, with a reaction generator that
 // leaves only the target nucleus.
 #include <gtest/gtest.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include <cmath>
-#include <functional>
 #include <string>
 
 #include "media/media_tables.hpp"
 #include "media/range_tables.hpp"
 #include "media/table_lookups.hpp"
 #include "phantom_run.hpp"
+#include "support/test_support.hpp"
 #include "target_only_generator.hpp"
 #include "transport/cutoffs.hpp"
 #include "transport/particle_tree.hpp"
@@ -19,30 +17,7 @@
 
 namespace {
 
-// Runs f in a child process (the set-up of a run happens once per process) and returns what it
-// wrote; a child that does not end with status 0 gives "exit <status>".
-std::string in_child(const std::function<std::string()>& f) {
-  int fd[2];
-  if (pipe(fd) != 0) return "pipe";
-  const pid_t pid = fork();
-  if (pid == 0) {
-    ::close(fd[0]);
-    const std::string out = f();
-    if (write(fd[1], out.data(), out.size()) < 0) _exit(3);
-    ::close(fd[1]);
-    _exit(0);
-  }
-  ::close(fd[1]);
-  std::string out;
-  char buf[256];
-  for (ssize_t n; (n = read(fd[0], buf, sizeof buf)) > 0;) out.append(buf, std::size_t(n));
-  ::close(fd[0]);
-  int status = 0;
-  waitpid(pid, &status, 0);
-  if (!WIFEXITED(status) || WEXITSTATUS(status) != 0)
-    return "exit " + std::to_string(WIFEXITED(status) ? WEXITSTATUS(status) : -1);
-  return out;
-}
+using kvtest::in_child;
 
 double pulls(long hits, long n, double p) {
   return std::fabs(double(hits) / double(n) - p) / std::sqrt(p * (1.0 - p) / double(n));

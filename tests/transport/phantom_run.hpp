@@ -30,6 +30,18 @@ inline const char* const geo_dat =
     "    1    2\n"
     " 1000    1\n";
 
+// A water sphere of radius 30 cm (zone 2, medium 1) centred at z = 40, inside a vacuum box.
+inline const char* const sphere_geo_dat =
+    "    0    0          water sphere in vacuum\n"
+    "  RPP    1    -100.0     100.0    -100.0     100.0    -100.0     200.0\n"
+    "  SPH    2       0.0       0.0      40.0      30.0\n"
+    "  END\n"
+    "  001    2     +1     -2\n"
+    "  002    1     +2\n"
+    "  END\n"
+    "    1    2\n"
+    " 1000    1\n";
+
 inline const char* const mat_dat =
     "MEDIUM 1\n"
     "STATE 2\n"
@@ -48,8 +60,8 @@ inline void set_slot(char* slot, const std::filesystem::path& p) {
 
 // Writes the working directory, reads beam.dat and runs the set-up of the physics core; the
 // histories are then run by calling gentre. The directory stays until the process ends.
-inline void set_up(const std::string& beam, const std::string& geo = geo_dat,
-                   int seed_offset = -1, const std::string& mat = mat_dat) {
+inline void set_up(const std::string& beam, const std::string& geo = geo_dat, int seed_offset = -1,
+                   const std::string& mat = mat_dat) {
   char name[] = "/tmp/kv-phantom-XXXXXX";
   const std::filesystem::path dir = mkdtemp(name);
   write(dir / "geo.dat", geo);

@@ -3,12 +3,9 @@
 #include "transport/step/step_loop.hpp"
 
 #include <gtest/gtest.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include <cmath>
 #include <cstdio>
-#include <functional>
 #include <string>
 #include <vector>
 
@@ -17,6 +14,7 @@
 #include "media/table_lookups.hpp"
 #include "phantom_run.hpp"
 #include "run/beam_parameters.hpp"
+#include "support/test_support.hpp"
 #include "target_only_generator.hpp"
 #include "transport/beam/beam_sampling.hpp"
 #include "transport/cutoffs.hpp"
@@ -28,30 +26,7 @@
 
 namespace {
 
-// Runs f in a child process (the set-up of a run happens once per process) and returns what it
-// wrote; a child that does not end with status 0 gives "exit <status>".
-std::string in_child(const std::function<std::string()>& f) {
-  int fd[2];
-  if (pipe(fd) != 0) return "pipe";
-  const pid_t pid = fork();
-  if (pid == 0) {
-    ::close(fd[0]);
-    const std::string out = f();
-    if (write(fd[1], out.data(), out.size()) < 0) _exit(3);
-    ::close(fd[1]);
-    _exit(0);
-  }
-  ::close(fd[1]);
-  std::string out;
-  char buf[4096];
-  for (ssize_t n; (n = read(fd[0], buf, sizeof buf)) > 0;) out.append(buf, std::size_t(n));
-  ::close(fd[0]);
-  int status = 0;
-  waitpid(pid, &status, 0);
-  if (!WIFEXITED(status) || WEXITSTATUS(status) != 0)
-    return "exit " + std::to_string(WIFEXITED(status) ? WEXITSTATUS(status) : 128);
-  return out;
-}
+using kvtest::in_child;
 
 // Primary row (start 2, end 3) of the last history: end depth, end state, end energy.
 struct primary_end {

@@ -174,21 +174,61 @@ TEST(VarnokRun, MediaFileAndZoneMediaAreChecked) {
   const std::string mat = kvtest::read_file(kvtest::test_data("transport/mat.dat"));
   std::string geo_medium2 = geo;
   geo_medium2.replace(geo_medium2.find(" 1000    1 1000"), 15, " 1000    2 1000");
+  // A CT cube of four voxels of 1 cm in a box of vacuum; the voxel values are big-endian.
+  const std::string ct_geo =
+      "    0    0          ct\n"
+      "  RPP    1     -50.0      50.0     -50.0      50.0     -50.0      50.0\n"
+      "  VOX    1       0.0       0.0       0.0       0.0       0.0       2.0\n"
+      "   ct\n"
+      "  END\n"
+      "  Z1     1     +2\n"
+      "  Z2     1     +1     -2\n"
+      "  END\n"
+      "    1    1\n"
+      "    1 1000\n";
+  const std::string ct_mat = mat + "MEDIUM 2\nVOXMED\nEND\n";  // CT tissue media after medium 1
+  const std::string ct_hed =
+      "version 1.4\ndimx 4\ndimy 1\ndimz 1\npixel_size 10.0\nslice_distance 10.0\n"
+      "num_bytes 2\nbyte_order aix\n";
+  auto cube = [](std::initializer_list<int16_t> hu) {
+    std::string c;
+    for (int16_t h : hu) {
+      c += static_cast<char>((static_cast<uint16_t>(h) >> 8) & 0xff);
+      c += static_cast<char>(static_cast<uint16_t>(h) & 0xff);
+    }
+    return c;
+  };
+  using files = std::vector<std::pair<std::string, std::string>>;
   struct row {
-    std::string file, text;
+    files replaced;
     int status;
     const char* message;  // on standard error and in the log
   } rows[] = {
-      {"mat.dat", "", 78, "mat.dat seems to be empty."},
-      {"mat.dat", "* only comments\n\n* and blank lines\n  \n", 78, "mat.dat seems to be empty."},
-      {"mat.dat", "* old form\nNUMMED 1\n", 78, "mat.dat is in legacy format, please update it."},
-      {"geo.dat", geo_medium2, 78,
+      {{{"mat.dat", ""}}, 78, "mat.dat seems to be empty."},
+      {{{"mat.dat", "* only comments\n\n* and blank lines\n  \n"}},
+       78,
+       "mat.dat seems to be empty."},
+      {{{"mat.dat", "* old form\nNUMMED 1\n"}},
+       78,
+       "mat.dat is in legacy format, please update it."},
+      {{{"geo.dat", geo_medium2}},
+       78,
        " medium            2  in geo.dat was not specified in mat.dat."},
-      {"mat.dat", "\n\n" + mat, 0, nullptr},  // blank lines before the first card are skipped
+      {{{"mat.dat", "\n\n" + mat}}, 0, nullptr},  // blank lines before the first card are skipped
+      // CT voxel values 10001 to 10100 name the user media of mat.dat, here only medium 1:
+      // the first voxel that names another is the one refused
+      {{{"geo.dat", ct_geo},
+        {"mat.dat", ct_mat},
+        {"ct.hed", ct_hed},
+        {"ct.ctx", cube({0, 10001, 10005, 10007})}},
+       65,
+       " CT cube: voxel           3 holds the value       10005 , medium           5 , which "
+       "mat.dat does not define."},
   };
   for (const auto& r : rows) {
-    const run x = run_in_fixture({"-n", "1"}, {{r.file, r.text}});
-    EXPECT_EQ(x.r.status, r.status) << r.file << ":\n" << r.text << x.r.err;
+    const run x = run_in_fixture({"-n", "1"}, r.replaced);
+    EXPECT_EQ(x.r.status, r.status) << r.replaced[0].first << ":\n"
+                                    << r.replaced[0].second << x.r.err;
     if (!r.message) continue;
     EXPECT_NE(x.r.err.find(std::string("*** Error: ") + r.message + "\n"), std::string::npos)
         << x.r.err;

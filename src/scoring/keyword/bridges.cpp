@@ -1,5 +1,7 @@
 // The calls through which the transport hands steps, points, saves and fragments to the scoring.
+#include <algorithm>
 #include <cmath>
+#include <limits>
 
 #include "geometry/geometry_blocks.hpp"
 #include "geometry/zone_queries.hpp"
@@ -43,6 +45,77 @@ particle_record moving_particle(int32_t jpart) {
   p.weight = working_particle.wp(8);
   return p;
 }
+
+// Direction angles (cos theta, sin phi, cos phi) of the reference direction and its sin theta,
+// kept while the reference stays the same: every piece of a step turns about one start direction.
+struct reference_angles {
+  double ref[3] = {std::numeric_limits<double>::quiet_NaN(), 0.0, 0.0};
+  double a = 0.0, sp = 0.0, cp = 1.0, st = 0.0;
+};
+reference_angles reference;
+
+double sine_of_cosine(double c) { return std::sqrt(std::max(0.0, 1.0 - c * c)); }
+
+}  // namespace
+
+// The arithmetic of _rotate_direction_by_vect, with the reference's angles kept from piece to
+// piece and each sine that two of its stages share taken once: the results are the same to the bit.
+void _piece_direction(double a, double b, double c, const double (&r)[3], double& x, double& y,
+                      double& z) {
+  reference_angles& f = reference;
+  if (!(r[0] == f.ref[0] && r[1] == f.ref[1] && r[2] == f.ref[2])) {
+    double angles[3], len;
+    _vect_to_angles(r, angles, len);
+    f.ref[0] = r[0], f.ref[1] = r[1], f.ref[2] = r[2];
+    f.a = angles[0], f.sp = angles[1], f.cp = angles[2];
+    f.st = sine_of_cosine(f.a);
+  }
+  double v[3] = {a, b, c};
+  const double q = v[0] * v[0] + v[1] * v[1] + v[2] * v[2];
+  if (q > 0.0) {
+    const double l = std::sqrt(q);
+    for (double& e : v) e /= l;
+  } else {
+    v[0] = 0.0, v[1] = 0.0, v[2] = 1.0;
+  }
+  // Angles of the unit piece vector and the sine of its polar angle.
+  double d = 0.0, rsp = 0.0, rcp = 1.0, sd;
+  const double len = std::sqrt(v[0] * v[0] + v[1] * v[1] + v[2] * v[2]);
+  if (!(len > 0.0)) {
+    sd = sine_of_cosine(d);
+  } else {
+    const double ct = v[2] / len;
+    const double w = 1.0 - ct * ct;
+    if (!(w > 0.0)) {
+      d = ct < 0.0 ? -1.0 : 1.0;
+      sd = sine_of_cosine(d);
+    } else {
+      sd = std::sqrt(w);
+      const double s = len * sd;
+      d = ct;
+      rsp = v[1] / s;
+      rcp = v[0] / s;
+    }
+  }
+  const double h = rcp * sd, g = rsp * sd;
+  const double ct = f.a * d - h * f.st;
+  const double m = 1.0 - ct * ct;
+  if (!(m > 0.0)) {
+    x = 0.0;
+    y = 0.0;
+    z = ct < 0.0 ? -1.0 : 1.0;
+    return;
+  }
+  // The sine of the new polar angle serves both the azimuth and the direction cosines.
+  const double st = std::sqrt(m);
+  const double nsp = (h * f.a * f.sp + g * f.cp + f.sp * d * f.st) / st;
+  const double ncp = (h * f.a * f.cp - g * f.sp + f.cp * d * f.st) / st;
+  x = st * ncp;
+  y = st * nsp;
+  z = ct;
+}
+
+namespace {
 
 double density_at(double x, double y, double z, int32_t zone, int32_t medium) {
   return medium != vacuum ? static_cast<double>(gzrhoxyz(x, y, z, zone)) : 0.0;
@@ -88,7 +161,8 @@ void kv_score_step_f(double& a1, double& a2, double& a3, double& a4, double& a5,
     s.y0 = s.y1;
     s.z0 = s.z1;
     const auto& c = step_direction.cxs;
-    _rotate_direction_by_vect(a6, a7, a8, c(1), c(2), c(3), s.cx, s.cy, s.cz);
+    const double ref[3] = {c(1), c(2), c(3)};
+    _piece_direction(a6, a7, a8, ref, s.cx, s.cy, s.cz);
   }
   s.x1 = current.start[0] + a5 * s.cx;
   s.y1 = current.start[1] + a5 * s.cy;

@@ -48,8 +48,8 @@ int32_t rule_code(const char* key) {
 bool is_operator_char(char c) { return c == '<' || c == '=' || c == '>' || c == '!'; }
 
 // Splits a rule value into its operator text (up to three characters) and its number
-// (-9999.9999 when none follows the operator).
-void split_op_arg(const char* text, char (&op)[4], double& value) {
+// (-9999.9999 when none follows the operator); returns whether a number was read.
+bool split_op_arg(const char* text, char (&op)[4], double& value) {
   const char* p = text;
   while (*p && !is_operator_char(*p)) ++p;
   int n = 0;
@@ -61,6 +61,7 @@ void split_op_arg(const char* text, char (&op)[4], double& value) {
   char* end = nullptr;
   value = std::strtod(p, &end);
   if (end == p) value = -9999.9999;
+  return end != p;
 }
 
 // The value text of a rule line read again from the file, with "!" kept where it starts the
@@ -91,13 +92,28 @@ void rule_value_text(input_file& kvf, int lineno, char (&buf)[kv_line_buffer_siz
   buf[end - p] = '\0';
 }
 
-void parse_filter_rule(score_filter& fil, int32_t code, const char* text) {
+// A rule without one of the operators, or without a finite number after it, would let every
+// particle pass (or none): it is refused with the file, the line and the rule text.
+void parse_filter_rule(const input_file& kvf, int lineno, score_filter& fil, int32_t code,
+                       const char* text) {
   char op_text[4];
   double value;
-  split_op_arg(text, op_text, value);
+  const bool has_number = split_op_arg(text, op_text, value);
   int32_t op = -1;
   for (const named_code& o : operator_texts)
     if (std::strcmp(op_text, o.name) == 0) op = o.code;
+  const long line = kv_line_of(kvf, lineno);
+  if (op < 0)
+    kv_error(ex::config,
+             "in %s line %li: unknown filter operator '%s' in '%s' (use <, <=, >, >=, ==, = or "
+             "!=).\n",
+             kvf.filename, line, op_text, text);
+  if (!has_number)
+    kv_error(ex::config, "in %s line %li: filter rule '%s' has no number after its operator.\n",
+             kvf.filename, line, text);
+  if (!std::isfinite(value))
+    kv_error(ex::config, "in %s line %li: a number is not finite: '%s'\n", kvf.filename, line,
+             text);
   fil.rules.push_back({code, op, value});
   kv_debug("Added filter rule number %li: (%i %i %f)\n", static_cast<long>(fil.rules.size()), code,
            op, value);
@@ -146,11 +162,18 @@ bool compare_double(double x, int32_t op, double v) {
   }
 }
 
-double read_real(const char* text) { return std::strtod(text, nullptr); }
+// A real of a Settings key: text that is no number is the parse error of the line, a number
+// that is not finite is refused with the file and the line.
+double read_real(const input_file& kvf, const key_line& l) {
+  double v = 0.0;
+  read_finite(kvf, l, 1, &v);
+  return v;
+}
 
-long read_int(const char* text) {
+long read_int(const key_line& l) {
   long v = 0;
-  return scan::decimal(text, v) ? v : 0;
+  if (!scan::decimal(need_value(l), v)) _parse_error(l.lineno);
+  return v;
 }
 
 }  // namespace
@@ -172,10 +195,9 @@ int kv_score_filter_parse(input_file& kvf, score_filter& fil, int32_t index) {
       char text[kv_line_buffer_size];
       rule_value_text(kvf, l.lineno, text);
       if (!l.value && text[0] == '\0') _parse_error(l.lineno);
-      parse_filter_rule(fil, code, text);
+      parse_filter_rule(kvf, l.lineno, fil, code, text);
     } else {
-      kv_warning("in %s line %li: unknown filter key '%s' is ignored.\n", kvf.filename,
-                 kv_line_of(kvf, l.lineno), l.key);
+      warn_unknown_key(kvf, l, "filter");
     }
   });
   return 0;
@@ -276,34 +298,45 @@ int kv_score_settings_parse(input_file& kvf, score_settings& set, int32_t index)
       set.name = copy_text(need_value(l), "kv_score_settings_parse() (*fil)->name");
       kv_debug("%i: SET PARSED NAME: '%s'\n", l.lineno, set.name);
     } else if (key_is(k, "offset")) {
-      set.offset = read_real(need_value(l));
+      set.offset = read_real(kvf, l);
       set.active_offset = 1;
       kv_debug("%i: SET PARSED OFFSET: %e\n", l.lineno, set.offset);
     } else if (key_is(k, "rescale")) {
-      set.rescale = read_real(need_value(l));
+      set.rescale = read_real(kvf, l);
+      if (set.rescale < 0.0) refuse_value(kvf, l, "a Rescale must not be negative:");
       set.active_rescale = 1;
       kv_debug("%i: SET PARSED RESCALE: %e\n", l.lineno, set.rescale);
     } else if (key_is(k, "medium")) {
-      set.medium = static_cast<int32_t>(read_int(need_value(l)));
+      const long m = read_int(l);
+      // A number outside the media is refused here, where its line is known; whether mat.dat
+      // defines the medium is checked when the detectors are finished.
+      if (m < 1 || m > max_media)
+        kv_error(ex::config, "in %s line %li: _setup_settings: unknown medium %li\n", kvf.filename,
+                 kv_line_of(kvf, l.lineno), m);
+      set.medium = static_cast<int32_t>(m);
+      set.medium_line = static_cast<int32_t>(kv_line_of(kvf, l.lineno));
       kv_debug("%i: SET PARSED MEDIUM: %i\n", l.lineno, set.medium);
     } else if (key_is(k, "nkmedium")) {
       const char* v = need_value(l);
       int32_t code = -1;
       for (const named_code& m : nkmedium_names)
         if (key_is(v, m.name)) code = m.code;
-      if (code < 0) kv_error(ex::config, "Unknown medium specified for NKERMA detector.\n");
+      if (code < 0)
+        kv_error(ex::config, "in %s line %li: Unknown medium specified for NKERMA detector. '%s'\n",
+                 kvf.filename, kv_line_of(kvf, l.lineno), v);
       set.nkmedium = code;
       kv_debug("%i: SET PARSED NKMEDIUM: %i\n", l.lineno, set.nkmedium);
     } else if (key_is(k, "sitediameter")) {
-      set.site_diameter = read_real(need_value(l));
+      set.site_diameter = read_real(kvf, l);
       set.active_site_diameter = 1;
       kv_debug("%i: SET PARSED SITEDIAMETER: %e\n", l.lineno, set.site_diameter);
     } else if (key_is(k, "density") || key_is(k, "rho")) {
-      set.density = read_real(need_value(l));
+      set.density = read_real(kvf, l);
+      if (set.density < 0.0) refuse_value(kvf, l, "a Density must not be negative:");
       set.active_density = 1;
       kv_debug("%i: SET PARSED DENSITY: %e\n", l.lineno, set.density);
     } else if (key_is(k, "maxcount")) {
-      set.maxcount = read_int(need_value(l));
+      set.maxcount = read_int(l);
       // The count sizes a particle list: a negative one has no meaning.
       if (set.maxcount < 0)
         kv_error(ex::config, "in %s line %i: MaxCount %s must not be negative.\n", kvf.filename,
@@ -317,13 +350,14 @@ int kv_score_settings_parse(input_file& kvf, score_settings& set, int32_t index)
   return next_section ? 0 : 1;
 }
 
-int _setup_settings(score_page& page) {
+int _setup_settings(score_page& page, const char* fname) {
   score_settings& p = *page.own_settings;
   for (uint64_t i = 0; i < page.nsettings; ++i) {
     const score_settings& g = *page.settings[i];
     if (g.medium >= 0) {
       if (g.medium < 1 || g.medium > max_media || f_rhomed(g.medium) < 0.0)
-        kv_error(ex::config, "_setup_settings: unknown medium %i\n", g.medium);
+        kv_error(ex::config, "in %s line %i: _setup_settings: unknown medium %i\n", fname,
+                 g.medium_line, g.medium);
       p.medium = g.medium;
       p.medium_density = f_rhomed(g.medium);
     }

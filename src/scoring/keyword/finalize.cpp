@@ -255,7 +255,7 @@ int kv_score_setup_finalize(workspace_scorer& ws) {
     const uint64_t G = est.geometry->data_elements;
     for (int32_t i = 0; i < est.npages; ++i) {
       score_page& page = *est.pages[i];
-      _setup_settings(page);
+      _setup_settings(page, ws.filename.c_str());
       kv_debug("  - Detector on page %li - detector type id : %i\n", static_cast<long>(i),
                page.quantity);
       if (page.quantity == qty::trace) _setup_trace(ws, est, page);

@@ -1,6 +1,7 @@
 // Geometry sections: reading, completion before transport, and the per-bin inverse volumes.
 #include <strings.h>
 
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -24,9 +25,10 @@ constexpr const char* type_names[] = {"none",  "mesh",   "cyl", "zone",    "plan
                                       "voxel", "dddspc", "all", "sphsurf", "cylsurf"};
 
 // Reads "min max bins" of an axis into slot a.
-void read_axis(const key_line& l, score_geometry& g, int a, const char* label) {
+void read_axis(const input_file& kvf, const key_line& l, score_geometry& g, int a,
+               const char* label) {
   double x[3];
-  if (!read_numbers(need_value(l), 3, x)) _parse_error(l.lineno);
+  read_finite(kvf, l, 3, x);
   if (!(x[1] > x[0])) {
     const char* text =
         "*** Error in geometry setup: upper bound must be larger than lower bound.\n";
@@ -36,14 +38,12 @@ void read_axis(const key_line& l, score_geometry& g, int a, const char* label) {
   }
   // A bin count below one gives no usable bins.
   if (!(x[2] >= 1.0) || x[2] > 2147483647.0) _parse_error(l.lineno);
+  // A fractional count would be cut without a word, leaving bins of another width.
+  if (x[2] != std::trunc(x[2])) refuse_value(kvf, l, "the bin count is not a whole number:");
   g.start[a] = x[0];
   g.stop[a] = x[1];
   g.nbin[a] = static_cast<int32_t>(x[2]);
   kv_debug("%i: GEO PARSED %s: %f %f %i\n", l.lineno, label, x[0], x[1], g.nbin[a]);
-}
-
-void read_triple(const key_line& l, double (&out)[3]) {
-  if (!read_numbers(need_value(l), 3, out)) _parse_error(l.lineno);
 }
 
 // "[a : b]" or a single zone number, both decimal.
@@ -86,6 +86,14 @@ int32_t _geometry_type_id(const char* text) {
   return -1;
 }
 
+uint64_t _geometry_data_elements(const score_geometry& g) {
+  // Counted signed: a reversed zone range or a bad bin count must not wrap to a huge size.
+  const int64_t zones = int64_t{g.zone_range[1]} - g.zone_range[0] + 1;
+  if (zones < 1 || g.nbin[0] < 1 || g.nbin[1] < 1 || g.nbin[2] < 1) return 0;
+  return static_cast<uint64_t>(zones * int64_t{g.nbin[0]} * int64_t{g.nbin[1]} *
+                               int64_t{g.nbin[2]});
+}
+
 int kv_score_geometry_init(score_geometry*& g, const char* type_text) {
   g = static_cast<score_geometry*>(std::calloc(1, sizeof(score_geometry)));
   if (!g) kv_error_malloc("kv_score_geometry_init()");
@@ -107,31 +115,34 @@ int kv_score_geometry_parse(input_file& kvf, score_geometry& g, int32_t index) {
       g.name = copy_text(need_value(l), "kv_score_geometry_parse() g->name");
       kv_debug("%i: GEO PARSED NAME: '%s'\n", l.lineno, g.name);
     } else if (key_is(k, "x") || key_is(k, "r")) {
-      read_axis(l, g, 0, key_is(k, "x") ? "X" : "R");
+      read_axis(kvf, l, g, 0, key_is(k, "x") ? "X" : "R");
     } else if (key_is(k, "y")) {
-      read_axis(l, g, 1, "Y");
+      read_axis(kvf, l, g, 1, "Y");
     } else if (key_is(k, "z")) {
-      read_axis(l, g, 2, "Z");
+      read_axis(kvf, l, g, 2, "Z");
     } else if (key_is(k, "orientation")) {
       double a[2];
-      if (!read_numbers(need_value(l), 2, a)) _parse_error(l.lineno);
+      read_finite(kvf, l, 2, a);
       g.theta = a[0];
       g.phi = a[1];
       kv_debug("%i: GEO ORIENTATION Z: theta = %f   phi = %f [deg]\n", l.lineno, g.theta, g.phi);
     } else if (key_is(k, "point")) {
-      read_triple(l, g.start);
+      read_finite(kvf, l, 3, g.start);
       kv_debug("%i: GEO POINT: %f %f %f\n", l.lineno, g.start[0], g.start[1], g.start[2]);
     } else if (key_is(k, "vector")) {
-      read_triple(l, g.stop);
+      read_finite(kvf, l, 3, g.stop);
       kv_debug("%i: GEO VECTOR: %f %f %f\n", l.lineno, g.stop[0], g.stop[1], g.stop[2]);
     } else if (key_is(k, "zone")) {
       read_zone(l, g);
     } else if (key_is(k, "volume")) {
       double v;
-      if (!read_numbers(need_value(l), 1, &v)) _parse_error(l.lineno);
+      read_finite(kvf, l, 1, &v);
+      if (v < 0.0) refuse_value(kvf, l, "a Volume must not be negative:");
       if (v != 0.0) g.inverse_volume = 1.0 / v;
       kv_debug("%i: GEO PARSED VOLUME: %f cm^3\n", l.lineno,
                g.inverse_volume != 0.0 ? 1.0 / g.inverse_volume : 0.0);
+    } else {
+      warn_unknown_key(kvf, l, "geometry");
     }
   });
   return 0;
@@ -146,15 +157,10 @@ int kv_score_geometry_finalize(score_geometry* gp) {
   } else {
     g.scoring_frame = 1;
   }
-  // Counted signed: a reversed zone range or a bad bin count must not wrap to a huge size.
-  const int64_t zones = int64_t{g.zone_range[1]} - g.zone_range[0] + 1;
-  const int64_t n = zones < 1 || g.nbin[0] < 1 || g.nbin[1] < 1 || g.nbin[2] < 1
-                        ? 0
-                        : zones * int64_t{g.nbin[0]} * int64_t{g.nbin[1]} * int64_t{g.nbin[2]};
-  g.data_elements = static_cast<uint64_t>(n);
-  if (n < 1)
+  g.data_elements = _geometry_data_elements(g);
+  if (g.data_elements < 1)
     kv_error(ex::config, "in geometry setup: number of data elements < 1 :%lu\n",
-             static_cast<unsigned long>(n < 0 ? 0 : n));
+             static_cast<unsigned long>(g.data_elements));
   if (g.type == score_geo::cylinder) {
     // The azimuth runs up to a full turn; a start at or beyond it leaves no sectors.
     if (!(g.start[1] < twopi))

@@ -28,6 +28,8 @@ int32_t _geometry_type_id(const char* text);
 int kv_score_geometry_init(score_geometry*& g, const char* type_text);
 int kv_score_geometry_parse(input_file& kvf, score_geometry& g, int32_t index);
 int kv_score_geometry_finalize(score_geometry* g);
+// Number of bins of the geometry (zones times the three axes); 0 when a range or count is empty.
+uint64_t _geometry_data_elements(const score_geometry& g);
 int kv_score_geometry_get_volume(const score_geometry& g, uint64_t bin, double& value);
 int _find_geometry(const char* name, score_geometry** geos, uint64_t count, score_estimator& est);
 void kv_score_geometry_free(score_geometry* g);
@@ -52,7 +54,8 @@ void kv_score_filter_free(score_filter* fil);
 void kv_score_filter_print(const score_filter& fil);
 int kv_score_settings_init(score_settings*& set);
 int kv_score_settings_parse(input_file& kvf, score_settings& set, int32_t index);
-int _setup_settings(score_page& page);
+// Merges the page's attached settings; fname names the detectors file in messages.
+int _setup_settings(score_page& page, const char* fname = "detect.dat");
 void kv_score_settings_free(score_settings* set);
 void kv_score_settings_print(const score_settings& set);
 

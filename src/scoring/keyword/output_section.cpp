@@ -1,6 +1,7 @@
 // Output sections: estimators, their Quantity pages, the quantity keywords and file names.
 #include <strings.h>
 
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -89,28 +90,36 @@ void _kv_discover_filetype(score_estimator& est) {
     est.format = est_format::text;
 }
 
-void set_fileformat(score_estimator& est, const char* v) {
+void set_fileformat(score_estimator& est, const input_file& kvf, const key_line& l) {
+  const char* v = need_value(l);
   if (key_is(v, "text") || key_is(v, "txt") || key_is(v, "ascii") || key_is(v, "dat")) {
     est.format = est_format::text;
     est.zipped = 0;
   } else if (key_is(v, "csv")) {
     est.format = est_format::csv;
     est.zipped = 0;
-  } else {
+  } else if (key_is(v, "bdo") || key_is(v, "bdz")) {
     est.format = est_format::token;
     if (key_is(v, "bdz")) est.zipped = 1;
+  } else {
+    // A mistyped format would silently write a token file the user did not ask for.
+    refuse_value(kvf, l, "unknown Format (text, txt, ascii, dat, csv, bdo or bdz):");
   }
 }
 
 // Reads "min max bins [log]" of a differential axis.
-void read_axis(const key_line& l, double& min, double& max, uint64_t& bins, int8_t& log) {
+void read_axis(const input_file& kvf, const key_line& l, double& min, double& max, uint64_t& bins,
+               int8_t& log) {
   const char* v = need_value(l);
   double x[3];
   char word[8] = {};
   if (std::sscanf(v, "%lf %lf %lf %7s", &x[0], &x[1], &x[2], word) < 3) _parse_error(l.lineno);
+  for (double d : x)
+    if (!std::isfinite(d)) refuse_value(kvf, l, "a number is not finite:");
   // A count below one or an empty range gives no usable bins; a count beyond 64 bits has no
   // integer value.
   if (!(x[2] >= 1.0) || !(x[2] < 18446744073709551616.0) || !(x[1] > x[0])) _parse_error(l.lineno);
+  if (x[2] != std::trunc(x[2])) refuse_value(kvf, l, "the bin count is not a whole number:");
   min = x[0];
   max = x[1];
   bins = static_cast<uint64_t>(x[2]);
@@ -289,7 +298,7 @@ int kv_score_estimator_parse(input_file& kvf, const options& o, score_estimator&
           _kv_discover_filetype(est);
           kv_debug("line %i: EST PARSED FILENAME: '%s'\n", l.lineno, est.name);
         } else if (key_is(k, "fileformat") || key_is(k, "format")) {
-          set_fileformat(est, need_value(l));
+          set_fileformat(est, kvf, l);
           kv_debug("line %i: EST PARSED FILEFORMAT: '%s' -> id:%i\n", l.lineno, l.value,
                    est.format);
         } else if (key_is(k, "geo")) {
@@ -301,7 +310,7 @@ int kv_score_estimator_parse(input_file& kvf, const options& o, score_estimator&
           kv_debug("line %i: EST PARSED ESTGEO: '%s'\n", l.lineno, v);
         } else if (key_is(k, "diff1")) {
           score_page& p = need_page();
-          read_axis(l, p.diff1_min, p.diff1_max, p.diff1_bins, p.diff1_log);
+          read_axis(kvf, l, p.diff1_min, p.diff1_max, p.diff1_bins, p.diff1_log);
           p.diff_axes = 1;
           if (p.diff1_log && p.diff1_min < 1e-14)
             kv_error(ex::config, "in line %i in detect.dat: log bounds cannot be zero.\n",
@@ -310,7 +319,7 @@ int kv_score_estimator_parse(input_file& kvf, const options& o, score_estimator&
                    p.diff1_max, static_cast<long>(p.diff1_bins), p.diff1_log);
         } else if (key_is(k, "diff2")) {
           score_page& p = need_page();
-          read_axis(l, p.diff2_min, p.diff2_max, p.diff2_bins, p.diff2_log);
+          read_axis(kvf, l, p.diff2_min, p.diff2_max, p.diff2_bins, p.diff2_log);
           p.diff_axes = 2;
           if (p.diff2_log && p.diff2_min < 1e-14) {
             // Unlike Diff1, this text carries no error prefix.
@@ -337,7 +346,10 @@ int kv_score_estimator_parse(input_file& kvf, const options& o, score_estimator&
           est.primaries = std::strtod(v, &end);
           // The count divides every result: it must be a positive number.
           if (end == v || !(est.primaries > 0.0)) _parse_error(l.lineno);
+          if (!std::isfinite(est.primaries)) refuse_value(kvf, l, "a number is not finite:");
           kv_debug("line %i: EST PARSED PRIMARIES: '%.3e'\n", l.lineno, est.primaries);
+        } else {
+          warn_unknown_key(kvf, l, "output");
         }
       },
       "quantity");

@@ -9,6 +9,7 @@
 #include "scoring/keyword/scoring_engine.hpp"
 #include "scoring/response/response_models.hpp"
 #include "transport/particle_tree.hpp"
+#include "transport/tree/fragment_rows.hpp"
 
 namespace kv {
 namespace {
@@ -18,25 +19,6 @@ constexpr double mev_per_g_to_gy = 1.602176634e-10;  // Gy per MeV/g
 constexpr double slice_floor = 1e-5;                 // MeV, a residual energy taken whole
 constexpr double slice_share = 0.18;                 // share of the energy of one range slice
 constexpr uint32_t no_particle_kind = 0x8000;
-
-inline void accumulate(score_page& p, uint64_t i, double v, double w) {
-  kv_score_journal_record(&p.data[i]);
-  kv_score_journal_record(&p.event_counter);
-  p.data[i] += v;
-  if (p.two_accumulators) {
-    kv_score_journal_record(&p.data2[i]);
-    p.data2[i] += w;
-  }
-  ++p.event_counter;
-  if (p.variance) {
-    kv_score_journal_record(&p.data_variance[i]);
-    p.data_variance[i] += v * v;
-    if (p.two_accumulators) {
-      kv_score_journal_record(&p.data2_variance[i]);
-      p.data2_variance[i] += w * w;
-    }
-  }
-}
 
 // The point as a step of no length at its energy, for the differential axes.
 score_step step_of_point(const score_point& pt) {
@@ -295,38 +277,27 @@ int _score_point_quantity(score_page& p, const score_estimator& est, uint64_t bi
       return 0;
   }
   const double weight = particle.weight;
-  accumulate(p, bin, weight * v, weight * w);
+  score_accumulate(p, bin, weight * v, weight * w);
   return 1;
 }
 
 int _score_fragment_rows() {
-  const int32_t last = itree(3, 1);
-  const int32_t nblocks = itree(4, 1);
-  int32_t b = 2;
-  for (int32_t blk = 0; blk < nblocks && b <= last && b + 1 <= tree_capacity; ++blk) {
-    if (itree(7, b + 1) > 2) {
-      b += 2;
-      continue;
-    }
-    int32_t r = b + 3;
-    for (; r <= last && r <= tree_capacity && itree(1, r) == 0; ++r) {
-      const int32_t Z = static_cast<int32_t>(tree(5, r));
-      const int32_t A = static_cast<int32_t>(tree(4, r));
-      particle_record rec{};
-      if (static_cast<uint32_t>(kv_particle_init_za(Z, A, rec)) == no_particle_kind) continue;
-      rec.weight = tree(7, r);
-      rec.generation = itree(5, r);
-      rec.nprim = itree(2, r);
-      const double pos[3] = {tree(1, r), tree(2, r), tree(3, r)};
-      const double mom[3] = {tree(8, r), tree(9, r), tree(10, r)};
-      const double p2 = mom[0] * mom[0] + mom[1] * mom[1] + mom[2] * mom[2];
-      if (!(p2 > 0.0)) continue;
-      const double pm = std::sqrt(p2);
-      const double dir[3] = {mom[0] / pm, mom[1] / pm, mom[2] / pm};
-      _score_fragment_point(rec, pos, dir, kv_kinetic_from_momentum(rec, pm));
-    }
-    b = r;
-  }
+  for_each_fragment_row([&](int32_t r) {
+    const int32_t Z = static_cast<int32_t>(tree(5, r));
+    const int32_t A = static_cast<int32_t>(tree(4, r));
+    particle_record rec{};
+    if (static_cast<uint32_t>(kv_particle_init_za(Z, A, rec)) == no_particle_kind) return;
+    rec.weight = tree(7, r);
+    rec.generation = itree(5, r);
+    rec.nprim = itree(2, r);
+    const double pos[3] = {tree(1, r), tree(2, r), tree(3, r)};
+    const double mom[3] = {tree(8, r), tree(9, r), tree(10, r)};
+    const double p2 = mom[0] * mom[0] + mom[1] * mom[1] + mom[2] * mom[2];
+    if (!(p2 > 0.0)) return;
+    const double pm = std::sqrt(p2);
+    const double dir[3] = {mom[0] / pm, mom[1] / pm, mom[2] / pm};
+    _score_fragment_point(rec, pos, dir, kv_kinetic_from_momentum(rec, pm));
+  });
   return 1;
 }
 

@@ -14,14 +14,14 @@ struct journal_entry {
 };
 
 // The capacity is kept from history to history, so that only the first long histories grow it.
-std::vector<journal_entry>& journal() {
-  static std::vector<journal_entry> entries = [] {
-    std::vector<journal_entry> v;
-    v.reserve(1 << 16);
-    return v;
-  }();
-  return entries;
-}
+// A namespace-scope object, so that recording a word passes no initialisation guard.
+std::vector<journal_entry> entries = [] {
+  std::vector<journal_entry> v;
+  v.reserve(1 << 16);
+  return v;
+}();
+
+std::vector<journal_entry>& journal() { return entries; }
 
 }  // namespace
 

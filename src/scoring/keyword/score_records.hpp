@@ -3,6 +3,7 @@
 
 #include <cstdint>
 #include <cstdio>
+#include <string>
 #include <vector>
 
 #include "geometry/score_records.hpp"
@@ -49,7 +50,8 @@ struct score_settings {
   int64_t maxcount = 0;
   int32_t medium = -1;
   int32_t nkmedium = -1;
-  int32_t count = -1;  // index among the Settings sections
+  int32_t count = -1;       // index among the Settings sections
+  int32_t medium_line = 0;  // line of the Medium key in the detectors file, for messages
   int8_t active_offset = 0;
   int8_t active_rescale = 0;
   int8_t active_site_diameter = 0;
@@ -118,6 +120,7 @@ struct workspace_scorer {
   uint64_t nfilters = 0;
   uint64_t nsettings = 0;
   uint64_t nestimators = 0;
+  std::string filename;  // path of the detectors file, for messages of the finalizer
 };
 
 }  // namespace kv

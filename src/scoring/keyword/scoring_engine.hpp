@@ -36,6 +36,10 @@ int _score_point_quantity(score_page& page, const score_estimator& est, uint64_t
                           const score_point& point, const particle_record& particle);
 // Scores the fragments left in the particle tree after a history.
 int _score_fragment_rows();
+// The lab direction (x, y, z) of the piece vector (a, b, c) (the zero vector counts as +z) taken
+// relative to the reference direction r, as _rotate_direction_by_vect gives it.
+void _piece_direction(double a, double b, double c, const double (&r)[3], double& x, double& y,
+                      double& z);
 // Scores one fragment as a point event at the position (the direction finds its zone).
 int _score_fragment_point(const particle_record& particle, const double (&pos)[3],
                           const double (&dir)[3], double energy);
@@ -51,6 +55,27 @@ void kv_score_journal_record(void* word);
 void kv_score_journal_rollback();
 // Keeps the history's contributions and empties the journal.
 void kv_score_journal_clear();
+
+// One accumulation of v (and w on pages with two accumulators) into bin i of page p, with the
+// event counter and the variance sums, journaled for a restart.
+inline void score_accumulate(score_page& p, uint64_t i, double v, double w) {
+  kv_score_journal_record(&p.data[i]);
+  kv_score_journal_record(&p.event_counter);
+  p.data[i] += v;
+  if (p.two_accumulators) {
+    kv_score_journal_record(&p.data2[i]);
+    p.data2[i] += w;
+  }
+  ++p.event_counter;
+  if (p.variance) {
+    kv_score_journal_record(&p.data_variance[i]);
+    p.data_variance[i] += v * v;
+    if (p.two_accumulators) {
+      kv_score_journal_record(&p.data2_variance[i]);
+      p.data2_variance[i] += w * w;
+    }
+  }
+}
 
 // --- saving --------------------------------------------------------------------------------
 // Saves every estimator of the workspace; 0 when it has none.

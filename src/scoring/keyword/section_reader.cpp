@@ -2,6 +2,7 @@
 
 #include <strings.h>
 
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -50,6 +51,22 @@ const char* need_value(const key_line& l) {
 
 bool read_numbers(const char* text, int n, double* out) {
   return scan::numbers(text, out, n, nullptr, scan::nonfinite::accept) == n;
+}
+
+void read_finite(const input_file& kvf, const key_line& l, int n, double* out) {
+  if (!read_numbers(need_value(l), n, out)) _parse_error(l.lineno);
+  for (int i = 0; i < n; ++i)
+    if (!std::isfinite(out[i])) refuse_value(kvf, l, "a number is not finite:");
+}
+
+void refuse_value(const input_file& kvf, const key_line& l, const char* what) {
+  kv_error(ex::config, "in %s line %li: %s '%s'\n", kvf.filename, kv_line_of(kvf, l.lineno), what,
+           l.value ? l.value : "");
+}
+
+void warn_unknown_key(const input_file& kvf, const key_line& l, const char* section) {
+  kv_warning("in %s line %li: unknown %s key '%s' is ignored.\n", kvf.filename,
+             kv_line_of(kvf, l.lineno), section, l.key);
 }
 
 char* copy_text(const char* text, const char* what) {

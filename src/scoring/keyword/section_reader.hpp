@@ -70,6 +70,16 @@ const char* need_value(const key_line& l);
 // fewer than n read.
 bool read_numbers(const char* text, int n, double* out);
 
+// Reads exactly n numbers as read_numbers does; fewer than n is the parse error of the line, and
+// a number that is not finite ends the run with the file, the line and the value text.
+void read_finite(const input_file& kvf, const key_line& l, int n, double* out);
+
+// Ends the run (78) for a value the key does not take: "in FILE line N: what 'value'".
+[[noreturn]] void refuse_value(const input_file& kvf, const key_line& l, const char* what);
+
+// Warns of a key that the section does not know; the line is otherwise ignored.
+void warn_unknown_key(const input_file& kvf, const key_line& l, const char* section);
+
 // Owned copy of a text; an allocation failure ends the run with the message naming what.
 char* copy_text(const char* text, const char* what);
 

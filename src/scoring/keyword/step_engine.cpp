@@ -98,26 +98,6 @@ score_step step_in_ct_frame(const score_geometry& g, const score_step& step) {
   return s;
 }
 
-// One accumulation of v (and w on pages with two accumulators), journaled for a restart.
-inline void accumulate(score_page& p, uint64_t i, double v, double w) {
-  kv_score_journal_record(&p.data[i]);
-  kv_score_journal_record(&p.event_counter);
-  p.data[i] += v;
-  if (p.two_accumulators) {
-    kv_score_journal_record(&p.data2[i]);
-    p.data2[i] += w;
-  }
-  ++p.event_counter;
-  if (p.variance) {
-    kv_score_journal_record(&p.data_variance[i]);
-    p.data_variance[i] += v * v;
-    if (p.two_accumulators) {
-      kv_score_journal_record(&p.data2_variance[i]);
-      p.data2_variance[i] += w * w;
-    }
-  }
-}
-
 }  // namespace
 
 int _diff_value_of_step(double& value, int32_t type, const particle_record& particle,
@@ -246,7 +226,8 @@ int32_t map_geo_step(workspace_scorer& ws, const score_step& step,
     const score_geometry& g = *gp;
     for (int32_t pi = 0; pi < est.npages; ++pi) {
       score_page& p = *est.pages[pi];
-      if (!kv_score_filter_check(p.filters, p.nfilters, step.e0, particle)) continue;
+      if (p.nfilters != 0 && !kv_score_filter_check(p.filters, p.nfilters, step.e0, particle))
+        continue;
       if (p.quantity == qty::trace) {
         // A trace page has no bins: the step is written once, wherever it lies.
         _score_step_quantity(p, est, 0, 1.0, step, particle);
@@ -289,7 +270,9 @@ void _score_step_quantity(score_page& p, const score_estimator& est, uint64_t i,
   const score_settings& s = *p.own_settings;
   if (s.active_maxcount && static_cast<uint64_t>(s.maxcount) < p.event_counter) return;
   double vinv = 0.0;
-  kv_score_geometry_get_volume(*est.geometry, i % est.geometry->data_elements, vinv);
+  // Most bins lie within the geometry's elements: the division is needed only past them.
+  const uint64_t n = est.geometry->data_elements;
+  kv_score_geometry_get_volume(*est.geometry, i < n ? i : i % n, vinv);
   const double L = step.length, dE = step.de, rho = step.rho;
   const double E = 0.5 * (step.e0 + step.e1);
   const int32_t Z = particle.z, A = particle.a;
@@ -474,7 +457,7 @@ void _score_step_quantity(score_page& p, const score_estimator& est, uint64_t i,
       return;
   }
   const double weight = particle.weight;
-  accumulate(p, i, weight * v, weight * w);
+  score_accumulate(p, i, weight * v, weight * w);
 }
 
 }  // namespace kv

@@ -1,10 +1,12 @@
 // Reading the keyword form of the detectors file: the section loop and the workspace.
 #include <cstdlib>
+#include <cstring>
 #include <new>
 
 #include "run/messages.hpp"
 #include "run/options.hpp"
 #include "run/paths.hpp"
+#include "run/vector_math.hpp"
 #include "scoring/keyword/format_detect.hpp"
 #include "scoring/keyword/keyword_detectors.hpp"
 #include "scoring/keyword/section_reader.hpp"
@@ -18,6 +20,31 @@ T** slots(uint64_t n, const char* what) {
   T** a = static_cast<T**>(std::calloc(n, sizeof(T*)));
   if (!a) kv_error_malloc(what);
   return a;
+}
+
+// What a Geometry section must give, checked where the header line is still known: bins to score
+// in (a CT grid has its own checks) and, for a plane, a normal that has a direction.
+void check_geometry(const input_file& kvf, const score_geometry& geo, int header) {
+  const long line = kv_line_of(kvf, header);
+  if (geo.type != score_geo::voxel && _geometry_data_elements(geo) < 1)
+    kv_error(ex::config, "in %s line %li: in geometry setup: number of data elements < 1 :0\n",
+             kvf.filename, line);
+  if (geo.type == score_geo::plane && !(kv_vect_len2(geo.stop) > 0.0))
+    kv_error(ex::config,
+             "in %s line %li: the Vector (normal) of plane geometry '%s' has no length.\n",
+             kvf.filename, line, geo.name ? geo.name : "");
+}
+
+// Two Output sections writing one file would overwrite each other's results at every save.
+void check_output_name(const input_file& kvf, score_estimator** ests, uint64_t e, int header) {
+  const char* name = ests[e]->name;
+  if (!name) return;
+  for (uint64_t i = 0; i < e; ++i)
+    if (ests[i]->name && std::strcmp(ests[i]->name, name) == 0)
+      kv_error(ex::config,
+               "in %s line %li: Output section writes the file '%s', which Output section %lu "
+               "writes too.\n",
+               kvf.filename, kv_line_of(kvf, header), name, static_cast<unsigned long>(i + 1));
 }
 
 }  // namespace
@@ -43,6 +70,11 @@ int kv_score_setup(paths& p, options& o, workspace_scorer& ws) {
   score_estimator** ests = slots<score_estimator>(nest, "output");
   score_filter** fils = slots<score_filter>(nfil, "filter");
   score_settings** sets = slots<score_settings>(nset, "settings");
+  // Stored at once, so that what a refusal in a section leaves behind stays reachable.
+  ws.geometries = geos;
+  ws.filters = fils;
+  ws.settings = sets;
+  ws.estimators = ests;
   uint64_t g = 0, e = 0, f = 0, s = 0;
 
   key_line l;
@@ -54,17 +86,21 @@ int kv_score_setup(paths& p, options& o, workspace_scorer& ws) {
       // A mistyped type would silently score nothing anywhere.
       if (_geometry_type_id(type) < 0)
         kv_error(ex::config, "in %s line %i: unknown geometry type '%s'.\n", fname, l.lineno, type);
+      const int header = l.lineno;
       kv_score_geometry_init(geos[g], type);
       kv_score_geometry_parse(*kvf, *geos[g], static_cast<int32_t>(g));
+      check_geometry(*kvf, *geos[g], header);
       ++g;
     } else if (key_is(l.key, "output")) {
       kv_debug("line %i ... FOUND NEW ESTIMATOR... #%i: %s\n", l.lineno, static_cast<int>(e + 1),
                l.key);
+      const int header = l.lineno;
       kv_score_estimator_init(ests[e]);
       ests[e]->workdir = p.workdir.c_str();
       ests[e]->coffset = p.coffset;
       kv_score_estimator_parse(*kvf, o, *ests[e], static_cast<int32_t>(e), geos, g, fils, f, sets,
                                s);
+      check_output_name(*kvf, ests, e, header);
       ++e;
     } else if (key_is(l.key, "filter")) {
       kv_debug("line %i : FOUND NEW FILTER SECTION ... #%i: %s\n", l.lineno,
@@ -85,17 +121,21 @@ int kv_score_setup(paths& p, options& o, workspace_scorer& ws) {
       if (!sets[s]->name)
         kv_error(ex::config, "in %s line %i: Settings section has no Name.\n", fname, header);
       ++s;
+    } else if (key_is(l.key, "quantity")) {
+      // Its page would be missing from the results without a word.
+      kv_warning("in %s line %li: Quantity stands outside an Output section and is ignored.\n",
+                 fname, kv_line_of(*kvf, l.lineno));
+    } else {
+      kv_warning("in %s line %li: key '%s' stands outside any section and is ignored.\n", fname,
+                 kv_line_of(*kvf, l.lineno), l.key);
     }
   }
 
-  ws.geometries = geos;
-  ws.filters = fils;
-  ws.settings = sets;
-  ws.estimators = ests;
   ws.ngeometries = g;
   ws.nfilters = f;
   ws.nsettings = s;
   ws.nestimators = e;
+  ws.filename = fname;
   kv_message("  detector parsing completed.\n\n");
   kv_fclose(kvf);
   delete kvf;

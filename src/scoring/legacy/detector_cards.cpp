@@ -508,9 +508,12 @@ void initdet() {
   while (n <= max_detectors) {
     if (!in.next()) break;
     kind k{};
-    if (!kind_of(in.card, k))
-      refuse("In " + in.where() + ": unknown detector kind >" +
-             std::string(in.card.data(), geotyp_length) + "<");
+    if (!kind_of(in.card, k)) {
+      // A file whose first card is no detector kind holds neither form of the detectors file.
+      const std::string unknown = "In " + in.where() + ": unknown detector kind >" +
+                                  std::string(in.card.data(), geotyp_length) + "<";
+      refuse(n == 1 ? "Unknown format of detect.dat: " + unknown : unknown);
+    }
     clear_column(n);
     char name[10];
     std::fill_n(name, 10, ' ');

@@ -107,13 +107,7 @@ int32_t listed_crossings(double p0, double d, const std::vector<double>& planes,
   int32_t il1, iu1, il2, iu2;
   bracket(planes, inverse_width, v1, il1, iu1);
   bracket(planes, inverse_width, v2, il2, iu2);
-  int32_t count = 0;
-  if (d > 0.0) {
-    for (int32_t k = iu1; k <= il2 && count < n; ++k) out[count++] = (p[k - 1] - p0) / d;
-  } else {
-    for (int32_t k = il1; k >= iu2 && count < n; --k) out[count++] = (p[k - 1] - p0) / d;
-  }
-  return count;
+  return bracketed_crossings(p0, d, n, p, il1, iu1, il2, iu2, out);
 }
 
 // Element of bin (i, j, k) of a detector with n1 x n2 x n3 bins, or 0 outside.

@@ -19,6 +19,7 @@
 #include "scoring/response/response_models.hpp"
 #include "transport/particle_tree.hpp"
 #include "transport/scoring_services.hpp"
+#include "transport/tree/fragment_rows.hpp"
 
 namespace kv {
 
@@ -540,36 +541,25 @@ void scorepoint(double& x, double& y, double& z, double& e, int32_t& jpart, int3
 }
 
 void scorefrag() {
-  const int32_t last = itree(3, 1);
-  const int32_t nblocks = itree(4, 1);
-  int32_t b = 2;
-  for (int32_t blk = 0; blk < nblocks && b <= last && b + 1 <= tree_capacity; ++blk) {
-    if (itree(7, b + 1) > 2) {
-      b += 2;
-      continue;
-    }
-    int32_t r = b + 3;
-    for (; r <= last && r <= tree_capacity && itree(1, r) == 0; ++r) {
-      const int32_t z = fort::int_(tree(5, r)), a = fort::int_(tree(4, r));
-      if (z == 0 || a == 0) continue;
-      int32_t jpart = kv_particle_jpart_f(z, a);
-      const double m = kv_isotope_mass_mev_f(z, a);
-      double pos[3] = {tree(1, r), tree(2, r), tree(3, r)};
-      const double p[3] = {tree(8, r), tree(9, r), tree(10, r)};
-      const double pm = std::sqrt(p[0] * p[0] + p[1] * p[1] + p[2] * p[2]);
-      double dir[3] = {0.0, 0.0, 0.0};
-      if (pm > 0.0)
-        for (int k = 0; k < 3; ++k) dir[k] = p[k] / pm;
-      int32_t zone = 0;
-      gzone(pos[0], pos[1], pos[2], dir[0], dir[1], dir[2], zone);
-      // The kinetic energy in single precision; the weight goes with the fragment.
-      double e = static_cast<double>(static_cast<float>(std::sqrt(m * m + pm * pm) - m));
-      fragment = {true, static_cast<float>(z), static_cast<float>(a), tree(7, r)};
-      kv_score_point_f(pos[0], pos[1], pos[2], e, jpart, zone);
-      fragment.active = false;
-    }
-    b = r;
-  }
+  for_each_fragment_row([&](int32_t r) {
+    const int32_t z = fort::int_(tree(5, r)), a = fort::int_(tree(4, r));
+    if (z == 0 || a == 0) return;
+    int32_t jpart = kv_particle_jpart_f(z, a);
+    const double m = kv_isotope_mass_mev_f(z, a);
+    double pos[3] = {tree(1, r), tree(2, r), tree(3, r)};
+    const double p[3] = {tree(8, r), tree(9, r), tree(10, r)};
+    const double pm = std::sqrt(p[0] * p[0] + p[1] * p[1] + p[2] * p[2]);
+    double dir[3] = {0.0, 0.0, 0.0};
+    if (pm > 0.0)
+      for (int k = 0; k < 3; ++k) dir[k] = p[k] / pm;
+    int32_t zone = 0;
+    gzone(pos[0], pos[1], pos[2], dir[0], dir[1], dir[2], zone);
+    // The kinetic energy in single precision; the weight goes with the fragment.
+    double e = static_cast<double>(static_cast<float>(std::sqrt(m * m + pm * pm) - m));
+    fragment = {true, static_cast<float>(z), static_cast<float>(a), tree(7, r)};
+    kv_score_point_f(pos[0], pos[1], pos[2], e, jpart, zone);
+    fragment.active = false;
+  });
 }
 
 bool petiso(const int32_t& a, const int32_t& z) {

@@ -15,6 +15,7 @@
 #include "transport/particle_tree.hpp"
 #include "transport/reaction_services.hpp"
 #include "transport/scoring_services.hpp"
+#include "transport/track_state.hpp"
 
 namespace kv {
 
@@ -35,14 +36,6 @@ auto& nt = ln.neut;
 farray<float, ln_neutron_words> source_words;
 // MeV, energy the last inelastic or elastic collision took from the neutron.
 float energy_change = 0.0f;
-
-float draw_positive() {
-  float u;
-  do {
-    u = grn();
-  } while (u <= 0.0f);
-  return u;
-}
 
 // Zone tallies are kept for zones 1..ln_zones; a neutron outside every zone has none.
 bool zone_tallied(int32_t zone) {
@@ -243,14 +236,7 @@ void rangln(int32_t& flag) {
   auto& g = gdatap;
   flag = 0;
   ln.nsteps = 0;
-  for (int a = 1; a <= 3; ++a) g.x(a) = nt(a);
-  {
-    const double cth = nt(4);
-    const double sth = std::sqrt(std::fmax(0.0, 1.0 - cth * cth));
-    g.cx(1) = sth * double(nt(6));
-    g.cx(2) = sth * double(nt(5));
-    g.cx(3) = cth;
-  }
+  load_track_state(nt);
   int32_t zone = fort::int_(nt(9));
   // A neutron stored outside every zone has left the geometry before its first step.
   if (zone <= 0) {
@@ -258,7 +244,7 @@ void rangln(int32_t& flag) {
     nt(9) = 0.0f;
     return;
   }
-  float tau = -std::log(draw_positive());
+  float tau = -std::log(grn_positive());
   for (;;) {
     double sprim;
     gcurzl(zone, sprim);

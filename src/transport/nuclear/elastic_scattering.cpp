@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "media/media_tables.hpp"
+#include "media/stopping_power.hpp"
 #include "recio/formatted_write.hpp"
 #include "run/beam_parameters.hpp"
 #include "run/constants.hpp"
@@ -68,23 +69,6 @@ double projectile_mass(int32_t jpart) {
   }
 }
 
-// Number of nucleons that turn the energy per nucleon of an ion into its whole energy.
-double energy_scale(int32_t jpart) {
-  switch (jpart) {
-    case 21:
-      return 2.0;
-    case 22:
-    case 23:
-      return 3.0;
-    case 24:
-      return 4.0;
-    case kind_heavy_ion:
-      return double(projectile_az.aproj);
-    default:
-      return 1.0;
-  }
-}
-
 // The nucleus column j of snu: A, Z, kind code 1 and the momentum p (MeV/c) along the direction
 // (ct, sf, cf) with sin theta st.
 void put_nucleus(int j, float a, float z, double p, float ct, float sf, float cf, float st) {
@@ -135,7 +119,7 @@ void elscat() {
   const float a = amixis(t.in_nuclid);
   const float z = element_table.znuc(t.in_nuclid);
   const double n = nucleon_gev * double(a);
-  const double k = mev_to_gev * (energy_scale(jpart) * double(t.in_t));
+  const double k = mev_to_gev * (nucleon_count(jpart) * double(t.in_t));
   const double p = std::sqrt((2.0 * m + k) * k);
 
   const double theta0 = sqrt3_single / (p * radius_term * std::pow(double(a), one_third_single));

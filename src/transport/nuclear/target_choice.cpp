@@ -4,7 +4,9 @@
 
 #include "media/cross_sections.hpp"
 #include "media/media_tables.hpp"
+#include "media/stopping_power.hpp"
 #include "run/beam_parameters.hpp"
+#include "run/constants.hpp"
 #include "run/random.hpp"
 #include "run/secondary_particle_table.hpp"
 #include "transport/nuclear_events.hpp"
@@ -22,21 +24,10 @@ constexpr int32_t state_stopped = 4;
 constexpr int32_t state_decay_at_rest = 6;
 constexpr float capture_energy = 1.0f;  // MeV, energy handed to the generator for a capture
 
-// Mass number that scales the energy per nucleon of a light or heavy ion to the whole energy.
+// Mass number that scales the energy per nucleon of a light or heavy ion to the whole energy;
+// an ion of kind 25 carries its A in its row.
 float nucleon_number(int32_t jpart, int32_t row) {
-  switch (jpart) {
-    case 21:
-      return 2.0f;
-    case 22:
-    case 23:
-      return 3.0f;
-    case 24:
-      return 4.0f;
-    case 25:
-      return tree(14, row);
-    default:
-      return 1.0f;
-  }
+  return jpart == kind_heavy_ion ? tree(14, row) : static_cast<float>(nucleon_count(jpart));
 }
 
 // Position of the first element whose running sum of weights w(1..n) reaches u times their sum;

@@ -23,6 +23,7 @@
 #include "transport/particle_tree.hpp"
 #include "transport/reaction_services.hpp"
 #include "transport/scoring_services.hpp"
+#include "transport/track_state.hpp"
 
 namespace kv {
 
@@ -126,14 +127,6 @@ std::string position_text(const char* lead) {
   const auto& wp = working_particle.wp;
   return recio::format("(A, \"x,y,z = (\", F10.3, \", \", F10.3, \", \", F10.3, \")\")", lead,
                        wp(1), wp(2), wp(3));
-}
-
-float draw_positive() {
-  float u;
-  do {
-    u = grn();
-  } while (u <= 0.0f);
-  return u;
 }
 
 // Scores a straight step of length s from the current position.
@@ -263,14 +256,7 @@ void range(int32_t& failed) {
     return;
   }
   // The position is set before the medium is looked up, so that a CT zone finds the voxel.
-  for (int a = 1; a <= 3; ++a) g.x(a) = wp(a);
-  {
-    const double cth = wp(4);
-    const double sth = std::sqrt(std::fmax(0.0, 1.0 - cth * cth));
-    g.cx(1) = sth * double(wp(6));
-    g.cx(2) = sth * double(wp(5));
-    g.cx(3) = cth;
-  }
+  load_track_state(wp);
   int32_t medium = gzmed(zone);
   double t = wp(7);
   int32_t k0l = 0, k0s = 0;
@@ -325,13 +311,13 @@ void range(int32_t& failed) {
     return;
   }
   auto draw_tau = [] {
-    const float u = draw_positive();
+    const float u = grn_positive();
     return beam_parameters.nucre == 1 ? -std::log(u) : no_interactions_tau;
   };
   float tau = draw_tau();
   float k0s_path = 0.0f, k0s_travelled = 0.0f;
   if (k0s == 1) {
-    const float u = draw_positive();
+    const float u = grn_positive();
     const float tf = static_cast<float>(t);
     k0s_path = std::sqrt((k0s_mass_sum + tf) * tf) / k0_mass * k0s_ctau * (-std::log(u));
   }
