@@ -8,6 +8,7 @@
 #include <cstring>
 
 #include "deexcitation/reaction_blocks.hpp"
+#include "hadron/product_list.hpp"
 #include "hadron/qgsm_settings.hpp"
 #include "reaction/cascade.hpp"
 #include "reaction/lowpec.hpp"
@@ -301,17 +302,21 @@ TEST(Lowpec, ProductsOverwriteTheMemoryFromEntryOne) {
   kv::memorx.ime.fill(0);
   kv::lowpec(a, unused, b);
   ASSERT_EQ(kv::qgsm_event_flags.event_abort, 0);
-  int32_t bsum = 0, q = 0;
-  int i = 1;
-  for (; i <= 400 && kv::idpme_block.idpme(i) != 0; ++i) {
-    bsum += kv::memorx.ime(4, i);
+  // Each collision files its products from entry 1 and leaves the entries behind them alone, so
+  // past the last collision's products an earlier, longer collision's may remain. The last one's
+  // are the first nptcl entries of the string model's list, each filed under its own code.
+  const auto& pl = kv::pptcl_block;
+  ASSERT_GE(pl.nptcl, 2);
+  int32_t q = 0, s = 0, bsum = 0;
+  for (int i = 1; i <= pl.nptcl; ++i) {
+    EXPECT_EQ(kv::idpme_block.idpme(i), pl.ident(i)) << i;
     q += kv::memorx.ime(1, i);
+    s += kv::memorx.ime(3, i);
+    bsum += kv::memorx.ime(4, i);
   }
-  EXPECT_GT(i, 2);
-  // Entries past the last collision's products may hold an earlier collision's: count only up
-  // to the point where the baryon number is complete.
-  EXPECT_GE(bsum, 2);
-  EXPECT_GE(q, 2);
+  EXPECT_EQ(q, 2);
+  EXPECT_EQ(s, 0);
+  EXPECT_EQ(bsum, 2);
 }
 
 // --- Parametrised cross sections -----------------------------------------------------------------
