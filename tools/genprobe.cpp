@@ -437,7 +437,13 @@ int run_whole_reactions(long events) {
   kv::kv_close_logger();
   const long diag = count_lines(log, "GENORX DIAGNOSTIC");
   std::printf("GENORX DIAGNOSTIC lines in %s: %ld\n", log, diag);
-  return bad != 0 || diag != 0;
+  const auto& h = kv::heinen_tally;
+  const double share = h.checked > 0 ? double(h.failed) / double(h.checked) : 0.0;
+  std::printf(
+      "string collisions of the cascades checked %lld, conservation flag raised %lld "
+      "(%.4f %%)\n",
+      static_cast<long long>(h.checked), static_cast<long long>(h.failed), 100.0 * share);
+  return bad != 0 || diag != 0 || share > 0.001;
 }
 
 }  // namespace

@@ -43,6 +43,14 @@ struct cascade_work_block {
 };
 inline cascade_work_block cascade_work;
 
+// Counts of the conservation check after each string-model collision of the cascade (a
+// diagnostic for the probes; nothing in a run reads it).
+struct heinen_tally_block {
+  int64_t checked = 0;  // string-model collisions checked
+  int64_t failed = 0;   // of which did not conserve
+};
+inline heinen_tally_block heinen_tally;
+
 // Per-particle search flags and the saved state of the partner nucleon.
 struct cascade_time_tables_block {
   farray<int32_t, max_nucleons> mpa;              // projectile nucleon may still collide

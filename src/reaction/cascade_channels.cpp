@@ -492,7 +492,11 @@ void heinen_pair(const cascade_event& ev, const int32_t& offset, int32_t& count,
   cw.conservation_failed = 0;
   actnam(ev, offset, count, rejected);
   if (qgsm_event_flags.event_abort == 1) return;
-  if (!collision_conserved(ev, offset, count)) cw.conservation_failed = 1;
+  ++heinen_tally.checked;
+  if (!collision_conserved(ev, offset, count)) {
+    cw.conservation_failed = 1;
+    ++heinen_tally.failed;
+  }
   const int b1 = ev.irec1(4), b2 = ev.irec2(4);
   if (cw.slot_order != 1 || count == 1 || count == 0 || std::abs(b1) + std::abs(b2) == 0) return;
   // Slots offset+1 and offset+3 must exist for the arrangement.
