@@ -7,6 +7,7 @@
 #include <cmath>
 #include <cstring>
 
+#include "cascade_setup.hpp"
 #include "deexcitation/reaction_blocks.hpp"
 #include "hadron/product_list.hpp"
 #include "hadron/qgsm_settings.hpp"
@@ -25,39 +26,7 @@ namespace {
 
 double dot(const double* a, const double* b) { return a[0] * b[0] + a[1] * b[1] + a[2] * b[2]; }
 
-// Generator set-up once, then the interaction scalars of one reaction with both densities.
-void reaction(int jpart, float t_mev, int nuclid) {
-  static const bool once = [] {
-    kv::inlevr();
-    kv::initis();
-    kv::initam();
-    return true;
-  }();
-  (void)once;
-  kv::init_ran(1);
-  auto& t = kv::secondary_particle_table;
-  t.in_jpart = jpart;
-  t.in_t = t_mev;
-  t.in_nuclid = nuclid;
-  kv::conorx();
-  auto& is = kv::interaction_scalars;
-  auto& pt = kv::cascade_pair_tables;
-  for (int k = 1; k <= 2; ++k) {
-    if (is.anucl(k) > 1.1)
-      kv::ghelp(is.r0n(k), is.anucl(k), is.rnucl(k), is.c(k), is.d(k), is.tfermi0(k), is.rmax(k));
-    is.acas(k) = is.anucl(k) > 1.1 ? is.anucl(k) : 0.0;
-    is.zcas(k) = is.anucl(k) > 1.1 ? is.znucl(k) : 0.0;
-    is.ucas(k) = 0.0;
-    for (int a = 1; a <= 3; ++a) {
-      is.pcas(a, k) = is.lcas(a, k) = 0.0;
-      pt.vnuc(a, k) = pt.rnuc(a, k) = 0.0;
-    }
-  }
-  kv::memorx.pme.fill(0.0);
-  kv::memorx.ime.fill(0);
-  kv::idpme_block.idpme.fill(0);
-  kv::qgsm_event_flags.event_abort = 0;
-}
+using kvtest::reaction;
 
 // A checksum of the cascade's products and the next random number after it.
 struct cascade_result {
