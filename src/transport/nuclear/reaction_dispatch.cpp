@@ -131,21 +131,10 @@ void react(int32_t& failed) {
   auto& t = secondary_particle_table;
   auto& az = projectile_az;
   qgsm_event_flags.event_abort = 0;
-  switch (t.in_jpart) {
-    case 21:
-      az.aproj = 2.0f, az.zproj = 1.0f;
-      break;
-    case 22:
-      az.aproj = 3.0f, az.zproj = 1.0f;
-      break;
-    case 23:
-      az.aproj = 3.0f, az.zproj = 2.0f;
-      break;
-    case 24:
-      az.aproj = 4.0f, az.zproj = 2.0f;
-      break;
-    default:
-      break;
+  // Light ions take their A and Z from the particle table.
+  if (t.in_jpart >= 21 && t.in_jpart <= 24) {
+    az.aproj = static_cast<float>(kv_particle_a(t.in_jpart, 0));
+    az.zproj = static_cast<float>(kv_particle_z(t.in_jpart, 0));
   }
   const saved_input saved{{t.in_dir(1), t.in_dir(2), t.in_dir(3)},
                           t.in_t,

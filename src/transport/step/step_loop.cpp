@@ -17,6 +17,7 @@
 #include "run/beam_parameters.hpp"
 #include "run/constants.hpp"
 #include "run/messages.hpp"
+#include "run/particles.hpp"
 #include "run/random.hpp"
 #include "transport/beam/beam_sampling.hpp"
 #include "transport/cutoffs.hpp"
@@ -65,31 +66,14 @@ void record(int32_t k, int32_t medium, int32_t zone, double s, int32_t jpart, do
 void set_projectile(int32_t jpart) {
   auto& p = projectile_az;
   const auto& wp = working_particle.wp;
-  switch (jpart) {
-    case 1:
-      p.aproj = 1.0f, p.zproj = 0.0f;
-      break;
-    case 2:
-      p.aproj = 1.0f, p.zproj = 1.0f;
-      break;
-    case 21:
-      p.aproj = 2.0f, p.zproj = 1.0f;
-      break;
-    case 22:
-      p.aproj = 3.0f, p.zproj = 1.0f;
-      break;
-    case 23:
-      p.aproj = 3.0f, p.zproj = 2.0f;
-      break;
-    case 24:
-      p.aproj = 4.0f, p.zproj = 2.0f;
-      break;
-    case kind_heavy_ion:
-      p.aproj = wp(14), p.zproj = wp(15);
-      break;
-    default:
-      p.aproj = 1.0f;
-      break;
+  if (jpart == kind_heavy_ion) {
+    p.aproj = wp(14), p.zproj = wp(15);
+  } else if (jpart == 1 || jpart == 2 || (jpart >= 21 && jpart <= 24)) {
+    // Nucleons and light ions take their A and Z from the particle table.
+    p.aproj = static_cast<float>(kv_particle_a(jpart, 0));
+    p.zproj = static_cast<float>(kv_particle_z(jpart, 0));
+  } else {
+    p.aproj = 1.0f;  // every other kind keeps its Z
   }
 }
 
