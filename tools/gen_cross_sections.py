@@ -15,7 +15,10 @@ Where each row comes from:
     grids, the same rule the program applies to untabulated nuclei.
   - n, p on H: the nucleon-nucleon total and elastic parametrization of Cugnon, Vandermeulen
     and L'Hote, Nucl. Instr. Meth. B 111 (1996) 215 (np for the neutron, pp for the proton);
-    inelastic = total - elastic. The proton row starts at rest with the program's reference
+    inelastic = total - elastic. The proton total up to 1 GeV then follows the pp total
+    measurements of ../shared/data/hadron-nucleon/pp_total.csv (Particle Data Group), which
+    lie up to 7 % below the parametrization between 20 and 50 MeV; the np row already agrees
+    with np_total.csv within 3 % on average and keeps its values. The proton row starts at rest with the program's reference
     value and keeps its reference points (10, 200 MeV totals; 350, 1000 MeV inelastic).
   - other hadrons on H: total cross sections of the Review of Particle Physics fits
     (COMPETE form Z + B ln^2(s/s0) + Y1 (s1/s)^eta1 -/+ Y2 (s1/s)^eta2, PDG 2016, for pp/pbar-p,
@@ -33,6 +36,34 @@ Where each row comes from:
     7 MeV), which keeps their quadratic extrapolation towards rest level.
   - D and Li: no points (the program interpolates them).
 
+Following the measurements (tools/measured_xs.py has the method): after the compilation rows
+are read, the rows below are re-evaluated against the measured cross sections of
+../shared/data/hadron-nucleus-reaction/ (file: column it serves):
+  - p on C: p-C12-reac (Ingemarsson 1999, Auce 2005, 65-180 MeV; Dicello and Igo below 20 MeV
+    only compared) and p-C-reac (McGill 1974 23-48 MeV, Dietrich 2002 540-3508 MeV): inelastic.
+    Natural carbon is 98.9 % 12C; both serve the one carbon row.
+  - p on O: p-O16-reac (Carlson 1975, Slaus 1975, Ingemarsson 1999, 19-138 MeV): inelastic.
+    Taylor and Wood's 493 mb at 138 MeV (flagged in the data notes) and Agnew 1957 at 457 MeV
+    (p-O-reac, a single old value above both the evaluation and the carbon data scaled to
+    oxygen) are not followed; above 138 MeV the row keeps the compilation's values.
+  - p on Ca: p-Ca40-reac (65-180 MeV); p on Fe: p-Fe-reac (Bauhof compilation 28-180 MeV,
+    Renberg 1972 230-552 MeV); p on Cu: p-Cu-reac (Dietrich, above 530 MeV); p on Pb: p-Pb-reac
+    (natural lead, 99-3512 MeV) and p-Pb208-reac (28-180 MeV). The two lead sets overlap only
+    at 100 MeV (1831 +- 64 against 1860 +- 90 mb) and agree; both are followed.
+  - n on C, Fe, Pb: n-*-reac (inelastic) and n-*-tot (Abfalterer 2001, 5-560 MeV: the nucleon
+    total of both rows, which share it); n on Cu: n-Cu-reac.
+  - Above 200 MeV, where the compilation gives neutrons and protons the same inelastic values,
+    the neutron and proton measurements on a nucleus are evaluated together for both rows, so
+    the rows stay equal; where they disagree (n-C Schimmerling 379-545 MeV against p-C
+    Dietrich 540 MeV) the error weights decide.
+  - pi-, pi+ on C (reac and tot), O (tot; pi- reac at 50 MeV), Ca, Al, Sn, Pb (reac), Fe
+    (reac and tot, Ashery 1981): the pion rows of those nuclei; Si follows through its
+    interpolation between Al and Ca.
+  - Everywhere else (other rows and nuclei, energies far from measured points) the values stay.
+  The total column changes only where total cross sections were measured; elsewhere the change
+  of the inelastic value goes into the elastic share (total - inelastic), so that a proton row's
+  total keeps the compilation's value.
+
 Usage: tools/gen_cross_sections.py [data-dir] [out-dir]
 """
 
@@ -44,7 +75,7 @@ import subprocess
 import sys
 
 from shared_data import data_and_out_dirs
-
+import measured_xs
 
 
 DATA, OUT = data_and_out_dirs(("src", "media", "data"))
@@ -59,6 +90,7 @@ H_GRID = [0, 1, 2, 3, 5, 7, 10, 14, 20, 30, 40, 50, 70, 100, 150, 200, 250, 300,
 PH_PINS_TOT = {0: 17613.0, 10: 330.0, 200: 22.4}
 PH_PINS_INEL = {350: 0.6, 1000: 22.0}
 PC_TOTAL_14 = 1300.0
+PP_FOLLOW_MEV = 300.0
 ANTINUCLEON_LOW = [1.0, 7.0]  # MeV
 
 
@@ -279,6 +311,99 @@ def thin(pts, limit=50):
     return pts
 
 
+# (nucleus index, row) -> measured files: 1 neutron, 2 proton, 3 pi-, 4 pi+ rows; nucleus
+# indices of NUCLEI_Z (6 C, 8 O, 10 Al, 12 Ca, 13 Fe, 14 Cu, 17 Sn, 19 Pb).
+MEASURED = {
+    (6, 2): ["p-C12-reac", "p-C-reac"], (8, 2): ["p-O16-reac", "p-O-reac"],
+    (12, 2): ["p-Ca40-reac"], (13, 2): ["p-Fe-reac"], (14, 2): ["p-Cu-reac"],
+    (19, 2): ["p-Pb-reac", "p-Pb208-reac"],
+    (6, 1): ["n-C-reac", "n-C-tot"], (13, 1): ["n-Fe-reac", "n-Fe-tot"],
+    (14, 1): ["n-Cu-reac"], (19, 1): ["n-Pb-reac", "n-Pb-tot"],
+    (6, 3): ["pim-C-reac", "pim-C-tot"], (6, 4): ["pip-C-reac", "pip-C-tot"],
+    (8, 3): ["pim-O-reac", "pim-O-tot"], (8, 4): ["pip-O-tot"],
+    (10, 3): ["pim-Al-reac"], (10, 4): ["pip-Al-reac"],
+    (12, 3): ["pim-Ca-reac"], (12, 4): ["pip-Ca-reac"],
+    (13, 3): ["pim-Fe-reac", "pim-Fe-tot"], (13, 4): ["pip-Fe-reac", "pip-Fe-tot"],
+    (17, 3): ["pim-Sn-reac"], (17, 4): ["pip-Sn-reac"],
+    (19, 3): ["pim-Pb-reac", "pim-Pb-tot"], (19, 4): ["pip-Pb-reac"],
+}
+# Above NUCLEON_POOL_MEV the neutron and proton measurements on the nuclei of NUCLEON_POOL serve
+# both rows. Only carbon: there the sets agree within their errors. On iron the neutron set
+# (Schimmerling 1971, 379-705 MeV) lies 10-16 % above the proton set (Renberg 1972, 230-552 MeV)
+# far beyond the errors; each row follows its own measurements there.
+NUCLEON_POOL_MEV = 200.0
+NUCLEON_POOL = {6}
+# The documented reference points of the carbon rows (MeV): kept unless the measurements differ
+# by more than twice the evaluation's error. At 100 MeV they do (the n-C total 490.6 +- 1.8 mb
+# of Abfalterer 2001 against 475, the p-12C reaction cross sections of Auce 2005 and
+# Ingemarsson 1999 from 65 to 119 MeV against 222); at 14, 200 and 1000 MeV they do not. The
+# 14 MeV total keeps PC_TOTAL_14, which the measured 1298 mb at 14.1 MeV confirms (the
+# smoothing would carry the resonance structure of 13-15 MeV into it).
+# The carbon nucleon rows keep their documented layout of 44 points; their grid is dense enough
+# for the measurements (points are added only to coarser rows).
+KEEP_LAYOUT = {(6, 1), (6, 2)}
+# The neutron row shares the proton's values above 200 MeV and so its reference points there.
+REFERENCE_MEV = {(6, 1): {14.0, 200.0, 1000.0}, (6, 2): {14.0, 100.0, 200.0, 1000.0}}
+
+
+def follow_measurements(table):
+    """Re-evaluates the rows of MEASURED against the measured points (see the module notes)."""
+    def all_ratios():
+        rat = {}  # (nucleus, row, column) -> ratios against the current row
+        for (i, row), names in MEASURED.items():
+            pts = table[(i, row)]
+            grid = [p[0] for p in pts]
+            for name in names:
+                col = 1 if name.endswith("-tot") else 2
+                rat.setdefault((i, row, col), []).extend(measured_xs.ratios(
+                    grid, [p[col] for p in pts],
+                    measured_xs.followed_points(DATA, name + ".csv")))
+        return rat
+
+    # Points at the measured energies where the evaluation changes the row; the nucleon rows of
+    # a nucleus keep one grid (they share their totals).
+    energies = {}
+    for (i, row, col), r in all_ratios().items():
+        key = (i, 1 if row in (1, 2) else row)
+        energies.setdefault(key, []).extend(measured_xs.changed_energies(r))
+    for (i, row) in MEASURED:
+        key = (i, 1 if row in (1, 2) else row)
+        if (i, row) in KEEP_LAYOUT:
+            continue
+        # Room for the two low points that the antinucleon rows built from it get.
+        table[(i, row)] = measured_xs.refine(table[(i, row)], energies.get(key, []),
+                                             limit=50 - len(ANTINUCLEON_LOW))
+    rat = all_ratios()
+    for (i, row) in {(k[0], k[1]) for k in rat}:
+        pts = table[(i, row)]
+        grid = [p[0] for p in pts]
+        cols = {}
+        for col in (1, 2):
+            own = rat.get((i, row, col), [])
+            other = rat.get((i, 3 - row, col), []) if row in (1, 2) and i in NUCLEON_POOL else []
+            vals = [p[col] for p in pts]
+            if not own and not other:
+                cols[col] = vals
+                continue
+            ref = REFERENCE_MEV.get((i, row), ())
+            low = measured_xs.follow(grid, vals, own, ref)
+            pooled = measured_xs.follow(grid, vals, own + other, ref)
+            cols[col] = [b if t > NUCLEON_POOL_MEV and row in (1, 2) else a
+                         for t, a, b in zip(grid, low, pooled)]
+        table[(i, row)] = [(t, max(tot, inel), inel)
+                           for t, tot, inel in zip(grid, cols[1], cols[2])]
+    # The nucleon rows share their total: a total measured with neutrons serves the proton row.
+    for i in {k[0] for k in rat}:
+        if (i, 1) in table and (i, 2) in table and (i, 1, 1) in rat:
+            n, p = table[(i, 1)], table[(i, 2)]
+            if [x[0] for x in n] == [x[0] for x in p]:
+                table[(i, 2)] = [(t, max(tn, inel), inel) for (t, tn, _), (_, _, inel)
+                                 in zip(n, p)]
+    for row in (1, 2):
+        pts = table[(6, row)]
+        pts[0] = (14.0, PC_TOTAL_14, pts[0][2])
+
+
 def build():
     comp = {1: read_rows("neutron.csv"), 2: read_rows("proton.csv"),
             3: read_rows("pi-minus.csv"), 4: read_rows("pi-plus.csv")}
@@ -293,6 +418,7 @@ def build():
         pts = table[(6, row)]
         assert pts[0][0] == 14
         pts[0] = (14.0, PC_TOTAL_14, pts[0][2])
+    follow_measurements(table)
     al, ca = comp[3][13]["A"], comp[3][20]["A"]
     si_a = comp[1][14]["A"]
     for row in (3, 4):
@@ -312,6 +438,17 @@ def build():
                 inel = PH_PINS_INEL.get(t, 0.0 if t <= 300 else inel)
             pts.append((float(t), tot, inel))
         table[(1, row)] = pts
+
+    # The proton-proton total follows the compilation's measurements up to 300 MeV, where it is
+    # all elastic; above, the parametrization's total and elastic parts agree with them and
+    # stay. The reference points of PH_PINS_TOT stay.
+    pts = table[(1, 2)]
+    grid, tot = [p[0] for p in pts], [p[1] for p in pts]
+    pp = measured_xs.read_pdg(DATA, "pp_total.csv", 1000 * MP, t_max=PP_FOLLOW_MEV)
+    rat = measured_xs.ratios(grid, tot, pp)
+    tot = [v if t in PH_PINS_TOT or t > PP_FOLLOW_MEV else f
+           for t, v, f in zip(grid, tot, measured_xs.follow(grid, tot, rat))]
+    table[(1, 2)] = [(t, s, min(p[2], s)) for t, s, p in zip(grid, tot, pts)]
 
     # antinucleons and kaons on the heavier nuclei
     elementary = {5: (MP, "pp", +1), 6: (MP, "pp", +1), 7: (MK, "kp", +1), 8: (MK, "kp", -1),
@@ -361,8 +498,10 @@ def num(x):
 def write(table):
     out = [
         "// Generated by tools/gen_cross_sections.py from ../shared/data/hadron-nucleus/*.csv",
-        "// (Barashenkov compilation) and the parametrizations named in the generator for the",
-        "// rows the compilation lacks. Do not edit by hand.",
+        "// (Barashenkov compilation), re-evaluated against the measurements of",
+        "// ../shared/data/hadron-nucleus-reaction/*.csv where the generator names them, and the",
+        "// parametrizations named in the generator for the rows the compilation lacks.",
+        "// Do not edit by hand.",
         '#include "media/media_tables.hpp"',
         "",
         "namespace kv {",

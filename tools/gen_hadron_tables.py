@@ -4,7 +4,8 @@
 sigma(30, 21), mb, on the four lab-kinetic-energy grids tgrid(30, 4):
   - rows 1, 2 (pi+ p total, elastic) and 7-10 (p p, n p total and elastic) and 11-19 (one-pion
     partial cross sections) are the cascade's tabulated curves: columns 8, 9, 1-4 and 11-19 of
-    its hadron-nucleon table (same grids).
+    its hadron-nucleon table (same grids). Rows 7-10 then follow the Particle Data Group points
+    from 20 MeV to 1.1 GeV (follow_pdg below), their reference values kept.
   - rows 3, 4 (pi- p total, elastic) and 20, 21 (pbar p total, elastic) are the measured points
     of the Particle Data Group compilation (Review of Particle Physics, "Plots of cross sections
     and related quantities", files rpp2014-pimp_total/elastic and rpp2014-pbarp_total/elastic
@@ -41,6 +42,7 @@ import sys
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 from shared_data import data_and_out_dirs  # noqa: E402
+import measured_xs  # noqa: E402
 
 DATA, OUT = data_and_out_dirs(("src", "hadron", "data"))
 HN = os.path.join(DATA, "hadron-nucleon")
@@ -157,10 +159,35 @@ def lin(grid, vals, x):
     return vals[-1]
 
 
+def follow_pdg(vals, grid, fname, mass, keep, lo=0.02, hi=1.1):
+    """A row that follows the compilation's points between lo and hi GeV (tools/measured_xs.py:
+    the error-weighted smoothing of the points' ratios to the row, the row as the shape where
+    they are sparse); the nodes in keep and those outside lo..hi stay."""
+    pts = [(t / 1000.0, s, e) for t, s, e in
+           measured_xs.read_pdg(DATA, fname, 1000.0 * mass, t_max=1000.0 * hi * 1.1)]
+    new = measured_xs.follow(grid, vals, measured_xs.ratios(grid, vals, pts))
+    return [v if i in keep or not lo <= t <= hi else f
+            for i, (t, v, f) in enumerate(zip(grid, vals, new))]
+
+
 sigma = {}
 sigma[1], sigma[2] = CAS[8], CAS[9]
 for r, c in zip((7, 8, 9, 10), (1, 2, 3, 4)):
     sigma[r] = CAS[c]
+# p p and n p from 20 MeV to 1.1 GeV follow the compilation's totals (pp_total, np_total) and,
+# above the energies up to which the elastic rows equal the totals (0.3 GeV for p p, 0.25 for
+# n p), the elastic points (pp_elastic; np_elastic, whose points at 624 and 1029 MeV lift the
+# n p elastic row above 0.5 GeV by up to 30 %, in line with the n p total less the inelastic
+# part).
+# The reference values stay: p p 22.4 mb at 0.2 GeV, n p 30.03 mb at 0.5 GeV, although the
+# measurements lie 6 to 9 % above them there (p p 24.55 +- 0.23 mb at 179 MeV, n p 33.14 +- 0.37
+# mb at 510 MeV).
+sigma[7] = follow_pdg(sigma[7], G1, "pp_total.csv", M_P, keep={0, G1.index(0.2)})
+sigma[9] = follow_pdg(sigma[9], G1, "np_total.csv", 0.93957, keep={0, G1.index(0.5)})
+sigma[8] = [a if t <= 0.3 else b for t, a, b in
+            zip(G1, sigma[7], follow_pdg(sigma[8], G1, "pp_elastic.csv", M_P, keep={0}))]
+sigma[10] = [a if t <= 0.25 else b for t, a, b in
+             zip(G1, sigma[9], follow_pdg(sigma[10], G1, "np_elastic.csv", 0.93957, keep={0}))]
 for r in range(11, 20):
     sigma[r] = CAS[r]
 # pi- p: maximum 68.5 at node 10 (0.175 GeV), elastic maximum 26.5 at node 21 (0.9 GeV).

@@ -14,8 +14,8 @@ Sources:
 Rules:
 - an element takes the file of its natural composition where there is one, else that of its
   main isotope; the special nuclides 101 to 107 take their own files;
-- boron, cadmium, europium, erbium and mercury are mixed by natural abundance from their main
-  isotope and the isotope that carries most of their thermal absorption (the main isotope's file
+- helium, lithium, boron, cadmium, europium, erbium and mercury are mixed by natural abundance from their main
+  isotope and the isotope that carries most of their thermal absorption (He-3, Li-6, B-10, ...; the main isotope's file
   stands for all isotopes without a file): cross sections and transfers add with the
   abundances, the elastic mean cosine is weighted by the elastic cross sections and the mean
   fission neutron number by the fission cross sections;
@@ -34,7 +34,7 @@ TRANSFER_GROUPS = list(range(-1, 13))
 
 SPECIAL = {101: "1-H-2", 102: "1-H-3", 103: "92-U-235", 104: "2-He-3", 105: "3-Li-6",
            106: "5-B-10", 107: "94-Pu-240"}
-ABSORBER = {5: "5-B-10", 48: "48-Cd-113", 63: "63-Eu-151", 68: "68-Er-167", 80: "80-Hg-199"}
+ABSORBER = {2: "2-He-3", 3: "3-Li-6", 5: "5-B-10", 48: "48-Cd-113", 63: "63-Eu-151", 68: "68-Er-167", 80: "80-Hg-199"}
 STAND_IN = {19: "18-Ar-40", 20: "20-Ca-44", 24: "23-V-51", 25: "26-Fe-56", 28: "28-Ni-61"}
 # Not a natural constituent: radioactive, with a thermal absorption far above natural argon.
 NOT_NATURAL = {"18-Ar-37"}

@@ -26,7 +26,7 @@ int main() {
       {"pbarp", -1120, 0.93828, 1120, 0.93828}};
   for (const pair& q : pairs)
     for (double lp = std::log(0.1); lp <= std::log(400.0) + 1e-9;
-         lp += std::log(400.0 / 0.1) / 80) {
+         lp += std::log(400.0 / 0.1) / 320) {
       const double p = std::exp(lp);
       double s[4];
       for (int kind = 0; kind <= 3; ++kind)

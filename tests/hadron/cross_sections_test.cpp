@@ -22,24 +22,13 @@ std::vector<double> numbers(const std::string& text) {
   return v;
 }
 
-// The cascade's hadron-nucleon curves that the table takes over: its column, the table row.
+// The cascade's hadron-nucleon curves that the table takes over: its column, the table row
+// (the nucleon-nucleon rows 7 to 10 follow the measurements instead; see below).
 struct shared_curve {
   int row;
   const char* values;
 };
 const shared_curve shared_curves[] = {
-    {7,
-     "17613 330 154 96 70 51 38.4 30 23.6 22.4 22.5 22.7 23.45 24.3 29 41.5 47.8 47.6 47.5 "
-     "46.7 46 45 42.5 41.2 40.8 40 39.8 39 39 38.5"},
-    {8,
-     "17613 330 154 96 70 51 38.4 30 23.6 22.4 22.5 22.7 23 23.5 24.5 25.6 26 25 23 21.5 19.5 "
-     "17.5 15 13.7 12 11 9.8 8.8 8.5 6.5"},
-    {9,
-     "20357 950 480 300 200 156 109 73.7 49.5 41 36.5 34.01067 32.6228 31.5561 30.032 30.761 "
-     "33.5 35 36.5 38.5 39.5 40.5 41.3 42 42.5 42 41.3 39.75 39.5 39"},
-    {10,
-     "20357 950 480 300 200 156 109 73.7 49.5 41 36.5 34 32.5 31.2 28.5 24 20 19 17.3 16 15.2 "
-     "14 12 11 10.9 10.6 10 8 6.5 6.2"},
     {1,
      "1.9 2.3 3.5 5.5 9 14 28 55 160 195 180 145 113 42 25.1 20.3 15 16.5 22.5 23.2 26 27.2 "
      "37.8 41 39 31.5 28.9 27.5 24.8 23.5"},
@@ -74,6 +63,27 @@ const shared_curve shared_curves[] = {
      "0 0.12 0.6 1.4 2.8 4.1 5 5.8 7 6.2 6.4 8 10 11.3 11.4 9.8 8 7.4 8 8 7.7 6.8 5.9 5.2 4.2 "
      "2.9 2.7 2.5 2.2 1.9"},
 };
+
+// The p p and n p rows between 20 MeV and 1 GeV hold to the Particle Data Group measurements
+// (../shared/data/hadron-nucleon/pp_total.csv, np_total.csv; T from the listed momenta) within
+// 5 %, as interpolated by crint. Their reference values stay (p p 22.4 mb at 0.2 GeV, n p 30.03
+// mb at 0.5 GeV) although they lie 6 to 9 % below the measurements there (24.55 +- 0.23 mb at
+// 179 MeV, 33.14 +- 0.37 mb at 510 MeV), so no point near them is held to 5 %.
+TEST(HadronCrossSections, NucleonNucleonRowsFollowTheMeasurements) {
+  struct measured {
+    int row;
+    double t_gev, sigma_mb;
+  };
+  const measured points[] = {
+      {7, 0.0302, 92.0},  {7, 0.0980, 27.7},   {7, 0.3425, 24.55}, {7, 0.5968, 39.0},
+      {7, 0.7671, 46.0},  {7, 0.9685, 47.553}, {9, 0.066, 118.86}, {9, 0.114, 65.355},
+      {9, 0.165, 47.936}, {9, 0.260, 36.819},  {9, 0.3789, 34.09}, {9, 0.650, 36.117},
+  };
+  for (const measured& m : points)
+    EXPECT_NEAR(crint(m.t_gev, m.row), m.sigma_mb, 0.05 * m.sigma_mb) << m.row << " " << m.t_gev;
+  EXPECT_EQ(hadron_xs_tables.sigma(10, 7), sp(22.4f));
+  EXPECT_EQ(hadron_xs_tables.sigma(15, 9), sp(30.032f));
+}
 
 TEST(HadronCrossSections, TablesHoldTheCascadeCurvesAndTellingValues) {
   const auto& t = hadron_xs_tables;

@@ -44,10 +44,10 @@ TEST_F(CrossSections, ReferencePointsOfTheTable) {
     float t, tot, inel;
   };
   const point cases[] = {
-      {2, 6, 14, 1300, 310},   {2, 6, 100, 475, 222},    {2, 6, 200, 294, 210},
-      {2, 6, 1000, 364, 260},  {1, 6, 14, 1300, 590},    {2, 1, 0, 17613, 0},
-      {2, 1, 10, 330, 0},      {2, 1, 200, 22.4f, 0},    {2, 1, 300, 24.0f, 0},
-      {2, 1, 1000, 47.2f, 22}, {2, 1, 350, 24.5f, 0.6f},
+      {2, 6, 14, 1300, 310},    {2, 6, 200, 294, 210}, {2, 6, 1000, 364, 260},
+      {1, 6, 14, 1300, 590},    {2, 1, 0, 17613, 0},   {2, 1, 10, 330, 0},
+      {2, 1, 200, 22.4f, 0},    {2, 1, 300, 24.0f, 0}, {2, 1, 1000, 47.2f, 22},
+      {2, 1, 350, 24.5f, 0.6f},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(testing::Message() << c.jpart << " " << c.id << " " << c.t);
@@ -55,6 +55,15 @@ TEST_F(CrossSections, ReferencePointsOfTheTable) {
     EXPECT_NEAR(st, c.tot, c.jpart == 2 && c.id == 1 && c.t >= 300 ? 0.1f : 1e-3f);
     EXPECT_NEAR(si, c.inel, 1e-3f);
   }
+  // At 100 MeV the carbon row follows the measurements, which the reference values 475 and
+  // 222 mb miss: the n-C total of Abfalterer et al. 2001 (490.6 +- 1.8 mb at 100.1 MeV; the
+  // nucleon rows share their totals) and the p-12C reaction cross sections of Auce et al. 2005
+  // (275 +- 21 mb at 100 MeV between 279 +- 10 at 81 and 237 +- 7 at 119).
+  auto [st, si] = micro(2, 100, 6);
+  EXPECT_NEAR(st, 490.6f, 0.01f * 490.6f);
+  EXPECT_NEAR(si, 275.0f, 2 * 21.0f);
+  EXPECT_GT(si, 237.0f);
+  EXPECT_LT(si, 279.0f);
 }
 
 TEST_F(CrossSections, TableShape) {

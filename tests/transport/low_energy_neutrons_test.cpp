@@ -129,6 +129,25 @@ TEST(NeutronGroups, TellingValuesOfTheConstants) {
   }
 }
 
+TEST(NeutronGroups, LightElementsCarryTheirAbsorbingIsotope) {
+  // Natural lithium (7.59 % Li-6) and helium (1.34e-6 He-3): the thermal-group absorption is
+  // the abundance-weighted sum of the isotopes', the main isotope (Li-7 0.045 b, He-4 none at
+  // 2200 m/s) weighted by the thermal group's 1/v factor 0.834. Li-6 and He-3 are the special
+  // nuclides 105 and 104 with their own constants.
+  struct light {
+    int32_t element, isotope;
+    float share, main_barn;
+  };
+  const light cases[] = {{3, 105, 0.0759f, 0.045f}, {2, 104, 1.34e-6f, 0.0f}};
+  for (const light& c : cases) {
+    const float expect =
+        c.share * nc.sgln(26, 3, c.isotope) + (1.0f - c.share) * 0.834f * c.main_barn;
+    EXPECT_NEAR(nc.sgln(26, 3, c.element), expect, 0.05f * expect) << c.element;
+  }
+  // About 71 b at 2200 m/s for natural lithium, not Li-7's 0.045 b.
+  EXPECT_NEAR(nc.sgln(26, 3, 3) / 0.834f, 71.0f, 3.5f);
+}
+
 TEST(NeutronSetUp, MacroscopicTablesOfWaterAndHydrogen) {
   set_up_sphere();
   make_water();
