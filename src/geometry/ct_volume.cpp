@@ -212,6 +212,8 @@ void ctread(const char* name, int32_t& len) {
   base = base.substr(0, base.find_last_not_of(' ') + 1);
   const std::string hed = base + ".hed";
   kv_console("  Loading CT cube requested by VOX card...\n");
+  // Checked before the probe opens it: opening a pipe would wait for a writer.
+  must_be_regular(hed);
   std::ifstream probe(hed);
   if (!probe) kv_error(ex::ioerr, "File not found %s\n", hed.c_str());
   probe.close();
