@@ -165,6 +165,7 @@ void set_up_physics() {
     }
   }
 
+  check_tables_finite();
   lnmacr();
   clerln();
   cutoff();
