@@ -83,6 +83,18 @@ void check_zone_media() {
 // CT tissue media that follow the user media are not for the cube to name.
 void check_ct_media() {
   if (ct_header.ctloaded != 1) return;
+  // Hounsfield values (below 10000) take the CT tissue media that VOXMED adds; without them the
+  // tissue classes would fall on user media or on media that were never defined.
+  if (medium_tables.medium_scratch != 1) {
+    for (std::size_t i = 0; i < ct_arrays.cthu.size(); ++i) {
+      if (ct_arrays.cthu[i] >= 10000) continue;
+      kv_err(std::string("the VOX body of ") + input_file_paths.fname_geo +
+                 " holds Hounsfield values (voxel " + std::to_string(i + 1) + ": " +
+                 std::to_string(ct_arrays.cthu[i]) + "), but " + input_file_paths.fname_mat +
+                 " has no VOXMED medium for its tissues.",
+             ex::config);
+    }
+  }
   const int32_t user_media =
       medium_tables.medium_scratch == 1 ? medium_tables.nvoxoff : medium_tables.nummed;
   for (std::size_t i = 0; i < ct_arrays.cthu.size(); ++i) {

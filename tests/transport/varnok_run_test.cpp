@@ -224,6 +224,21 @@ TEST(VarnokRun, MediaFileAndZoneMediaAreChecked) {
        65,
        " CT cube: voxel           3 holds the value       10005 , medium           5 , which "
        "mat.dat does not define."},
+      // Hounsfield values need the CT tissue media of VOXMED; a cube of user media and vacuum
+      // does not
+      {{{"geo.dat", ct_geo},
+        {"mat.dat", mat},
+        {"ct.hed", ct_hed},
+        {"ct.ctx", cube({10001, 10001, 0, 10001})}},
+       78,
+       "the VOX body of ./geo.dat holds Hounsfield values (voxel 3: 0), but ./mat.dat has no "
+       "VOXMED medium for its tissues."},
+      {{{"geo.dat", ct_geo},
+        {"mat.dat", mat},
+        {"ct.hed", ct_hed},
+        {"ct.ctx", cube({10001, 11000, 10001, 10001})}},
+       0,
+       nullptr},
   };
   for (const auto& r : rows) {
     const run x = run_in_fixture({"-n", "1"}, r.replaced);
