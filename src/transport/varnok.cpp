@@ -308,12 +308,16 @@ void varnok() {
   ps.previous_time = ps.loop_start;
   kv_timer_reset();
 
+  // The signal handlers were installed before the set-up (a signal during it would otherwise
+  // end the process). A SIGUSR1 that came during the set-up is served by the first save; a
+  // SIGINT ends the run before the first history, and saves nothing: no history ran, and the
+  // files of an earlier run stay as they are.
   int32_t n = 0;
-  if (primary_counts.nstat == 0) {
+  if (signal_flags.sigint == 1) {
+    kv_info(" Caught SIGINT during the set-up: no history run, nothing saved.");
+  } else if (primary_counts.nstat == 0) {
     save_results(n);
-    kv_install_signals();
   } else {
-    kv_install_signals();
     for (;;) {
       ++n;
       primary_counts.iprim = n;

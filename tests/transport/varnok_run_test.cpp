@@ -310,4 +310,31 @@ TEST(VarnokRun, SigusrSavesAndGoesOnSigintSavesAndEnds) {
   EXPECT_GT(log.find("Saved detectors after primary", intr), intr);
 }
 
+// A signal during the set-up does not end the process: a SIGUSR1 is served by the save after
+// the first history, a SIGINT ends the run before the first history and saves nothing.
+TEST(VarnokRun, SignalsDuringTheSetUp) {
+  struct row {
+    int sig;
+    const char* message;
+    std::vector<int> saves;
+  } rows[] = {
+      {SIGUSR1, " Caught SIGUSR1. Saving data.", {1, 2}},
+      {SIGINT, " Caught SIGINT during the set-up: no history run, nothing saved.", {}},
+  };
+  for (const row& w : rows) {
+    SCOPED_TRACE(w.message);
+    kvtest::temp_dir dir("kv-varnok-sig");
+    copy_inputs(dir);
+    kvtest::spawned p(kvtest::korvesta_path(), {"-n", "2", "."}, dir.path());
+    ASSERT_TRUE(wait_for(dir, "Working directory:"));
+    p.signal(w.sig);
+    const kvtest::run_result r = p.wait(60.0);
+    ASSERT_EQ(r.status, 0) << r.err;
+    const std::string log = dir.read("korvesta.log");
+    EXPECT_NE(log.find(w.message), std::string::npos) << log;
+    EXPECT_NE(log.find("Transport completed."), std::string::npos);
+    EXPECT_EQ(saves_in(log), w.saves);
+  }
+}
+
 }  // namespace
