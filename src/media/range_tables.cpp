@@ -1,5 +1,6 @@
 #include "media/range_tables.hpp"
 
+#include <algorithm>
 #include <cmath>
 #include <string>
 #include <string_view>
@@ -106,7 +107,7 @@ void refuse_not_finite(int32_t m, const char* table, long row, const T* v, long 
     if (std::isfinite(static_cast<double>(v[j]))) continue;
     const medium_title_text& t = medium_titles.title(m);
     std::string title(t.data(), t.size());
-    title.erase(title.find_last_not_of(' ') + 1);
+    title.erase(std::min(title.find('\0'), title.find_last_not_of(' ') + 1));
     kv_err(std::string("medium ") + std::to_string(m) + " (" + title + ") of " +
                input_file_paths.fname_mat + ": its " + table + " holds " +
                std::to_string(static_cast<double>(v[j])) + " at node " + std::to_string(j + 1) +
