@@ -16,6 +16,7 @@
 #include "scoring/legacy/legacy_scoring.hpp"
 #include "scoring/legacy/legacy_token_files.hpp"
 #include "scoring/legacy/spc_grid.hpp"
+#include "scoring/output/safe_save.hpp"
 #include "transport/beam_source.hpp"
 
 namespace kv {
@@ -449,6 +450,21 @@ bool read_kind_cards(card_file& in, int32_t n, kind k, char (&name)[10]) {
   return true;
 }
 
+// A detector's file is checked at set-up: an input or the log would be destroyed by the first
+// save, and a folder where no file can be made would lose the run at that save.
+void check_detector_file(int32_t n, const std::string& where) {
+  const std::string path(field_text(detector_tables.detfile(n)));
+  if (path.empty()) return;
+  const auto& f = input_file_paths;
+  for (const char* input : {f.fname_beam, f.fname_geo, f.fname_mat, f.fname_det, f.fname_for017,
+                            f.fname_neutron, kv_log_file_name()})
+    if (kv_same_file(path, input))
+      kv_err("In " + where + ": detector " + std::to_string(n) + " writes the file '" + path +
+                 "', which is the input or log file " + input,
+             ex::config);
+  kv_check_output_creatable(path, "In " + where);
+}
+
 void allocate_bins() {
   auto& b = detector_bins;
   const auto count = static_cast<std::size_t>(detector_tables.nplace);
@@ -518,6 +534,7 @@ void initdet() {
     char name[10];
     std::fill_n(name, 10, ' ');
     if (!read_kind_cards(in, n, k, name)) break;
+    check_detector_file(n, in.where());
     if (!finish_detector(in, n, k, name)) break;
     ++n;
   }
