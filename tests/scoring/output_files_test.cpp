@@ -131,7 +131,9 @@ TEST(OutputFiles, NamesThatWouldLoseWorkAreRefusedAtSetUp) {
 // files stay.
 TEST(OutputFiles, StaleTemporariesOfThisRunsOutputsAreRemoved) {
   temp_dir dir("kv-out");
-  prepare(dir, mesh + output("dose.bdo") + output("dose.bdz"));
+  // A name of 250 bytes is saved too: its temporary must still fit the 255 bytes of a name.
+  const std::string long_name = std::string(246, 'd') + ".bdo";
+  prepare(dir, mesh + output("dose.bdo") + output("dose.bdz") + output(long_name));
   const std::string alive = std::to_string(getpid());
   const std::vector<std::string> stale = {".dose.bdo.tmp.999999999", ".dose.bdz.tmp.999999998",
                                           ".dose.bdz.tmp.999999998.raw"};
@@ -141,8 +143,8 @@ TEST(OutputFiles, StaleTemporariesOfThisRunsOutputsAreRemoved) {
   for (const auto& f : kept) dir.write(f, "kept");
   const kvtest::run_result r = kvtest::run_korvesta({"."}, dir.path(), 60.0);
   ASSERT_EQ(r.status, 0) << r.err;
-  std::set<std::string> want = {"beam.dat",     "geo.dat",  "mat.dat", "detect.dat",
-                                "korvesta.log", "dose.bdo", "dose.bdz"};
+  std::set<std::string> want = {"beam.dat",     "geo.dat",  "mat.dat",  "detect.dat",
+                                "korvesta.log", "dose.bdo", "dose.bdz", long_name};
   want.insert(kept.begin(), kept.end());
   EXPECT_EQ(files_in(dir), want);
   EXPECT_TRUE(has(r.out, "Removed './.dose.bdo.tmp.999999999', left by an earlier run"));

@@ -53,10 +53,12 @@ std::FILE* open_temporary(const std::string& path, const char* suffix, std::stri
   return f;
 }
 
-// The file name part of a path.
+// The file name part of a path as temporary names hold it: cut so that "." + it + ".tmp." + a
+// process id of up to 10 digits + ".raw" fits the 255 bytes of a file name, as the name did.
 std::string base_of(const std::string& path) {
+  constexpr std::size_t longest = 255 - 1 - 5 - 10 - 4;
   const auto slash = path.rfind('/');
-  return slash == std::string::npos ? path : path.substr(slash + 1);
+  return (slash == std::string::npos ? path : path.substr(slash + 1)).substr(0, longest);
 }
 
 // Whether a process with this id runs (or may run: one of another user counts as running).
