@@ -68,6 +68,7 @@ TEST(OutputFiles, NamesThatWouldLoseWorkAreRefusedAtSetUp) {
     std::string detect;
     int status;
     std::string message;
+    std::vector<std::string> options = {};
   } cases[] = {
       {"missing folder", mesh + output("none/dose.bdo"), 74,
        "in ./detect.dat line 7: the output file './none/dose.bdo' could not be saved: cannot "
@@ -89,11 +90,13 @@ TEST(OutputFiles, NamesThatWouldLoseWorkAreRefusedAtSetUp) {
       {"fixed-column detector in a missing folder",
        "MSH               0.        0.        0.        1.        1.       10.\n"
        "                   1         1        10         2      DOSEnone/dose\n",
-       74, "In ./detect.dat line 2: the output file 'none/dose' could not be saved"},
+       74, "In ./detect.dat line 2: the output file './none/dose.bdo' could not be saved"},
       {"fixed-column detector writing the media file",
        "MSH               0.        0.        0.        1.        1.       10.\n"
-       "                   1         1        10         2      DOSEmat.dat\n",
-       78, "detector 1 writes the file 'mat.dat', which is the input or log file ./mat.dat"},
+       "                   1         1        10         2      DOSEmedia\n",
+       78,
+       "detector 1 writes the file './media.bdo', which is the input or log file media.bdo",
+       {"-m", "media.bdo"}},
   };
   for (const refused& c : cases) {
     SCOPED_TRACE(c.name);
@@ -101,12 +104,16 @@ TEST(OutputFiles, NamesThatWouldLoseWorkAreRefusedAtSetUp) {
     prepare(dir, c.detect);
     fs::create_directory(dir / "sub");
     fs::create_directory(dir / "sub.bdo");
+    fs::copy_file(dir / "mat.dat", dir / "media.bdo");
     const std::string mat = dir.read("mat.dat"), beam = dir.read("beam.dat");
-    const kvtest::run_result r = kvtest::run_korvesta({"."}, dir.path(), 60.0);
+    std::vector<std::string> args = c.options;
+    args.push_back(".");
+    const kvtest::run_result r = kvtest::run_korvesta(args, dir.path(), 60.0);
     EXPECT_EQ(r.status, c.status) << r.err;
     EXPECT_TRUE(has(r.err, c.message)) << r.err;
     EXPECT_FALSE(has(r.out, "Primary particle no.")) << r.out;
     EXPECT_EQ(dir.read("mat.dat"), mat);
+    EXPECT_EQ(dir.read("media.bdo"), mat);
     EXPECT_EQ(dir.read("beam.dat"), beam);
     EXPECT_EQ(dir.read("detect.dat"), c.detect);
     EXPECT_TRUE(has(dir.read("korvesta.log"), "KORVESTA"));

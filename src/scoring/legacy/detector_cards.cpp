@@ -178,6 +178,21 @@ long extra_slots(int32_t type) {
 
 // Everything of one detector after its kind's cards: file name, type, map, differential and
 // selection cards, auxiliary detectors and placeholders. Returns false when the file ends.
+// A detector's file is checked at set-up: an input or the log would be destroyed by the first
+// save, and a folder where no file can be made would lose the run at that save.
+void check_detector_file(int32_t n, const std::string& where) {
+  const std::string path(field_text(detector_tables.detfile(n)));
+  if (path.empty()) return;
+  const auto& f = input_file_paths;
+  for (const char* input : {f.fname_beam, f.fname_geo, f.fname_mat, f.fname_det, f.fname_for017,
+                            f.fname_neutron, kv_log_file_name()})
+    if (kv_same_file(path, input))
+      kv_err("In " + where + ": detector " + std::to_string(n) + " writes the file '" + path +
+                 "', which is the input or log file " + input,
+             ex::config);
+  kv_check_output_creatable(path, "In " + where);
+}
+
 bool finish_detector(card_file& in, int32_t& n, kind k, const char (&name_raw)[10]) {
   auto& t = detector_tables;
   std::array<char, 10> name_field{};
@@ -185,6 +200,7 @@ bool finish_detector(card_file& in, int32_t& n, kind k, const char (&name_raw)[1
   remleadspace(name_field);
   const std::string name(field_text(name_field));
   finish_file_name(n, name);
+  check_detector_file(n, in.where());
 
   const int32_t type = type_code(n, name_raw, name);
   t.idet(5, n) = type;
@@ -450,21 +466,6 @@ bool read_kind_cards(card_file& in, int32_t n, kind k, char (&name)[10]) {
   return true;
 }
 
-// A detector's file is checked at set-up: an input or the log would be destroyed by the first
-// save, and a folder where no file can be made would lose the run at that save.
-void check_detector_file(int32_t n, const std::string& where) {
-  const std::string path(field_text(detector_tables.detfile(n)));
-  if (path.empty()) return;
-  const auto& f = input_file_paths;
-  for (const char* input : {f.fname_beam, f.fname_geo, f.fname_mat, f.fname_det, f.fname_for017,
-                            f.fname_neutron, kv_log_file_name()})
-    if (kv_same_file(path, input))
-      kv_err("In " + where + ": detector " + std::to_string(n) + " writes the file '" + path +
-                 "', which is the input or log file " + input,
-             ex::config);
-  kv_check_output_creatable(path, "In " + where);
-}
-
 void allocate_bins() {
   auto& b = detector_bins;
   const auto count = static_cast<std::size_t>(detector_tables.nplace);
@@ -534,7 +535,6 @@ void initdet() {
     char name[10];
     std::fill_n(name, 10, ' ');
     if (!read_kind_cards(in, n, k, name)) break;
-    check_detector_file(n, in.where());
     if (!finish_detector(in, n, k, name)) break;
     ++n;
   }
