@@ -217,33 +217,44 @@ TEST(OutputFiles, FileSizeLimitEndsTheRunLikeAFullDisk) {
   }
 }
 
-// The trace of the first ten primaries is complete on disk once they are done, even when the run
-// is killed much later.
+// The trace of the first primaries is complete on disk once they are done, even when the run is
+// killed much later: the keyword trace of the first ten, the fixed-column TRACE card of 1 to 5.
 TEST(OutputFiles, TraceFileEndsWithACompleteHistoryAfterAKill) {
-  temp_dir dir("kv-out");
-  prepare(dir, mesh + output("trace.dat", "trace"), 1000000);
-  kvtest::spawned p(kvtest::korvesta_path(), {"."}, dir.path());
-  // The progress line of primary 100, long after the ten traced ones.
-  ASSERT_TRUE(log_holds(dir, "Primary particle no." + std::string(9, ' ') + "100"));
-  p.signal(SIGKILL);
-  p.wait(30.0);
-  const std::string trace = dir.read("trace.dat");
-  ASSERT_FALSE(trace.empty());
-  EXPECT_EQ(trace.back(), '\n');
-  std::istringstream in(trace);
-  std::string line;
-  int last = 0;
-  while (std::getline(in, line)) {
-    if (line[0] == '#') continue;
-    int prim = 0;
-    double v[6];
-    ASSERT_EQ(std::sscanf(line.c_str(), "%d, %lf, %lf, %lf, %lf, %lf, %lf", &prim, &v[0], &v[1],
-                          &v[2], &v[3], &v[4], &v[5]),
-              7)
-        << line;
-    last = prim;
+  struct traced {
+    std::string detect;
+    const char* file;
+    int last;
+  } cases[] = {
+      {mesh + output("trace.dat", "trace"), "trace.dat", 10},
+      {"TRACE              1         5                                  trace\n", "trace.csv", 5},
+  };
+  for (const traced& c : cases) {
+    SCOPED_TRACE(c.file);
+    temp_dir dir("kv-out");
+    prepare(dir, c.detect, 1000000);
+    kvtest::spawned p(kvtest::korvesta_path(), {"."}, dir.path());
+    // The progress line of primary 100, long after the traced ones.
+    ASSERT_TRUE(log_holds(dir, "Primary particle no." + std::string(9, ' ') + "100"));
+    p.signal(SIGKILL);
+    p.wait(30.0);
+    const std::string trace = dir.read(c.file);
+    ASSERT_FALSE(trace.empty());
+    EXPECT_EQ(trace.back(), '\n');
+    std::istringstream in(trace);
+    std::string line;
+    int last = 0;
+    while (std::getline(in, line)) {
+      if (line.find('#') != std::string::npos) continue;
+      int prim = 0;
+      double v[6];
+      ASSERT_EQ(std::sscanf(line.c_str(), "%d, %lf, %lf, %lf, %lf, %lf, %lf", &prim, &v[0], &v[1],
+                            &v[2], &v[3], &v[4], &v[5]),
+                7)
+          << line;
+      last = prim;
+    }
+    EXPECT_EQ(last, c.last);
   }
-  EXPECT_EQ(last, 10);
 }
 
 }  // namespace
