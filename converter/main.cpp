@@ -1,5 +1,7 @@
 // varnok2fluka: converts a korvesta geometry file into an input deck for FLUKA ("output.inp").
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <cstdio>
 
@@ -23,17 +25,24 @@ int main(int argc, char** argv) {
     return 0;
   }
   const char* name = argv[1];
-  std::FILE* in = std::fopen(name, "r");
-  if (in == nullptr) {
+  // A device or a pipe may never end; it is opened without waiting for a writer and refused.
+  const int fd = open(name, O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+  if (fd < 0) {
     std::fprintf(stderr, "ERROR: could not find file %s\n", name);
     return kv::exit_no_file;
   }
-  // A device or a pipe may never end.
   struct stat in_stat {};
-  if (fstat(fileno(in), &in_stat) != 0 || !S_ISREG(in_stat.st_mode)) {
+  if (fstat(fd, &in_stat) != 0 || !S_ISREG(in_stat.st_mode)) {
     std::fprintf(stderr, "ERROR: %s is not a regular file\n", name);
-    std::fclose(in);
+    close(fd);
     return kv::exit_io_error;
+  }
+  fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+  std::FILE* in = fdopen(fd, "r");
+  if (in == nullptr) {
+    std::fprintf(stderr, "ERROR: could not find file %s\n", name);
+    close(fd);
+    return kv::exit_no_file;
   }
   // Opening the deck truncates it: refuse a geometry file that is the deck itself, which would
   // otherwise be destroyed before it is read.

@@ -5,6 +5,7 @@
 #include "run/messages.hpp"
 #include "run/options.hpp"
 #include "run/paths.hpp"
+#include "run/signals_timers.hpp"
 #include "scoring/keyword/format_detect.hpp"
 #include "scoring/keyword/keyword_detectors.hpp"
 #include "transport/beam/beam_setup.hpp"
@@ -28,6 +29,8 @@ int kv_finalize(kv_workspace& ws) {
 
 int main(int argc, char** argv) {
   using namespace kv;
+  // Before the set-up: a SIGUSR1 or SIGINT during it would otherwise end the process.
+  kv_install_signals();
   // The top workspace and its options and paths live until the process ends; the static
   // reference keeps them reachable for the leak checker.
   static kv_workspace& ws = kv_startup(argc, argv);

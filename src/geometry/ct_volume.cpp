@@ -164,6 +164,18 @@ void check_header(const std::string& name) {
   if (!(h.ctpxsize > 0.0) || !(h.ctsldist > 0.0))
     kv_error(ex::dataerr, "CT header %s: pixel_size %g and slice_distance %g must be positive\n",
              name.c_str(), h.ctpxsize, h.ctsldist);
+  // Each side of the cube must be a finite length: an infinite one leaves the voxel walls at
+  // infinity and the tracking never reaches the next one.
+  const double extent[3] = {h.ctdimx * h.ctpxsize, h.ctdimy * h.ctpxsize, h.ctdimz * h.ctsldist};
+  for (int a = 0; a < 3; ++a)
+    if (!std::isfinite(extent[a]))
+      kv_error(ex::dataerr,
+               "CT header %s: the cube's extent along %c, %d voxels of %g mm, is not finite\n",
+               name.c_str(), "xyz"[a],
+               a == 0   ? h.ctdimx
+               : a == 1 ? h.ctdimy
+                        : h.ctdimz,
+               a == 2 ? h.ctsldist : h.ctpxsize);
   const long planes = static_cast<long>(h.ctdimx) + h.ctdimy + h.ctdimz + 3;
   if (planes > ct_plane_limit)
     kv_error(ex::config, "CT header %s: %ld voxel planes exceed the limit of %d\n", name.c_str(),
@@ -212,6 +224,8 @@ void ctread(const char* name, int32_t& len) {
   base = base.substr(0, base.find_last_not_of(' ') + 1);
   const std::string hed = base + ".hed";
   kv_console("  Loading CT cube requested by VOX card...\n");
+  // Checked before the probe opens it: opening a pipe would wait for a writer.
+  must_be_regular(hed);
   std::ifstream probe(hed);
   if (!probe) kv_error(ex::ioerr, "File not found %s\n", hed.c_str());
   probe.close();

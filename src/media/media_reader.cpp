@@ -172,6 +172,13 @@ void key_nuclid(std::string_view v) {
   // Ids 108 to 110 are placeholders without cross sections: refused here, not mid-run.
   if (id <= 0 || id > 107) fail(recio::free_list().t("Invalid NUCLID specified:").i(id));
   if (num <= 0.0) fail(" In MEDIUM Fraction must be larger than 0.0");
+  // As for RHO: beyond this bound the products and sums of the element tables overflow single
+  // precision and fill the tables with NaN.
+  if (num > 1e20) {
+    char text[64];
+    std::snprintf(text, sizeof text, "NUCLID count %g is beyond 1e20", num);
+    fail_here(text);
+  }
   if (rs.icru != 0)
     fail_here(
         "NUCLID cannot be mixed with ICRU in one medium (the density would be counted twice)");

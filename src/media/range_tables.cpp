@@ -1,5 +1,6 @@
 #include "media/range_tables.hpp"
 
+#include <algorithm>
 #include <cmath>
 #include <string>
 #include <string_view>
@@ -14,6 +15,7 @@
 #include "run/beam_parameters.hpp"
 #include "run/constants.hpp"
 #include "run/messages.hpp"
+#include "run/run_blocks.hpp"
 
 namespace kv {
 
@@ -97,7 +99,42 @@ const char* const row_titles[] = {
     "(12X,11('-'),' ALPHA ',  10('-'))"};
 constexpr int32_t printed_rows[] = {1, 2, 3, 9, 10, 11, 12};
 
+// Ends the run when one of the n values holds NaN or an infinity, naming the medium, the table
+// and the first such value.
+template <class T>
+void refuse_not_finite(int32_t m, const char* table, long row, const T* v, long n) {
+  for (long j = 0; j < n; ++j) {
+    if (std::isfinite(static_cast<double>(v[j]))) continue;
+    const medium_title_text& t = medium_titles.title(m);
+    std::string title(t.data(), t.size());
+    title.erase(std::min(title.find('\0'), title.find_last_not_of(' ') + 1));
+    kv_err(std::string("medium ") + std::to_string(m) + " (" + title + ") of " +
+               input_file_paths.fname_mat + ": its " + table + " holds " +
+               std::to_string(static_cast<double>(v[j])) + " at node " + std::to_string(j + 1) +
+               " of row " + std::to_string(row) + "; check its NUCLID counts and RHO.",
+           ex::dataerr);
+  }
+}
+
 }  // namespace
+
+void check_tables_finite() {
+  for (int32_t m = 1; m <= medium_tables.nummed; ++m) {
+    for (long r = 1; r <= stopping_rows; ++r) {
+      refuse_not_finite(m, "stopping-power table", r, &ranmac.dedxrd(1, r, m), grid_nodes);
+      refuse_not_finite(m, "range table", r, &ranmac.ranmac(1, r, m), grid_nodes);
+      refuse_not_finite(m, "optical-depth table", r, &ranmac.optmac(1, r, m), grid_nodes);
+    }
+    for (long z = 1; z <= table_ions; ++z) {
+      refuse_not_finite(m, "ion stopping-power table", z, &ranion.stpion(1, z, m), grid_nodes);
+      refuse_not_finite(m, "ion range table", z, &ranion.ranion(1, z, m), grid_nodes);
+      refuse_not_finite(m, "ion optical-depth table", z, &ranion.opdion(1, z, m), grid_nodes);
+    }
+    for (long slot = 1; slot <= num_particle_slots; ++slot)
+      refuse_not_finite(m, "cross-section table", slot, &macro_cross_sections.sigmac(1, slot, m),
+                        num_enet);
+  }
+}
 
 const ion_list_block ion_list = make_ion_list();
 

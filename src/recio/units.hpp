@@ -59,6 +59,10 @@ bool unit_is_open(int unit);
 std::string unit_path(int unit);  // empty when not open or scratch
 bool file_exists(const std::string& path);
 bool is_regular_file(const std::string& path);
+// Opens an input file for reading without waiting: a pipe or a device is opened without
+// blocking, found not to be a regular file and closed again (regular set false, null
+// returned). Null with regular true and errno set when the file cannot be opened.
+FILE* open_regular_input(const std::string& path, bool& regular);
 
 io_status rewind_unit(int unit);
 io_status backspace_unit(int unit);

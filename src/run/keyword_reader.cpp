@@ -1,11 +1,10 @@
 #include "run/keyword_reader.hpp"
 
-#include <sys/stat.h>
-
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
 
+#include "recio/units.hpp"
 #include "run/messages.hpp"
 
 namespace kv {
@@ -51,14 +50,14 @@ std::int64_t count_newlines(std::FILE* fp, std::int64_t* map) {
 }  // namespace
 
 int kv_fopen(input_file& kvf, const char* path) {
-  kvf.fp = std::fopen(path, "rb");
+  // A device or a pipe may never end, and the line map reads the whole file first; a pipe is
+  // refused without waiting in open() for a writer.
+  bool regular = true;
+  kvf.fp = recio::open_regular_input(path, regular);
   kvf.filename = strdup(path);
   if (!kvf.filename) kv_error_malloc("kv_fopen()");
+  if (!regular) kv_error(ex::ioerr, "kv_fopen(): %s is not a regular file.\n", path);
   if (!kvf.fp) kv_error(ex::unavailable, "kv_fopen() cannot open file %s for reading.\n", path);
-  // A device or a pipe may never end, and the line map reads the whole file first.
-  struct stat st;
-  if (fstat(fileno(kvf.fp), &st) != 0 || !S_ISREG(st.st_mode))
-    kv_error(ex::ioerr, "kv_fopen(): %s is not a regular file.\n", path);
 
   kvf.nl = count_newlines(kvf.fp, nullptr);
   if (kvf.nl == 0) kv_warning("Empty or no newlines found in file. Check your input files.\n");

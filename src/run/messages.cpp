@@ -85,6 +85,20 @@ void print(FILE* stream, const char* buf, va_list* args) {
 }
 #pragma GCC diagnostic pop
 
+// A log that cannot be written (a full disk, a file-size limit) ends the run with status 74:
+// its record of the run would otherwise be lost without a word.
+void check_log_written(bool written) {
+  if (written && std::ferror(log_stream) == 0) return;
+  const int err = errno;
+  std::FILE* broken = log_stream;
+  log_stream = nullptr;
+  logging_flag = 0;
+  std::fclose(broken);
+  std::fprintf(stderr, "%scannot write the log %s: %s\n", "*** Error: ", log_filename.c_str(),
+               std::strerror(err));
+  std::exit(ex::ioerr);
+}
+
 void emit(kind k, const char* text, va_list* args, bool newline) {
   char buf[message_buffer_size];
   compose(buf, k, text, newline);
@@ -96,7 +110,7 @@ void emit(kind k, const char* text, va_list* args, bool newline) {
   }
   if (logging_flag && log_stream && (k != kind::debug || message_level > 4)) {
     print(log_stream, buf, args);
-    std::fflush(log_stream);
+    check_log_written(std::fflush(log_stream) == 0);
   }
 }
 
@@ -130,7 +144,7 @@ void kv_error_malloc(const char* object_name) {
   if (logging_flag && log_stream) {
     std::fprintf(log_stream, "%s Could not allocate memory. malloc() %s\n",
                  "*** Error: ", object_name);
-    std::fflush(log_stream);
+    check_log_written(std::fflush(log_stream) == 0);
   }
   std::exit(ex::unavailable);
 }
@@ -182,9 +196,15 @@ int kv_close_logger() {
     std::fprintf(stderr, "%scannot close %s for writing.\n", "*** Error: ", log_filename.c_str());
     std::exit(ex::ioerr);
   }
-  std::fclose(log_stream);
+  check_log_written(std::fflush(log_stream) == 0);
+  const bool closed = std::fclose(log_stream) == 0;
   log_stream = nullptr;
   logging_flag = 0;
+  if (!closed) {
+    std::fprintf(stderr, "%scannot write the log %s: %s\n", "*** Error: ", log_filename.c_str(),
+                 std::strerror(errno));
+    std::exit(ex::ioerr);
+  }
   log_filename.clear();
   return 0;
 }
@@ -198,6 +218,8 @@ int kv_message_set_level(int level) {
 }
 
 bool kv_logging() { return logging_flag != 0; }
+
+const char* kv_log_file_name() { return log_filename.c_str(); }
 
 int kv_message_db(const char* key, int level) {
   for (std::size_t i = 0; i < message_db.msg.size(); ++i) {

@@ -44,7 +44,8 @@ void kv_message_db_init();
 void kv_message_db_free();
 void kv_message_db_print();
 void kv_message_db_print_if_any();
-bool kv_logging();  // true while the log file is open
+bool kv_logging();               // true while the log file is open
+const char* kv_log_file_name();  // the log's path, "" while no log is open
 
 // Entry points of the physics core: the text is printed as it stands ("%" is an ordinary
 // character); trailing blanks are removed.

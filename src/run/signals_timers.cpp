@@ -32,6 +32,9 @@ void kv_install_signals() {
   signal_flags.sigint = 0;
   install(SIGUSR1, _on_sigusr1);
   install(SIGINT, _on_sigint);
+  // A file-size limit then makes a write fail with EFBIG, which ends the run with status 74 and
+  // a message naming the file, instead of killing it in the middle of a save.
+  std::signal(SIGXFSZ, SIG_IGN);
 }
 
 void kv_timer_start(int n) { mark(n) = static_cast<int64_t>(std::clock()); }

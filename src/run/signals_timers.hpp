@@ -4,7 +4,8 @@
 namespace kv {
 
 // Clears both signal flags, then installs the SIGUSR1 and the SIGINT handler; each handler only
-// stores 1 into its flag.
+// stores 1 into its flag. SIGXFSZ is ignored, so that a write beyond the file-size limit fails
+// like one to a full disk. Called once, before the set-up.
 void kv_install_signals();
 
 // Stores the process clock in processor-time mark n (0 or 1).

@@ -83,6 +83,18 @@ void check_zone_media() {
 // CT tissue media that follow the user media are not for the cube to name.
 void check_ct_media() {
   if (ct_header.ctloaded != 1) return;
+  // Hounsfield values (below 10000) take the CT tissue media that VOXMED adds; without them the
+  // tissue classes would fall on user media or on media that were never defined.
+  if (medium_tables.medium_scratch != 1) {
+    for (std::size_t i = 0; i < ct_arrays.cthu.size(); ++i) {
+      if (ct_arrays.cthu[i] >= 10000) continue;
+      kv_err(std::string("the VOX body of ") + input_file_paths.fname_geo +
+                 " holds Hounsfield values (voxel " + std::to_string(i + 1) + ": " +
+                 std::to_string(ct_arrays.cthu[i]) + "), but " + input_file_paths.fname_mat +
+                 " has no VOXMED medium for its tissues.",
+             ex::config);
+    }
+  }
   const int32_t user_media =
       medium_tables.medium_scratch == 1 ? medium_tables.nvoxoff : medium_tables.nummed;
   for (std::size_t i = 0; i < ct_arrays.cthu.size(); ++i) {
@@ -165,6 +177,7 @@ void set_up_physics() {
     }
   }
 
+  check_tables_finite();
   lnmacr();
   clerln();
   cutoff();
@@ -295,12 +308,16 @@ void varnok() {
   ps.previous_time = ps.loop_start;
   kv_timer_reset();
 
+  // The signal handlers were installed before the set-up (a signal during it would otherwise
+  // end the process). A SIGUSR1 that came during the set-up is served by the first save; a
+  // SIGINT ends the run before the first history, and saves nothing: no history ran, and the
+  // files of an earlier run stay as they are.
   int32_t n = 0;
-  if (primary_counts.nstat == 0) {
+  if (signal_flags.sigint == 1) {
+    kv_info(" Caught SIGINT during the set-up: no history run, nothing saved.");
+  } else if (primary_counts.nstat == 0) {
     save_results(n);
-    kv_install_signals();
   } else {
-    kv_install_signals();
     for (;;) {
       ++n;
       primary_counts.iprim = n;

@@ -1,5 +1,6 @@
 // Whole-program tests of varnok2fluka: usage, file errors, the deck and its edge cases.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <string>
 
@@ -255,9 +256,11 @@ TEST(Varnok2fluka, BadInputEndsWithErrorAndKeepsTheDeckSoFar) {
   }
 }
 
+// A pipe without a writer among them: refused without waiting in open() for one.
 TEST(Varnok2fluka, InputThatIsNoRegularFileIsRefused) {
   kvtest::temp_dir dir("v2f-dev");
-  for (const char* name : {"/dev/zero", "."}) {
+  ASSERT_EQ(mkfifo((dir / "pipe").c_str(), 0600), 0);
+  for (const char* name : {"/dev/zero", ".", "pipe"}) {
     SCOPED_TRACE(name);
     auto run = kvtest::run_program(KV_VARNOK2FLUKA, {name}, dir.path(), 30.0);
     EXPECT_EQ(run.status, 74);

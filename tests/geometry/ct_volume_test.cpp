@@ -124,6 +124,9 @@ TEST(CtVolume, RefusedVolumes) {
        "ct.hed, line 10: voxel size is not a positive number '-0.3'"},
       {"unknown byte order", header("byte_order sun\n"), cube_bytes(false), 78,
        "ct.hed, line 10: byte_order is not aix, vms or x86 'sun'"},
+      {"extent beyond the largest double", header("dimz 2\nslice_distance 1e308\n"),
+       cube_bytes(false) + cube_bytes(false), 65,
+       "ct.hed: the cube's extent along z, 2 voxels of 1e\\+308 mm, is not finite"},
   };
   for (const refused& c : cases) {
     SCOPED_TRACE(c.name);

@@ -203,6 +203,10 @@ const error_case error_cases[] = {
     {"rho too small", "MEDIUM 1\nRHO 1e-30\n", "line 2, keyword RHO: density"},
     {"rho too large", "MEDIUM 1\nRHO 1e30\n", "line 2, keyword RHO: density"},
     {"fraction not finite", "MEDIUM 1\nSTATE 2\nRHO 1\nNUCLID 1 inf\n", "line 4, keyword NUCLID"},
+    {"fraction 1e38", "MEDIUM 1\nSTATE 2\nRHO 1\nNUCLID 1 1e38\nEND\n",
+     "line 4, keyword NUCLID: NUCLID count 1e+38 is beyond 1e20"},
+    {"fraction just beyond the bound", "MEDIUM 1\nSTATE 2\nRHO 1\nNUCLID 1 1.5e20\n",
+     "NUCLID count 1.5e+20 is beyond 1e20"},
     {"amass not finite", "MEDIUM 1\nSTATE 1\nRHO 1\nNUCLID 1 1\nAMASS nan\n",
      "line 5, keyword AMASS"},
 };

@@ -145,4 +145,40 @@ TEST_F(WaterTables, JunctionJoinsTheTwoLaws) {
   EXPECT_NEAR(below / above, 1.0, 2e-3);
 }
 
+// The set-up refuses a medium whose tables hold NaN or an infinity (an absurd mat.dat would
+// otherwise give histories that never end); the water tables pass.
+TEST_F(WaterTables, TablesThatAreNotFiniteAreRefusedNamingTheMedium) {
+  kv::check_tables_finite();
+  const double nan = std::nan(""), inf = HUGE_VAL;
+  struct spoilt {
+    double* value;
+    double bad;
+    const char* text;
+  } cases[] = {
+      {&kv::ranmac.dedxrd(7, 1, 1), nan, "its stopping-power table holds nan at node 7 of row 1"},
+      {&kv::ranmac.ranmac(3, 2, 1), inf, "its range table holds inf at node 3 of row 2"},
+      {&kv::ranmac.optmac(432, 13, 1), -inf, "its optical-depth table holds -inf at node 432"},
+      {&kv::ranion.stpion(5, 6, 1), nan,
+       "its ion stopping-power table holds nan at node 5 of row 6"},
+      {&kv::ranion.ranion(5, 20, 1), inf, "its ion range table holds inf"},
+      {&kv::ranion.opdion(1, 1, 1), nan, "its ion optical-depth table holds nan"},
+  };
+  for (const spoilt& c : cases) {
+    SCOPED_TRACE(c.text);
+    EXPECT_EXIT(
+        {
+          *c.value = c.bad;
+          kv::check_tables_finite();
+        },
+        testing::ExitedWithCode(65), std::string("medium 1 \\(.*\\) of .*: ") + c.text);
+  }
+  EXPECT_EXIT(
+      {
+        kv::macro_cross_sections.sigmac(9, 2, 1) = std::nanf("");
+        kv::check_tables_finite();
+      },
+      testing::ExitedWithCode(65),
+      "medium 1 .*its cross-section table holds nan at node 9 of row 2");
+}
+
 }  // namespace

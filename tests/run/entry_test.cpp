@@ -1,6 +1,7 @@
 #include "run/entry.hpp"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <cstring>
 #include <string>
@@ -103,24 +104,53 @@ TEST(EntryProgram, DetectorsFileFormIsDecidedBeforeTheTransport) {
   EXPECT_EQ(missing.status, 69);
 }
 
-// An input that never ends (a device, a pipe) is refused at once, whichever input it is.
+// An input that never ends (a device, a pipe) is refused at once, whichever input it is; a pipe
+// without a writer is refused without waiting in open() for one.
 TEST(EntryProgram, EndlessInputIsRefusedPromptly) {
   kvtest::temp_dir dir("entry");
   copy_inputs(dir);
-  dir.write("side.dat", "JPART0 2\nTMAX0 100\nUSEPARLEV /dev/zero\n");
-  const std::vector<std::vector<std::string>> runs = {
-      {"-b", "/dev/zero"}, {"-g", "/dev/zero"}, {"-m", "/dev/zero"},
-      {"-d", "/dev/zero"}, {"-b", "side.dat"},
-  };
-  for (const auto& args : runs) {
-    SCOPED_TRACE(args[0] + " " + args[1]);
-    std::vector<std::string> a = args;
-    a.insert(a.end(), {"-n", "0", "."});
-    auto r = kvtest::run_korvesta(a, dir.path());
-    EXPECT_EQ(r.status, 74) << r.err;
-    EXPECT_TRUE(has(r.err, "/dev/zero\" is not a regular file") ||
-                has(r.err, "/dev/zero is not a regular file"))
-        << r.err;
+  ASSERT_EQ(mkfifo((dir / "pipe").c_str(), 0600), 0);
+  const std::string vox_geo =
+      "    0    0          ct\n"
+      "  RPP    1     -50.0      50.0     -50.0      50.0     -50.0      50.0\n"
+      "  VOX    1       0.0       0.0       0.0       0.0       0.0       2.0\n"
+      "   ENDLESS\n"
+      "  END\n"
+      "  Z1     1     +2\n"
+      "  Z2     1     +1     -2\n"
+      "  END\n"
+      "    1    1\n"
+      "    1 1000\n";
+  for (const char* endless : {"/dev/zero", "pipe"}) {
+    const std::string e = endless;
+    dir.write("side.dat", "JPART0 2\nTMAX0 100\nUSEPARLEV " + e + "\n");
+    dir.write("spots.dat", "JPART0 2\nTMAX0 100\nUSECBEAM " + e + "\n");
+    dir.write("modulator.dat", "JPART0 2\nTMAX0 100\nUSEBMOD 1 " + e + "\n");
+    dir.write("vox.dat", vox_geo);
+    std::error_code ec;
+    fs::remove(dir / "ENDLESS.hed", ec);
+    fs::create_symlink(e[0] == '/' ? e : (dir / e).string(), dir / "ENDLESS.hed");
+    const std::vector<std::vector<std::string>> runs = {
+        {"-b", e},
+        {"-g", e},
+        {"-m", e},
+        {"-d", e},
+        {"-b", "side.dat"},
+        {"-b", "spots.dat"},
+        {"-b", "modulator.dat"},
+        {"-g", "vox.dat"},
+    };
+    for (const auto& args : runs) {
+      SCOPED_TRACE(args[0] + " " + args[1] + " with " + e);
+      std::vector<std::string> a = args;
+      a.insert(a.end(), {"-n", "0", "."});
+      auto r = kvtest::run_korvesta(a, dir.path(), 30.0);
+      EXPECT_EQ(r.status, 74) << r.err;
+      EXPECT_TRUE(has(r.err, e + "\" is not a regular file") ||
+                  has(r.err, e + " is not a regular file") ||
+                  has(r.err, "ENDLESS.hed is not a regular file"))
+          << r.err;
+    }
   }
 }
 

@@ -224,6 +224,21 @@ TEST(VarnokRun, MediaFileAndZoneMediaAreChecked) {
        65,
        " CT cube: voxel           3 holds the value       10005 , medium           5 , which "
        "mat.dat does not define."},
+      // Hounsfield values need the CT tissue media of VOXMED; a cube of user media and vacuum
+      // does not
+      {{{"geo.dat", ct_geo},
+        {"mat.dat", mat},
+        {"ct.hed", ct_hed},
+        {"ct.ctx", cube({10001, 10001, 0, 10001})}},
+       78,
+       "the VOX body of ./geo.dat holds Hounsfield values (voxel 3: 0), but ./mat.dat has no "
+       "VOXMED medium for its tissues."},
+      {{{"geo.dat", ct_geo},
+        {"mat.dat", mat},
+        {"ct.hed", ct_hed},
+        {"ct.ctx", cube({10001, 11000, 10001, 10001})}},
+       0,
+       nullptr},
   };
   for (const auto& r : rows) {
     const run x = run_in_fixture({"-n", "1"}, r.replaced);
@@ -293,6 +308,33 @@ TEST(VarnokRun, SigusrSavesAndGoesOnSigintSavesAndEnds) {
   // Each save follows its message directly.
   EXPECT_LT(log.find("Saved detectors after primary", usr), intr);
   EXPECT_GT(log.find("Saved detectors after primary", intr), intr);
+}
+
+// A signal during the set-up does not end the process: a SIGUSR1 is served by the save after
+// the first history, a SIGINT ends the run before the first history and saves nothing.
+TEST(VarnokRun, SignalsDuringTheSetUp) {
+  struct row {
+    int sig;
+    const char* message;
+    std::vector<int> saves;
+  } rows[] = {
+      {SIGUSR1, " Caught SIGUSR1. Saving data.", {1, 2}},
+      {SIGINT, " Caught SIGINT during the set-up: no history run, nothing saved.", {}},
+  };
+  for (const row& w : rows) {
+    SCOPED_TRACE(w.message);
+    kvtest::temp_dir dir("kv-varnok-sig");
+    copy_inputs(dir);
+    kvtest::spawned p(kvtest::korvesta_path(), {"-n", "2", "."}, dir.path());
+    ASSERT_TRUE(wait_for(dir, "Working directory:"));
+    p.signal(w.sig);
+    const kvtest::run_result r = p.wait(60.0);
+    ASSERT_EQ(r.status, 0) << r.err;
+    const std::string log = dir.read("korvesta.log");
+    EXPECT_NE(log.find(w.message), std::string::npos) << log;
+    EXPECT_NE(log.find("Transport completed."), std::string::npos);
+    EXPECT_EQ(saves_in(log), w.saves);
+  }
 }
 
 }  // namespace

@@ -1,6 +1,7 @@
 // The calls through which the transport hands steps, points, saves and fragments to the scoring.
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <limits>
 
 #include "geometry/geometry_blocks.hpp"
@@ -206,7 +207,13 @@ int32_t kv_score_save_f(int32_t& n) {
 }
 
 int32_t kv_score_stack_f() {
-  if (workspace_slots.score_ws) _score_fragment_rows();
+  if (workspace_slots.score_ws) {
+    _score_fragment_rows();
+    // A trace file ends with a complete history, should the run be killed during the next one.
+    const workspace_scorer& ws = *workspace_slots.score_ws;
+    for (uint64_t e = 0; e < ws.nestimators; ++e)
+      if (ws.estimators[e]->trace_file) std::fflush(ws.estimators[e]->trace_file);
+  }
   // The history is complete: its contributions stay.
   kv_score_journal_clear();
   return 1;

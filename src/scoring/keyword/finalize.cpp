@@ -11,6 +11,7 @@
 #include "run/run_blocks.hpp"
 #include "run/vector_math.hpp"
 #include "scoring/keyword/keyword_detectors.hpp"
+#include "scoring/output/safe_save.hpp"
 #include "transport/scoring_services.hpp"
 
 namespace kv {
@@ -241,6 +242,11 @@ int kv_score_setup_finalize(workspace_scorer& ws) {
                    "TRACE detector cannot be used together with other detectors in the same "
                    "OUTPUT section.");
 
+    // A folder where no file can be made would lose the whole run at the first save; a trace
+    // file is created below, at once.
+    if (est.pages[0]->quantity != qty::trace)
+      kv_check_output_creatable(_output_path(est),
+                                "in " + ws.filename + " line " + std::to_string(est.line));
     const int32_t gt = est.geometry->type;
     if (gt == score_geo::none || gt == score_geo::sphsurf || gt == score_geo::cylsurf)
       kv_warning(

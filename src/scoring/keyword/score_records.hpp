@@ -101,6 +101,7 @@ struct score_estimator {
   score_page** pages = nullptr;
   std::FILE* trace_file = nullptr;
   char* name = nullptr;           // file name pattern
+  long line = 0;                  // line of the Output header in the detectors file
   const char* workdir = nullptr;  // shared with the paths record
   const char* coffset = nullptr;  // shared with the paths record
   double primaries = 1.0;

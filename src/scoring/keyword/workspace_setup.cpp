@@ -2,6 +2,8 @@
 #include <cstdlib>
 #include <cstring>
 #include <new>
+#include <string>
+#include <utility>
 
 #include "run/messages.hpp"
 #include "run/options.hpp"
@@ -10,6 +12,7 @@
 #include "scoring/keyword/format_detect.hpp"
 #include "scoring/keyword/keyword_detectors.hpp"
 #include "scoring/keyword/section_reader.hpp"
+#include "scoring/output/safe_save.hpp"
 
 namespace kv {
 namespace {
@@ -35,16 +38,41 @@ void check_geometry(const input_file& kvf, const score_geometry& geo, int header
              kvf.filename, line, geo.name ? geo.name : "");
 }
 
-// Two Output sections writing one file would overwrite each other's results at every save.
-void check_output_name(const input_file& kvf, score_estimator** ests, uint64_t e, int header) {
+// Path of an Output file as the saves write it: its name when absolute, else the working
+// directory followed by the name.
+std::string output_path(const score_estimator& est) {
+  return est.name[0] == '/' || !est.workdir ? std::string(est.name)
+                                            : std::string(est.workdir) + est.name;
+}
+
+// Two Output sections writing one file would overwrite each other's results at every save, and
+// an Output file that is an input or the log would be destroyed at the first save.
+void check_output_name(const input_file& kvf, const paths& p, score_estimator** ests, uint64_t e,
+                       int header) {
   const char* name = ests[e]->name;
   if (!name) return;
+  const std::string path = output_path(*ests[e]);
+  const long line = kv_line_of(kvf, header);
   for (uint64_t i = 0; i < e; ++i)
-    if (ests[i]->name && std::strcmp(ests[i]->name, name) == 0)
+    if (ests[i]->name && kv_same_file(output_path(*ests[i]), path))
       kv_error(ex::config,
                "in %s line %li: Output section writes the file '%s', which Output section %lu "
                "writes too.\n",
-               kvf.filename, kv_line_of(kvf, header), name, static_cast<unsigned long>(i + 1));
+               kvf.filename, line, name, static_cast<unsigned long>(i + 1));
+  const std::pair<const char*, const std::string*> inputs[] = {
+      {"beam file", &p.beam},
+      {"geometry file", &p.geo},
+      {"media file", &p.mat},
+      {"detector file", &p.detect},
+      {"log", &p.log},
+      {"geometry scratch file", &p.for017},
+      {"neutron-source listing", &p.neutron}};
+  for (const auto& [what, input] : inputs)
+    if (kv_same_file(path, *input))
+      kv_error(ex::config,
+               "in %s line %li: Output section writes the file '%s', which is the %s %s.\n",
+               kvf.filename, line, name, what, input->c_str());
+  ests[e]->line = line;
 }
 
 }  // namespace
@@ -100,7 +128,7 @@ int kv_score_setup(paths& p, options& o, workspace_scorer& ws) {
       ests[e]->coffset = p.coffset;
       kv_score_estimator_parse(*kvf, o, *ests[e], static_cast<int32_t>(e), geos, g, fils, f, sets,
                                s);
-      check_output_name(*kvf, ests, e, header);
+      check_output_name(*kvf, p, ests, e, header);
       ++e;
     } else if (key_is(l.key, "filter")) {
       kv_debug("line %i : FOUND NEW FILTER SECTION ... #%i: %s\n", l.lineno,

@@ -16,6 +16,7 @@
 #include "scoring/legacy/legacy_scoring.hpp"
 #include "scoring/legacy/legacy_token_files.hpp"
 #include "scoring/legacy/spc_grid.hpp"
+#include "scoring/output/safe_save.hpp"
 #include "transport/beam_source.hpp"
 
 namespace kv {
@@ -177,6 +178,21 @@ long extra_slots(int32_t type) {
 
 // Everything of one detector after its kind's cards: file name, type, map, differential and
 // selection cards, auxiliary detectors and placeholders. Returns false when the file ends.
+// A detector's file is checked at set-up: an input or the log would be destroyed by the first
+// save, and a folder where no file can be made would lose the run at that save.
+void check_detector_file(int32_t n, const std::string& where) {
+  const std::string path(field_text(detector_tables.detfile(n)));
+  if (path.empty()) return;
+  const auto& f = input_file_paths;
+  for (const char* input : {f.fname_beam, f.fname_geo, f.fname_mat, f.fname_det, f.fname_for017,
+                            f.fname_neutron, kv_log_file_name()})
+    if (kv_same_file(path, input))
+      kv_err("In " + where + ": detector " + std::to_string(n) + " writes the file '" + path +
+                 "', which is the input or log file " + input,
+             ex::config);
+  kv_check_output_creatable(path, "In " + where);
+}
+
 bool finish_detector(card_file& in, int32_t& n, kind k, const char (&name_raw)[10]) {
   auto& t = detector_tables;
   std::array<char, 10> name_field{};
@@ -184,6 +200,7 @@ bool finish_detector(card_file& in, int32_t& n, kind k, const char (&name_raw)[1
   remleadspace(name_field);
   const std::string name(field_text(name_field));
   finish_file_name(n, name);
+  check_detector_file(n, in.where());
 
   const int32_t type = type_code(n, name_raw, name);
   t.idet(5, n) = type;

@@ -108,5 +108,7 @@ void tracescr(const double& e, const double& de, const int32_t& n, const std::st
               const traced_particle& who);
 // Closes the trace file so that a later run starts a new one.
 void close_trace_file();
+// Hands what the trace file holds to the system, at the end of a history.
+void flush_trace_file();
 
 }  // namespace kv

@@ -152,6 +152,10 @@ void tracescr(const double& e, const double& de, const int32_t& n, const std::st
                     p[1], p[2], p[3], p[4], p[5], who.jpart, who.z, who.a, e, de);
 }
 
+void flush_trace_file() {
+  if (trace_owner != 0) recio::flush_unit(unit_trace);
+}
+
 void close_trace_file() {
   if (trace_owner != 0) recio::close_unit(unit_trace);
   trace_owner = 0;

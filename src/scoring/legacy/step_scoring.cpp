@@ -560,6 +560,8 @@ void scorefrag() {
     kv_score_point_f(pos[0], pos[1], pos[2], e, jpart, zone);
     fragment.active = false;
   });
+  // A trace file ends with a complete history, should the run be killed during the next one.
+  flush_trace_file();
 }
 
 bool petiso(const int32_t& a, const int32_t& z) {

@@ -47,4 +47,20 @@ class scratch_file {
 // Directory part of a path with its trailing "/" ("./" when the path has none).
 std::string kv_directory_of(const std::string& path);
 
+// The temporary file of a save of path, named after it and this process: "dir/.name.tmp.PID"
+// (a kill leaves a file that says whose it is, and a later run can remove it).
+std::string kv_temporary_path(const std::string& path);
+
+// Removes the temporaries of path that processes no longer running left behind.
+void kv_remove_stale_temporaries(const std::string& path);
+
+// At set-up: removes the stale temporaries of path and makes sure that its temporary file can
+// be created, so that a missing or read-only folder ends the run (status 74) before any history
+// instead of at the first save; where names the file and line that gave the name.
+void kv_check_output_creatable(const std::string& path, const std::string& where);
+
+// Whether two paths name one file: the same file when both exist, else the same normalised
+// absolute path ("./x.bdo" and "x.bdo" are one).
+bool kv_same_file(const std::string& a, const std::string& b);
+
 }  // namespace kv
