@@ -27,7 +27,7 @@ struct seen_slot {
 // by advancing the stamp. The capacities are kept from history to history, so that only the
 // first long histories grow them; namespace-scope objects, so that recording a word passes no
 // initialisation guard.
-constexpr std::size_t initial_slots = 1 << 14;
+constexpr std::size_t initial_slots = 1 << 12;
 std::vector<journal_entry> entries = [] {
   std::vector<journal_entry> v;
   v.reserve(initial_slots / 2);
@@ -37,9 +37,9 @@ std::vector<seen_slot> seen(initial_slots, seen_slot{nullptr, 0});
 uint32_t stamp = 1;
 
 std::size_t slot_of(const void* word, std::size_t mask) {
-  // Words are 8-byte aligned: the low bits carry nothing; the multiplication mixes the rest.
-  const uint64_t a = reinterpret_cast<uintptr_t>(word) >> 3;
-  return static_cast<std::size_t>((a * 0x9E3779B97F4A7C15ull) >> 32) & mask;
+  // Words are 8-byte aligned: the low bits carry nothing. Neighbouring bins, which a track
+  // scores one after the other, take neighbouring slots, so that the table is read in order.
+  return static_cast<std::size_t>(reinterpret_cast<uintptr_t>(word) >> 3) & mask;
 }
 
 // Inserts the word into the table; false when it is there already.
