@@ -166,6 +166,17 @@ const auto cube_roots = [] {
   return r;
 }();
 
+// The Coulomb self-energy terms Z^2 / A^(1/3) of the fragments, by A and Z up to 20.
+const auto self_terms = [] {
+  std::array<std::array<float, fermi_max_fragments + 1>, fermi_max_fragments + 1> t{};
+  for (int32_t a = 1; a <= fermi_max_fragments; ++a)
+    for (int32_t z = 1; z <= a; ++z) {
+      const float zs = static_cast<float>(z);
+      t[a][z] = zs * zs / cube_roots[a];
+    }
+  return t;
+}();
+
 // A cube root of a whole mass number from the table, else from pow.
 float cube_root(float a) {
   const int32_t ia = static_cast<int32_t>(a);
@@ -346,7 +357,7 @@ float bcul(const int32_t& n) {
     const float as = static_cast<float>(t.ian(j(k)));
     zt += zs;
     at += as;
-    if (zs > 0.0f) self += zs * zs / cube_root(as);
+    if (zs > 0.0f) self += self_terms[t.ian(j(k))][t.izn(j(k))];
   }
   // The prefactor changes only with fkap1.
   static float prefactor_kap1 = 0.0f, prefactor = 0.0f;
