@@ -35,6 +35,8 @@ std::vector<journal_entry> entries = [] {
 }();
 std::vector<seen_slot> seen(initial_slots, seen_slot{nullptr, 0});
 uint32_t stamp = 1;
+// The last two words journaled or found: a bin and the page's event counter alternate.
+void* recent[2] = {nullptr, nullptr};
 
 std::size_t slot_of(const void* word, std::size_t mask) {
   // Words are 8-byte aligned: the low bits carry nothing. Neighbouring bins, which a track
@@ -65,6 +67,7 @@ void grow() {
 // Starts the next history with an empty table.
 void next_history() {
   entries.clear();
+  recent[0] = recent[1] = nullptr;
   if (++stamp == 0) {
     seen.assign(seen.size(), seen_slot{nullptr, 0});
     stamp = 1;
@@ -74,6 +77,9 @@ void next_history() {
 }  // namespace
 
 void kv_score_journal_record(void* word) {
+  if (word == recent[0] || word == recent[1]) return;
+  recent[1] = recent[0];
+  recent[0] = word;
   if (!insert(word)) return;
   journal_entry e{word, 0};
   std::memcpy(&e.previous, word, sizeof e.previous);
