@@ -39,9 +39,13 @@ uint32_t stamp = 1;
 void* recent[2] = {nullptr, nullptr};
 
 std::size_t slot_of(const void* word, std::size_t mask) {
-  // Words are 8-byte aligned: the low bits carry nothing. Neighbouring bins, which a track
-  // scores one after the other, take neighbouring slots, so that the table is read in order.
-  return static_cast<std::size_t>(reinterpret_cast<uintptr_t>(word) >> 3) & mask;
+  // Words are 8-byte aligned: the low bits carry nothing. Eight neighbouring words, which a
+  // track often scores one after the other, take eight neighbouring slots; the blocks of eight
+  // are spread over the table, so that the bins of long pages do not form long runs of taken
+  // slots.
+  const uint64_t w = reinterpret_cast<uintptr_t>(word) >> 3;
+  const uint64_t block = ((w >> 3) * 0x9E3779B97F4A7C15ull) >> 32;
+  return static_cast<std::size_t>((block << 3) | (w & 7)) & mask;
 }
 
 // Inserts the word into the table; false when it is there already.
