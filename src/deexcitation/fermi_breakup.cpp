@@ -1,9 +1,11 @@
 // Fermi break-up of a light nucleus into tabulated fragment states.
 #include "deexcitation/fermi_breakup.hpp"
 
+#include <array>
 #include <cmath>
 #include <cstdio>
 #include <string>
+#include <vector>
 
 #include "deexcitation/deex_blocks.hpp"
 #include "deexcitation/evaporation.hpp"
@@ -101,6 +103,86 @@ struct razval_work {
 razval_work work;
 
 float fkap1 = 0.65f;  // Coulomb volume parameter of the call in progress
+
+// The partitions of one nucleus into the fragment states of one data set, in the order of the
+// enumeration. They depend on A, Z and the data set only, not on the excitation or the
+// parameters of the weights, so each is enumerated once, at its nucleus's first break-up.
+struct partition_list {
+  bool filled = false;
+  bool beyond = false;     // more partitions or entries than the per-call arrays hold
+  int32_t partitions = 0;  // as the enumeration counts them, also beyond the limits
+  int32_t entries = 0;     // fragment states of all partitions together
+  std::vector<uint8_t> n;  // multiplicity of each partition (only when not beyond)
+  std::vector<uint8_t> j;  // fragment states, partition after partition
+};
+constexpr int fermi_sets = 2;  // with excited levels, ground states only
+partition_list partition_cache[fermi_sets][fermi_max_fragments + 1][fermi_max_fragments + 1];
+
+// Enumerates the partitions of (ia, iz), 2 <= ia <= 20, with disnum into the cache entry of the
+// current set.
+const partition_list& partitions_of(int32_t ia, int32_t iz) {
+  static const partition_list none = {true, false, 0, 0, {}, {}};
+  if (iz < 0 || iz > ia) return none;  // no fragment state has Z < 0 or Z > A
+  const int set = fermi_tables.nstates == 33 ? 1 : 0;
+  partition_list& list = partition_cache[set][ia][iz];
+  if (list.filled) return list;
+  auto& part = fermi_partition;
+  for (int32_t n = 2; n <= ia; ++n) {
+    part.j(1) = 0;
+    for (int32_t m = 2; m <= n; ++m) part.j(m) = 1;
+    for (;;) {
+      disnum(ia, iz, n);
+      if (part.end == 1) break;
+      ++list.partitions;
+      list.entries += n;
+      if (list.partitions > fermi_max_partitions || list.entries > fermi_max_entries) {
+        list.beyond = true;  // keep counting what the nucleus would need
+        continue;
+      }
+      list.n.push_back(static_cast<uint8_t>(n));
+      for (int32_t m = 1; m <= n; ++m) list.j.push_back(static_cast<uint8_t>(part.j(m)));
+    }
+  }
+  if (list.beyond) {
+    list.n.clear();
+    list.j.clear();
+  }
+  list.filled = true;
+  return list;
+}
+
+// A float that the compiler cannot fold, so that tables built from it hold what the library's
+// pow gives at run time, exactly as a call during the break-up would.
+float opaque(float x) {
+  volatile float v = x;
+  return v;
+}
+
+// Cube roots of the mass numbers 0..20, as bcul takes them.
+const auto cube_roots = [] {
+  std::array<float, fermi_max_fragments + 1> r{};
+  for (int32_t a = 1; a <= fermi_max_fragments; ++a)
+    r[a] = std::pow(opaque(static_cast<float>(a)), opaque(0.333333f));
+  return r;
+}();
+
+// The Coulomb self-energy terms Z^2 / A^(1/3) of the fragments, by A and Z up to 20.
+const auto self_terms = [] {
+  std::array<std::array<float, fermi_max_fragments + 1>, fermi_max_fragments + 1> t{};
+  for (int32_t a = 1; a <= fermi_max_fragments; ++a)
+    for (int32_t z = 1; z <= a; ++z) {
+      const float zs = static_cast<float>(z);
+      t[a][z] = zs * zs / cube_roots[a];
+    }
+  return t;
+}();
+
+// A cube root of a whole mass number from the table, else from pow.
+float cube_root(float a) {
+  const int32_t ia = static_cast<int32_t>(a);
+  if (static_cast<float>(ia) == a && ia >= 1 && ia <= fermi_max_fragments) return cube_roots[ia];
+  return std::pow(a, 0.333333f);
+}
 
 // A product entry of sptu from its laboratory momentum.
 void write_product(int32_t k, const vec3f& pl, float mass, float charge, float stored_mass) {
@@ -275,10 +357,17 @@ float bcul(const int32_t& n) {
     const float as = static_cast<float>(t.ian(j(k)));
     zt += zs;
     at += as;
-    if (zs > 0.0f) self += zs * zs / std::pow(as, 0.333333f);
+    if (zs > 0.0f) self += self_terms[t.ian(j(k))][t.izn(j(k))];
   }
-  const float ec = 0.6646154f * 0.001f / std::pow(1.0f + fkap1, 0.333333f) *
-                   (zt * zt / std::pow(at, 0.333333f) - self);
+  // The prefactor changes only with fkap1.
+  static float prefactor_kap1 = 0.0f, prefactor = 0.0f;
+  static bool prefactor_set = false;
+  if (!prefactor_set || prefactor_kap1 != fkap1) {
+    prefactor = 0.6646154f * 0.001f / std::pow(1.0f + fkap1, 0.333333f);
+    prefactor_kap1 = fkap1;
+    prefactor_set = true;
+  }
+  const float ec = prefactor * (zt * zt / cube_root(at) - self);
   return ec > 0.0f ? ec : 0.0f;
 }
 
@@ -390,30 +479,25 @@ void razval(float& u, float& a, float& z, vec3f& p, int32_t& k) {
     const float e0 = u + gmass(ia, iz);
     const float pn = std::sqrt(p[0] * p[0] + p[1] * p[1] + p[2] * p[2] + e0 * e0);
     const vec3f v = {p[0] / pn, p[1] / pn, p[2] / pn};
-    int32_t c = 0, entries = 0;
+    const partition_list& list = partitions_of(ia, iz);
+    const int32_t c = list.partitions;
     float wsum = 0.0f;
-    bool beyond = false;
-    for (int32_t n = 2; n <= ia; ++n) {
-      part.j(1) = 0;
-      for (int32_t m = 2; m <= n; ++m) part.j(m) = 1;
-      for (;;) {
-        disnum(ia, iz, n);
-        if (part.end == 1) break;
-        ++c;
+    if (!list.beyond) {
+      int32_t entries = 0;
+      for (int32_t i = 1; i <= c; ++i) {
+        const int32_t n = list.n[i - 1];
+        for (int32_t m = 1; m <= n; ++m) part.j(m) = list.j[entries + m - 1];
         entries += n;
-        if (c > fermi_max_partitions || entries > fermi_max_entries) {
-          beyond = true;  // keep counting what the nucleus would need
-          continue;
-        }
         work.nk(n) += 1;
         const float w = weight(ia, n, e0, bcul(n));
         wsum += w;
-        work.wcon(c) = w;
+        work.wcon(i) = w;
         for (int32_t m = 1; m <= n; ++m) work.jcon(entries - n + m) = part.j(m);
       }
+      part.end = 1;
     }
-    fermi_counts = {c, entries};
-    if (beyond) {
+    fermi_counts = {c, list.entries};
+    if (list.beyond) {
       log_refusal(ia, iz);
       float px = p[0], py = p[1], pz = p[2];
       evanuc(u, a, z, px, py, pz, k);

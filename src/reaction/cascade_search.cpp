@@ -24,13 +24,19 @@ void vnuc_of(int k, double* v) {
 }
 
 // Position of nucleon n of nucleus k in the calculation frame (contracted, about the centre).
-void nucleon_position(int k, int n, double* out) {
-  double v[3], d[3];
-  vnuc_of(k, v);
+// The same with the velocity v of nucleus k and the factor g / (g + 1) of its Lorentz factor g
+// given.
+void nucleon_position(int k, int n, const double* v, double gfactor, double* out) {
+  double d[3];
   for (int a = 0; a < 3; ++a) d[a] = cascade_nuclei.xc(k, n, a + 1);
-  const double g = lorentz(v);
-  const double f = g / (g + 1.0) * dot3(d, v);
+  const double f = gfactor * dot3(d, v);
   for (int a = 0; a < 3; ++a) out[a] = cascade_pair_tables.rnuc(a + 1, k) + d[a] - f * v[a];
+}
+double contraction_factor(double g) { return g / (g + 1.0); }
+void nucleon_position(int k, int n, double* out) {
+  double v[3];
+  vnuc_of(k, v);
+  nucleon_position(k, n, v, contraction_factor(lorentz(v)), out);
 }
 
 bool formed_by(int n, double t) {
@@ -79,20 +85,32 @@ void rapid1(const int32_t& na1, const int32_t& na2, const double& bext, double& 
   const double s = e * e - dot3(ps, ps);
   const double dv2 = dot3(dv, dv);
   int32_t bi = 0, bj = 0;
+  // The positions of the nucleons of nucleus 2 are the same for every nucleon of nucleus 1:
+  // found once, when the first nucleon of nucleus 1 needs them.
+  static double rbs[max_nucleons][3];
+  bool rbs_found = false;
+  const double fa = contraction_factor(ga);
   for (int ia = 1; ia <= na1; ++ia) {
     if (tt.mpa(ia) == 0) continue;
     if (na2 < 1) {
       tt.mpa(ia) = 0;
       continue;
     }
+    if (!rbs_found) {
+      const double fb = contraction_factor(gb);
+      for (int ib = 1; ib <= na2; ++ib) nucleon_position(2, ib, vb, fb, rbs[ib - 1]);
+      rbs_found = true;
+    }
     double ra[3];
-    nucleon_position(1, ia, ra);
+    nucleon_position(1, ia, va, fa, ra);
     bool any = false;
     for (int ib = 1; ib <= na2; ++ib) {
-      double rb[3], d[3];
-      nucleon_position(2, ib, rb);
+      const double* rb = rbs[ib - 1];
+      double d[3];
       for (int a = 0; a < 3; ++a) d[a] = ra[a] - rb[a];
-      const double m = dot3(d, dv) / dv2;
+      const double x = dot3(d, dv);
+      if (x >= 0.0 && dv2 > 0.0) continue;  // m below is not negative: no division needed
+      const double m = x / dv2;
       if (m >= 0.0) continue;
       const double nn = dot3(pa, d), oo = dot3(pb, d);
       const double b2 = dot3(d, d) + 4.0 * (nn * oo * s - sp(0.8836f) * (nn + oo) * (nn + oo)) /

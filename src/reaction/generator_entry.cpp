@@ -84,9 +84,9 @@ void clear_event() {
     for (int32_t i = 1; i <= t.nspt1; ++i) t.spt(i, j) = 0.0f;
   for (int32_t j = 1; j <= t.nsnu2; ++j)
     for (int32_t i = 1; i <= t.nsnu1; ++i) t.snu(i, j) = 0.0f;
-  memorx.pme.fill(0.0);
-  memorx.ime.fill(0);
-  idpme_block.idpme.fill(0);
+  memorx.pme.clear_used();
+  memorx.ime.clear_used();
+  idpme_block.idpme.clear_used();
 }
 
 void to_laboratory() {

@@ -1,7 +1,9 @@
 // Fermi break-up: state and partition counts, thresholds, kinematics and the mended faults.
 #include "deexcitation/fermi_breakup.hpp"
 
+#include <algorithm>
 #include <cmath>
+#include <iterator>
 
 #include "deex_fixture.hpp"
 #include "deexcitation/masses.hpp"
@@ -150,6 +152,45 @@ TEST(FermiBreakup, MovingNucleusKeepsItsMomentum) {
     pz += std::sqrt(t * t + 2 * m * t) * sptu_list.sptu(4, e);
   }
   EXPECT_NEAR(pz, 3.0, 0.005 * 3.0 * 0.2);
+}
+
+TEST(FermiBreakup, PartitionsKnownFromAnEarlierBreakUpGiveTheSameProducts) {
+  // The partitions of a nucleus are enumerated at its first break-up and kept: a later break-up
+  // of the same nucleus, after others of other nuclei and of the other data set, must give the
+  // products and counts of the first, draw for draw.
+  struct c {
+    float a, z;
+    int ilevra;
+  };
+  const c cases[] = {{12, 6, 2}, {12, 6, 1}, {11, 5, 2}, {16, 8, 2}, {10, 5, 1}, {7, 3, 2}};
+  constexpr int words = 9, columns = 12;
+  float first[std::size(cases)][columns][words];
+  int32_t counts[std::size(cases)][3];
+  for (int pass = 0; pass < 2; ++pass) {
+    for (std::size_t i = 0; i < std::size(cases); ++i) {
+      const c& k = cases[i];
+      breakup(k.a, k.z, 0.035f, k.ilevra, 40 + static_cast<int>(i));
+      const int32_t got[3] = {count_entries(), kv::fermi_counts.partitions,
+                              kv::fermi_counts.entries};
+      ASSERT_GT(got[1], 0) << k.a << " set " << k.ilevra;
+      int sa = 0, sz = 0;
+      for (int e = 1; e <= got[0]; ++e) {
+        sa += static_cast<int>(std::lround(sptu_list.sptu(9, e) / 0.94f));
+        sz += static_cast<int>(sptu_list.sptu(8, e));
+      }
+      EXPECT_EQ(sa, static_cast<int>(k.a)) << k.a << " set " << k.ilevra;
+      EXPECT_EQ(sz, static_cast<int>(k.z)) << k.a << " set " << k.ilevra;
+      for (int w = 0; w < 3; ++w) {
+        if (pass == 0) counts[i][w] = got[w];
+        EXPECT_EQ(got[w], counts[i][w]) << k.a << " set " << k.ilevra << " count " << w;
+      }
+      for (int e = 1; e <= std::min(got[0], columns); ++e)
+        for (int w = 1; w <= words; ++w) {
+          if (pass == 0) first[i][e - 1][w - 1] = sptu_list.sptu(w, e);
+          EXPECT_EQ(sptu_list.sptu(w, e), first[i][e - 1][w - 1]) << k.a << " column " << e;
+        }
+    }
+  }
 }
 
 }  // namespace

@@ -11,6 +11,7 @@
 #include "run/history_blocks.hpp"
 #include "run/interaction_scalars.hpp"
 #include "run/messages.hpp"
+#include "run/random.hpp"
 #include "run/secondary_particle_table.hpp"
 #include "support/test_support.hpp"
 #include "transport/generator_parameters.hpp"
@@ -224,6 +225,42 @@ TEST(Genorx, OverfullCascadeFailsButIsStillConverted) {
   EXPECT_EQ(spt(5, 399), 24.0f);
   EXPECT_EQ(spt(5, 400), 0.0f);
   for (int32_t j = 1; j <= 399; ++j) ASSERT_EQ(spt(6, j), 1.0f) << j;
+}
+
+TEST(Genorx, ClearingAnEventLeavesTheWholeCascadeMemoryZero) {
+  // The clear zeroes only the columns the last reaction reached: after reactions of every size,
+  // large ones before small ones, no word of the memory may be left over for the next one.
+  struct c {
+    int32_t jpart;
+    float t_mev;
+    int32_t nuclid;
+  };
+  const c cases[] = {{2, 1000.0f, 13}, {24, 500.0f, 13}, {2, 150.0f, 8},
+                     {1, 60.0f, 6},    {2, 2000.0f, 29}, {2, 80.0f, 8}};
+  kv::init_ran(4242);
+  const auto& m = kv::memorx;
+  const auto& id = kv::idpme_block;
+  for (const auto& k : cases) {
+    set_up_reaction(k.jpart);
+    restore_stages();
+    auto& t = kv::secondary_particle_table;
+    t.in_t = k.t_mev;
+    t.in_nuclid = k.nuclid;
+    for (int rep = 0; rep < 3; ++rep) {
+      int32_t iret = -1;
+      kv::genorx(iret);
+      EXPECT_GT(m.pme.used(), 0) << k.jpart << " at " << k.t_mev;
+      kv::clear_event();
+      long dirty = 0;
+      for (long e = 1; e <= kv::memorx_capacity; ++e) {
+        bool any = id.idpme(e) != 0;
+        for (long w = 1; w <= 9; ++w) any |= m.pme(w, e) != 0.0;
+        for (long w = 1; w <= 5; ++w) any |= m.ime(w, e) != 0;
+        dirty += any;
+      }
+      EXPECT_EQ(dirty, 0) << k.jpart << " at " << k.t_mev << " MeV on Z " << k.nuclid;
+    }
+  }
 }
 
 TEST(Initam, SetsTheStringModelAndGenorxItsPerInteractionWords) {
