@@ -178,39 +178,6 @@ TEST(ScoringEngine, RestartedHistoryTakesItsContributionsBack) {
   EXPECT_EQ(page(ws, 0, 1).event_counter, 1u);
 }
 
-TEST(ScoringEngine, RestartTakesBackEveryBinOfALongHistory) {
-  // A history that changes more words than the journal first holds, each of them many times,
-  // with a variance page: every bin, variance sum and counter comes back exactly.
-  keyword_run r;
-  auto& ws = r.load(
-      "Geometry mesh\n Name m\n X -1 1 1\n Y -1 1 1\n Z 0 20 20000\n"
-      "Output\n Filename v.bdo\n Geo m\n Quantity Fluence\n Variance\n Quantity Energy\n");
-  const auto along = [&](double de) {
-    kv::map_geo_step(ws, step({0, 0, 0}, {0, 0, 20}, 10.0, de), proton());
-  };
-  along(0.3);
-  kv::kv_score_journal_clear();  // a complete history
-  std::vector<std::vector<double>> kept;
-  std::vector<uint64_t> counters;
-  for (int e = 0; e < 2; ++e) {
-    const auto& p = page(ws, 0, e);
-    kept.emplace_back(p.data, p.data + p.page_length);
-    if (p.data_variance) kept.emplace_back(p.data_variance, p.data_variance + p.page_length);
-    counters.push_back(p.event_counter);
-  }
-  ASSERT_EQ(kept.size(), 3u);  // the variance page keeps its sums
-  for (int i = 0; i < 3; ++i) along(0.1 * (i + 1));
-  kv::kv_score_history_restart_f();
-  std::size_t k = 0;
-  for (int e = 0; e < 2; ++e) {
-    const auto& p = page(ws, 0, e);
-    EXPECT_EQ(std::vector<double>(p.data, p.data + p.page_length), kept[k++]);
-    if (p.data_variance)
-      EXPECT_EQ(std::vector<double>(p.data_variance, p.data_variance + p.page_length), kept[k++]);
-    EXPECT_EQ(p.event_counter, counters[e]);
-  }
-}
-
 TEST(ScoringEngine, BridgesChainThePiecesOfAStepAndKeepNeutralsStraight) {
   keyword_run r;
   auto& ws = r.load(

@@ -48,9 +48,8 @@ int _copy_point(score_point& dst, const score_point& src);
 int _copy_step(score_step& dst, const score_step& src);
 
 // --- the history journal -------------------------------------------------------------------
-// Every accumulator word changed during the current history is journaled once, with its value
-// before the history changed it, so that a history restarted by the transport can take its
-// contributions back.
+// Every accumulator word changed during the current history is journaled with its previous
+// value, so that a history restarted by the transport can take its contributions back.
 void kv_score_journal_record(void* word);
 // Restores every journaled word, newest first, and empties the journal.
 void kv_score_journal_rollback();
