@@ -355,10 +355,9 @@ void range(int32_t& failed) {
       if (sprim_defl <= 0.0) sprim_defl = unbounded_zone_length;
       passz(tau, jpart, t, tcut, medium, sprim_defl, tend, s, kstate, sprim);
       const double dist = kstate == 0 ? s : sprim_defl;
-      // The real run draws the numbers of the trial run again; when it would repeat the trial
-      // piece by piece, the trial's pieces are scored instead and the generator stays where the
-      // real run would leave it.
-      if (!stragl_replay(dist)) {
+      // The real run draws the numbers of the trial run again and repeats its pieces up to the
+      // first one that reaches the shorter (or longer) distance: those are taken from the trial.
+      if (!stragl_reuse(tcut_d, dist, saved)) {
         ranin(saved);
         stragl(tcut_d, dist, 1);
       }
