@@ -92,6 +92,7 @@ double initmol(const int32_t& medium) {
   for (int32_t i = 1; i <= n; ++i) {
     const double z = st.mol_z(i);
     const double h = st.mol_w(i) / st.mol_a(i) * z * (z + 1.0);
+    st.mol_h(i) = h;
     zs += h;
     ze -= double(mol_two_thirds) * h * std::log(z);
   }
@@ -101,6 +102,7 @@ double initmol(const int32_t& medium) {
   // that density (CT voxels).
   st.mol_rho = st.rho;
   st.mol_z2 = st.charge * st.charge;
+  st.mol_chicc = double(mol_chic_factor) * std::sqrt(zs * st.mol_rho);
   return st.mol_z2;
 }
 
@@ -175,19 +177,17 @@ double moliere(const double& t, const double& s, double& cth) {
   const double beta2 = (2.0 * m + ttot) * ttot / (st.mol_e * st.mol_e);
   const double c = mol_screening * st.mol_z2 / beta2;
   const double zs = st.mol_zs, ze = st.mol_ze;
-  double zx = 0.0;
-  for (int32_t i = 1; i <= st.mol_n; ++i) {
-    const double z = st.mol_z(i);
-    const double h = st.mol_w(i) / st.mol_a(i) * z * (z + 1.0);
-    zx += h * std::log(1.0 + c * z * z);
-  }
   if (!(zs > 0.0) || !(st.mol_rho > 0.0)) {
     cth = 1.0;
     return cth;
   }
+  double zx = 0.0;
+  for (int32_t i = 1; i <= st.mol_n; ++i) {
+    const double z = st.mol_z(i);
+    zx += st.mol_h(i) * std::log(1.0 + c * z * z);
+  }
   const double omega0 =
       double(mol_eb_factor) * zs * std::exp((ze - zx) / zs) * st.mol_rho * st.mol_z2 * s / beta2;
-  st.mol_chicc = double(mol_chic_factor) * std::sqrt(zs * st.mol_rho);
   st.mol_z2s = st.mol_z2 * s;
   // Only the polar angle is used: the azimuth is drawn again by the caller, so the direction's
   // other two components (what gmolie delivers) are not formed.

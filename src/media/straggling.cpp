@@ -249,13 +249,15 @@ void scat(const double& t, const double& s, const double& de, double& tend, doub
   const double rho = st.rho;
   const double z = st.charge;
   const double me_m = electron_mass_straggling / m;
-  const double sigma =
-      std::sqrt(0.3 * rho * za * z * z * me_m * me_m * (gamma * gamma + 1.0) * m * m * s);
+  // The Gaussian width, formed only where a Gaussian loss is drawn.
+  auto sigma = [&] {
+    return std::sqrt(0.3 * rho * za * z * z * me_m * me_m * (gamma * gamma + 1.0) * m * m * s);
+  };
   const int32_t stragg = rho > 0.0 && za > 0.0 ? beam_parameters.stragg : 0;
   if (stragg == 0) {
     tend = t - de;
   } else if (stragg == 1) {
-    tend = gaussian_loss(t, de, sigma, n);
+    tend = gaussian_loss(t, de, sigma(), n);
   } else {
     const double tmax = 2.0 * electron_mass_straggling * tau * (2.0 + tau) /
                         ((1.0 + me_m) * (1.0 + me_m) + 2.0 * me_m * tau);
@@ -263,7 +265,7 @@ void scat(const double& t, const double& s, const double& de, double& tend, doub
     const double kappa = xi / tmax;
     const loss_law law = straggling_law(kappa);
     if (law == loss_law::gaussian) {
-      tend = gaussian_loss(t, de, sigma, n);
+      tend = gaussian_loss(t, de, sigma(), n);
     } else {
       const double beta = std::sqrt(beta2);
       const double shift = 1.0 - euler_gamma_rounded + beta2 + std::log(kappa);

@@ -25,6 +25,7 @@ struct straggling_state_block {
   int32_t mol_n;                              // elements
   double mol_rho;                             // g/cm3, density of the scattering constants
   double mol_z2;                              // charge squared
+  farray<double, max_medium_elements> mol_h;  // w Z (Z + 1) / A per element
   double mol_zs;                              // sum of w Z (Z + 1) / A over the elements
   double mol_ze;                              // minus 2/3 of the same sum weighted with ln Z
   double mol_e;                               // MeV, total energy of the last piece
