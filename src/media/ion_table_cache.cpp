@@ -92,7 +92,8 @@ void set_up_ion_tables() {
     }
   }
   int oldest = 0;
-  for (int i = 0; i < ion_cache_entries; ++i) {
+  const int places = ion_cache_places();
+  for (int i = 0; i < places; ++i) {
     kept_ion& k = cache.entry[i];
     if (k.last_use != 0 && k.a == a && k.z == z && k.media == medium_tables.nummed) {
       restore(k);
@@ -121,6 +122,14 @@ void clear_ion_tables() {
   for (kept_ion& k : cache.entry) k.last_use = 0;
   cache.loaded = -1;
   cache.built = 0;
+}
+
+int ion_cache_places() {
+  constexpr std::size_t budget = std::size_t(32) << 20;  // bytes
+  const std::size_t per_ion = std::size_t(std::max<int32_t>(medium_tables.nummed, 1)) *
+                              (sizeof(float) * num_enet + 3 * sizeof(double) * grid_nodes);
+  return static_cast<int>(
+      std::clamp<std::size_t>(budget / per_ion, 16, std::size_t(ion_cache_entries)));
 }
 
 void forget_loaded_ion() { cache.loaded = -1; }

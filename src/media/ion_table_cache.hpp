@@ -5,9 +5,13 @@
 
 namespace kv {
 
-// Ions whose tables are kept: the fragments of a carbon beam in tissue and the recoils of its
-// targets are about twenty kinds; beyond that the least recently used ion is replaced.
-constexpr int ion_cache_entries = 32;
+// Ions whose tables are kept at most: 1000 histories of 290 MeV/u carbon in water meet 28 kinds
+// of fragment and recoil, 5000 meet 34; beyond the places the least recently used ion is
+// replaced.
+constexpr int ion_cache_entries = 64;
+// Places for the current media: as many as fit in 32 MiB (the tables of one ion grow with the
+// number of media), at least 16.
+int ion_cache_places();
 
 // Sets up the heavy-ion row of the range, optical-depth and stopping-power tables and the
 // heavy-ion cross sections for the ion of projectile_az: nothing when they hold it already,

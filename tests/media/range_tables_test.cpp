@@ -208,17 +208,18 @@ TEST_F(WaterTables, KeptIonTablesAreTheBuiltOnes) {
   EXPECT_EQ(kv::ion_tables_built(), 6);
 
   // More ions than places: the least recently used go, the others stay.
-  for (int a = 13; a < 13 + kv::ion_cache_entries; ++a) {
+  ASSERT_EQ(kv::ion_cache_places(), kv::ion_cache_entries);  // one medium: every place
+  for (int a = 13; a < 13 + kv::ion_cache_places(); ++a) {
     kv::projectile_az = {float(a), 7.0f};
     kv::set_up_ion_tables();
   }
-  EXPECT_EQ(kv::ion_tables_built(), 6 + kv::ion_cache_entries);
-  kv::projectile_az = {float(12 + kv::ion_cache_entries), 7.0f};  // kept
+  EXPECT_EQ(kv::ion_tables_built(), 6 + kv::ion_cache_places());
+  kv::projectile_az = {float(12 + kv::ion_cache_places()), 7.0f};  // kept
   kv::set_up_ion_tables();
-  EXPECT_EQ(kv::ion_tables_built(), 6 + kv::ion_cache_entries);
+  EXPECT_EQ(kv::ion_tables_built(), 6 + kv::ion_cache_places());
   kv::projectile_az = {11, 6};  // replaced
   kv::set_up_ion_tables();
-  EXPECT_EQ(kv::ion_tables_built(), 7 + kv::ion_cache_entries);
+  EXPECT_EQ(kv::ion_tables_built(), 7 + kv::ion_cache_places());
   EXPECT_TRUE(heavy_ion_row() == expected[1]);
 
   kv::allions(0);
