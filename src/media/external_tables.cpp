@@ -9,6 +9,7 @@
 #include <string_view>
 #include <vector>
 
+#include "media/ion_table_cache.hpp"
 #include "media/media_setup.hpp"
 #include "media/table_lookups.hpp"
 #include "recio/formatted_write.hpp"
@@ -237,6 +238,7 @@ std::string icru_table_name(int32_t id) {
 }
 
 void replacement(const char* wdir) {
+  clear_ion_tables();
   auto& x = stopping_tables_ext;
   for (long m = 1; m <= max_media; ++m) x.irepl(m) = 0;
   dedx_tag = {'I', 'C', 'R', 'U', ' '};

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "media/cross_sections.hpp"
+#include "media/ion_table_cache.hpp"
 #include "media/media_setup.hpp"
 #include "media/media_tables.hpp"
 #include "media/stopping_power.hpp"
@@ -157,6 +158,7 @@ void calmac(const int32_t& print) {
 }
 
 void calmhi(const int32_t& print) {
+  forget_loaded_ion();
   auto& x = macro_cross_sections;
   const float a = projectile_az.aproj;
   for (int32_t m = 1; m <= medium_tables.nummed; ++m)

@@ -6,6 +6,7 @@
 
 #include "media/stopping_power.hpp"
 #include "media/straggling.hpp"
+#include "media/straggling_draws.hpp"
 #include "run/beam_parameters.hpp"
 #include "run/constants.hpp"
 #include "run/random.hpp"
@@ -91,6 +92,7 @@ double initmol(const int32_t& medium) {
   for (int32_t i = 1; i <= n; ++i) {
     const double z = st.mol_z(i);
     const double h = st.mol_w(i) / st.mol_a(i) * z * (z + 1.0);
+    st.mol_h(i) = h;
     zs += h;
     ze -= double(mol_two_thirds) * h * std::log(z);
   }
@@ -100,42 +102,19 @@ double initmol(const int32_t& medium) {
   // that density (CT voxels).
   st.mol_rho = st.rho;
   st.mol_z2 = st.charge * st.charge;
+  st.mol_chicc = double(mol_chic_factor) * std::sqrt(zs * st.mol_rho);
   return st.mol_z2;
 }
 
-double moliere(const double& t, const double& s, double& cth) {
-  auto& st = straggling_state;
-  const double ttot = nucleon_count(st.jpart) * t;
-  const double m = st.mass;
-  st.mol_e = m + ttot;
-  const double beta2 = (2.0 * m + ttot) * ttot / (st.mol_e * st.mol_e);
-  const double c = mol_screening * st.mol_z2 / beta2;
-  const double zs = st.mol_zs, ze = st.mol_ze;
-  double zx = 0.0;
-  for (int32_t i = 1; i <= st.mol_n; ++i) {
-    const double z = st.mol_z(i);
-    const double h = st.mol_w(i) / st.mol_a(i) * z * (z + 1.0);
-    zx += h * std::log(1.0 + c * z * z);
-  }
-  if (!(zs > 0.0) || !(st.mol_rho > 0.0)) {
-    cth = 1.0;
-    return cth;
-  }
-  const double omega0 =
-      double(mol_eb_factor) * zs * std::exp((ze - zx) / zs) * st.mol_rho * st.mol_z2 * s / beta2;
-  st.mol_chicc = double(mol_chic_factor) * std::sqrt(zs * st.mol_rho);
-  st.mol_z2s = st.mol_z2 * s;
-  kv_vect3 dir;
-  gmolie(omega0, beta2, dir);
-  cth = dir.z;
-  return cth;
-}
+namespace {
 
-void gmolie(const double& omega0, const double& beta2, kv_vect3& direction) {
+// The polar angle theta (single precision) of Bethe's expansion for omega0 collisions at beta
+// squared beta2, and the uniform number r1 of its azimuth; false when B has no solution (no
+// scattering).
+bool sample_moliere_angle(double omega0, double beta2, float& theta, float& r1) {
   const auto& st = straggling_state;
-  direction = {0.0, 0.0, 1.0};
   const float b = std::log(static_cast<float>(omega0));
-  if (b <= 1.0816f) return;
+  if (b <= 1.0816f) return false;
   float bb = b + std::log(b);
   bool converged = false;
   for (int it = 0; it < 20; ++it) {
@@ -146,7 +125,7 @@ void gmolie(const double& omega0, const double& beta2, kv_vect3& direction) {
       break;
     }
   }
-  if (!converged) return;
+  if (!converged) return false;
   const float u = 1.0f / bb;
   const float chic = std::sqrt(static_cast<float>(st.mol_z2s)) * static_cast<float>(st.mol_chicc) /
                      static_cast<float>(st.mol_e * beta2);
@@ -156,7 +135,7 @@ void gmolie(const double& omega0, const double& beta2, kv_vect3& direction) {
   };
   for (;;) {
     float r[3];
-    ran(r, 3);
+    straggling_draws::triple(r);
     int first = 0;
     for (int i = 3; i <= mol_nodes; ++i)
       if (cumulative(i - 1) >= r[1]) {
@@ -180,14 +159,50 @@ void gmolie(const double& omega0, const double& beta2, kv_vect3& direction) {
     float theta2 = 0.0f;
     int32_t status = 0;
     gmol4(theta2, r[1], ys, xs, eps, status);
-    const float theta = chic * std::sqrt(bb * theta2);
+    theta = chic * std::sqrt(bb * theta2);
     if (!(theta <= pi_single)) continue;
     if (theta * r[2] > std::sin(theta)) continue;
-    const float phi = twopi_single * r[0];
-    direction = {double(std::sin(theta) * std::cos(phi)), double(std::sin(theta) * std::sin(phi)),
-                 double(std::cos(theta))};
-    return;
+    r1 = r[0];
+    return true;
   }
+}
+
+}  // namespace
+
+double moliere(const double& t, const double& s, double& cth) {
+  auto& st = straggling_state;
+  const double ttot = nucleon_count(st.jpart) * t;
+  const double m = st.mass;
+  st.mol_e = m + ttot;
+  const double beta2 = (2.0 * m + ttot) * ttot / (st.mol_e * st.mol_e);
+  const double c = mol_screening * st.mol_z2 / beta2;
+  const double zs = st.mol_zs, ze = st.mol_ze;
+  if (!(zs > 0.0) || !(st.mol_rho > 0.0)) {
+    cth = 1.0;
+    return cth;
+  }
+  double zx = 0.0;
+  for (int32_t i = 1; i <= st.mol_n; ++i) {
+    const double z = st.mol_z(i);
+    zx += st.mol_h(i) * std::log(1.0 + c * z * z);
+  }
+  const double omega0 =
+      double(mol_eb_factor) * zs * std::exp((ze - zx) / zs) * st.mol_rho * st.mol_z2 * s / beta2;
+  st.mol_z2s = st.mol_z2 * s;
+  // Only the polar angle is used: the azimuth is drawn again by the caller, so the direction's
+  // other two components (what gmolie delivers) are not formed.
+  float theta, r1;
+  cth = sample_moliere_angle(omega0, beta2, theta, r1) ? double(std::cos(theta)) : 1.0;
+  return cth;
+}
+
+void gmolie(const double& omega0, const double& beta2, kv_vect3& direction) {
+  direction = {0.0, 0.0, 1.0};
+  float theta, r1;
+  if (!sample_moliere_angle(omega0, beta2, theta, r1)) return;
+  const float phi = twopi_single * r1;
+  direction = {double(std::sin(theta) * std::cos(phi)), double(std::sin(theta) * std::sin(phi)),
+               double(std::cos(theta))};
 }
 
 void gmol4(float& y, const float& x, const float* ys, const float* xs, const float& eps,

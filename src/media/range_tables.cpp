@@ -8,6 +8,7 @@
 
 #include "media/cross_sections.hpp"
 #include "media/external_tables.hpp"
+#include "media/ion_table_cache.hpp"
 #include "media/media_setup.hpp"
 #include "media/stopping_power.hpp"
 #include "media/table_lookups.hpp"
@@ -249,6 +250,7 @@ int32_t nw(const int32_t& j) {
 }
 
 void roptpr(const int32_t& print) {
+  clear_ion_tables();
   for (int32_t jpart = 1; jpart <= 24; ++jpart) {
     const int32_t row = particle_codes.lpartz(jpart);
     if (row < 0) continue;
@@ -282,6 +284,7 @@ void roptpr(const int32_t& print) {
 }
 
 void allions(const int32_t& print) {
+  clear_ion_tables();
   const projectile_az_block saved = projectile_az;
   for (long z = 1; z <= table_ions; ++z) {
     projectile_az.aproj = ion_list.apr20(z);
@@ -314,6 +317,7 @@ void allions(const int32_t& print) {
 }
 
 void ropthi20(const int32_t& print) {
+  forget_loaded_ion();
   const float a = projectile_az.aproj;
   const int32_t z = static_cast<int32_t>(projectile_az.zproj);
   if (z > 20) {
@@ -381,6 +385,7 @@ void ropthi20(const int32_t& print) {
 }
 
 void ropthi(const int32_t& print) {
+  forget_loaded_ion();
   const float a = projectile_az.aproj;
   const int32_t z = static_cast<int32_t>(projectile_az.zproj);
   kv_info(recio::format("(' Calculating for Ion-Projectile  ',A2,I3,' ...')", symbol(z),

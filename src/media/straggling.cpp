@@ -7,6 +7,7 @@
 
 #include "media/step_hook.hpp"
 #include "media/stopping_power.hpp"
+#include "media/straggling_draws.hpp"
 #include "media/table_lookups.hpp"
 #include "media/vavilov_fits.hpp"
 #include "recio/formatted_write.hpp"
@@ -48,31 +49,61 @@ void set_result(int32_t kstrag, double tstep, const kv_vect3& end, double cth, d
   o.dispv(3) = cph;
 }
 
-// The pieces of the last trial run, so that a real run that would repeat it piece by piece
-// can hand them to the scoring without computing them again.
+// Where a run stands between two pieces: energy per nucleon, displacement and direction.
+struct run_state {
+  double t, px, py, pz;
+  double cth, sth, sph, cph;
+};
+
+// What the scoring hook was given for one piece.
 struct piece_record {
   double n, de, t, len, d;
   kv_vect3 p;
 };
+
+// The last trial run, piece by piece: the state before each piece, the distance the piece would
+// reach along the start direction and the generator's position (in the draw log) before it; and
+// what each piece that was not cut gave the scoring. A real run over a shorter or longer distance
+// repeats the trial's pieces up to the first one that reaches its own distance, so those pieces
+// are taken from here and the run goes on from that piece.
+struct piece_start {
+  run_state at;
+  double reach;  // cm; not used for the last entry when the pieces ran out
+  int32_t mark;
+};
 constexpr int max_logged_pieces = 4096;
 struct trial_log {
   piece_record piece[max_logged_pieces];
-  int count = 0;
-  bool complete = false;  // every piece of the run is logged and the run stopped
-  double distance = 0.0;  // cm, the distance of the run
+  piece_start start[max_logged_pieces + 1];
+  int pieces = 0;         // pieces not cut, each with its start entry
+  bool reusable = false;  // the log holds the whole run
+  double tcut = 0.0;      // MeV per nucleon, the cut-off of the run
 };
 trial_log trial;
+
+namespace draws = straggling_draws;
 
 // The piece ending at p; p is a copy because the hook takes its arguments by reference. A trial
 // run (score 0) logs the piece instead.
 void score_piece(int32_t score, double n, double de, double t, double len, double d, kv_vect3 p) {
   if (score == 1) {
     kv_score_step_f(n, de, t, len, d, p.x, p.y, p.z);
-  } else if (trial.count < max_logged_pieces) {
-    trial.piece[trial.count++] = {n, de, t, len, d, p};
+  } else if (trial.pieces < max_logged_pieces) {
+    trial.piece[trial.pieces++] = {n, de, t, len, d, p};
   } else {
-    trial.complete = false;
+    trial.reusable = false;
   }
+}
+
+// A trial run notes the state before piece k (or before the last part when k is past the
+// pieces).
+void note_start(int32_t score, int k, const run_state& at, double reach) {
+  if (score != 0) return;
+  if (k > max_logged_pieces) {
+    trial.reusable = false;
+    return;
+  }
+  trial.start[k] = {at, reach, draws::mark()};
 }
 
 // Gaussian energy loss: repeat until the energy at the end lies in (0, t).
@@ -180,7 +211,7 @@ void norgen(double& g1, double& g2) {
   azigen(sph, cph);
   float w;
   do {
-    w = grn();
+    w = draws::single();
   } while (!(w > 0.0f && w < 1.0f));
   const double rho = std::sqrt(-2.0 * std::log(double(w)));
   g1 = cph * rho;
@@ -190,8 +221,8 @@ void norgen(double& g1, double& g2) {
 void azigen(double& sph, double& cph) {
   double u, v, r2;
   do {
-    u = 2.0 * double(grn()) - 1.0;
-    v = double(grn());
+    u = 2.0 * double(draws::single()) - 1.0;
+    v = double(draws::single());
     r2 = u * u + v * v;
   } while (r2 > 1.0);
   cph = (u * u - v * v) / r2;
@@ -218,13 +249,15 @@ void scat(const double& t, const double& s, const double& de, double& tend, doub
   const double rho = st.rho;
   const double z = st.charge;
   const double me_m = electron_mass_straggling / m;
-  const double sigma =
-      std::sqrt(0.3 * rho * za * z * z * me_m * me_m * (gamma * gamma + 1.0) * m * m * s);
+  // The Gaussian width, formed only where a Gaussian loss is drawn.
+  auto sigma = [&] {
+    return std::sqrt(0.3 * rho * za * z * z * me_m * me_m * (gamma * gamma + 1.0) * m * m * s);
+  };
   const int32_t stragg = rho > 0.0 && za > 0.0 ? beam_parameters.stragg : 0;
   if (stragg == 0) {
     tend = t - de;
   } else if (stragg == 1) {
-    tend = gaussian_loss(t, de, sigma, n);
+    tend = gaussian_loss(t, de, sigma(), n);
   } else {
     const double tmax = 2.0 * electron_mass_straggling * tau * (2.0 + tau) /
                         ((1.0 + me_m) * (1.0 + me_m) + 2.0 * me_m * tau);
@@ -232,17 +265,17 @@ void scat(const double& t, const double& s, const double& de, double& tend, doub
     const double kappa = xi / tmax;
     const loss_law law = straggling_law(kappa);
     if (law == loss_law::gaussian) {
-      tend = gaussian_loss(t, de, sigma, n);
+      tend = gaussian_loss(t, de, sigma(), n);
     } else {
       const double beta = std::sqrt(beta2);
       const double shift = 1.0 - euler_gamma_rounded + beta2 + std::log(kappa);
       do {
-        float u = grn();
+        float u = draws::single();
         double lambda;
         if (law == loss_law::landau) {
           lambda = laninv(u);
         } else {
-          while (u > 0.99999f) u = grn();
+          while (u > 0.99999f) u = draws::single();
           lambda = vavinv(kappa, beta, u);
         }
         tend = t - de - xi * (lambda + shift) / n;
@@ -267,14 +300,16 @@ void scat(const double& t, const double& s, const double& de, double& tend, doub
   norgen(g1, g2);
   norgen(g3, g4);
   double thx = thetap * g1, thy = thetap * g3;
-  cth = std::cos(std::sqrt(thx * thx + thy * thy));
   if (beam_parameters.mscat == 2) {
+    // Moliere's angle replaces the Gaussian one, whose cosine is then not formed.
     moliere(t, s, cth);
     const double theta = std::acos(cth);
     double sa, ca;
     azigen(sa, ca);
     thx = theta * ca;
     thy = theta * sa;
+  } else {
+    cth = std::cos(std::sqrt(thx * thx + thy * thy));
   }
   x = 0.5 * (sigd * g2 + s * thx);
   y = 0.5 * (sigd * g4 + s * thy);
@@ -324,28 +359,16 @@ void subrotdp(const double& cth0, const double& sph0, const double& cph0, const 
   cph = k;
 }
 
-void stragl(const double& tcut, const double& s, const int32_t& score) {
+namespace {
+
+// The pieces of a run over the distance s from state at, piece k on, and its last part.
+void run_pieces(double tcut, double s, int32_t score, run_state at, int k) {
   const auto& st = straggling_state;
-  const double t0 = st.t0;
-  if (score == 0) {
-    trial.count = 0;
-    trial.complete = true;
-    trial.distance = s;
-  }
-  if (tcut >= t0) {
-    set_result(4, t0, {0, 0, 0}, 1, 0, 1);
-    return;
-  }
-  if (s <= 0.0) {
-    set_result(3, t0, {0, 0, 0}, 1, 0, 1);
-    trial.complete = false;
-    return;
-  }
   const double n = nucleon_count(st.jpart);
   const double demin = beam_parameters.demin;
   const double deltae = beam_parameters.deltae;
-  double t = t0, px = 0.0, py = 0.0, pz = 0.0;
-  double cth = 1.0, sth = 0.0, sph = 0.0, cph = 1.0;
+  double t = at.t, px = at.px, py = at.py, pz = at.pz;
+  double cth = at.cth, sth = at.sth, sph = at.sph, cph = at.cph;
   double tend, x, y, dc, ds, dk;
   while (t > demin && t > tcut / (1.0 - deltae)) {
     const double t1 = std::min(t - demin, (1.0 - deltae) * t);
@@ -356,6 +379,7 @@ void stragl(const double& tcut, const double& s, const int32_t& score) {
                         "  ' RI=',F11.7,'   TI=',F11.7)",
                         history_counters.numtre, r0, t));
       r0 = 0.0;
+      trial.reusable = false;  // a real run taking the pieces would not log the diagnostic
     }
     if (r1 < 0.0) {
       log_formatted(
@@ -363,9 +387,12 @@ void stragl(const double& tcut, const double& s, const int32_t& score) {
                         "  ' RI1=',F11.7,'   TI1AV=',F11.7)",
                         history_counters.numtre, r1, t1));
       r1 = 0.0;
+      trial.reusable = false;
     }
     double dr = r0 - r1;
-    if (pz + cth * dr >= s) {
+    const double reach = pz + cth * dr;
+    note_start(score, k, {t, px, py, pz, cth, sth, sph, cph}, reach);
+    if (reach >= s) {
       // The piece is cut at the end of the distance.
       double drp = (s - pz) / cth;
       double t1p = energy_at(r0 - drp);
@@ -380,8 +407,7 @@ void stragl(const double& tcut, const double& s, const int32_t& score) {
       double nc, ns, nk, nst;
       subrotdp(cth, sph, cph, dc, ds, dk, nc, ns, nk, nst);
       set_result(3, tend, {ex, ey, s}, nc, ns, nk);
-      trial.complete = false;
-      score_piece(score, n, t - tend, t, drp, s, {ex, ey, s});
+      if (score == 1) score_piece(score, n, t - tend, t, drp, s, {ex, ey, s});
       return;
     }
     const double de = t - t1;
@@ -397,29 +423,69 @@ void stragl(const double& tcut, const double& s, const int32_t& score) {
     sth = nst;
     score_piece(score, n, t - tend, t, dr, pz, {px, py, pz});
     t = tend;
+    ++k;
   }
+  note_start(score, k, {t, px, py, pz, cth, sth, sph, cph}, 0.0);
   // Last part, without straggling or scattering: the residual range.
   double r = range_at(t);
   if (!(r > 0.0)) r = 0.0;
   const double ze = pz + cth * r;
   if (ze < s) {
     set_result(4, tcut, {px, py, ze}, cth, sph, cph);
-    score_piece(score, n, t, t, r, ze, {px, py, ze});
+    if (score == 1) score_piece(score, n, t, t, r, ze, {px, py, ze});
     return;
   }
   const double rleft = (ze - s) / cth;
   const double tstep = std::max(tcut, energy_at(rleft));
   set_result(3, tstep, {px, py, s}, cth, sph, cph);
-  trial.complete = false;
-  score_piece(score, n, t - tstep, t, r - rleft, s, {px, py, s});
+  if (score == 1) score_piece(score, n, t - tstep, t, r - rleft, s, {px, py, s});
 }
 
-bool stragl_replay(const double& s) {
-  if (!trial.complete || step_straggling.kstrag != 4 || !(s >= trial.distance)) return false;
-  for (int i = 0; i < trial.count; ++i) {
+}  // namespace
+
+void stragl(const double& tcut, const double& s, const int32_t& score) {
+  const auto& st = straggling_state;
+  const double t0 = st.t0;
+  trial.reusable = false;
+  draws::start(score == 0);
+  if (tcut >= t0) {
+    set_result(4, t0, {0, 0, 0}, 1, 0, 1);
+    return;
+  }
+  if (s <= 0.0) {
+    set_result(3, t0, {0, 0, 0}, 1, 0, 1);
+    return;
+  }
+  if (score == 0) {
+    trial.pieces = 0;
+    trial.reusable = true;
+    trial.tcut = tcut;
+  }
+  run_pieces(tcut, s, score, {t0, 0.0, 0.0, 0.0, 1.0, 0.0, 0.0, 1.0}, 0);
+  if (score == 0) {
+    draws::draws.recording = false;
+    if (draws::draws.overflow) trial.reusable = false;
+  }
+}
+
+bool stragl_reuse(const double& tcut, const double& s, const ranshi_save_area& saved) {
+  if (!trial.reusable || tcut != trial.tcut || !(s > 0.0)) return false;
+  trial.reusable = false;
+  int k = 0;
+  while (k < trial.pieces && !(trial.start[k].reach >= s)) ++k;
+  for (int i = 0; i < k; ++i) {
     const piece_record& r = trial.piece[i];
     score_piece(1, r.n, r.de, r.t, r.len, r.d, r.p);
   }
+  const piece_start& from = trial.start[k];
+  // The generator stands where the trial left it; unless the trial drew nothing from piece k
+  // on, it is set back to where the trial stood before that piece.
+  if (from.mark < draws::draws.runs) {
+    ranin(saved);
+    draws::repeat_to(from.mark);
+  }
+  draws::start(false);
+  run_pieces(tcut, s, 1, from.at, k);
   return true;
 }
 

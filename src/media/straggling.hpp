@@ -7,6 +7,7 @@
 #include "media/media_tables.hpp"
 #include "media/range_tables.hpp"
 #include "recio/farray.hpp"
+#include "run/random.hpp"
 #include "run/vector_math.hpp"
 
 namespace kv {
@@ -24,6 +25,7 @@ struct straggling_state_block {
   int32_t mol_n;                              // elements
   double mol_rho;                             // g/cm3, density of the scattering constants
   double mol_z2;                              // charge squared
+  farray<double, max_medium_elements> mol_h;  // w Z (Z + 1) / A per element
   double mol_zs;                              // sum of w Z (Z + 1) / A over the elements
   double mol_ze;                              // minus 2/3 of the same sum weighted with ln Z
   double mol_e;                               // MeV, total energy of the last piece
@@ -78,11 +80,13 @@ double prepstr(const int32_t& jpart, const double& t, const int32_t& medium);
 // Energy loss with straggling and scattering over the distance s down to tcut, piece by piece;
 // result in step_straggling; score 1 hands each piece to the step-scoring hook (0 trial run).
 void stragl(const double& tcut, const double& s, const int32_t& score);
-// The real run over the distance s after a trial run that stopped the particle within a
-// distance no longer than s: both draw the same numbers and give the same pieces, so the trial's
-// result stands and its logged pieces go to the step-scoring hook. False (nothing done) when
-// the real run must be computed.
-bool stragl_replay(const double& s);
+// The real run over the distance s after the trial run of the same step: the pieces that it
+// would repeat go to the step-scoring hook from the trial's log, the generator is set to where
+// the trial stood before the first piece that differs (from the state saved before the trial,
+// by drawing again what the trial drew) and the run goes on from there. Same result and same
+// generator state as restoring saved and running stragl(tcut, s, 1). False (nothing done) when
+// the trial left nothing to take.
+bool stragl_reuse(const double& tcut, const double& s, const ranshi_save_area& saved);
 // cxs composed with the chord direction of defl into cxm; returns its cos theta.
 double muldi1();
 // cxs composed with the final direction dispv into cxe; returns its cos theta.

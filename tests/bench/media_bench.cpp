@@ -1,9 +1,13 @@
-// Cross-section lookups of the step loop and the per-ion rebuild of the heavy-ion row.
+// Cross-section lookups of the step loop, the per-ion rebuild of the heavy-ion row and the
+// set-up of that row from the kept tables.
 #include <benchmark/benchmark.h>
 
+#include "../media/eloss_water.hpp"
 #include "media/cross_sections.hpp"
+#include "media/ion_table_cache.hpp"
 #include "media/media_setup.hpp"
 #include "media/media_tables.hpp"
+#include "media/range_tables.hpp"
 #include "run/beam_parameters.hpp"
 #include "transport/generator_parameters.hpp"
 
@@ -63,5 +67,24 @@ void BM_calmhi_rebuild(benchmark::State& state) {
   for (auto _ : state) calmhi(0);
 }
 BENCHMARK(BM_calmhi_rebuild);
+
+// The heavy-ion tables for a carbon history's alternating fragments: built once per ion, then
+// taken from the kept ones.
+void BM_ion_tables_kept(benchmark::State& state) {
+  elosstest::make_water();
+  inlevr();
+  calmac(0);
+  roptpr(0);
+  allions(0);
+  constexpr projectile_az_block fragments[] = {{12, 6}, {11, 6}, {10, 5}, {11, 5}, {7, 3}, {9, 4}};
+  std::size_t k = 0;
+  for (auto _ : state) {
+    projectile_az = fragments[k];
+    k = (k + 1) % std::size(fragments);
+    set_up_ion_tables();
+  }
+  benchmark::DoNotOptimize(ranmac.ranmac(100, 13, 1));
+}
+BENCHMARK(BM_ion_tables_kept);
 
 }  // namespace

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "eloss_water.hpp"
+#include "media/ion_table_cache.hpp"
 #include "media/media_setup.hpp"
 #include "media/stopping_power.hpp"
 #include "media/table_lookups.hpp"
@@ -182,3 +183,81 @@ TEST_F(WaterTables, TablesThatAreNotFiniteAreRefusedNamingTheMedium) {
 }
 
 }  // namespace
+
+namespace {
+
+// The heavy-ion row and cross sections as they stand, for bitwise comparison.
+struct ion_row {
+  std::vector<double> range, depth, stopping;
+  std::vector<float> sigma;
+  bool operator==(const ion_row&) const = default;
+};
+ion_row heavy_ion_row() {
+  ion_row r;
+  for (int j = 1; j <= 432; ++j) {
+    r.range.push_back(kv::ranmac.ranmac(j, 13, 1));
+    r.depth.push_back(kv::ranmac.optmac(j, 13, 1));
+    r.stopping.push_back(kv::ranmac.dedxrd(j, 13, 1));
+  }
+  for (long j = 1; j <= kv::num_enet; ++j)
+    r.sigma.push_back(kv::macro_cross_sections.sigmac(j, 15, 1));
+  return r;
+}
+ion_row built_row(float a, float z) {
+  kv::projectile_az = {a, z};
+  kv::calmhi(0);
+  if (z <= 20.0f)
+    kv::ropthi20(0);
+  else
+    kv::ropthi(0);
+  return heavy_ion_row();
+}
+
+}  // namespace
+
+// Fragments in the order a carbon history gives them, with repeats, an ion above the listed
+// charges and more ions than the cache holds: every set-up leaves exactly the tables that
+// building them gives, building each ion once while it is kept; tables overwritten behind the
+// cache's back and a new media set-up are noticed.
+TEST_F(WaterTables, KeptIonTablesAreTheBuiltOnes) {
+  struct ion {
+    float a, z;
+  };
+  const ion ions[] = {{12, 6},  {11, 6},  {10, 5}, {12, 6},  {7, 3}, {11, 6},
+                      {28, 14}, {40, 22}, {10, 5}, {40, 22}, {12, 6}};
+  std::vector<ion_row> expected;
+  for (const ion& i : ions) expected.push_back(built_row(i.a, i.z));
+  kv::allions(0);  // a media set-up forgets the kept ions
+  EXPECT_EQ(kv::ion_tables_built(), 0);
+  for (std::size_t k = 0; k < std::size(ions); ++k) {
+    kv::projectile_az = {ions[k].a, ions[k].z};
+    kv::set_up_ion_tables();
+    ASSERT_TRUE(heavy_ion_row() == expected[k]) << k;
+  }
+  EXPECT_EQ(kv::ion_tables_built(), 6);  // the distinct ions
+
+  // Tables written for another ion directly are not taken for the kept ion.
+  built_row(7, 3);
+  kv::projectile_az = {12, 6};
+  kv::set_up_ion_tables();
+  EXPECT_TRUE(heavy_ion_row() == expected[0]);
+  EXPECT_EQ(kv::ion_tables_built(), 6);
+
+  // More ions than places: the least recently used go, the others stay.
+  ASSERT_EQ(kv::ion_cache_places(), kv::ion_cache_entries);  // one medium: every place
+  for (int a = 13; a < 13 + kv::ion_cache_places(); ++a) {
+    kv::projectile_az = {float(a), 7.0f};
+    kv::set_up_ion_tables();
+  }
+  EXPECT_EQ(kv::ion_tables_built(), 6 + kv::ion_cache_places());
+  kv::projectile_az = {float(12 + kv::ion_cache_places()), 7.0f};  // kept
+  kv::set_up_ion_tables();
+  EXPECT_EQ(kv::ion_tables_built(), 6 + kv::ion_cache_places());
+  kv::projectile_az = {11, 6};  // replaced
+  kv::set_up_ion_tables();
+  EXPECT_EQ(kv::ion_tables_built(), 7 + kv::ion_cache_places());
+  EXPECT_TRUE(heavy_ion_row() == expected[1]);
+
+  kv::allions(0);
+  kv::projectile_az = {12.0f, 6.0f};
+}

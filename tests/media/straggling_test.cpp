@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <string>
 #include <vector>
 
 #include "eloss_water.hpp"
@@ -136,6 +137,63 @@ TEST_F(WaterStep, TrialAndRealRunsRepeatAfterTheStateIsRestored) {
       EXPECT_EQ(trial.dispv(k), kv::step_straggling.dispv(k));
     }
   }
+}
+
+// A real run that takes the trial's pieces ends exactly where restoring the generator and
+// running again ends: same result and same generator state, for real distances shorter than the
+// trial's (an interaction point), equal and longer (a boundary farther along the chord), for a
+// trial that stops inside its distance and one that starts with no piece to straggle.
+TEST_F(WaterStep, RealRunTakingTheTrialsPiecesEndsAsRunningItAgain) {
+  struct step_case {
+    int mode;
+    double t, trial, real;
+  };
+  const step_case cases[] = {
+      {2, 100.0, 1.0, 0.3},   {2, 100.0, 1.0, 1e-4},  {2, 100.0, 1.0, 0.999}, {2, 100.0, 1.0, 1.0},
+      {2, 100.0, 1.0, 1.2},   {2, 100.0, 10.0, 10.5}, {2, 100.0, 10.0, 5.0},  {2, 100.0, 10.0, 7.7},
+      {1, 100.0, 1.0, 0.5},   {1, 100.0, 10.0, 7.0},  {0, 100.0, 1.0, 0.4},   {0, 100.0, 10.0, 9.0},
+      {2, 150.0, 20.0, 12.0}, {2, 0.12, 1.0, 1e-4},   {2, 0.12, 1.0, 2.0},
+  };
+  const double tcut = 0.1;
+  for (const step_case& c : cases) {
+    kv::beam_parameters.stragg = c.mode;
+    kv::beam_parameters.mscat = c.mode;
+    kv::step_straggling_block result[2];
+    kv::ranshi_save_area after[2];
+    for (int way = 0; way < 2; ++way) {
+      kv::init_ran(91);
+      kv::prepstr(2, c.t, 1);
+      kv::ranshi_save_area saved;
+      kv::ranout(saved);
+      kv::stragl(tcut, c.trial, 0);
+      if (way == 0) {
+        EXPECT_TRUE(kv::stragl_reuse(tcut, c.real, saved)) << c.trial << " " << c.real;
+      } else {
+        kv::ranin(saved);
+        kv::stragl(tcut, c.real, 1);
+      }
+      result[way] = kv::step_straggling;
+      kv::ranout(after[way]);
+    }
+    const std::string where = std::to_string(c.mode) + " " + std::to_string(c.t) + " " +
+                              std::to_string(c.trial) + " " + std::to_string(c.real);
+    EXPECT_EQ(result[0].kstrag, result[1].kstrag) << where;
+    EXPECT_EQ(result[0].tstep, result[1].tstep) << where;
+    for (int k = 1; k <= 3; ++k) {
+      EXPECT_EQ(result[0].defl(k), result[1].defl(k)) << where << " " << k;
+      EXPECT_EQ(result[0].dispv(k), result[1].dispv(k)) << where << " " << k;
+    }
+    EXPECT_TRUE(after[0] == after[1]) << where;
+  }
+  // Nothing to take twice: a second real run, or one after a trial that never started.
+  kv::prepstr(2, 100.0, 1);
+  kv::ranshi_save_area saved;
+  kv::ranout(saved);
+  kv::stragl(tcut, 1.0, 0);
+  EXPECT_TRUE(kv::stragl_reuse(tcut, 0.5, saved));
+  EXPECT_FALSE(kv::stragl_reuse(tcut, 0.5, saved));
+  kv::stragl(tcut, 0.0, 0);
+  EXPECT_FALSE(kv::stragl_reuse(tcut, 0.5, saved));
 }
 
 // Ranges in cm follow the local density while the loss and the angle over a given mass thickness

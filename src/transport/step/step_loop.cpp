@@ -6,6 +6,7 @@
 #include "geometry/geometry_blocks.hpp"
 #include "geometry/zone_queries.hpp"
 #include "media/cross_sections.hpp"
+#include "media/ion_table_cache.hpp"
 #include "media/media_setup.hpp"
 #include "media/media_tables.hpp"
 #include "media/range_tables.hpp"
@@ -43,9 +44,6 @@ constexpr float k0s_ctau = 2.6769f;             // cm
 // Columns of stepr written since the last clearing; clearing only those leaves the same
 // all-zero table as clearing every column, at a fraction of the cost per particle.
 int32_t stepr_columns_used = stepr_records;
-// A and Z of the heavy ion whose tables were built last (0 before the first).
-float built_ion_a = 0.0f;
-float built_ion_z = 0.0f;
 
 void clear_step_records() {
   std::memset(&stepr(1, 1), 0, sizeof(double) * stepr_words * std::size_t(stepr_columns_used));
@@ -277,18 +275,8 @@ void range(int32_t& failed) {
     write_unmoved(3, 0);
     return;
   }
-  if (jpart == kind_heavy_ion &&
-      (projectile_az.aproj != built_ion_a || projectile_az.zproj != built_ion_z)) {
-    // The tables depend only on A and Z, so they are rebuilt only when the ion differs from the
-    // one they were last built for.
-    calmhi(0);
-    if (fort::int_(projectile_az.zproj) <= 20)
-      ropthi20(0);
-    else
-      ropthi(0);
-    built_ion_a = projectile_az.aproj;
-    built_ion_z = projectile_az.zproj;
-  }
+  // The tables depend only on A and Z: an ion seen before takes its kept tables.
+  if (jpart == kind_heavy_ion) set_up_ion_tables();
   if (tcut >= wp(7)) {
     record(1, medium, zone, 0.0, jpart, t);
     write_unmoved(stop_state(jpart), 1);
@@ -367,10 +355,9 @@ void range(int32_t& failed) {
       if (sprim_defl <= 0.0) sprim_defl = unbounded_zone_length;
       passz(tau, jpart, t, tcut, medium, sprim_defl, tend, s, kstate, sprim);
       const double dist = kstate == 0 ? s : sprim_defl;
-      // The real run draws the numbers of the trial run again; when it would repeat the trial
-      // piece by piece, the trial's pieces are scored instead and the generator stays where the
-      // real run would leave it.
-      if (!stragl_replay(dist)) {
+      // The real run draws the numbers of the trial run again and repeats its pieces up to the
+      // first one that reaches the shorter (or longer) distance: those are taken from the trial.
+      if (!stragl_reuse(tcut_d, dist, saved)) {
         ranin(saved);
         stragl(tcut_d, dist, 1);
       }
