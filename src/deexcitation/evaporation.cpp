@@ -122,6 +122,7 @@ void evaporate(float& u, float& a, float& z, float& px, float& py, float& pz, in
   const auto& dm_ejectile = ejectile_excess();
   farray<float, evap_channels> q{};
   farray<float, evap_channels> width{};
+  int32_t previous = 0;  // the channel of the chain's previous step
   for (;;) {
     ev.vj.fill(0.0f);
     ev.rj.fill(-1000.0f);
@@ -166,20 +167,8 @@ void evaporate(float& u, float& a, float& z, float& px, float& py, float& pz, in
       total += width(j);
     }
     if (total <= 0.0f) break;
-    const float r = grn() * total;
-    int32_t chosen = 0;
-    float sum = 0.0f;
-    for (int32_t j = 1; j <= evap_channels; ++j) {
-      sum += width(j);
-      if (r - sum < 0.0f) {
-        chosen = j;
-        break;
-      }
-    }
-    // A draw of 1.0 (or sums that round below it) selects nothing: the last open channel.
-    if (chosen == 0)
-      for (int32_t j = evap_channels; j >= 1 && chosen == 0; --j)
-        if (width(j) > 0.0f) chosen = j;
+    const int32_t chosen = evap_channel_choice(width, grn() * total, previous);
+    previous = chosen;
     if (chosen == fission_channel) {
       if (fragment) {
         recio::write_unit(6, "(2X,' ERROR IN EPAPIN - FALSE FISSION')");
@@ -236,6 +225,22 @@ void evaporate(float& u, float& a, float& z, float& px, float& py, float& pz, in
 }
 
 }  // namespace
+
+int32_t evap_channel_choice(const farray<float, evap_channels>& width, const float& r,
+                            const int32_t& previous) {
+  float sum = 0.0f;
+  for (int32_t j = 1; j <= evap_channels; ++j) {
+    sum += width(j);
+    if (r - sum < 0.0f) return j;
+  }
+  // A draw of 1.0 (or sums that round below it) selects nothing: the previous step's channel
+  // is taken again. At the first step, or when that channel has closed since (emitting from a
+  // closed channel would sample a spectrum that does not exist), the last open channel.
+  if (previous >= 1 && previous <= evap_channels && width(previous) > 0.0f) return previous;
+  for (int32_t j = evap_channels; j >= 1; --j)
+    if (width(j) > 0.0f) return j;
+  return evap_channels;
+}
 
 void evanuc(float& u, float& a, float& z, float& px, float& py, float& pz, int32_t& k) {
   evaporate(u, a, z, px, py, pz, k, false);

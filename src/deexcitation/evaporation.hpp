@@ -41,6 +41,10 @@ inline evap_block evap_state;
 void evanuc(float& u, float& a, float& z, float& px, float& py, float& pz, int32_t& k);
 // evapin: evaporation of a fission fragment, without a fission channel.
 void evapin(float& u, float& a, float& z, float& px, float& py, float& pz, int32_t& k);
+// The channel that the draw r (0 < r <= sum of the widths) picks from the running sums of the
+// widths; previous is the channel of the chain's previous step (0 at its first step).
+int32_t evap_channel_choice(const farray<float, evap_channels>& width, const float& r,
+                            const int32_t& previous);
 // gammac: partial width of channel j.
 float gammac(const int32_t& j, const float& a, const float& u, const float& an, const float& an2,
              const float& af, const float& r0);

@@ -200,6 +200,23 @@ TEST(Evaporation, DrawOfOneTakesTheLastOpenChannel) {
   EXPECT_EQ(kv::deex_failure.failed, 0);
 }
 
+// The choice from the running sums: a draw below a sum picks that channel; a draw that picks
+// none (exactly the total) repeats the chain's previous channel while it is open, else (at the
+// first step, or when it has closed) the last open channel.
+TEST(Evaporation, DrawThatPicksNoChannelRepeatsThePreviousOne) {
+  kv::farray<float, kv::evap_channels> w{};
+  w(1) = 2.0f;
+  w(2) = 1.0f;
+  w(6) = 1.0f;
+  struct pick {
+    float r;
+    int previous, want;
+  };
+  for (const pick c : {pick{0.5f, 0, 1}, pick{2.5f, 6, 2}, pick{3.5f, 1, 6}, pick{4.0f, 2, 2},
+                       pick{4.0f, 1, 1}, pick{4.0f, 0, 6}, pick{4.0f, 3, 6}, pick{4.0f, 33, 6}})
+    EXPECT_EQ(kv::evap_channel_choice(w, c.r, c.previous), c.want) << c.r << " " << c.previous;
+}
+
 TEST(Evaporation, SpectrumSamplerIsCapped) {
   kvtest::reset_deex(5);
   one_channel(2, 100, 40, 1e12f, 0.0f);  // accepts about once in 10^6 draws
