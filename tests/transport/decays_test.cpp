@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "run/history_blocks.hpp"
+#include "run/messages.hpp"
 #include "run/random.hpp"
 #include "run/secondary_particle_table.hpp"
 #include "support/sample_stats.hpp"
@@ -323,6 +324,7 @@ TEST_F(Decays, ProductListIsTerminated) {
 }
 
 TEST(DecaysDeath, InvalidParentsEndTheRun) {
+  kv::kv_message_set_level(3);  // errors on the console, whatever an earlier test chose
   kv::history_counters.ixinit = 12345;
   kv::history_counters.numtre = 17;
   EXPECT_EXIT(decay_row(2, 6, 10.0f, along_z), testing::ExitedWithCode(70),
