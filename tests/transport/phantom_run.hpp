@@ -8,6 +8,8 @@
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "run/messages.hpp"
 #include "run/run_blocks.hpp"
@@ -60,10 +62,13 @@ inline void set_slot(char* slot, const std::filesystem::path& p) {
 
 // Writes the working directory, reads beam.dat and runs the set-up of the physics core; the
 // histories are then run by calling gentre. The directory stays until the process ends.
+// Further files of the working directory (a CT header and cube) come as name and contents.
 inline void set_up(const std::string& beam, const std::string& geo = geo_dat, int seed_offset = -1,
-                   const std::string& mat = mat_dat) {
+                   const std::string& mat = mat_dat,
+                   const std::vector<std::pair<std::string, std::string>>& files = {}) {
   char name[] = "/tmp/kv-phantom-XXXXXX";
   const std::filesystem::path dir = mkdtemp(name);
+  for (const auto& [file, text] : files) write(dir / file, text);
   write(dir / "geo.dat", geo);
   write(dir / "mat.dat", mat);
   write(dir / "detect.dat", "* no detectors\n");
