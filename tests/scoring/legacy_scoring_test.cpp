@@ -646,4 +646,25 @@ TEST(LegacyHelpers, PositronEmittersAlanineAndRoots) {
   EXPECT_NEAR(std::hypot(cy, cz), std::sqrt(0.5), 1e-12);
 }
 
+// crosser, the plane test of the plane scorer on its own: a segment that ends off the plane
+// and starts on it or beyond it crosses; one that ends on the plane, or stays on one side, does
+// not; the normal's sign does not matter.
+TEST(Crosser, SegmentsAgainstAPlane) {
+  const double p[3] = {0.0, 0.0, 5.0};
+  struct seg {
+    double s[3], e[3];
+    bool crosses;
+  };
+  const seg cases[] = {{{0, 0, 4}, {0, 0, 6}, true},    {{1, 2, 6}, {0, 0, 4}, true},
+                       {{0, 0, 5}, {0, 0, 6}, true},    {{0, 0, 4}, {0, 0, 5}, false},
+                       {{0, 0, 1}, {3, 1, 4.9}, false}, {{0, 0, 5.1}, {0, 0, 9}, false},
+                       {{0, 0, 5}, {7, 7, 5}, false}};
+  for (const double sign : {1.0, -1.0}) {
+    const double n[3] = {0.0, 0.0, sign};
+    for (const auto& c : cases)
+      EXPECT_EQ(kv::crosser(p, n, c.s, c.e), c.crosses)
+          << c.s[2] << " -> " << c.e[2] << " normal " << sign;
+  }
+}
+
 }  // namespace

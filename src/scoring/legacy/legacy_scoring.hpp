@@ -83,6 +83,10 @@ double azimuth(double x, double y);
 // Zone, plane and voxel scorers of a segment (the zone scorer serves points too).
 void zonescrline(idet_view idet, bin_view bin, const double& value, const int32_t& zone);
 void planescrline(det_view det, idet_view idet, bin_view bin, const double& value);
+// crosser: true when the segment from s to e crosses the plane through p with normal n, ending
+// off it (the test of planescrline).
+bool crosser(const double (&p)[3], const double (&n)[3], const double (&s)[3],
+             const double (&e)[3]);
 void voxscoreline(det_view det, idet_view idet, bin_view bin, const double& value,
                   const int32_t& crossing, const int32_t& per_volume);
 // Point scorers: the bin holding (x, y, z) gets value, divided by the bin's volume when
