@@ -223,7 +223,8 @@ TEST(Filing, UnknownEndStateFailsWithoutMovingThePointers) {
 // A product of kind 25 in the product list has no words for its A and Z; filed, it would be
 // an ion of mass 0. The run ends with an internal error that names the event instead.
 TEST(FilingDeath, IonWithoutMassNumberIsRefused) {
-  kv::kv_message_set_level(3);  // errors on the console, whatever an earlier test chose
+  // Errors on the console, whatever an earlier test left of the logger and its level.
+  kv::kv_setup_logger("/dev/null", 3);
   EXPECT_EXIT(
       {
         one_event(6);
@@ -236,6 +237,7 @@ TEST(FilingDeath, IonWithoutMassNumberIsRefused) {
       },
       testing::ExitedWithCode(70),
       "kind 25 without mass number or charge.*IXINIT= *4711, NUMTRE= *12");
+  kv::kv_close_logger();
 }
 
 // takpar takes the oldest waiting row, gives it the next branch number and closes the gap.

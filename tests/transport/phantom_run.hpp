@@ -82,6 +82,9 @@ inline void set_up(const std::string& beam, const std::string& geo = geo_dat, in
   set_slot(kv::input_file_paths.wdir, dir / "");
   kv::kv_setup_logger((dir / "run.log").string().c_str(), 0);
   static kv::kv_workspace ws{};
+  // A second set-up in the same process replaces the beam workspace of the first.
+  if (ws.beam) kv::kv_beam_workspace_free(ws.beam);
+  ws.beam = nullptr;
   kv::kv_beam_workspace_init(ws);
   kv::kv_beam_set_seed_offset(*ws.beam, seed_offset);
   kv::kv_beam_setup((dir / "beam.dat").string().c_str(), (dir / "").string().c_str(), *ws.beam);
