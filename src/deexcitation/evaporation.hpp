@@ -22,6 +22,21 @@ struct gj_block {
 };
 inline gj_block gj_table = {gj_ground};
 
+// Excited levels of the ejectiles: level k of channel j at elev(k, j) MeV with the degeneracy
+// glev(k, j) = 2J+1; a degeneracy below 0.1 ends the list of a channel. Empty until fillev.
+constexpr long max_ejectile_levels = 20;
+struct ejectile_levels_block {
+  farray<float, max_ejectile_levels, evap_channels> elev;  // MeV
+  farray<float, max_ejectile_levels, evap_channels> glev;  // 2J+1
+};
+inline ejectile_levels_block ejectile_levels;
+
+// fillev: fills the excited-level table of the ejectiles.
+void fillev();
+// datevp: statistical factors of the widths: ilev <= 2 the ground-state set (2 also fills the
+// excited levels), ilev >= 3 the full set.
+void datevp(const int32_t& ilev);
+
 // State of the nucleus being evaporated.
 struct evap_block {
   float uev;                         // MeV, excitation energy

@@ -244,4 +244,46 @@ TEST(Evaporation, FullProductListSetsTheFailureWord) {
   EXPECT_EQ(kv::deex_failure.failed, 1);
 }
 
+// datevp chooses the statistical factors and, for the set with excited levels, fills the level
+// table (rows as published: carbon-11 has ten levels up to 8.66 MeV, carbon-12 one at 4.44 MeV);
+// the evaporation then adds the emission into those levels and still conserves A and Z.
+TEST(Evaporation, ExcitedLevelsOfTheEjectiles) {
+  kvtest::reset_deex(9);
+  kv::ejectile_levels = kv::ejectile_levels_block{};
+  kv::datevp(1);
+  EXPECT_EQ(kv::gj_table.gj(22), kv::gj_ground(22));
+  EXPECT_EQ(kv::ejectile_levels.glev(1, 22), 0.0f);
+  kv::datevp(3);
+  EXPECT_EQ(kv::gj_table.gj(22), kv::gj_full(22));
+  kv::datevp(2);
+  EXPECT_EQ(kv::gj_table.gj(22), kv::gj_ground(22));
+  const auto& lv = kv::ejectile_levels;
+  EXPECT_EQ(lv.glev(1, 22), 5.0f);
+  EXPECT_FLOAT_EQ(lv.elev(1, 22), 4.44f);
+  EXPECT_EQ(lv.glev(2, 22), 0.0f);
+  EXPECT_EQ(lv.glev(10, 21), 8.0f);
+  EXPECT_FLOAT_EQ(lv.elev(10, 21), 8.66f);
+  EXPECT_EQ(lv.glev(11, 21), 0.0f);
+  EXPECT_EQ(lv.glev(1, 6), 0.0f);  // the alpha has none
+  int levels = 0;
+  for (long j = 1; j <= kv::evap_channels; ++j)
+    for (long k = 1; k <= kv::max_ejectile_levels && lv.glev(k, j) >= 0.1f; ++k) ++levels;
+  EXPECT_EQ(levels, 81);
+  kv::deex_settings.ican = 1;  // channels 1 to 32
+  for (int e = 0; e < 20; ++e) {
+    float u = 0.3f, a = 60, z = 28, px = 0, py = 0, pz = 0;
+    int32_t k = 1;
+    sptu_list.sptu.fill(0.0f);
+    kv::evanuc(u, a, z, px, py, pz, k);
+    double sa = 0, sz = 0;
+    for (int c = 1; c < k; ++c) {
+      sa += std::lround(sptu_list.sptu(9, c) / 0.94f);
+      sz += sptu_list.sptu(8, c);
+    }
+    EXPECT_EQ(sa, 60.0) << e;
+    EXPECT_EQ(sz, 28.0) << e;
+  }
+  kv::ejectile_levels = kv::ejectile_levels_block{};
+}
+
 }  // namespace
