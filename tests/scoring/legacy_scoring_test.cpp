@@ -23,6 +23,7 @@
 #include "media/straggling.hpp"
 #include "run/beam_parameters.hpp"
 #include "run/history_blocks.hpp"
+#include "run/random.hpp"
 #include "run/run_blocks.hpp"
 #include "run/workspace.hpp"
 #include "scoring/keyword/keyword_detectors.hpp"
@@ -181,6 +182,45 @@ TEST_F(LegacyScoring, BoxMeshSharesTheSegmentByTheLengthInsideEachBin) {
     step(2, {1, 1, -1}, {1, 1, 3}, 100.0, 16.0);  // half the track inside
     EXPECT_NEAR(bin(m, 1), 1.0 / rho, 1e-12);
   }
+}
+
+// mshscrline1 takes its plane crossings from the uniform-grid tracer: along the ten 1 cm bins
+// each gets its tenth, and for oblique segments in and out of a 3 x 4 x 5 mesh (a fixed set of
+// pseudo-random ones) it fills every bin as the explicit-plane scorer does, in both modes.
+TEST_F(LegacyScoring, UniformGridTracerScoresAsTheExplicitPlanes) {
+  const long n = add("MSH", {-1, 0, 2}, {2, 4, 7}, {3, 4, 5}, st::energy);
+  finish();
+  const std::size_t size = 60;
+  std::vector<double> a(size), b(size);
+  kv::init_ran(5);
+  for (int seg = 0; seg < 200; ++seg) {
+    for (int e = 1; e <= 3; ++e) {
+      const double lo[3] = {-2, -1, 1}, hi[3] = {3, 5, 8};
+      kv::legacy_step.xs(e) = lo[e - 1] + (hi[e - 1] - lo[e - 1]) * kv::rndmd();
+      kv::legacy_step.xe(e) = lo[e - 1] + (hi[e - 1] - lo[e - 1]) * kv::rndmd();
+    }
+    if (seg % 10 == 0) kv::legacy_step.xe(2) = kv::legacy_step.xs(2);  // no extent in y
+    for (int32_t crossing : {0, 1}) {
+      for (int32_t per_volume : {0, 1}) {
+        std::fill(a.begin(), a.end(), 0.0);
+        std::fill(b.begin(), b.end(), 0.0);
+        kv::mshscrline({&tables.det(1, n), 10}, {&tables.idet(1, n), 13}, {a.data(), size}, 3.0,
+                       crossing, per_volume);
+        kv::mshscrline1({&tables.det(1, n), 10}, {&tables.idet(1, n), 13}, {b.data(), size}, 3.0,
+                        crossing, per_volume);
+        for (std::size_t e = 0; e < size; ++e)
+          ASSERT_NEAR(a[e], b[e], 1e-12) << seg << " " << crossing << per_volume << " bin " << e;
+      }
+    }
+  }
+  SetUp();
+  const long m = add("MSH", {0, 0, 0}, {10, 1, 1}, {10, 1, 1}, st::energy);
+  finish();
+  std::vector<double> c(10, 0.0);
+  kv::legacy_step.xs(1) = 0.0, kv::legacy_step.xs(2) = 0.5, kv::legacy_step.xs(3) = 0.5;
+  kv::legacy_step.xe(1) = 10.0, kv::legacy_step.xe(2) = 0.5, kv::legacy_step.xe(3) = 0.5;
+  kv::mshscrline1({&tables.det(1, m), 10}, {&tables.idet(1, m), 13}, {c.data(), 10}, 10.0, 0, 0);
+  for (double v : c) EXPECT_NEAR(v, 1.0, 1e-12);
 }
 
 TEST_F(LegacyScoring, CylinderRingsGetTheirChordShares) {

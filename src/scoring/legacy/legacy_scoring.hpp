@@ -63,6 +63,9 @@ void check_detector_scoring(long n, const std::string& where);
 // divides by the volume of one bin first.
 void mshscrline(det_view det, idet_view idet, bin_view bin, const double& value,
                 const int32_t& crossing, const int32_t& per_volume);
+// mshscrline1: mshscrline with the plane crossings of the uniform grid from the tracer siddon.
+void mshscrline1(det_view det, idet_view idet, bin_view bin, const double& value,
+                 const int32_t& crossing, const int32_t& per_volume);
 void mshscrline2(det_view det, idet_view idet, bin_view bin, det_view zgrid, const double& value,
                  const int32_t& crossing, const int32_t& per_volume);
 void cylscrline(det_view det, idet_view idet, bin_view bin, const double& value,

@@ -175,6 +175,40 @@ void mshscrline(det_view det, idet_view idet, bin_view bin, const double& value,
   }
 }
 
+void mshscrline1(det_view det, idet_view idet, bin_view bin, const double& value,
+                 const int32_t& crossing, const int32_t& per_volume) {
+  const auto& s = legacy_step;
+  double start[3], d[3], lo[3], hi[3], width[3];
+  int32_t planes[3];
+  for (long a = 0; a < 3; ++a) {
+    start[a] = s.xs(a + 1);
+    d[a] = s.xe(a + 1) - s.xs(a + 1);
+    if (std::fabs(d[a]) < min_extent) d[a] = fort::sign(min_extent, d[a]);
+    lo[a] = det(a + 1);
+    hi[a] = det(a + 4);
+    planes[a] = idet(a + 1) + 1;
+    width[a] = (hi[a] - lo[a]) / idet(a + 1);
+  }
+  // The uniform grid's planes come from the tracer itself instead of explicit lists.
+  int32_t nmax = max_mesh_planes + 2, nax = 0, nay = 0, naz = 0, na = 0;
+  double* const alpha = mesh_work.alpha;
+  if (!siddon(start[0], d[0], start[1], d[1], start[2], d[2], lo[0], hi[0], lo[1], hi[1], lo[2],
+              hi[2], planes[0], planes[1], planes[2], nmax, nax, mesh_work.axis_alpha[0], nay,
+              mesh_work.axis_alpha[1], naz, mesh_work.axis_alpha[2], na, alpha) ||
+      na <= 1)
+    return;
+  const double v = per_volume ? value / (width[0] * width[1] * width[2]) : value;
+  const long n1 = idet(1), n2 = idet(2), n3 = idet(3);
+  for (int32_t q = 0; q + 1 < na; ++q) {
+    const double mid = 0.5 * (alpha[q] + alpha[q + 1]);
+    long ijk[3];
+    for (int a = 0; a < 3; ++a)
+      ijk[a] = idet(a + 1) == 1 ? 1 : fort::int_((start[a] + mid * d[a] - lo[a]) / width[a]) + 1;
+    add(bin, element(ijk[0], ijk[1], ijk[2], n1, n2, n3),
+        crossing ? v : (alpha[q + 1] - alpha[q]) * v);
+  }
+}
+
 void mshscrline2(det_view det, idet_view idet, bin_view bin, det_view zgrid, const double& value,
                  const int32_t& crossing, const int32_t&) {
   const auto& s = legacy_step;
