@@ -23,6 +23,7 @@
 #include "media/straggling.hpp"
 #include "run/beam_parameters.hpp"
 #include "run/history_blocks.hpp"
+#include "run/messages.hpp"
 #include "run/random.hpp"
 #include "run/run_blocks.hpp"
 #include "run/workspace.hpp"
@@ -221,6 +222,30 @@ TEST_F(LegacyScoring, UniformGridTracerScoresAsTheExplicitPlanes) {
   kv::legacy_step.xe(1) = 10.0, kv::legacy_step.xe(2) = 0.5, kv::legacy_step.xe(3) = 0.5;
   kv::mshscrline1({&tables.det(1, m), 10}, {&tables.idet(1, m), 13}, {c.data(), 10}, 10.0, 0, 0);
   for (double v : c) EXPECT_NEAR(v, 1.0, 1e-12);
+}
+
+// mshscrlinez slices by the depth grid: along z through planes at 0, 1, 3, 6 and 10 cm the four
+// slices get 1, 2, 3 and 4 cm of a segment that carries 1 per cm, once each in crossing mode;
+// a grid that does not span the detector's z range ends the run.
+TEST_F(LegacyScoring, DepthGridLineScorerSlicesByTheGrid) {
+  const long n = add("MSH", {0, 0, 0}, {1, 1, 10}, {1, 1, 4}, st::energy);
+  finish();
+  const double grid[5] = {0, 1, 3, 6, 10};
+  for (int32_t crossing : {0, 1}) {
+    std::vector<double> b(4, 0.0);
+    kv::legacy_step.xs(1) = 0.5, kv::legacy_step.xs(2) = 0.5, kv::legacy_step.xs(3) = -1.0;
+    kv::legacy_step.xe(1) = 0.5, kv::legacy_step.xe(2) = 0.5, kv::legacy_step.xe(3) = 11.0;
+    kv::mshscrlinez({&tables.det(1, n), 10}, {&tables.idet(1, n), 13}, {b.data(), 4}, {grid, 5},
+                    12.0, crossing, 0);
+    for (int k = 0; k < 4; ++k)
+      EXPECT_NEAR(b[k], crossing ? 12.0 : grid[k + 1] - grid[k], 1e-12) << k << " " << crossing;
+  }
+  const double short_grid[5] = {0, 1, 3, 6, 9};
+  std::vector<double> b(4, 0.0);
+  EXPECT_EXIT((kv::kv_setup_logger("/dev/null", 3),
+               kv::mshscrlinez({&tables.det(1, n), 10}, {&tables.idet(1, n), 13}, {b.data(), 4},
+                               {short_grid, 5}, 1.0, 0, 0)),
+              testing::ExitedWithCode(70), "zgrid\\(idet\\(3\\)\\+1\\) .NE. det\\(6\\)");
 }
 
 TEST_F(LegacyScoring, CylinderRingsGetTheirChordShares) {

@@ -66,6 +66,10 @@ void mshscrline(det_view det, idet_view idet, bin_view bin, const double& value,
 // mshscrline1: mshscrline with the plane crossings of the uniform grid from the tracer siddon.
 void mshscrline1(det_view det, idet_view idet, bin_view bin, const double& value,
                  const int32_t& crossing, const int32_t& per_volume);
+// mshscrlinez: mshscrline with the depth planes of the detector's zgrid column, which must
+// start at det(3) and end at det(6).
+void mshscrlinez(det_view det, idet_view idet, bin_view bin, det_view zgrid, const double& value,
+                 const int32_t& crossing, const int32_t& per_volume);
 void mshscrline2(det_view det, idet_view idet, bin_view bin, det_view zgrid, const double& value,
                  const int32_t& crossing, const int32_t& per_volume);
 void cylscrline(det_view det, idet_view idet, bin_view bin, const double& value,
