@@ -89,6 +89,22 @@ void write_entry(int32_t k, const vec3f& p, float mass, float charge, float& t) 
   s(9, k) = 0.001f * mass;
 }
 
+// Adds to the width w of channel j the emission into each excited level of its ejectile: the
+// width with the level's statistical factor and the energy above the barrier lowered by the
+// level's excitation.
+void add_excited_levels(int32_t j, float& w) {
+  auto& lv = ejectile_levels;
+  auto& ev = evap_state;
+  for (long k = 1; k <= max_ejectile_levels && lv.glev(k, j) >= 0.1f; ++k) {
+    const float gj = gj_table.gj(j), rj = ev.rj(j);
+    gj_table.gj(j) = lv.glev(k, j) * aj(j);
+    ev.rj(j) = rj - lv.elev(k, j);
+    w += gammac(j, ev.aev, ev.uev, ev.an, ev.an, ev.af, radius_parameter(j));
+    gj_table.gj(j) = gj;
+    ev.rj(j) = rj;
+  }
+}
+
 // The chain shared by evanuc and evapin (fragment = true).
 void evaporate(float& u, float& a, float& z, float& px, float& py, float& pz, int32_t& k,
                bool fragment) {
@@ -122,6 +138,7 @@ void evaporate(float& u, float& a, float& z, float& px, float& py, float& pz, in
   const auto& dm_ejectile = ejectile_excess();
   farray<float, evap_channels> q{};
   farray<float, evap_channels> width{};
+  int32_t previous = 0;  // the channel of the chain's previous step
   for (;;) {
     ev.vj.fill(0.0f);
     ev.rj.fill(-1000.0f);
@@ -163,23 +180,12 @@ void evaporate(float& u, float& a, float& z, float& px, float& py, float& pz, in
     float total = 0.0f;
     for (int32_t j = 1; j <= evap_channels; ++j) {
       width(j) = gammac(j, ev.aev, ev.uev, ev.an, ev.an, ev.af, radius_parameter(j));
+      add_excited_levels(j, width(j));
       total += width(j);
     }
     if (total <= 0.0f) break;
-    const float r = grn() * total;
-    int32_t chosen = 0;
-    float sum = 0.0f;
-    for (int32_t j = 1; j <= evap_channels; ++j) {
-      sum += width(j);
-      if (r - sum < 0.0f) {
-        chosen = j;
-        break;
-      }
-    }
-    // A draw of 1.0 (or sums that round below it) selects nothing: the last open channel.
-    if (chosen == 0)
-      for (int32_t j = evap_channels; j >= 1 && chosen == 0; --j)
-        if (width(j) > 0.0f) chosen = j;
+    const int32_t chosen = evap_channel_choice(width, grn() * total, previous);
+    previous = chosen;
     if (chosen == fission_channel) {
       if (fragment) {
         recio::write_unit(6, "(2X,' ERROR IN EPAPIN - FALSE FISSION')");
@@ -236,6 +242,22 @@ void evaporate(float& u, float& a, float& z, float& px, float& py, float& pz, in
 }
 
 }  // namespace
+
+int32_t evap_channel_choice(const farray<float, evap_channels>& width, const float& r,
+                            const int32_t& previous) {
+  float sum = 0.0f;
+  for (int32_t j = 1; j <= evap_channels; ++j) {
+    sum += width(j);
+    if (r - sum < 0.0f) return j;
+  }
+  // A draw of 1.0 (or sums that round below it) selects nothing: the previous step's channel
+  // is taken again. At the first step, or when that channel has closed since (emitting from a
+  // closed channel would sample a spectrum that does not exist), the last open channel.
+  if (previous >= 1 && previous <= evap_channels && width(previous) > 0.0f) return previous;
+  for (int32_t j = evap_channels; j >= 1; --j)
+    if (width(j) > 0.0f) return j;
+  return evap_channels;
+}
 
 void evanuc(float& u, float& a, float& z, float& px, float& py, float& pz, int32_t& k) {
   evaporate(u, a, z, px, py, pz, k, false);
@@ -315,6 +337,54 @@ float tkin1(const int32_t& j, const float& an2, const float& /*af*/) {
   }
   note_sampler_draws(draws);
   return (1.0f - x * x) * e + ev.vj(j);
+}
+
+namespace {
+
+// The excited levels of the ejectiles (2J+1, MeV) by channel, in order.
+struct ejectile_level {
+  int32_t channel;
+  float g, e;
+};
+constexpr ejectile_level level_list[] = {
+    {10, 1, 3.56f},  {11, 2, 0.48f},  {12, 3, 0.98f},  {13, 2, 0.43f},  {16, 5, 3.37f},
+    {16, 8, 5.96f},  {16, 1, 6.18f},  {16, 5, 6.26f},  {18, 3, 0.72f},  {18, 1, 1.74f},
+    {18, 3, 2.15f},  {18, 5, 3.59f},  {19, 2, 2.13f},  {19, 6, 4.44f},  {19, 4, 5.02f},
+    {19, 10, 6.76f}, {19, 6, 7.29f},  {19, 4, 7.98f},  {19, 6, 8.56f},  {20, 5, 0.95f},
+    {20, 5, 1.67f},  {20, 4, 2.65f},  {21, 2, 2.0f},   {21, 6, 4.32f},  {21, 4, 4.8f},
+    {21, 2, 6.34f},  {21, 8, 6.48f},  {21, 6, 6.9f},   {21, 4, 7.5f},   {21, 4, 8.1f},
+    {21, 6, 8.42f},  {21, 8, 8.66f},  {22, 5, 4.44f},  {23, 2, 3.09f},  {23, 4, 3.68f},
+    {23, 6, 3.85f},  {24, 3, 6.09f},  {24, 8, 6.69f},  {24, 6, 6.96f},  {24, 5, 7.34f},
+    {26, 1, 2.31f},  {26, 3, 3.95f},  {26, 1, 4.92f},  {26, 5, 5.11f},  {26, 3, 5.69f},
+    {26, 7, 5.83f},  {26, 3, 6.2f},   {26, 7, 6.44f},  {26, 5, 7.03f},  {27, 8, 5.28f},
+    {27, 4, 6.32f},  {27, 10, 7.22f}, {27, 8, 7.57f},  {27, 2, 8.31f},  {27, 4, 8.57f},
+    {27, 14, 9.15f}, {27, 14, 9.79f}, {27, 8, 10.0f},  {28, 1, 0.12f},  {28, 7, 0.3f},
+    {28, 3, 0.4f},   {29, 8, 5.22f},  {29, 4, 6.18f},  {29, 10, 6.83f}, {29, 8, 7.28f},
+    {30, 8, 6.1f},   {30, 5, 6.92f},  {30, 3, 7.12f},  {31, 2, 0.87f},  {31, 2, 3.06f},
+    {31, 6, 3.84f},  {32, 5, 1.98f},  {32, 10, 3.57f}, {32, 5, 3.92f},  {32, 3, 4.46f},
+    {32, 7, 5.1f},   {32, 13, 5.33f}, {32, 5, 5.53f},  {32, 3, 6.2f},   {32, 12, 6.38f},
+    {32, 1, 6.88f}};
+
+}  // namespace
+
+void fillev() {
+  auto& lv = ejectile_levels;
+  lv = ejectile_levels_block{};
+  farray<int32_t, evap_channels> n{};
+  for (const auto& l : level_list) {
+    const long k = ++n(l.channel);
+    lv.glev(k, l.channel) = l.g;
+    lv.elev(k, l.channel) = l.e;
+  }
+}
+
+void datevp(const int32_t& ilev) {
+  if (ilev <= 2) {
+    gj_table.gj = gj_ground;
+    if (ilev == 2) fillev();
+  } else {
+    gj_table.gj = gj_full;
+  }
 }
 
 }  // namespace kv

@@ -22,6 +22,21 @@ struct gj_block {
 };
 inline gj_block gj_table = {gj_ground};
 
+// Excited levels of the ejectiles: level k of channel j at elev(k, j) MeV with the degeneracy
+// glev(k, j) = 2J+1; a degeneracy below 0.1 ends the list of a channel. Empty until fillev.
+constexpr long max_ejectile_levels = 20;
+struct ejectile_levels_block {
+  farray<float, max_ejectile_levels, evap_channels> elev;  // MeV
+  farray<float, max_ejectile_levels, evap_channels> glev;  // 2J+1
+};
+inline ejectile_levels_block ejectile_levels;
+
+// fillev: fills the excited-level table of the ejectiles.
+void fillev();
+// datevp: statistical factors of the widths: ilev <= 2 the ground-state set (2 also fills the
+// excited levels), ilev >= 3 the full set.
+void datevp(const int32_t& ilev);
+
 // State of the nucleus being evaporated.
 struct evap_block {
   float uev;                         // MeV, excitation energy
@@ -41,6 +56,10 @@ inline evap_block evap_state;
 void evanuc(float& u, float& a, float& z, float& px, float& py, float& pz, int32_t& k);
 // evapin: evaporation of a fission fragment, without a fission channel.
 void evapin(float& u, float& a, float& z, float& px, float& py, float& pz, int32_t& k);
+// The channel that the draw r (0 < r <= sum of the widths) picks from the running sums of the
+// widths; previous is the channel of the chain's previous step (0 at its first step).
+int32_t evap_channel_choice(const farray<float, evap_channels>& width, const float& r,
+                            const int32_t& previous);
 // gammac: partial width of channel j.
 float gammac(const int32_t& j, const float& a, const float& u, const float& an, const float& an2,
              const float& af, const float& r0);

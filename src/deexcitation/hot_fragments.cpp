@@ -188,15 +188,18 @@ void evahot(float& u_in, float& a_in, float& z_in, float& px, float& py, float& 
     }
     if (s <= 0.0f) break;
     const float r = s * grn();
-    int32_t kk = 0, last_open = 0;
+    int32_t kk = 0;
     float run = 0.0f;
-    for (int32_t k = 1; k <= hot_kinds; ++k) {
+    for (int32_t k = 1; k <= hot_kinds && kk == 0; ++k) {
       run += c.w(k);
-      if (c.w(k) > 0.0f) last_open = k;
-      if (kk == 0 && r - run < 0.0f) kk = k;
+      if (r - run < 0.0f) kk = k;
     }
-    // A draw of exactly 1.0 lies on the rounded sum: the last open channel takes it.
-    if (kk == 0) kk = last_open;
+    // A draw of exactly 1.0 lies on the rounded sum and selects no channel: the cascade ends
+    // with the current nucleus.
+    if (kk == 0) {
+      recio::write_unit(6, "(2X,' ERROR IN EPAHOT - LM=',I5)", static_cast<int32_t>(hot_kinds + 1));
+      break;
+    }
     const float t = tkihot(kk, level_factor);
     u = u - c.q(kk) - t - c.uf(kk);
     const float aj = hot_aj(kk), ar = c.ar(kk);

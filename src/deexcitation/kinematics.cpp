@@ -112,4 +112,12 @@ void place(const float& r, const float& r0) {
   deex_give_up("PLACE", a, 0.0f, place_restart_cap);
 }
 
+void pint_reverse(vec3f& p, const float& ct, const float& st, const float& cf, const float& sf,
+                  const float& t, const float& am) {
+  const float pm = std::sqrt((2.0f * am + t) * t);
+  p[2] = ct * pm;
+  p[0] = pm * st * cf;
+  p[1] = pm * st * sf;
+}
+
 }  // namespace kv

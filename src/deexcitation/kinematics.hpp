@@ -35,6 +35,10 @@ inline coulomb_fragments_block coulomb_fragments;
 
 // pint: kinetic energy t and direction (ct, st, cf, sf) of momentum p for mass am.
 void pint(const vec3f& p, float& ct, float& st, float& cf, float& sf, float& t, const float& am);
+// The reverse entry of pint: the momentum p of kinetic energy t and mass am along the
+// direction (ct, st, cf, sf).
+void pint_reverse(vec3f& p, const float& ct, const float& st, const float& cf, const float& sf,
+                  const float& t, const float& am);
 // clpv: momentum pl in the frame where the system moves with velocity v of a particle with
 // momentum p and total energy e in the system's rest frame.
 void clpv(const vec3f& p, const vec3f& v, vec3f& pl, const float& e);

@@ -57,6 +57,15 @@ constexpr float ytab[51] = {
     0.01762f, 0.01373f, 0.01056f, 0.00798f, 0.00591f, 0.00425f, 0.00296f, 0.00197f, 0.00123f,
     0.00071f, 0.00036f, 0.00015f, 4e-05f,   1e-05f,   0.f};
 
+// The second barrier table on the same grid, read only by ximod.
+constexpr float ymodtab[51] = {
+    0.122f,  0.121f,  0.1198f, 0.1183f, 0.1169f, 0.1152f, 0.1133f, 0.1113f, 0.109f,
+    0.1067f, 0.1042f, 0.1015f, 0.0985f, 0.0954f, 0.0918f, 0.0878f, 0.0835f, 0.079f,
+    0.0746f, 0.0696f, 0.0647f, 0.0596f, 0.0542f, 0.0488f, 0.0435f, 0.0388f, 0.034f,
+    0.0292f, 0.0246f, 0.0202f, 0.0158f, 0.0122f, 0.009f,  0.0066f, 0.0049f, 0.0036f,
+    0.0028f, 0.0022f, 0.0018f, 0.0014f, 0.001f,  0.0009f, 0.0006f, 0.0004f, 0.0002f,
+    0.0001f, 0.f,     0.f,     0.f,     0.f,     0.f};
+
 // Measured mass excesses of the light nuclides (Z, A, MeV); He-5 and Li-5 are the states at
 // 16.76 and 16.66 MeV that the Fermi break-up uses.
 struct light_excess {
@@ -151,11 +160,14 @@ float barie1(const float& a, const float& z) {
   return bf > 0.0f ? bf : 0.0f;
 }
 
-float xi(const float& x) {
+namespace {
+
+// Six-point Lagrange interpolation in a barrier table on the grid x = 0, 0.02, ..., 1.
+float barrier_table(const float (&tab)[51], const float& x) {
   const float t = 50.0f * x;
   const int32_t i = fort::int_(t);
   if (i >= 51) return 0.0f;
-  if (t - static_cast<float>(i) < 1e-4f) return ytab[i];
+  if (t - static_cast<float>(i) < 1e-4f) return tab[i];
   int first = i - 2;
   if (i <= 1) first = 0;
   if (i >= 48) first = 45;
@@ -164,10 +176,16 @@ float xi(const float& x) {
     float l = 1.0f;
     for (int n = first; n < first + 6; ++n)
       if (n != m) l *= (t - static_cast<float>(n)) / static_cast<float>(m - n);
-    sum += l * ytab[m];
+    sum += l * tab[m];
   }
   return sum;
 }
+
+}  // namespace
+
+float xi(const float& x) { return barrier_table(ytab, x); }
+
+float ximod(const float& x) { return barrier_table(ymodtab, x); }
 
 void lymasm(const int32_t& iz, const int32_t& ia, float& em, float& bf, int32_t& flag) {
   if (iz == 0) {

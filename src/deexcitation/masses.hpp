@@ -28,6 +28,8 @@ float barie1(const float& a, const float& z);
 void lymasm(const int32_t& iz, const int32_t& ia, float& em, float& bf, int32_t& flag);
 // xi: the liquid-drop barrier function at fissility x.
 float xi(const float& x);
+// ximod: the same interpolation in the second barrier table.
+float ximod(const float& x);
 
 // Shell corrections S(Z), Z = 1..130, and S(N), N = 1..200 (0 outside).
 float shell_z(int32_t z);

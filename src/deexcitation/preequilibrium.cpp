@@ -277,6 +277,14 @@ float gamagu(const int32_t& j) {
   return sum * half;
 }
 
+void gu8(const float& a, const float& b, float (*f)(const float&), float& result) {
+  const float half = 0.5f * (b - a), mid = 0.5f * (b + a);
+  float sum = 0.0f;
+  for (int i = 0; i < 8; ++i)
+    sum += static_cast<float>(gl8.w[i]) * f(mid + half * static_cast<float>(gl8.x[i]));
+  result = sum * half;
+}
+
 float tkinm(const int32_t& j, const float& p, const float& h) {
   const auto& s = preco_state;
   const float aj = aj_of(j);

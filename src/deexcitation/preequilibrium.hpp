@@ -55,6 +55,8 @@ void gbeta(const float& a);
 // trans: transition rates n -> n+2, n-2 and n of the exciton state (p, h).
 void trans(const float& p, const float& h, const float& g0, float& lplus, float& lminus,
            float& lzero);
+// gu8: the integral of f over [a, b] by the 8-point Gauss-Legendre rule.
+void gu8(const float& a, const float& b, float (*f)(const float&), float& result);
 // gamagu: emission rate of ejectile j by the 8-point rule.
 float gamagu(const int32_t& j);
 // tkinm: kinetic energy (MeV) of ejectile j for the exciton state (p, h).

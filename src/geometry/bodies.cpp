@@ -22,6 +22,9 @@ double gssign(int32_t& kind, int32_t& k, double& x, double& y, double& z) {
     case 5: {
       const double r2 = d(k + 3);
       const double dx = x - d(k), dy = y - d(k + 1), dz = z - d(k + 2);
+      // A sphere of radius 0 is its centre: every other point lies outside it (the quotients
+      // below would be 0 / 0 on its axes).
+      if (r2 == 0.0) return (dx * dx + dy * dy + dz * dz) * d(k + 4);
       return (dx * dx / r2 + dy * dy / r2 + dz * dz / r2 - 1.0) * d(k + 4);
     }
     case 6:

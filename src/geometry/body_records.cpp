@@ -155,7 +155,8 @@ void store_sph(writer& out, const body_card& card, int32_t n, const std::string&
   copy3(&u[1], v);
   if (u[4] < 0.0)
     fail(message_line() << "GEOINI: body number " << n << " negative radius" << at(where), 78);
-  if (u[4] == 0.0) degenerate(body::sph, n, " radius", where);
+  // A sphere of radius 0 is accepted: it holds no point off its centre, and a ray through the
+  // centre meets it as a tangent, so it takes nothing from any zone.
   out.put(5);
   out.put3(v);
   out.put(u[4] * u[4]);
@@ -466,8 +467,9 @@ void add_zone_entry(bool or_op, int32_t b, const std::string& where) {
   }
   int32_t& count = g.zonedb(zone_start);
   int32_t& flag = g.zonedb(zone_start + 2);
-  // An OR before the first entry opens the first term; it separates nothing.
-  const bool separator = or_op && count > 0;
+  // Every OR writes its separator, also one before the zone's first entry: the zone's first
+  // term is then empty and holds for every point.
+  const bool separator = or_op;
   if (next_zone_word + (separator ? 1 : 0) > max_zone_words)
     fail(message_line() << "GEOINI: zone " << g.numzon << " exceeds the " << int32_t{max_zone_words}
                         << "words of zone records" << at(where),

@@ -11,7 +11,8 @@ namespace kv {
 
 namespace {
 
-// Near-equal crossings of the Part's tracers; the direction is taken as it stands.
+// The grid tracers keep the direction as it stands and drop a crossing that follows the
+// previous one by no more than 1e-10 of the path parameter.
 constexpr siddon_rule exact_rule = {0.0, 1e-10};
 
 [[noreturn]] void not_increasing(const char* what) { kv_err(what, ex::software); }

@@ -83,4 +83,6 @@ void rotr(const double& ct, const double& st, const double& cf, const double& sf
   }
 }
 
+double app(const double& t, const double& am) { return std::sqrt(t * (t + 2.0 * am)); }
+
 }  // namespace kv

@@ -25,4 +25,7 @@ void rotr(const double& ct, const double& st, const double& cf, const double& sf
 // sp: dot product of two 3-vectors.
 double sp(const vec3& a, const vec3& b);
 
+// app: momentum of a particle of mass am and kinetic energy t.
+double app(const double& t, const double& am);
+
 }  // namespace kv

@@ -461,4 +461,23 @@ void crosec(const int32_t& kind, const int32_t& ik1, const int32_t& ik2, const d
   if (iopt == 1 && counts_as == 1) sig_out -= sigmat(t, 2, pair) * f;
 }
 
+double crnndn(const double& s) {
+  const double w = std::sqrt(s);
+  if (w <= 2.015) return 0.0;
+  const double x = w - 2.015;
+  return 20.0 * x * x / (x * x + 0.015);
+}
+
+double rnfac(const int32_t& n) {
+  double f = 1.0;
+  for (int32_t i = 2; i <= n; ++i) f *= static_cast<double>(static_cast<float>(i));
+  return f;
+}
+
+double funit(const double& x) {
+  double sum = 1.0;
+  for (int32_t i = 2; i <= 12; ++i) sum += std::pow(-x, i - 1) / (i * rnfac(i));
+  return sum;
+}
+
 }  // namespace kv

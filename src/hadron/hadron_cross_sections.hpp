@@ -69,4 +69,11 @@ double cross(const double& p, const int32_t& id, const int32_t& j);
 // crndnn: Delta N -> N N at s for total charge iq.
 double crndnn(const double& s, const int32_t& iq);
 
+// crnndn: N N -> Delta N (mb) at the squared energy s.
+double crnndn(const double& s);
+// rnfac: n! (1 for n below 2).
+double rnfac(const int32_t& n);
+// funit: 1 + sum over i = 2..12 of (-x)^(i-1) / (i i!).
+double funit(const double& x);
+
 }  // namespace kv

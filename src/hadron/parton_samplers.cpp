@@ -279,4 +279,49 @@ void xsdis(double& x, const double& xmin, double& xmax) {
   }
 }
 
+void ptdist(double& px, double& py, const double& sigma) {
+  double pt;
+  gauspt(pt, sigma);
+  const double phi = two_pi() * rndmd();
+  px = pt * std::cos(phi);
+  py = pt * std::sin(phi);
+}
+
+void xdisp2(const double& xmin, double& x1, double& x2) {
+  do {
+    const double u = rndmd();
+    x1 = 0.5 + 0.5 * std::sin(qgsm_constants.cpi * (u - 0.5));
+  } while (!(x1 > xmin && x1 <= 1.0 - xmin));
+  x2 = 1.0 - x1;
+}
+
+double xdistp(const double& xmin, const int32_t& iq, const int32_t& iflag, const int32_t& iq2) {
+  double x;
+  do {
+    if (std::abs(iq) == 1) {
+      sbeta(x, 0.5, std::abs(iq2) > 1 ? 3.5 : 2.5);
+    } else if (iflag != 0) {
+      sbeta(x, 0.5, 1.0);
+    } else {
+      sbeta(x, 0.5, 2.5);
+      if (rndmd() >= 0.5) x = 1.0 - x;
+    }
+  } while (!(x > xmin && x <= 1.0 - xmin));
+  return x;
+}
+
+void xdist3(double& x1, double& x2, double& x3) {
+  const double u = rndmd();
+  x1 = u * u;
+  const double s = std::sin(rndmd() * qgsm_constants.cpi / 2.0);
+  x2 = s * s * (1.0 - x1);
+  x3 = 1.0 - x1 - x2;
+}
+
+double wprop(const double& s) {
+  // The boson mass and width words are 0 and nothing sets them.
+  constexpr double m = 0.0, gamma = 0.0;
+  return (s - m * m) * (s - m * m) + (m * gamma) * (m * gamma);
+}
+
 }  // namespace kv

@@ -25,5 +25,15 @@ void x3dist(double& x1, double& x2, double& x3, const int32_t& ifl1, const int32
             const int32_t& ifl3);
 // xsdis: a sea fraction of density (1 - x)^3 + 1/x on [xmin, xmax]; xmax above 1 becomes 1.
 void xsdis(double& x, const double& xmin, double& xmax);
+// ptdist: a transverse momentum of Gaussian width sigma at a uniform azimuth.
+void ptdist(double& px, double& py, const double& sigma);
+// xdisp2: a symmetric pair of fractions x1 + x2 = 1, each above xmin.
+void xdisp2(const double& xmin, double& x1, double& x2);
+// xdistp: a light-cone fraction as xdist draws it, within (xmin, 1 - xmin].
+double xdistp(const double& xmin, const int32_t& iq, const int32_t& iflag, const int32_t& iq2);
+// xdist3: three fractions summing to 1, the first of density 1 / (2 sqrt(x1)).
+void xdist3(double& x1, double& x2, double& x3);
+// wprop: the boson propagator denominator at the squared energy s.
+double wprop(const double& s);
 
 }  // namespace kv

@@ -395,4 +395,11 @@ void typre(const int32_t& l1, const double& am1, const int32_t& l2, const double
     j2 = 1;
 }
 
+void ghgh00(farray<int32_t, n_reaction_types>& p) {
+  for (int t : {1, 3, 5, 8, 10, 11}) {
+    p(t) = 0;
+    qgsm_settings.reaction_on(t) = 0;
+  }
+}
+
 }  // namespace kv

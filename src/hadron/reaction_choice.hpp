@@ -3,6 +3,7 @@
 
 #include <cstdint>
 
+#include "hadron/qgsm_settings.hpp"
 #include "recio/farray.hpp"
 
 namespace kv {
@@ -89,5 +90,9 @@ void crodia(const pairkin_block& pk, const int32_t& itot, const farray<int32_t, 
 void typre(const int32_t& l1, const double& am1, const int32_t& l2, const double& am2,
            const double& w, int32_t& iel, int32_t& j1, int32_t& j2, int32_t& j3, int32_t& j4,
            double& stot, double& sel);
+
+// ghgh00: the restriction of a pair of two mesons: types 1, 3, 5, 8, 10, 11 impossible in p
+// and switched off.
+void ghgh00(farray<int32_t, n_reaction_types>& p);
 
 }  // namespace kv

@@ -398,4 +398,18 @@ void binar(int32_t& iret) {
   iret = 1;
 }
 
+double sgr(const double& w, const double& sel, const double&) {
+  constexpr double mg2 = 0.02440156641430286;  // (M Gamma)^2 of the Delta, GeV^4
+  const double d = w * w - 1.5129;
+  return sel * mg2 / (d * d + mg2);
+}
+
+void comp(const double& p, const double& cth, const double& phi, double& px, double& py,
+          double& pz) {
+  const double sth = std::sqrt(std::fmax(0.0, 1.0 - cth * cth));
+  px = p * sth * std::cos(phi);
+  py = p * sth * std::sin(phi);
+  pz = p * cth;
+}
+
 }  // namespace kv

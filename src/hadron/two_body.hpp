@@ -55,4 +55,10 @@ void fisob(const int32_t& l1, const farray<double, 3>& p1, const double& m1, con
 // ible: 1 for a baryon index of the low-energy table.
 int32_t ible(const int32_t& l);
 
+// sgr: the Delta Breit-Wigner of fisob at the energy w, scaled to sel at its peak.
+double sgr(const double& w, const double& sel, const double& q);
+// comp: momentum components of modulus p at polar cosine cth and azimuth phi.
+void comp(const double& p, const double& cth, const double& phi, double& px, double& py,
+          double& pz);
+
 }  // namespace kv

@@ -142,8 +142,9 @@ void key_rho(std::string_view v) {
   need_any_medium();
   float r = 0;
   read_values(v, r);
-  // A density of 0 would divide by zero in the concentrations; it is refused with the rest.
-  if (!(r > 0.0f))
+  // RHO 0 means "no density given": an ICRU medium then takes its ICRU density, and a NUCLID
+  // that follows is refused. Negative and non-finite densities are refused here.
+  if (!(r >= 0.0f) || !std::isfinite(r))
     fail(recio::free_list()
              .t("Invalid RHO specified:")
              .r(r)
@@ -151,7 +152,7 @@ void key_rho(std::string_view v) {
              .i(medium_tables.nummed));
   // Radiation lengths and ranges divide by the density, stopping powers multiply by it: outside
   // these bounds (far beyond any matter) the tables would overflow single precision.
-  if (r < 1e-20f || r > 1e20f)
+  if (r != 0.0f && (r < 1e-20f || r > 1e20f))
     fail_here("density " + std::to_string(r) + " g/cm3 is outside 1e-20 to 1e20");
   rs.rho = r;
   if (r > 1e9f) {

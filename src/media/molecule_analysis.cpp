@@ -30,13 +30,28 @@ constexpr int out_of_play = 6;
 constexpr int oxygen = 8;
 constexpr int64_t max_site_steps = 10000000;
 
-[[noreturn]] void too_large(int32_t m, const char* why = "exceed the 64-bit integer range") {
-  char buf[256];
+// A composition whose whole molecule does not fit: the analysis of the medium is abandoned.
+struct molecule_too_large {
+  const char* why;
+};
+
+[[noreturn]] void too_large(int32_t, const char* why = "exceed the 64-bit integer range") {
+  throw molecule_too_large{why};
+}
+
+// The medium keeps no molecule data, as the CT tissue media: no atom counts, no hydrogen sites,
+// molsum 0, so that captures at rest in it take no hydrogen correction. One log line says so.
+void without_molecule(int32_t m, const char* why) {
+  auto& mo = molecule_tables;
+  for (int32_t k = 1; k <= max_medium_elements; ++k) mo.natom(k, m) = mo.natom2(k, m) = 0;
+  mo.molval(m) = 0.0;
+  mo.molsum(m) = 0;
+  char buf[320];
   std::snprintf(buf, sizeof buf,
-                " Molecule analysis of medium %d (APCORR): the whole-number atom counts of its "
-                "composition %s",
-                m, why);
-  kv_err(buf, ex::config);
+                " Molecule analysis of medium %d (ICRU id %d, APCORR): the whole-number atom "
+                "counts of its composition %s; no hydrogen-capture correction in it.",
+                m, static_cast<int>(media_reader.icru_id(m)), why);
+  kv_log(buf);
 }
 
 int64_t nint64(double x, int32_t m) {
@@ -137,7 +152,10 @@ void forbidden_valency(std::span<int64_t> sites, int64_t& count, const int32_t& 
   }
 }
 
-void molecule_analysis(const int32_t& m) {
+namespace {
+
+// Atom counts and hydrogen sites of medium m; a composition too large throws.
+void molecule_of(const int32_t m) {
   auto& mo = molecule_tables;
   const auto& e = medium_tables.elmix;
   const int32_t n = medium_tables.nelemd(2, m);
@@ -246,7 +264,7 @@ void molecule_analysis(const int32_t& m) {
   };
 
   // The sites are taken away one or a few at a time; a molecule that would need more than
-  // max_site_steps of them stops the run instead of keeping it busy for hours.
+  // max_site_steps of them keeps no molecule data instead of keeping the run busy for hours.
   if (st.total - nh > max_site_steps)
     too_large(m, "are too large to settle their hydrogen sites (more than 1e7 steps)");
   int32_t i = first_top(st, n);
@@ -286,6 +304,16 @@ void molecule_analysis(const int32_t& m) {
   }
   mo.molval(m) = val;
   mo.molsum(m) = zsum;
+}
+
+}  // namespace
+
+void molecule_analysis(const int32_t& m) {
+  try {
+    molecule_of(m);
+  } catch (const molecule_too_large& e) {
+    without_molecule(m, e.why);
+  }
 }
 
 }  // namespace kv

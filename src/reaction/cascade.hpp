@@ -88,6 +88,13 @@ double far(const double& a, const double& b, const double& c, const double& d, c
 double sig(const double& t, const int32_t& k);  // parametrised channel k at t
 double sst(const int32_t& b1, const int32_t& b2, const int32_t& q1, const int32_t& q2,
            const int32_t& kind, const double& t, const int32_t& sample);
+// The channels (at most three, in table order) that sst takes for the pair and the final-state
+// class; returns their count, 0 when the table lists none.
+int32_t sst_channels(const int32_t& b1, const int32_t& b2, const int32_t& q1, const int32_t& q2,
+                     const int32_t& kind, int32_t (&ch)[3]);
+// The sum of the n channel cross sections s, or with sample 1 and two or three of them the one
+// drawn in proportion to them.
+double channel_sum_or_draw(const double (&s)[3], const int32_t& n, const int32_t& sample);
 double spinet(const double& t);  // pi N -> eta N at pion kinetic energy t
 
 // --- Nuclei, potentials, residue motion --------------------------------------------------------

@@ -291,12 +291,12 @@ double sig(const double& t, const int32_t& k) {
   }
 }
 
-double sst(const int32_t& b1, const int32_t& b2, const int32_t& q1, const int32_t& q2,
-           const int32_t& kind, const double& t, const int32_t& sample) {
-  int ch[3] = {-1, -1, -1};
-  int nch = 0;
-  const auto set = [&](std::initializer_list<int> l) {
-    for (int c : l) ch[nch++] = c;
+int32_t sst_channels(const int32_t& b1, const int32_t& b2, const int32_t& q1, const int32_t& q2,
+                     const int32_t& kind, int32_t (&ch)[3]) {
+  ch[0] = ch[1] = ch[2] = -1;
+  int32_t nch = 0;
+  const auto set = [&](std::initializer_list<int32_t> l) {
+    for (int32_t c : l) ch[nch++] = c;
   };
   const int kd = (kind < 0 || kind > 7) ? 0 : kind;
   if (b1 + b2 != 1) {
@@ -328,9 +328,9 @@ double sst(const int32_t& b1, const int32_t& b2, const int32_t& q1, const int32_
           set({1});
         break;
       case 4:
-        if (q == 0)
-          set({0});
-        else if (q == 1)
+        // The "0" of this kind at Q = 0 (and of kind 5 at Q = 2) is the value 0, not channel 0:
+        // no final state of the class conserves that charge.
+        if (q == 1)
           set({8});
         else if (q == 2)
           set({5, 6});
@@ -340,8 +340,6 @@ double sst(const int32_t& b1, const int32_t& b2, const int32_t& q1, const int32_
           set({13, 14});
         else if (q == 1)
           set({11});
-        else if (q == 2)
-          set({0});
         break;
       case 6:
         if (q == 0)
@@ -422,15 +420,27 @@ double sst(const int32_t& b1, const int32_t& b2, const int32_t& q1, const int32_
         break;
     }
   }
-  if (nch == 0) return 0.0;
-  double s[3] = {0, 0, 0};
+  return nch;
+}
+
+double channel_sum_or_draw(const double (&s)[3], const int32_t& n, const int32_t& sample) {
+  if (n == 0) return 0.0;
   double sum = 0.0;
-  for (int i = 0; i < nch; ++i) sum += (s[i] = sig(t, ch[i]));
-  if (sample != 1 || nch == 1) return sum;
+  for (int i = 0; i < n; ++i) sum += s[i];
+  if (sample != 1 || n == 1) return sum;
   const double g = rndmd() * sum;
   if (s[0] >= g) return s[0];
-  if (s[0] + s[1] >= g || nch == 2) return s[1];
+  if (s[0] + s[1] >= g || n == 2) return s[1];
   return s[2];
+}
+
+double sst(const int32_t& b1, const int32_t& b2, const int32_t& q1, const int32_t& q2,
+           const int32_t& kind, const double& t, const int32_t& sample) {
+  int32_t ch[3];
+  const int32_t n = sst_channels(b1, b2, q1, q2, kind, ch);
+  double s[3] = {0, 0, 0};
+  for (int i = 0; i < n; ++i) s[i] = sig(t, ch[i]);
+  return channel_sum_or_draw(s, n, sample);
 }
 
 double spinet(const double& t) {

@@ -1,7 +1,7 @@
 // Parametrised hadron-hadron cross sections of the strange-particle add-on and the incomplete
 // gamma function. Where the published form gives no coefficients (sc, the factors of sigd, the
-// channel choices of ssdt, ssdl, sct and scl, the codes that sigpi picks, the form of sarndt),
-// the procedure returns 0 mb: no number is made up for them.
+// codes that sigpi picks, the form of sarndt), the procedure returns 0 mb: no number is made up
+// for them; the channel choices of ssdt, ssdl, sct and scl follow the tables of sst and ssl.
 #include "reaction/strange_cross_sections.hpp"
 
 #include <cmath>
@@ -21,41 +21,62 @@ double two_body(double w, double a, double b) {
   return x > 0.0 ? std::sqrt(x) / (2.0 * w) : 0.0;
 }
 
-}  // namespace
-
-double ssl(const int32_t& b1, const int32_t& b2, const int32_t& q1, const int32_t& q2,
-           const int32_t& kind, const double& t) {
+// The Lambda channels of kinds 1 and 2 over the channel cross sections f; other kinds go to
+// the matching sum over all channels, all_channels.
+template <class F, class G>
+double lambda_channels(const int32_t& b1, const int32_t& b2, const int32_t& q1, const int32_t& q2,
+                       const int32_t& kind, const double& t, F f, G all_channels) {
   const bool baryons = b1 + b2 != 1;
   const int q = q1 + q2;
   const auto mb = [&](int a, int b) { return q1 == a && q2 == b; };
   switch (kind) {
     case 1:
-      if (baryons) return q == 2 ? sig(t, 1) : q == 1 ? sig(t, 2) : 0.0;
-      return mb(0, 1) ? sig(t, 23) : mb(1, 0) ? sig(t, 18) : 0.0;
+      if (baryons) return q == 2 ? f(t, 1) : q == 1 ? f(t, 2) : 0.0;
+      return mb(0, 1) ? f(t, 23) : mb(1, 0) ? f(t, 18) : 0.0;
     case 2:
-      if (baryons) return q == 0 ? sig(t, 4) : q == 1 ? sig(t, 3) : 0.0;
-      return mb(-1, 1) ? sig(t, 19) : mb(0, 0) ? sig(t, 26) : 0.0;
+      if (baryons) return q == 0 ? f(t, 4) : q == 1 ? f(t, 3) : 0.0;
+      return mb(-1, 1) ? f(t, 19) : mb(0, 0) ? f(t, 26) : 0.0;
     case 4:
     case 5:
     case 6:
     case 7:
       return 0.0;
     default:
-      return sst(b1, b2, q1, q2, kind, t, 0);
+      return all_channels(b1, b2, q1, q2, kind, t, 0);
   }
+}
+
+// The channels of sst's table over the channel cross sections f.
+template <class F>
+double table_channels(const int32_t& b1, const int32_t& b2, const int32_t& q1, const int32_t& q2,
+                      const int32_t& kind, const double& t, const int32_t& sample, F f) {
+  int32_t ch[3];
+  const int32_t n = sst_channels(b1, b2, q1, q2, kind, ch);
+  double s[3] = {0, 0, 0};
+  for (int i = 0; i < n; ++i) s[i] = f(t, ch[i]);
+  return channel_sum_or_draw(s, n, sample);
+}
+
+}  // namespace
+
+double ssl(const int32_t& b1, const int32_t& b2, const int32_t& q1, const int32_t& q2,
+           const int32_t& kind, const double& t) {
+  return lambda_channels(b1, b2, q1, q2, kind, t, sig, sst);
 }
 
 // The factors of the Delta channels are not published with the form: 0 mb.
 double sigd(const double&, const int32_t&) { return 0.0; }
 
-// Their channel choices are not published either; only pairs of two baryons could be open.
-double ssdt(const int32_t&, const int32_t&, const int32_t&, const int32_t&, const int32_t&,
-            const double&, const int32_t&) {
-  return 0.0;
+// The channels of sst's and ssl's tables over sigd; only a pair of two baryons has them.
+double ssdt(const int32_t& b1, const int32_t& b2, const int32_t& q1, const int32_t& q2,
+            const int32_t& kind, const double& t, const int32_t& sample) {
+  if (b1 + b2 != 2) return 0.0;
+  return table_channels(b1, b2, q1, q2, kind, t, sample, sigd);
 }
-double ssdl(const int32_t&, const int32_t&, const int32_t&, const int32_t&, const int32_t&,
-            const double&) {
-  return 0.0;
+double ssdl(const int32_t& b1, const int32_t& b2, const int32_t& q1, const int32_t& q2,
+            const int32_t& kind, const double& t) {
+  if (b1 + b2 != 2) return 0.0;
+  return lambda_channels(b1, b2, q1, q2, kind, t, sigd, ssdt);
 }
 
 // The coefficients of the power laws and of the energy form are not published: 0 mb.
@@ -91,14 +112,14 @@ double sic(const double& t, const int32_t& k) {
   }
 }
 
-// The channel choices over sic are not published: 0 mb.
-double sct(const int32_t&, const int32_t&, const int32_t&, const int32_t&, const int32_t&,
-           const double&, const int32_t&) {
-  return 0.0;
+// The channels of sst's and ssl's tables over sic.
+double sct(const int32_t& b1, const int32_t& b2, const int32_t& q1, const int32_t& q2,
+           const int32_t& kind, const double& t, const int32_t& sample) {
+  return table_channels(b1, b2, q1, q2, kind, t, sample, sic);
 }
-double scl(const int32_t&, const int32_t&, const int32_t&, const int32_t&, const int32_t&,
-           const double&) {
-  return 0.0;
+double scl(const int32_t& b1, const int32_t& b2, const int32_t& q1, const int32_t& q2,
+           const int32_t& kind, const double& t) {
+  return lambda_channels(b1, b2, q1, q2, kind, t, sic, sct);
 }
 
 double scugnp(const int32_t& flag, const double& t) {

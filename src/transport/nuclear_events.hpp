@@ -20,6 +20,14 @@ void labant();
 void lorenz(float& e_sys, float& px_sys, float& py_sys, float& pz_sys, float& e, float& px,
             float& py, float& pz, float& e_out, float& px_out, float& py_out, float& pz_out);
 
+// momsfe: total energy E, momentum p and its components from the direction (cos theta,
+// sin phi, cos phi), the kinetic energy T and the mass m.
+void momsfe(const float& ct, const float& sf, const float& cf, const float& t, const float& m,
+            float& e, float& p, float& px, float& py, float& pz);
+// prilor: lists the four-vector (E, Px, Py, Pz), its momentum, mass and kinetic energy on the
+// interaction listing unit.
+void prilor(const float& e, const float& px, const float& py, const float& pz);
+
 // The same transformation in double precision, on arrays (E, Px, Py, Pz) and (e, px, py, pz).
 void boost_to_rest_frame(const double (&system)[4], const double (&v)[4], double (&out)[4]);
 

@@ -120,6 +120,21 @@ TEST(BeamRun, ConfigurationPrintoutLineByLine) {
         "  TMax0              : 3480.000  MeV or MeV/n\n"
         "  TSigma0            : 0.000  MeV or MeV/n\n",
         "  Shape            : PENCIL\n"}},
+      // TCUT0 is total kinetic energy while TMAX0 is per nucleon: these bounds keep the carbon
+      // ions between 289.17 and 290.83 MeV/u.
+      {"carbon ion cut in total kinetic energy",
+       "JPART0 25\nHIPROJ 12 6\nTMAX0 290 0.5\nTCUT0 3470 3490\nNSTAT 20 10\n",
+       {},
+       {},
+       {"  TMax0              : 3480.000  MeV or MeV/n\n"
+        "  TSigma0            : 6.000  MeV or MeV/n\n"
+        "  TSigma type        : 0\n"
+        "  TCut0              : 3470.000  3490.000  MeV (total kinetic energy)\n"}},
+      {"proton cut in momentum",
+       "JPART0 2\nTMAX0 -500 -5\nTCUT0 495 505\nNSTAT 20 10\n",
+       {},
+       {},
+       {"  TCut0              : 495.000  505.000  MeV/c (momentum)\n"}},
       {"scanned carbon beam with a spot list, seed offset 5",
        "* scanned carbon beam\nJPART0 25\nHIPROJ 12 6\nTMAX0 290 0.5\nUSECBEAM spots.dat\n"
        "NSTAT 5 2\nRNDSEED 1000\n",

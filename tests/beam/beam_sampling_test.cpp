@@ -230,15 +230,16 @@ double truncated_sd(double sigma, double a) {
 }
 
 // The energy is Gaussian with TMAX0's spread and TCUT0 cuts it, in the unit of the sampled
-// value: for a carbon beam TMAX0 and TCUT0 are per nucleon and both become totals (12 x); with
-// a momentum spread the bounds apply to the momentum.
+// value: for a carbon beam TMAX0 is per nucleon and becomes a total (12 x), while TCUT0 is
+// already the total kinetic energy and stays as given; with a momentum spread the bounds apply
+// to the momentum.
 TEST(BeamSampling, EnergySpreadAndItsBounds) {
   {
     beam_run b("JPART0 2\nTMAX0 100 2\n");
     expect_distribution(sample(b.wb()).t, 100.0, 2.0, "proton 100 +- 2 MeV");
   }
   {
-    beam_run b("JPART0 25\nHIPROJ 12 6\nTMAX0 290 10\nTCUT0 280 300\n");
+    beam_run b("JPART0 25\nHIPROJ 12 6\nTMAX0 290 10\nTCUT0 3360 3600\n");
     EXPECT_DOUBLE_EQ(b.wb().beam_spot0->tcut[0], 3360.0);
     EXPECT_DOUBLE_EQ(b.wb().beam_spot0->tcut[1], 3600.0);
     const sampled s = sample(b.wb());

@@ -184,15 +184,25 @@ TEST(DeexDriver, RepeatedNucleusReusesTheSetUp) {
   EXPECT_EQ(kv::zvezd1_state.fragte_calls, f2);
 }
 
-TEST(DeexDriver, DrawOfOneTakesThePositiveChannel) {
-  // A draw of exactly 1.0 lands on the rounded sum of the widths: the last open channel, not
-  // "no channel".
+TEST(DeexDriver, DrawOfOneEndsTheHotCascade) {
+  // A draw of exactly 1.0 lands on the rounded sum of the widths and selects no channel: the
+  // message names the channel count plus one, and the cascade ends with the nucleus as it came,
+  // its one entry in the list.
   reset(17);
-  float u = 0.3f, a = 100, z = 44, px = 0, py = 0, pz = 0;
+  float u = 0.3f, a = 100, z = 44, px = 0.01f, py = 0, pz = 0.2f;
   int32_t nhot = 0;
   kvtest::next_draw_is_one();
+  testing::internal::CaptureStdout();
   kv::evahot(u, a, z, px, py, pz, nhot);
-  EXPECT_GE(nhot, 2);
+  const std::string out = testing::internal::GetCapturedStdout();
+  EXPECT_NE(out.find("  ERROR IN EPAHOT - LM=   69"), std::string::npos) << out;
+  EXPECT_EQ(nhot, 1);
+  EXPECT_EQ(a, 100.0f);
+  EXPECT_EQ(z, 44.0f);
+  EXPECT_FLOAT_EQ(u, 0.3f);
+  EXPECT_FLOAT_EQ(pz, 0.2f);
+  EXPECT_EQ(kv::smpe_list.smpe(1, 1), 100.0f);
+  EXPECT_FLOAT_EQ(kv::smpe_list.smpe(3, 1), 0.3f);
   // chosaz after a draw of 1.0 still gives a partition of positive weight.
   kv::deex_settings.ima = 3;
   float t = 0, m = 0;

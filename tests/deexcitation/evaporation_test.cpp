@@ -200,6 +200,23 @@ TEST(Evaporation, DrawOfOneTakesTheLastOpenChannel) {
   EXPECT_EQ(kv::deex_failure.failed, 0);
 }
 
+// The choice from the running sums: a draw below a sum picks that channel; a draw that picks
+// none (exactly the total) repeats the chain's previous channel while it is open, else (at the
+// first step, or when it has closed) the last open channel.
+TEST(Evaporation, DrawThatPicksNoChannelRepeatsThePreviousOne) {
+  kv::farray<float, kv::evap_channels> w{};
+  w(1) = 2.0f;
+  w(2) = 1.0f;
+  w(6) = 1.0f;
+  struct pick {
+    float r;
+    int previous, want;
+  };
+  for (const pick c : {pick{0.5f, 0, 1}, pick{2.5f, 6, 2}, pick{3.5f, 1, 6}, pick{4.0f, 2, 2},
+                       pick{4.0f, 1, 1}, pick{4.0f, 0, 6}, pick{4.0f, 3, 6}, pick{4.0f, 33, 6}})
+    EXPECT_EQ(kv::evap_channel_choice(w, c.r, c.previous), c.want) << c.r << " " << c.previous;
+}
+
 TEST(Evaporation, SpectrumSamplerIsCapped) {
   kvtest::reset_deex(5);
   one_channel(2, 100, 40, 1e12f, 0.0f);  // accepts about once in 10^6 draws
@@ -225,6 +242,48 @@ TEST(Evaporation, FullProductListSetsTheFailureWord) {
   kv::evapin(u, a, z, px, py, pz, k);
   testing::internal::GetCapturedStdout();
   EXPECT_EQ(kv::deex_failure.failed, 1);
+}
+
+// datevp chooses the statistical factors and, for the set with excited levels, fills the level
+// table (rows as published: carbon-11 has ten levels up to 8.66 MeV, carbon-12 one at 4.44 MeV);
+// the evaporation then adds the emission into those levels and still conserves A and Z.
+TEST(Evaporation, ExcitedLevelsOfTheEjectiles) {
+  kvtest::reset_deex(9);
+  kv::ejectile_levels = kv::ejectile_levels_block{};
+  kv::datevp(1);
+  EXPECT_EQ(kv::gj_table.gj(22), kv::gj_ground(22));
+  EXPECT_EQ(kv::ejectile_levels.glev(1, 22), 0.0f);
+  kv::datevp(3);
+  EXPECT_EQ(kv::gj_table.gj(22), kv::gj_full(22));
+  kv::datevp(2);
+  EXPECT_EQ(kv::gj_table.gj(22), kv::gj_ground(22));
+  const auto& lv = kv::ejectile_levels;
+  EXPECT_EQ(lv.glev(1, 22), 5.0f);
+  EXPECT_FLOAT_EQ(lv.elev(1, 22), 4.44f);
+  EXPECT_EQ(lv.glev(2, 22), 0.0f);
+  EXPECT_EQ(lv.glev(10, 21), 8.0f);
+  EXPECT_FLOAT_EQ(lv.elev(10, 21), 8.66f);
+  EXPECT_EQ(lv.glev(11, 21), 0.0f);
+  EXPECT_EQ(lv.glev(1, 6), 0.0f);  // the alpha has none
+  int levels = 0;
+  for (long j = 1; j <= kv::evap_channels; ++j)
+    for (long k = 1; k <= kv::max_ejectile_levels && lv.glev(k, j) >= 0.1f; ++k) ++levels;
+  EXPECT_EQ(levels, 81);
+  kv::deex_settings.ican = 1;  // channels 1 to 32
+  for (int e = 0; e < 20; ++e) {
+    float u = 0.3f, a = 60, z = 28, px = 0, py = 0, pz = 0;
+    int32_t k = 1;
+    sptu_list.sptu.fill(0.0f);
+    kv::evanuc(u, a, z, px, py, pz, k);
+    double sa = 0, sz = 0;
+    for (int c = 1; c < k; ++c) {
+      sa += std::lround(sptu_list.sptu(9, c) / 0.94f);
+      sz += sptu_list.sptu(8, c);
+    }
+    EXPECT_EQ(sa, 60.0) << e;
+    EXPECT_EQ(sz, 28.0) << e;
+  }
+  kv::ejectile_levels = kv::ejectile_levels_block{};
 }
 
 }  // namespace

@@ -123,4 +123,20 @@ TEST(Kinematics, PlaceGivesUpOnAnImpossiblePacking) {
   EXPECT_EQ(kv::deex_failure.failed, 1);
 }
 
+// pint followed by its reverse entry gives back the momentum it started from.
+TEST(Kinematics, PintReverseEntryRoundTrip) {
+  const vec3f cases[] = {
+      {30.0f, -40.0f, 120.0f}, {0.0f, 0.0f, -5.0f}, {-250.0f, 10.0f, 0.5f}, {1.0f, 1.0f, 1.0f}};
+  for (const float am : {939.0f, 3727.0f, 0.0f}) {
+    for (const auto& p : cases) {
+      float ct, st, cf, sf, t;
+      kv::pint(p, ct, st, cf, sf, t, am);
+      vec3f back{};
+      kv::pint_reverse(back, ct, st, cf, sf, t, am);
+      const float pm = std::sqrt(p[0] * p[0] + p[1] * p[1] + p[2] * p[2]);
+      for (int a = 0; a < 3; ++a) EXPECT_NEAR(back[a], p[a], 1e-5f * pm) << am << " " << a;
+    }
+  }
+}
+
 }  // namespace

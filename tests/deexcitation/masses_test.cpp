@@ -95,4 +95,19 @@ TEST(MassesDeathTest, ParticleNumberBeyondLastMagicNumberEnds) {
   EXPECT_EXIT(kv::lymasm(100, 400, em, bf, flag), testing::ExitedWithCode(70), "");
 }
 
+// ximod interpolates its own table: its nodes (0.122 at x = 0, 0.0435 at x = 0.48, 0.0001 at
+// 0.90), 0 beyond the grid, and values between neighbouring nodes on its falling curve.
+TEST(Masses, SecondBarrierTable) {
+  EXPECT_FLOAT_EQ(kv::ximod(0.0f), 0.122f);
+  EXPECT_FLOAT_EQ(kv::ximod(0.48f), 0.0435f);
+  EXPECT_FLOAT_EQ(kv::ximod(0.9f), 0.0001f);
+  EXPECT_EQ(kv::ximod(1.03f), 0.0f);
+  for (float x = 0.011f; x < 0.85f; x += 0.02f) {
+    const float lo = kv::ximod(x + 0.009f), hi = kv::ximod(x - 0.011f);
+    EXPECT_LE(kv::ximod(x), hi + 1e-5f) << x;
+    EXPECT_GE(kv::ximod(x), lo - 1e-5f) << x;
+  }
+  EXPECT_NE(kv::ximod(0.3f), kv::xi(0.3f));
+}
+
 }  // namespace

@@ -128,4 +128,19 @@ TEST(Preequilibrium, MassExcessOutsideTheShellTables) {
   EXPECT_TRUE(std::isfinite(kv::predel(450.0f, 120.0f)));
 }
 
+// The 8-point Gauss-Legendre rule integrates polynomials up to degree 15 exactly:
+// int_0^1 x^15 dx = 1/16, int_-1^3 (x^2 + 1) dx = 40/3; exp over [0, 2] to single precision.
+TEST(Preequilibrium, GaussLegendreIntegrator) {
+  float r = 0.0f;
+  kv::gu8(
+      0.0f, 1.0f, [](const float& x) { return std::pow(x, 15.0f); }, r);
+  EXPECT_NEAR(r, 1.0f / 16.0f, 1e-6f);
+  kv::gu8(
+      -1.0f, 3.0f, [](const float& x) { return x * x + 1.0f; }, r);
+  EXPECT_NEAR(r, 40.0f / 3.0f, 1e-5f);
+  kv::gu8(
+      0.0f, 2.0f, [](const float& x) { return std::exp(x); }, r);
+  EXPECT_NEAR(r, std::exp(2.0f) - 1.0f, 1e-5f);
+}
+
 }  // namespace

@@ -153,18 +153,23 @@ TEST(BodyRays, ZoneCardsAndLookupOrder) {
   kv::clear_geometry();
   kv::store_body(kv::body::rpp, card({0, 2, 0, 1, 0, 1}), "test");
   kv::store_body(kv::body::rpp, card({1, 3, 0, 1, 0, 1}), "test");
-  zone({0, 1, 2});  // a leading OR opens the first term and does not hold everywhere
-  zone({2});        // overlaps zone 1 in 1 < x < 2
-  zone({0, 1, 0, 2});
+  zone({1, 2});
+  zone({2});  // overlaps zone 1 in 1 < x < 2
+  zone({1, 0, 2});
+  zone({0, 1, 0, 2});  // a leading OR: its first term is empty and holds everywhere
   const auto& g = kv::geometry_bodies_zones;
   EXPECT_EQ(g.zonedb(g.zoneda(1)), 2);
   EXPECT_EQ(g.zonedb(g.zoneda(1) + 2), 1);
   EXPECT_EQ(g.zonedb(g.zoneda(3)), 3);
   EXPECT_EQ(g.zonedb(g.zoneda(3) + 2), 0);
+  EXPECT_EQ(g.zonedb(g.zoneda(4)), 4);
+  EXPECT_EQ(g.zonedb(g.zoneda(4) + 2), 0);
+  const int32_t leading[] = {0, 1, 0, 2};
+  for (int i = 0; i < 4; ++i) EXPECT_EQ(g.zonedb(g.zoneda(4) + 3 + i), leading[i]) << i;
   struct {
     double x;
     int32_t zone;
-  } probes[] = {{0.5, 3}, {1.5, 1}, {2.5, 2}, {4, 0}};
+  } probes[] = {{0.5, 3}, {1.5, 1}, {2.5, 2}, {4, 4}};
   for (const auto& p : probes) {
     double x = p.x, y = 0.5, z = 0.5, a = 0, b = 0, c = 1;
     int32_t zn = -1;

@@ -78,6 +78,32 @@ TEST(GeometryInput, ReadsCardsMovAndZones) {
   EXPECT_NE(echo.find("  END"), std::string::npos);
 }
 
+// A sphere of radius 0 is read like any other; it holds no point, so a ray through its centre
+// stays in the zone around it.
+TEST(GeometryInput, SphereOfRadiusZeroIsAccepted) {
+  temp_dir d("geo0");
+  d.write("geo.dat",
+          "    0    0          point sphere\n"
+          "  RPP    1     -10.0      10.0     -10.0      10.0     -10.0      10.0\n"
+          "  SPH    2       0.0       0.0       0.0       0.0\n"
+          "  END\n"
+          "  Z1     1     +1     -2\n"
+          "  Z2     2     +2\n"
+          "  END\n"
+          "    1    1\n"
+          "    1    2\n");
+  use_files(d);
+  kv::geoini();
+  const auto& g = kv::geometry_bodies_zones;
+  ASSERT_EQ(g.numbod, 2);
+  EXPECT_EQ(g.bodydb(g.bodyda(2) + 5), 0.0);  // R squared
+  const auto w = walk({0, 0, -5}, {0, 0, 1});
+  ASSERT_EQ(w.size(), 2u);
+  EXPECT_EQ(w[0].zone, 1);
+  EXPECT_EQ(w[1].zone, 0);
+  EXPECT_NEAR(w[1].dist, 15, 1e-9);
+}
+
 struct failure_case {
   const char* name;
   std::string bodies;  // body cards between the title and END
@@ -106,8 +132,6 @@ TEST(GeometryInput, FailureTable) {
       {"ROT", "  ROT    1\n", one_zone, 69, "GBROT: ROT card is not ready."},
       {"negative radius", "  SPH    1       0.0       0.0       0.0      -1.0\n", one_zone, 78,
        "negative radius +\\(.*geo.dat line 2\\)"},
-      {"zero radius", "  SPH    1       0.0       0.0       0.0       0.0\n", one_zone, 78,
-       "degenerate"},
       {"WED not orthogonal",
        "  WED    1       0.0       0.0       0.0       0.0       0.0       1.0\n"
        "                 1.0       0.0       0.1       0.0       1.0       0.0\n",

@@ -5,9 +5,11 @@
 #include <string>
 #include <vector>
 
+#include "hadron/collision_kinematics.hpp"
 #include "hadron/decays.hpp"
 #include "hadron/hadron_cross_sections.hpp"
 #include "hadron/hadron_masses.hpp"
+#include "hadron/two_body.hpp"
 
 namespace {
 
@@ -269,6 +271,41 @@ TEST(HadronCrossSections, PhysicsAgainstPublishedValues) {
   // K+ p total near 17.5 mb at 10 GeV/c, K- p near 21 mb.
   EXPECT_NEAR(xs(1, 130, sp(0.49367f), 10.0, 1120, mp), 17.3, 0.1 * 17.3);
   EXPECT_NEAR(xs(1, -130, sp(0.49367f), 10.0, 1120, mp), 20.9, 0.1 * 20.9);
+}
+
+// The formulas that no collision calls. crnndn opens at sqrt(s) = 2.015 GeV and saturates at
+// 20 mb; rnfac is n!; funit is the series of Ein(x) / x, Ein(x) = int_0^x (1 - e^-t) / t dt,
+// cut after its twelfth term (here checked against the integral by Simpson's rule); app, comp
+// and sgr are the momentum, its components and the Delta Breit-Wigner, peaking at 1.23 GeV.
+TEST(HadronCrossSections, UncalledFormulas) {
+  EXPECT_EQ(crnndn(2.015 * 2.015), 0.0);
+  EXPECT_GT(crnndn(2.02 * 2.02), 0.0);
+  EXPECT_NEAR(crnndn(10.0 * 10.0), 20.0, 0.01);
+  const double factorials[] = {1, 1, 1, 2, 6, 24, 120, 720, 5040, 40320};
+  for (int n = -1; n <= 8; ++n) EXPECT_EQ(rnfac(n), factorials[n + 1]) << n;
+  for (double x : {0.0, 0.3, 1.0, 2.0}) {
+    double ein = 0.0;
+    const int steps = 2000;
+    const auto f = [](double t) { return t == 0.0 ? 1.0 : (1.0 - std::exp(-t)) / t; };
+    for (int k = 0; k <= steps; ++k) {
+      const double t = x * k / steps;
+      ein += (k == 0 || k == steps ? 1.0 : k % 2 ? 4.0 : 2.0) * f(t);
+    }
+    ein *= x / (3.0 * steps);
+    EXPECT_NEAR(funit(x), x == 0.0 ? 1.0 : ein / x, 1e-7) << x;
+  }
+  for (double t : {0.01, 0.5, 20.0}) {
+    const double m = 0.938, p = app(t, m);
+    EXPECT_NEAR(p * p + m * m, (t + m) * (t + m), 1e-12 * (t + m) * (t + m));
+    double px, py, pz;
+    comp(p, 0.6, 1.0, px, py, pz);
+    EXPECT_NEAR(std::sqrt(px * px + py * py + pz * pz), p, 1e-12 * p);
+    EXPECT_NEAR(pz, 0.6 * p, 1e-12 * p);
+    EXPECT_NEAR(std::atan2(py, px), 1.0, 1e-12);
+  }
+  EXPECT_DOUBLE_EQ(sgr(std::sqrt(1.5129), 40.0, 0.0), 40.0);
+  EXPECT_LT(sgr(1.1, 40.0, 0.0), 40.0);
+  EXPECT_LT(sgr(1.4, 40.0, 0.0), 40.0);
 }
 
 }  // namespace

@@ -229,4 +229,22 @@ TEST_F(choice_fixture, DiagramRemaindersStayNonNegative) {
     }
 }
 
+// ghgh00 is the two-meson restriction as a routine: the types 1, 3, 5, 8, 10 and 11 become
+// impossible and their switches go off; the others keep theirs.
+TEST(ReactionChoice, TwoMesonRestrictionRoutine) {
+  const auto saved = kv::qgsm_settings.reaction_on;
+  kv::farray<int32_t, kv::n_reaction_types> p;
+  for (int t = 1; t <= kv::n_reaction_types; ++t) {
+    p(t) = 1;
+    kv::qgsm_settings.reaction_on(t) = 1;
+  }
+  kv::ghgh00(p);
+  const std::set<int> off = {1, 3, 5, 8, 10, 11};
+  for (int t = 1; t <= kv::n_reaction_types; ++t) {
+    EXPECT_EQ(p(t), off.count(t) ? 0 : 1) << t;
+    EXPECT_EQ(kv::qgsm_settings.reaction_on(t), off.count(t) ? 0 : 1) << t;
+  }
+  kv::qgsm_settings.reaction_on = saved;
+}
+
 }  // namespace

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 
@@ -279,6 +280,63 @@ TEST_F(string_fixture, SamplersMatchTheirDistributions) {
     EXPECT_LE(x, 1.0);
   }
   EXPECT_EQ(xmax, 1.0);
+}
+
+// The samplers that no diagram calls, against their own distributions: ptdist is a 2-D Gaussian
+// of <pt^2> = sigma^2 with isotropic azimuth; xdisp2 is x1 = (1 + sin(pi (u - 1/2))) / 2, the
+// arcsine density 1 / (pi sqrt(x (1 - x))) (mean 1/2, variance 1/8) cut to (xmin, 1 - xmin];
+// xdist3's x1 = u^2 has mean 1/3 and x2 is sin^2 of a uniform quarter turn (mean 1/2) of the
+// rest; xdistp of a light quark is Beta(1/2, 5/2) (mean 1/6) above xmin; wprop is s^2.
+TEST_F(string_fixture, UncalledSamplersMatchTheirDistributions) {
+  const int n = 20000;
+  double s2 = 0.0, sx = 0.0, sy = 0.0;
+  for (int i = 0; i < n; ++i) {
+    double px, py;
+    ptdist(px, py, 0.4);
+    s2 += px * px + py * py;
+    sx += px;
+    sy += py;
+  }
+  EXPECT_NEAR(s2 / n, 0.16, 0.16 * 0.03);
+  EXPECT_NEAR(sx / n, 0.0, 4.0 * 0.4 / std::sqrt(2.0 * n));
+  EXPECT_NEAR(sy / n, 0.0, 4.0 * 0.4 / std::sqrt(2.0 * n));
+  double m1 = 0.0, m2 = 0.0, lowest = 1.0;
+  for (int i = 0; i < n; ++i) {
+    double x1, x2;
+    xdisp2(0.0, x1, x2);
+    EXPECT_DOUBLE_EQ(x1 + x2, 1.0);
+    m1 += x1;
+    m2 += x1 * x1;
+    xdisp2(0.2, x1, x2);
+    lowest = std::min(lowest, std::min(x1, x2));
+  }
+  m1 /= n;
+  EXPECT_NEAR(m1, 0.5, 0.01);
+  EXPECT_NEAR(m2 / n - m1 * m1, 0.125, 0.005);
+  EXPECT_GT(lowest, 0.2);
+  double a1 = 0.0, a2 = 0.0;
+  for (int i = 0; i < n; ++i) {
+    double x1, x2, x3;
+    xdist3(x1, x2, x3);
+    EXPECT_NEAR(x1 + x2 + x3, 1.0, 1e-15);
+    EXPECT_GE(x3, -1e-15);
+    a1 += x1;
+    a2 += x2 / (1.0 - x1);
+  }
+  EXPECT_NEAR(a1 / n, 1.0 / 3.0, 0.01);
+  EXPECT_NEAR(a2 / n, 0.5, 0.01);
+  double b = 0.0, bmin = 1.0, bmax = 0.0;
+  for (int i = 0; i < n; ++i) {
+    const double x = xdistp(0.0, 1, 0, 1);
+    b += x;
+    const double y = xdistp(0.1, 2, 0, 1);
+    bmin = std::min(bmin, y);
+    bmax = std::max(bmax, y);
+  }
+  EXPECT_NEAR(b / n, 1.0 / 6.0, 0.005);
+  EXPECT_GT(bmin, 0.1);
+  EXPECT_LE(bmax, 0.9);
+  EXPECT_EQ(wprop(3.0), 9.0);
 }
 
 }  // namespace

@@ -130,6 +130,23 @@ TEST_F(MediaReader, KeywordRules) {
   EXPECT_NE(log.find("Are you simulating stellar objects?"), std::string::npos);
 }
 
+// RHO 0 is "no density": an ICRU medium keeps its ICRU density (water 1.0, graphite 1.7), also
+// when a RHO before it gave another one.
+TEST_F(MediaReader, RhoZeroLeavesTheIcruDensity) {
+  read_media(dir,
+             "MEDIUM 1\nICRU 276\nRHO 0\nEND\n"
+             "MEDIUM 2\nRHO 2.5\nRHO 0\nICRU 276\nEND\n"
+             "MEDIUM 3\nRHO 0\nICRU 906\nEND\n"
+             "MEDIUM 4\nICRU 906\nEND\n");
+  ASSERT_EQ(medium_tables.nummed, 4);
+  EXPECT_FLOAT_EQ(medium_tables.rhomed(1), 1.0f);
+  EXPECT_FLOAT_EQ(medium_tables.rhomed(2), 1.0f);
+  EXPECT_FLOAT_EQ(medium_tables.rhomed(3), medium_tables.rhomed(4));
+  EXPECT_GT(medium_tables.rhomed(3), 1.0f);
+  // The concentrations follow the density: hydrogen's partial density in water.
+  EXPECT_NEAR(elmix(3, 1, 1), 0.111894f, 1e-4f);
+}
+
 TEST_F(MediaReader, CtTissueMedia) {
   const std::string log = read_media(dir,
                                      "MEDIUM 1\nSTATE 2\nRHO 1.0\nNUCLID 1 2\nNUCLID 8 1\nEND\n"
@@ -167,8 +184,11 @@ struct error_case {
 const error_case error_cases[] = {
     {"state", "MEDIUM 1\nSTATE 3\n", "Invalid STATE."},
     {"rho negative", "MEDIUM 1\nRHO -1\n", "Invalid RHO specified:  -1.00000000"},
-    {"rho zero", "MEDIUM 1\nRHO 0\n",
-     "Invalid RHO specified:   0.00000000      in medium           1"},
+    {"rho zero before nuclid", "MEDIUM 1\nRHO 0\nSTATE 1\nNUCLID 1 1\n",
+     "Specify RHO before first NUCLID"},
+    {"rho zero clears an earlier rho", "MEDIUM 1\nSTATE 1\nRHO 1\nRHO 0\nNUCLID 1 1\n",
+     "Specify RHO before first NUCLID"},
+    {"rho minus infinity", "MEDIUM 1\nRHO -inf\n", "line 2, keyword RHO: value"},
     {"nuclid id", "MEDIUM 1\nSTATE 2\nRHO 1\nNUCLID 0 1\n", "Invalid NUCLID specified:"},
     {"nuclid placeholder", "MEDIUM 1\nSTATE 2\nRHO 1\nNUCLID 108 1\n",
      "Invalid NUCLID specified:         108"},

@@ -11,6 +11,7 @@
 #include "recio/units.hpp"
 #include "run/beam_parameters.hpp"
 #include "run/file_units.hpp"
+#include "run/messages.hpp"
 #include "support/test_support.hpp"
 
 namespace {
@@ -93,15 +94,35 @@ TEST(MoleculeAnalysis, CompositionsTooLargeForWholeMolecules) {
   read_with_apcorr("MEDIUM 1\nICRU 278\nEND\n");  // xylene: C8H10
   EXPECT_EQ(molecule_tables.natom(1, 1), 5);
   EXPECT_EQ(molecule_tables.natom(2, 1), 4);
-  // Thirteen-element tissues need more atoms than 64 bits hold; A-150 fits in 64 bits but
-  // would take billions of steps to settle its hydrogen sites.
-  const std::pair<const char*, const char*> cases[] = {
-      {"261", "exceed the 64-bit integer range"},
-      {"99", "too large to settle their hydrogen sites"}};
-  for (auto [id, text] : cases)
-    EXPECT_EXIT(read_with_apcorr(std::string("MEDIUM 1\nICRU ") + id + "\nEND\n"),
-                testing::ExitedWithCode(78), text)
-        << id;
+  // The ICRU tissues and plastics whose whole molecule does not fit in 64 bits (thirteen-element
+  // tissues), or would take billions of steps to settle its hydrogen sites, keep no
+  // molecule data, as the CT tissue media do, and the log names each once; the run goes on.
+  kvtest::temp_dir dir("mollog");
+  const std::string log = (dir / "run.log").string();
+  ASSERT_EQ(kv_setup_logger(log.c_str(), 3), 1);
+  const int ids[] = {99,  103, 111, 118, 119, 120, 123, 126, 144,
+                     168, 190, 191, 200, 201, 215, 250, 258, 261};
+  for (int id : ids) {
+    SCOPED_TRACE(id);
+    molecule_tables.natom(1, 1) = molecule_tables.molsum(1) = 7;  // left by an earlier medium
+    read_with_apcorr("MEDIUM 1\nICRU " + std::to_string(id) + "\nEND\n");
+    EXPECT_GT(molecule_tables.molkey(1), 0);
+    for (int k = 1; k <= medium_tables.nelemd(2, 1); ++k) {
+      EXPECT_EQ(molecule_tables.natom(k, 1), 0) << k;
+      EXPECT_EQ(molecule_tables.natom2(k, 1), 0) << k;
+    }
+    EXPECT_EQ(molecule_tables.molsum(1), 0);
+    EXPECT_EQ(molecule_tables.molval(1), 0.0);
+  }
+  kv_close_logger();
+  const std::string text = kvtest::read_file(log);
+  for (int id : ids) {
+    const std::string line = "Molecule analysis of medium 1 (ICRU id " + std::to_string(id) + ",";
+    std::size_t count = 0;
+    for (auto at = text.find(line); at != std::string::npos; at = text.find(line, at + 1)) ++count;
+    EXPECT_EQ(count, 1u) << id << "\n" << text;
+  }
+  EXPECT_NE(text.find("no hydrogen-capture correction"), std::string::npos);
 }
 
 }  // namespace

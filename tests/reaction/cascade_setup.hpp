@@ -6,7 +6,9 @@
 #include "hadron/qgsm_settings.hpp"
 #include "reaction/cascade.hpp"
 #include "reaction/projectile_target.hpp"
+#include "run/beam_parameters.hpp"
 #include "run/interaction_scalars.hpp"
+#include "run/level_parameters.hpp"
 #include "run/random.hpp"
 #include "run/secondary_particle_table.hpp"
 #include "transport/generator_parameters.hpp"
@@ -16,14 +18,19 @@
 namespace kvtest {
 
 // a_target > 0 fixes the target isotope (nuclid is then its charge).
+// The string model's settings, the generator parameters, the beam ion and the kinematics flag
+// are set here on every call, so that no earlier test's values of them reach the reaction.
 inline void reaction(int jpart, float t_mev, int nuclid, double a_target = 0.0) {
   static const bool once = [] {
-    kv::inlevr();
     kv::initis();
-    kv::initam();
     return true;
   }();
   (void)once;
+  kv::initam();
+  kv::inlevr();
+  kv::projectile_az.aproj = 0.0f;
+  kv::projectile_az.zproj = 0.0f;
+  kv::interaction_scalars.inverse_flag = 0;
   kv::init_ran(1);
   auto& t = kv::secondary_particle_table;
   t.in_jpart = jpart;

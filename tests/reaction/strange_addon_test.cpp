@@ -6,6 +6,7 @@
 
 #include <cmath>
 #include <cstring>
+#include <vector>
 
 #include "cascade_setup.hpp"
 #include "deexcitation/reaction_blocks.hpp"
@@ -351,6 +352,75 @@ TEST(StrangeCrossSections, LambdaChannelsAndExtrapolation) {
     EXPECT_EQ(s, c.want) << c.sw << " " << c.k;
   }
   kv::strange_tallies.string_switch = 0;
+}
+
+// Charge conservation closes two classes of the two-baryon table: the pair of total charge 0 has
+// no final state of class 4, the pair of charge 2 none of class 5, at any energy and also when
+// one channel is drawn. The open neighbours of the same classes are positive at these energies.
+TEST(StrangeCrossSections, ClosedTwoBaryonClassesGiveZero) {
+  for (double t : {2.0, 3.0, 6.0}) {
+    for (int sample : {0, 1}) {
+      EXPECT_EQ(kv::sst(1, 1, 0, 0, 4, t, sample), 0.0) << t;
+      EXPECT_EQ(kv::sst(1, 1, 1, -1, 4, t, sample), 0.0) << t;
+      EXPECT_EQ(kv::sst(1, 1, 1, 1, 5, t, sample), 0.0) << t;
+    }
+    EXPECT_GT(kv::sst(1, 1, 1, 0, 4, t, 0), 0.0) << t;
+    EXPECT_GT(kv::sst(1, 1, 1, 0, 5, t, 0), 0.0) << t;
+  }
+}
+
+// The channel table of the parametrised strangeness production, as published, row by row: two
+// baryons by their total charge, a meson and a baryon by their two charges; the choices over the
+// other channel forms (sct over sic, ssdt over sigd) take the same channels, and ssdt and ssdl
+// are closed to every pair but two baryons.
+TEST(StrangeCrossSections, ChannelTableOfTheStrangenessProduction) {
+  struct row {
+    int b1, b2, q1, q2, kind;
+    std::vector<int> channels;
+  };
+  const row rows[] = {
+      {1, 1, 0, 0, 1, {13}},        {1, 1, 1, 0, 0, {2, 9, 11}}, {1, 1, 1, 1, 9, {1, 5, 7}},
+      {1, 1, 0, 0, 2, {4, 14, 12}}, {1, 1, 1, 0, 2, {3, 8, 10}}, {1, 1, 1, 1, 2, {6}},
+      {1, 1, 0, 0, 3, {4}},         {1, 1, 1, 0, 3, {2, 3}},     {1, 1, 1, 1, 3, {1}},
+      {1, 1, 0, 0, 4, {}},          {1, 1, 1, 0, 4, {8}},        {1, 1, 1, 1, 4, {5, 6}},
+      {1, 1, 0, 0, 5, {13, 14}},    {1, 1, 1, 0, 5, {11}},       {1, 1, 1, 1, 5, {}},
+      {1, 1, 0, 0, 6, {12}},        {1, 1, 1, 0, 6, {9, 10}},    {1, 1, 1, 1, 6, {7}},
+      {1, 1, 1, 1, 7, {}},          {1, 1, 2, 1, 1, {}},         {0, 1, -1, 1, 1, {21}},
+      {0, 1, 0, 0, 0, {27}},        {0, 1, 0, 1, 1, {23, 25}},   {0, 1, 1, 0, 1, {17, 18}},
+      {0, 1, 1, 1, 1, {15}},        {0, 1, -1, 0, 2, {22}},      {0, 1, -1, 1, 2, {19, 20}},
+      {0, 1, 0, 0, 2, {28, 26}},    {0, 1, 0, 1, 2, {24}},       {0, 1, 1, 0, 2, {16}},
+      {0, 1, -1, 1, 3, {19}},       {0, 1, 0, 0, 3, {26}},       {0, 1, 0, 1, 3, {23}},
+      {0, 1, 1, 0, 3, {18}},        {0, 1, 1, 1, 3, {}},         {0, 1, 0, 1, 4, {24}},
+      {0, 1, 1, 0, 4, {16}},        {0, 1, 1, 1, 4, {15}},       {0, 1, -1, 0, 5, {22}},
+      {0, 1, -1, 1, 5, {21}},       {0, 1, 0, 0, 5, {27}},       {0, 1, -1, 1, 6, {20}},
+      {0, 1, 0, 0, 6, {28}},        {0, 1, 0, 1, 6, {25}},       {0, 1, 1, 0, 6, {17}},
+  };
+  const double t = 3.0;
+  for (const auto& r : rows) {
+    int32_t ch[3];
+    const int32_t n = kv::sst_channels(r.b1, r.b2, r.q1, r.q2, r.kind, ch);
+    ASSERT_EQ(n, int32_t(r.channels.size())) << r.b1 + r.b2 << " " << r.q1 << r.q2 << " " << r.kind;
+    double sum = 0.0;
+    for (int32_t i = 0; i < n; ++i) {
+      EXPECT_EQ(ch[i], r.channels[i]);
+      sum += kv::sig(t, ch[i]);
+    }
+    EXPECT_EQ(kv::sst(r.b1, r.b2, r.q1, r.q2, r.kind, t, 0), sum);
+    // sic and sigd have no published coefficients here: their choices give 0 mb.
+    EXPECT_EQ(kv::sct(r.b1, r.b2, r.q1, r.q2, r.kind, t, 0), 0.0);
+    EXPECT_EQ(kv::ssdt(r.b1, r.b2, r.q1, r.q2, r.kind, t, 1), 0.0);
+  }
+  // A drawn channel is one of those listed, and the draws follow their cross sections.
+  kv::init_ran(7);
+  int first = 0;
+  const double s1 = kv::sig(t, 2), s2 = kv::sig(t, 9), s3 = kv::sig(t, 11);
+  for (int i = 0; i < 4000; ++i) {
+    const double v = kv::sst(1, 1, 1, 0, 0, t, 1);
+    ASSERT_TRUE(v == s1 || v == s2 || v == s3) << v;
+    first += v == s1;
+  }
+  const double p = s1 / (s1 + s2 + s3);
+  EXPECT_NEAR(first / 4000.0, p, 4.0 * std::sqrt(p * (1 - p) / 4000.0));
 }
 
 // gammp against closed forms: P(1, x) = 1 - exp(-x), P(1/2, x) = erf(sqrt(x)), and

@@ -672,4 +672,42 @@ TEST(LegacyFilesDeathTest, AFailedSaveKeepsThePreviousFile) {
   }
 }
 
+// The repeat-value writers give one token of count equal items: tag, type text, count, then
+// the items (a single-precision 0.1 widened exactly, not rounded to the double 0.1).
+TEST(LegacyFiles, RepeatedValueTokens) {
+  std::FILE* f = std::tmpfile();
+  ASSERT_NE(f, nullptr);
+  kv::_write_int_token_repeated(f, 0xE004, -7, 3);
+  kv::_write_float_token_repeated(f, 0xE006, 0.1f, 2);
+  std::rewind(f);
+  auto word = [&] {
+    uint64_t w = 0;
+    EXPECT_EQ(std::fread(&w, 8, 1, f), 1u);
+    return w;
+  };
+  auto type = [&] {
+    char t[9] = {};
+    EXPECT_EQ(std::fread(t, 8, 1, f), 1u);
+    return std::string(t + 1);  // after the byte-order mark
+  };
+  EXPECT_EQ(word(), 0xE004u);
+  EXPECT_EQ(type(), "i8");
+  EXPECT_EQ(word(), 3u);
+  for (int i = 0; i < 3; ++i) {
+    int64_t v = 0;
+    ASSERT_EQ(std::fread(&v, 8, 1, f), 1u);
+    EXPECT_EQ(v, -7);
+  }
+  EXPECT_EQ(word(), 0xE006u);
+  EXPECT_EQ(type(), "f8");
+  EXPECT_EQ(word(), 2u);
+  for (int i = 0; i < 2; ++i) {
+    double v = 0;
+    ASSERT_EQ(std::fread(&v, 8, 1, f), 1u);
+    EXPECT_EQ(v, static_cast<double>(0.1f));
+  }
+  EXPECT_EQ(std::fgetc(f), EOF);
+  std::fclose(f);
+}
+
 }  // namespace

@@ -23,6 +23,8 @@
 #include "media/straggling.hpp"
 #include "run/beam_parameters.hpp"
 #include "run/history_blocks.hpp"
+#include "run/messages.hpp"
+#include "run/random.hpp"
 #include "run/run_blocks.hpp"
 #include "run/workspace.hpp"
 #include "scoring/keyword/keyword_detectors.hpp"
@@ -181,6 +183,69 @@ TEST_F(LegacyScoring, BoxMeshSharesTheSegmentByTheLengthInsideEachBin) {
     step(2, {1, 1, -1}, {1, 1, 3}, 100.0, 16.0);  // half the track inside
     EXPECT_NEAR(bin(m, 1), 1.0 / rho, 1e-12);
   }
+}
+
+// mshscrline1 takes its plane crossings from the uniform-grid tracer: along the ten 1 cm bins
+// each gets its tenth, and for oblique segments in and out of a 3 x 4 x 5 mesh (a fixed set of
+// pseudo-random ones) it fills every bin as the explicit-plane scorer does, in both modes.
+TEST_F(LegacyScoring, UniformGridTracerScoresAsTheExplicitPlanes) {
+  const long n = add("MSH", {-1, 0, 2}, {2, 4, 7}, {3, 4, 5}, st::energy);
+  finish();
+  const std::size_t size = 60;
+  std::vector<double> a(size), b(size);
+  kv::init_ran(5);
+  for (int seg = 0; seg < 200; ++seg) {
+    for (int e = 1; e <= 3; ++e) {
+      const double lo[3] = {-2, -1, 1}, hi[3] = {3, 5, 8};
+      kv::legacy_step.xs(e) = lo[e - 1] + (hi[e - 1] - lo[e - 1]) * kv::rndmd();
+      kv::legacy_step.xe(e) = lo[e - 1] + (hi[e - 1] - lo[e - 1]) * kv::rndmd();
+    }
+    if (seg % 10 == 0) kv::legacy_step.xe(2) = kv::legacy_step.xs(2);  // no extent in y
+    for (int32_t crossing : {0, 1}) {
+      for (int32_t per_volume : {0, 1}) {
+        std::fill(a.begin(), a.end(), 0.0);
+        std::fill(b.begin(), b.end(), 0.0);
+        kv::mshscrline({&tables.det(1, n), 10}, {&tables.idet(1, n), 13}, {a.data(), size}, 3.0,
+                       crossing, per_volume);
+        kv::mshscrline1({&tables.det(1, n), 10}, {&tables.idet(1, n), 13}, {b.data(), size}, 3.0,
+                        crossing, per_volume);
+        for (std::size_t e = 0; e < size; ++e)
+          ASSERT_NEAR(a[e], b[e], 1e-12) << seg << " " << crossing << per_volume << " bin " << e;
+      }
+    }
+  }
+  SetUp();
+  const long m = add("MSH", {0, 0, 0}, {10, 1, 1}, {10, 1, 1}, st::energy);
+  finish();
+  std::vector<double> c(10, 0.0);
+  kv::legacy_step.xs(1) = 0.0, kv::legacy_step.xs(2) = 0.5, kv::legacy_step.xs(3) = 0.5;
+  kv::legacy_step.xe(1) = 10.0, kv::legacy_step.xe(2) = 0.5, kv::legacy_step.xe(3) = 0.5;
+  kv::mshscrline1({&tables.det(1, m), 10}, {&tables.idet(1, m), 13}, {c.data(), 10}, 10.0, 0, 0);
+  for (double v : c) EXPECT_NEAR(v, 1.0, 1e-12);
+}
+
+// mshscrlinez slices by the depth grid: along z through planes at 0, 1, 3, 6 and 10 cm the four
+// slices get 1, 2, 3 and 4 cm of a segment that carries 1 per cm, once each in crossing mode;
+// a grid that does not span the detector's z range ends the run.
+TEST_F(LegacyScoring, DepthGridLineScorerSlicesByTheGrid) {
+  const long n = add("MSH", {0, 0, 0}, {1, 1, 10}, {1, 1, 4}, st::energy);
+  finish();
+  const double grid[5] = {0, 1, 3, 6, 10};
+  for (int32_t crossing : {0, 1}) {
+    std::vector<double> b(4, 0.0);
+    kv::legacy_step.xs(1) = 0.5, kv::legacy_step.xs(2) = 0.5, kv::legacy_step.xs(3) = -1.0;
+    kv::legacy_step.xe(1) = 0.5, kv::legacy_step.xe(2) = 0.5, kv::legacy_step.xe(3) = 11.0;
+    kv::mshscrlinez({&tables.det(1, n), 10}, {&tables.idet(1, n), 13}, {b.data(), 4}, {grid, 5},
+                    12.0, crossing, 0);
+    for (int k = 0; k < 4; ++k)
+      EXPECT_NEAR(b[k], crossing ? 12.0 : grid[k + 1] - grid[k], 1e-12) << k << " " << crossing;
+  }
+  const double short_grid[5] = {0, 1, 3, 6, 9};
+  std::vector<double> b(4, 0.0);
+  EXPECT_EXIT((kv::kv_setup_logger("/dev/null", 3),
+               kv::mshscrlinez({&tables.det(1, n), 10}, {&tables.idet(1, n), 13}, {b.data(), 4},
+                               {short_grid, 5}, 1.0, 0, 0)),
+              testing::ExitedWithCode(70), "zgrid\\(idet\\(3\\)\\+1\\) .NE. det\\(6\\)");
 }
 
 TEST_F(LegacyScoring, CylinderRingsGetTheirChordShares) {
@@ -644,6 +709,27 @@ TEST(LegacyHelpers, PositronEmittersAlanineAndRoots) {
   kv::muldi3(1, 0, 1, cx, cy, cz);  // 45 degrees off the start direction
   EXPECT_NEAR(cx, std::sqrt(0.5), 1e-12);
   EXPECT_NEAR(std::hypot(cy, cz), std::sqrt(0.5), 1e-12);
+}
+
+// crosser, the plane test of the plane scorer on its own: a segment that ends off the plane
+// and starts on it or beyond it crosses; one that ends on the plane, or stays on one side, does
+// not; the normal's sign does not matter.
+TEST(Crosser, SegmentsAgainstAPlane) {
+  const double p[3] = {0.0, 0.0, 5.0};
+  struct seg {
+    double s[3], e[3];
+    bool crosses;
+  };
+  const seg cases[] = {{{0, 0, 4}, {0, 0, 6}, true},    {{1, 2, 6}, {0, 0, 4}, true},
+                       {{0, 0, 5}, {0, 0, 6}, true},    {{0, 0, 4}, {0, 0, 5}, false},
+                       {{0, 0, 1}, {3, 1, 4.9}, false}, {{0, 0, 5.1}, {0, 0, 9}, false},
+                       {{0, 0, 5}, {7, 7, 5}, false}};
+  for (const double sign : {1.0, -1.0}) {
+    const double n[3] = {0.0, 0.0, sign};
+    for (const auto& c : cases)
+      EXPECT_EQ(kv::crosser(p, n, c.s, c.e), c.crosses)
+          << c.s[2] << " -> " << c.e[2] << " normal " << sign;
+  }
 }
 
 }  // namespace

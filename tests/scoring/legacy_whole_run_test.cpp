@@ -190,4 +190,38 @@ TEST(LegacyWholeRun, SpcFileOfCarbonHoldsThePeakAndTheFragments) {
   EXPECT_LE(first[6], 1.0);
 }
 
+// An SPC file of an oxygen beam lists every charge up to the beam's own: eight species per
+// depth step, the primaries themselves filed under charge 8 with A = 16.
+TEST(LegacyWholeRun, SpcFileOfOxygenListsChargesUpToEight) {
+  kvtest::temp_dir dir("kvspco");
+  const kvtest::run_result r =
+      run_in(dir,
+             "JPART0 25\nHIPROJ 16 8\nTMAX0 150.0 0.0\nBEAMPOS 0.0 0.0 -10.0\nSTRAGG 2\n"
+             "MSCAT 2\nNUCRE 0\nRNDSEED 89736501\nNSTAT 5 0\n",
+             card({"DMSHZ", "-10.", "-10.", "0.", "10.", "10.", "20."}) +
+                 card({"", "1", "1", "100", "-1", "SPC"}, "oxy") +
+                 card({"", "0.", "400.", "20", "6.", "ENERGY"}));
+  ASSERT_EQ(r.status, 0) << r.out << r.err;
+  const auto recs = spc_records(dir, "oxy.spc");
+  std::map<int, double> total;
+  std::map<int, int> mass;
+  int z = 0, steps = 0;
+  for (const auto& rec : recs) {
+    if (rec.tag == 12) {
+      ++steps;
+      EXPECT_EQ(rec.values.at(0), 8.0);
+    }
+    if (rec.tag == 13) {
+      z = int(rec.values.at(0));
+      mass[z] = int(rec.values.at(1));
+    }
+    if (rec.tag == 14) total[z] += rec.values.at(0);
+  }
+  EXPECT_EQ(steps, 80);
+  ASSERT_EQ(total.size(), 8u);
+  EXPECT_EQ(total.begin()->first, 1);
+  EXPECT_EQ(mass[8], 16);
+  EXPECT_GT(total[8], 0.0);
+}
+
 }  // namespace

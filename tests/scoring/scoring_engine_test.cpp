@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <memory>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -268,6 +269,36 @@ TEST(ScoringEngine, FragmentsLeftInTheTreeDepositTheirKineticEnergy) {
   EXPECT_EQ(page(ws, 0, 1).data[0], 1.0);
   it(3, 1) = 0, it(4, 1) = 0;
   kv::workspace_slots.score_ws = nullptr;
+}
+
+// The two printers of the bridges: a particle state with its angles in degrees, and the rows
+// of a tree up to the first whose branch word is negative, at the widths in use.
+TEST(ScoringPrinters, ParticleStateAndTreeRows) {
+  kv::particle_state st{1.0, -2.0, 0.5, 100.0, 0.0, 1.0, 0.0, 2};
+  testing::internal::CaptureStdout();
+  kv::_print_particle_state(st);
+  EXPECT_EQ(testing::internal::GetCapturedStdout(),
+            " x,y,z      :  1.0000 -2.0000  0.5000 [cm]\n"
+            " ct,sf,cf   :  0.0000  1.0000  0.0000\n"
+            " theta, phi : 90.0000 90.0000 deg\n"
+            " c.system   : 2 \n");
+  auto t = std::make_unique<kv::particle_tree_block>();
+  t->itree_width = 2;
+  t->tree_width = 3;
+  t->tree_rows = 10;
+  t->itree(1, 1) = 4;
+  t->tree(1, 1) = 1.5f;
+  t->itree(1, 2) = 25;
+  t->itree(2, 2) = -1;
+  t->tree(3, 2) = -0.25f;
+  t->itree(1, 3) = 7;  // after the end marker: not listed
+  testing::internal::CaptureStdout();
+  kv::_print_tree_rows(*t);
+  EXPECT_EQ(testing::internal::GetCapturedStdout(),
+            "Idx  I1   I2   T1      T2      T3      \n" + std::string(35, '-') +
+                "\n"
+                "1    4    0    1.500   0.000   0.000   \n"
+                "2    25   -1   0.000   0.000   -0.250  \n");
 }
 
 }  // namespace

@@ -14,6 +14,7 @@
 #include <thread>
 #include <vector>
 
+#include "geometry/ct_volume.hpp"
 #include "media/table_lookups.hpp"
 #include "support/test_support.hpp"
 #include "transport/particle_tree.hpp"
@@ -240,6 +241,14 @@ TEST(WholeRun, SigintMidRunLeavesCompleteFiles) {
 
 // Response-model pages beside dose and fluence on 1 cm slices. Columns: Gy, Sv, 1 MeV neutron
 // equivalent fluence, fluence, MeV/g.
+// One trace line: primary, start and end point, particle id, Z, A, start energy, energy lost.
+struct trace_line {
+  int prim;
+  double x0[3], x1[3];
+  int id, z, a;
+  double e, de;
+};
+
 const char* const response_pages =
     " Quantity DoseGy\n Quantity DoseEqv\n Quantity 1MeVNEQ\n Quantity Fluence\n Quantity Dose";
 
@@ -282,7 +291,8 @@ TEST(WholeRun, ResponsePagesScoreProtonAndPhotonSteps) {
   {
     kvtest::temp_dir dir("kvphot");
     prepare(dir, "JPART0 12\nTMAX0 10.0 0.0\nBEAMPOS 0.0 0.0 -10.0\nEMTRANS 1\nNSTAT 20 0\n",
-            depth_mesh(30) + output("pages.txt", response_pages));
+            depth_mesh(30) + output("pages.txt", response_pages) +
+                "\nOutput\n Filename ptrace.dat\n Quantity trace\n");
     const kvtest::run_result r = kvtest::run_korvesta({"."}, dir.path());
     ASSERT_EQ(r.status, 0) << r.out << r.err;
     const auto rows = read_table(dir.read("pages.txt"));
@@ -295,16 +305,26 @@ TEST(WholeRun, ResponsePagesScoreProtonAndPhotonSteps) {
       EXPECT_EQ(c[5], 0.0);
       EXPECT_DOUBLE_EQ(c[4], 1.0 / mesh_area);
     }
+    // A photon step carries the photon's energy and loses none: every traced step of the
+    // 10 MeV photons starts at 10 MeV.
+    std::istringstream in(dir.read("ptrace.dat"));
+    std::string line;
+    ASSERT_TRUE(std::getline(in, line));
+    int traced = 0;
+    while (std::getline(in, line)) {
+      trace_line t{};
+      ASSERT_EQ(std::sscanf(line.c_str(), "%d, %lf, %lf, %lf, %lf, %lf, %lf, %d, %d, %d, %lf, %lf",
+                            &t.prim, &t.x0[0], &t.x0[1], &t.x0[2], &t.x1[0], &t.x1[1], &t.x1[2],
+                            &t.id, &t.z, &t.a, &t.e, &t.de),
+                12)
+          << line;
+      EXPECT_EQ(t.e, 10.0) << line;
+      EXPECT_EQ(t.de, 0.0) << line;
+      ++traced;
+    }
+    EXPECT_GT(traced, 0);
   }
 }
-
-// One trace line: primary, start and end point, particle id, Z, A, start energy, energy lost.
-struct trace_line {
-  int prim;
-  double x0[3], x1[3];
-  int id, z, a;
-  double e, de;
-};
 
 // Two trace estimators each write the header once and then one line per step of the first 10
 // primaries (the automatic filter): the lines of a primary form one chain of points, each step
@@ -355,6 +375,85 @@ TEST(WholeRun, TraceFilesHoldTheStepsOfTheFirstPrimaries) {
     EXPECT_NEAR(lost, 150.0, 1e-3) << "primary " << prim;
   }
   for (const auto& t : steps) EXPECT_LE(t.prim, 10);
+}
+
+// Dose is energy per mass: in a phantom of density other than 1 the energy of a bin divided by
+// the dose of the bin is the bin's mass, and the masses times the doses add up to the beam's
+// energy, all of which stays in the phantom (the protons stop; no nuclear reactions). Water at
+// 2 g/cm3 fills the example's phantom; a CT cube of bone-like voxels (1000 HU, 10 x 10 x 10 of
+// 1 cm) takes the density of its voxels.
+TEST(WholeRun, DoseIsTheEnergyPerMassAtEveryDensity) {
+  {
+    kvtest::temp_dir dir("kvdense");
+    prepare(dir, proton_beam(50),
+            depth_mesh(30) + output("dense.txt", " Quantity Dose\n Quantity Energy"));
+    dir.write("mat.dat", "MEDIUM 1\nSTATE 2\nRHO 2.0\nNUCLID 1 2.0\nNUCLID 8 1.0\nEND\n");
+    const kvtest::run_result r = kvtest::run_korvesta({"."}, dir.path());
+    ASSERT_EQ(r.status, 0) << r.out << r.err;
+    const auto rows = read_table(dir.read("dense.txt"));
+    ASSERT_EQ(rows.size(), 30u);
+    double deposit = 0.0, from_dose = 0.0;
+    for (const auto& c : rows) {
+      ASSERT_EQ(c.size(), 3u);
+      deposit += c[2];
+      from_dose += c[1] * 2.0 * mesh_area;  // the bins are 1 cm deep
+      if (c[2] > 0.0) {
+        EXPECT_NEAR(c[2] / c[1], 2.0 * mesh_area, 1e-5 * mesh_area) << c[0];
+      }
+    }
+    EXPECT_NEAR(deposit, 150.0, 0.15);
+    EXPECT_NEAR(from_dose, 150.0, 0.15);
+    // The range in g/cm2 does not depend on the density: the protons stop within the first
+    // 8 cm (15.76 g/cm2 CSDA range, NIST PSTAR, at 2 g/cm3).
+    for (size_t i = 9; i < rows.size(); ++i) EXPECT_EQ(rows[i][2], 0.0) << rows[i][0];
+  }
+  {
+    kvtest::temp_dir dir("kvctdose");
+    dir.write("geo.dat",
+              "    0    0          ct\n"
+              "  RPP    1     -50.0      50.0     -50.0      50.0     -50.0      50.0\n"
+              "  VOX    1       0.0       0.0       0.0       0.0       0.0       2.0\n"
+              "   ct\n"
+              "  END\n"
+              "  Z1     1     +2\n"
+              "  Z2     1     +1     -2\n"
+              "  END\n"
+              "    1    1\n"
+              "    1 1000\n");
+    dir.write("mat.dat",
+              "MEDIUM 1\nSTATE 2\nRHO 1.0\nNUCLID 1 2.0\nNUCLID 8 1.0\nEND\nMEDIUM 2\nVOXMED\n"
+              "END\n");
+    dir.write("ct.hed",
+              "version 1.4\ndimx 10\ndimy 10\ndimz 10\npixel_size 10.0\nslice_distance 10.0\n"
+              "num_bytes 2\nbyte_order aix\n");
+    int16_t hu = 1000;
+    std::string cube;
+    for (int v = 0; v < 1000; ++v) cube += std::string{char(hu >> 8), char(hu & 0xff)};
+    dir.write("ct.ctx", cube);
+    dir.write("beam.dat",
+              "JPART0 2\nTMAX0 100.0 0.0\nBEAMPOS 5.0 5.0 -10.0\nSTRAGG 2\nMSCAT 2\nNUCRE 0\n"
+              "RNDSEED 89736501\nNSTAT 50 0\n");
+    dir.write("detect.dat",
+              "Geometry Mesh\n Name Cube\n X 0.0 10.0 1\n Y 0.0 10.0 1\n Z 0.0 10.0 10\n\n"
+              "Output\n Filename ct.txt\n Geo Cube\n Quantity Dose\n Quantity Energy\n");
+    const kvtest::run_result r = kvtest::run_korvesta({"."}, dir.path());
+    ASSERT_EQ(r.status, 0) << r.out << r.err;
+    const double rho = kv::hu2rho(hu);
+    ASSERT_GT(rho, 1.3);  // bone-like
+    const auto rows = read_table(dir.read("ct.txt"));
+    ASSERT_EQ(rows.size(), 10u);
+    double deposit = 0.0, from_dose = 0.0;
+    for (const auto& c : rows) {
+      ASSERT_EQ(c.size(), 3u);
+      deposit += c[2];
+      from_dose += c[1] * rho * 100.0;
+      if (c[2] > 0.0) {
+        EXPECT_NEAR(c[2] / c[1], rho * 100.0, 1e-5 * rho * 100.0) << c[0];
+      }
+    }
+    EXPECT_NEAR(deposit, 100.0, 0.1);
+    EXPECT_NEAR(from_dose, 100.0, 0.1);
+  }
 }
 
 }  // namespace

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "run/history_blocks.hpp"
+#include "run/messages.hpp"
 #include "run/random.hpp"
 #include "run/secondary_particle_table.hpp"
 #include "support/sample_stats.hpp"
@@ -323,6 +324,8 @@ TEST_F(Decays, ProductListIsTerminated) {
 }
 
 TEST(DecaysDeath, InvalidParentsEndTheRun) {
+  // Errors on the console, whatever an earlier test left of the logger and its level.
+  kv::kv_setup_logger("/dev/null", 3);
   kv::history_counters.ixinit = 12345;
   kv::history_counters.numtre = 17;
   EXPECT_EXIT(decay_row(2, 6, 10.0f, along_z), testing::ExitedWithCode(70),
@@ -336,6 +339,7 @@ TEST(DecaysDeath, InvalidParentsEndTheRun) {
   const double dir[3] = {1, 0, 1};
   kv::decay_product a, b;
   EXPECT_EXIT(kv::two_body_decay(100, 0, dir, 105, 0, a, b), testing::ExitedWithCode(70), "DECAY2");
+  kv::kv_close_logger();
 }
 
 }  // namespace

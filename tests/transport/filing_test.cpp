@@ -9,6 +9,8 @@
 #include <vector>
 
 #include "run/beam_parameters.hpp"
+#include "run/history_blocks.hpp"
+#include "run/messages.hpp"
 #include "run/secondary_particle_table.hpp"
 #include "transport/capacities.hpp"
 #include "transport/particle_tree.hpp"
@@ -216,6 +218,26 @@ TEST(Filing, UnknownEndStateFailsWithoutMovingThePointers) {
   kv::send(failed);
   EXPECT_EQ(failed, 1);
   EXPECT_EQ(kv::tree_control.line2, 2);
+}
+
+// A product of kind 25 in the product list has no words for its A and Z; filed, it would be
+// an ion of mass 0. The run ends with an internal error that names the event instead.
+TEST(FilingDeath, IonWithoutMassNumberIsRefused) {
+  // Errors on the console, whatever an earlier test left of the logger and its level.
+  kv::kv_setup_logger("/dev/null", 3);
+  EXPECT_EXIT(
+      {
+        one_event(6);
+        kv::history_counters.ixinit = 4711;
+        kv::history_counters.numtre = 12;
+        product(1, 2, 10.0f);
+        product(2, 25, 50.0f);
+        int32_t failed = -1;
+        kv::send(failed);
+      },
+      testing::ExitedWithCode(70),
+      "kind 25 without mass number or charge.*IXINIT= *4711, NUMTRE= *12");
+  kv::kv_close_logger();
 }
 
 // takpar takes the oldest waiting row, gives it the next branch number and closes the gap.

@@ -11,11 +11,14 @@
 #include "media/media_tables.hpp"
 #include "media/molecule_analysis.hpp"
 #include "phantom_run.hpp"
+#include "recio/units.hpp"
 #include "run/beam_parameters.hpp"
+#include "run/file_units.hpp"
 #include "run/history_blocks.hpp"
 #include "run/interaction_scalars.hpp"
 #include "run/particles.hpp"
 #include "run/secondary_particle_table.hpp"
+#include "support/test_support.hpp"
 #include "target_only_generator.hpp"
 #include "transport/particle_tree.hpp"
 
@@ -528,6 +531,36 @@ TEST(Lorenz, RoundTripAndInvariants) {
   kv::lorenz(e, px, py, pz, ve, vx, vy, vz, oe, ox, oy, oz);
   EXPECT_NEAR(oe, 940.0f, 1e-3f);
   EXPECT_NEAR(oz, 0.0f, 1e-3f);
+}
+
+// momsfe gives a four-vector of the mass it was given, with the momentum along the direction;
+// prilor lists a four-vector with its momentum, mass and kinetic energy (5, 0, 3, 0: mass 4,
+// kinetic energy 1).
+TEST(Momsfe, FourVectorOfTheDirectionAndPrilorListsIt) {
+  struct dir_case {
+    float ct, sf, cf, t, m;
+  };
+  for (const dir_case c :
+       {dir_case{1.0f, 0.0f, 1.0f, 100.0f, 940.0f}, dir_case{0.6f, 0.6f, 0.8f, 50.0f, 140.0f},
+        dir_case{-0.28f, -1.0f, 0.0f, 3000.0f, 3760.0f}}) {
+    float e, p, px, py, pz;
+    kv::momsfe(c.ct, c.sf, c.cf, c.t, c.m, e, p, px, py, pz);
+    EXPECT_FLOAT_EQ(e, c.t + c.m);
+    EXPECT_NEAR(e * e - p * p, c.m * c.m, 2e-6 * e * e);
+    EXPECT_NEAR(std::sqrt(px * px + py * py + pz * pz), p, 1e-6f * p);
+    EXPECT_NEAR(pz, c.ct * p, 1e-6f * p);
+    const float st = std::sqrt(1.0f - c.ct * c.ct);
+    EXPECT_NEAR(px, c.cf * st * p, 1e-6f * p);
+    EXPECT_NEAR(py, c.sf * st * p, 1e-6f * p);
+  }
+  kvtest::temp_dir dir("prilor");
+  const std::string file = (dir / "listing").string();
+  ASSERT_TRUE(kv::recio::open_unit(kv::unit_star_listing, file).ok());
+  kv::prilor(5.0f, 0.0f, 3.0f, 0.0f);
+  kv::recio::close_unit(kv::unit_star_listing);
+  EXPECT_EQ(kvtest::read_file(file),
+            " E, Px, Py, Pz:  0.50000E+01 0.00000E+00 0.30000E+01 0.00000E+00\n"
+            " P2, P, RM, T :  0.90000E+01 0.30000E+01 0.40000E+01 0.10000E+01\n");
 }
 
 }  // namespace

@@ -8,6 +8,8 @@
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "run/messages.hpp"
 #include "run/run_blocks.hpp"
@@ -60,10 +62,13 @@ inline void set_slot(char* slot, const std::filesystem::path& p) {
 
 // Writes the working directory, reads beam.dat and runs the set-up of the physics core; the
 // histories are then run by calling gentre. The directory stays until the process ends.
+// Further files of the working directory (a CT header and cube) come as name and contents.
 inline void set_up(const std::string& beam, const std::string& geo = geo_dat, int seed_offset = -1,
-                   const std::string& mat = mat_dat) {
+                   const std::string& mat = mat_dat,
+                   const std::vector<std::pair<std::string, std::string>>& files = {}) {
   char name[] = "/tmp/kv-phantom-XXXXXX";
   const std::filesystem::path dir = mkdtemp(name);
+  for (const auto& [file, text] : files) write(dir / file, text);
   write(dir / "geo.dat", geo);
   write(dir / "mat.dat", mat);
   write(dir / "detect.dat", "* no detectors\n");
@@ -77,6 +82,9 @@ inline void set_up(const std::string& beam, const std::string& geo = geo_dat, in
   set_slot(kv::input_file_paths.wdir, dir / "");
   kv::kv_setup_logger((dir / "run.log").string().c_str(), 0);
   static kv::kv_workspace ws{};
+  // A second set-up in the same process replaces the beam workspace of the first.
+  if (ws.beam) kv::kv_beam_workspace_free(ws.beam);
+  ws.beam = nullptr;
   kv::kv_beam_workspace_init(ws);
   kv::kv_beam_set_seed_offset(*ws.beam, seed_offset);
   kv::kv_beam_setup((dir / "beam.dat").string().c_str(), (dir / "").string().c_str(), *ws.beam);

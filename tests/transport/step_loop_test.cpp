@@ -9,11 +9,15 @@
 #include <string>
 #include <vector>
 
+#include "geometry/ct_volume.hpp"
+#include "geometry/geometry_blocks.hpp"
+#include "geometry/zone_queries.hpp"
 #include "media/range_tables.hpp"
 #include "media/straggling.hpp"
 #include "media/table_lookups.hpp"
 #include "phantom_run.hpp"
 #include "run/beam_parameters.hpp"
+#include "run/history_blocks.hpp"
 #include "support/test_support.hpp"
 #include "target_only_generator.hpp"
 #include "transport/beam/beam_sampling.hpp"
@@ -398,6 +402,111 @@ TEST(StepLoop, StepsScaleWithTheInverseDensityRatio) {
       }
     }
     return r.empty() ? std::string("ok") : r;
+  });
+  EXPECT_EQ(out, "ok");
+}
+
+// A K0 short decays in flight (no nuclear reactions here) after an exponential path of mean
+// p/m c tau, with the published mean life of the K0 short, c tau = 2.6844 cm, and its mass
+// 497.611 MeV (Review of Particle Physics, PDG 2022). The sample mean of 2000 paths lies
+// within 4 of its standard errors (2.2 % each) of that; every one decays within the 140 cm to
+// the end of the geometry. (Charged pions never decay in flight in this system: they decay at
+// rest once stopped, so no decay length of theirs exists to test.)
+TEST(StepLoop, KaonShortDecaysAtItsPublishedMeanLife) {
+  const std::string out = in_child([] {
+    const double t = 500.0;
+    phantom::set_up(phantom::pencil_beam("JPART0 10\n", t, 0, 0, 0));
+    const long histories = 2000;
+    long decayed = 0;
+    double path = 0.0;
+    for (int32_t h = 1; h <= histories; ++h) {
+      // A beam of neutral kaons starts as K0 long; the short one, which reactions make, is
+      // started here by hand from the beam's primary.
+      kv::history_counters.numtre = h;
+      kv::clear();
+      kv::establ();
+      kv::kv_beam_next_primary(h);
+      kv::tree(10, 2) = 0.0f;
+      kv::tree(11, 2) = 1.0f;
+      int32_t empty = 0, failed = 0;
+      kv::takpar(empty);
+      kv::working_particle.wp(10) = 0.0f;
+      kv::working_particle.wp(11) = 1.0f;
+      kv::range(failed);
+      if (empty != 0 || failed != 0) return std::string("no particle transported");
+      const int32_t end = kv::tree_control.line2 + 1;
+      if (kv::tree(11, end) != 1.0f) return std::string("not a K0 short");
+      if (kv::itree(7, end) != 5) continue;
+      ++decayed;
+      path += kv::tree(3, end) + 1.0;  // the beam starts at z = -1 along +z
+    }
+    const double m = 497.611, ctau = 2.6844;
+    const double expected = std::sqrt(t * (t + 2.0 * m)) / m * ctau;
+    const double mean = path / double(decayed);
+    std::string r;
+    if (decayed != histories) r += " " + std::to_string(histories - decayed) + " did not decay";
+    if (std::fabs(mean - expected) > 4.0 * expected / std::sqrt(double(decayed)))
+      r += " mean path " + std::to_string(mean) + " cm, expected " + std::to_string(expected);
+    return r.empty() ? std::string("ok") : r;
+  });
+  EXPECT_EQ(out, "ok");
+}
+
+// A CT cube of two 5 cm voxels along x whose Hounsfield values fall in one tissue class: one
+// medium, two densities. A neutral particle's mean free path in cm scales with the inverse of
+// the local density, so the mass thickness it crosses before an interaction (path times
+// density) is the same in both voxels, whatever their density.
+TEST(StepLoop, NeutralPathsScaleWithTheInverseVoxelDensity) {
+  const std::string out = in_child([] {
+    const char* geo =
+        "    0    0          ct\n"
+        "  RPP    1     -50.0      50.0     -50.0      50.0     -50.0      50.0\n"
+        "  VOX    1       0.0       0.0       0.0       0.0       0.0       2.0\n"
+        "   ct\n"
+        "  END\n"
+        "  Z1     1     +2\n"
+        "  Z2     1     +1     -2\n"
+        "  END\n"
+        "    1    1\n"
+        "    1 1000\n";
+    const std::string mat = std::string(phantom::mat_dat) + "MEDIUM 2\nVOXMED\nEND\n";
+    const std::string hed =
+        "version 1.4\ndimx 2\ndimy 1\ndimz 1\npixel_size 50.0\nslice_distance 50.0\n"
+        "num_bytes 2\nbyte_order aix\n";
+    const int16_t hu[2] = {-900, -200};
+    std::string cube;
+    for (int16_t h : hu) {
+      cube += static_cast<char>((static_cast<uint16_t>(h) >> 8) & 0xff);
+      cube += static_cast<char>(static_cast<uint16_t>(h) & 0xff);
+    }
+    phantom::set_up(phantom::pencil_beam("JPART0 1\n", 100.0, 0, 0, 1), geo, -1, mat,
+                    {{"ct.hed", hed}, {"ct.ctx", cube}});
+    double mass_thickness[2], rho[2];
+    int32_t media[2];
+    for (int v = 0; v < 2; ++v) {
+      double x = 2.5 + 5.0 * v, y = 2.5, z = 2.5, u = 0.0, w = 0.0, c = 1.0;
+      int32_t zone = 0;
+      kv::gzone(x, y, z, u, w, c, zone);
+      kv::gdatap.x(1) = x;
+      kv::gdatap.x(2) = y;
+      kv::gdatap.x(3) = z;
+      kv::gdatap.nzonc = zone;
+      media[v] = kv::gzmedxyz(x, y, z, zone);
+      int16_t h = hu[v];
+      rho[v] = kv::hu2rho(h);
+      float tau = 1.0f;
+      double tend = 0.0, s = 0.0;
+      int32_t kstate = -1;
+      kv::passn(tau, 1, 100.0, media[v], 1e10, tend, s, kstate);
+      mass_thickness[v] = s * rho[v];
+    }
+    char buf[200];
+    std::snprintf(buf, sizeof buf, "media %d %d, densities %.6g %.6g, g/cm2 %.9g %.9g", media[0],
+                  media[1], rho[0], rho[1], mass_thickness[0], mass_thickness[1]);
+    if (media[0] != media[1] || !(std::fabs(rho[0] - rho[1]) > 0.01) ||
+        !(std::fabs(mass_thickness[0] - mass_thickness[1]) < 1e-5 * mass_thickness[0]))
+      return std::string(buf);
+    return std::string("ok");
   });
   EXPECT_EQ(out, "ok");
 }

@@ -6,6 +6,8 @@
 #include "geometry/score_records.hpp"
 #include "run/particles.hpp"
 #include "scoring/keyword/score_records.hpp"
+#include "transport/beam/beam_sampling.hpp"
+#include "transport/particle_tree.hpp"
 
 namespace kv {
 
@@ -88,5 +90,12 @@ int _save_txt(std::FILE* f, const score_estimator& est, int64_t primaries_done, 
 int _save_txt_particles(std::FILE* f, const score_estimator& est);
 // Type name of a geometry type in the token file.
 const char* _geometry_type_name(int32_t type);
+
+// Prints a sampled particle state: position, direction cosines and angles, its frame code.
+void _print_particle_state(particle_state s);
+// Prints the rows of a particle tree up to the first whose branch word is negative.
+void _print_tree_rows(const particle_tree_block& t);
+// Prints the particle tree of the run.
+void _print_tree();
 
 }  // namespace kv

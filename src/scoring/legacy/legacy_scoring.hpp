@@ -63,6 +63,13 @@ void check_detector_scoring(long n, const std::string& where);
 // divides by the volume of one bin first.
 void mshscrline(det_view det, idet_view idet, bin_view bin, const double& value,
                 const int32_t& crossing, const int32_t& per_volume);
+// mshscrline1: mshscrline with the plane crossings of the uniform grid from the tracer siddon.
+void mshscrline1(det_view det, idet_view idet, bin_view bin, const double& value,
+                 const int32_t& crossing, const int32_t& per_volume);
+// mshscrlinez: mshscrline with the depth planes of the detector's zgrid column, which must
+// start at det(3) and end at det(6).
+void mshscrlinez(det_view det, idet_view idet, bin_view bin, det_view zgrid, const double& value,
+                 const int32_t& crossing, const int32_t& per_volume);
 void mshscrline2(det_view det, idet_view idet, bin_view bin, det_view zgrid, const double& value,
                  const int32_t& crossing, const int32_t& per_volume);
 void cylscrline(det_view det, idet_view idet, bin_view bin, const double& value,
@@ -83,6 +90,10 @@ double azimuth(double x, double y);
 // Zone, plane and voxel scorers of a segment (the zone scorer serves points too).
 void zonescrline(idet_view idet, bin_view bin, const double& value, const int32_t& zone);
 void planescrline(det_view det, idet_view idet, bin_view bin, const double& value);
+// crosser: true when the segment from s to e crosses the plane through p with normal n, ending
+// off it (the test of planescrline).
+bool crosser(const double (&p)[3], const double (&n)[3], const double (&s)[3],
+             const double (&e)[3]);
 void voxscoreline(det_view det, idet_view idet, bin_view bin, const double& value,
                   const int32_t& crossing, const int32_t& per_volume);
 // Point scorers: the bin holding (x, y, z) gets value, divided by the bin's volume when

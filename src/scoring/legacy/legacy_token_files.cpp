@@ -189,4 +189,14 @@ void savegeomap2(const int32_t& n) {
   save_geomap(n);
 }
 
+void _write_int_token_repeated(std::FILE* f, uint64_t tag, int32_t value, uint64_t count) {
+  const std::vector<int64_t> values(count, value);
+  wi(f, tag, values.data(), count);
+}
+
+void _write_float_token_repeated(std::FILE* f, uint64_t tag, float value, uint64_t count) {
+  const std::vector<double> values(count, static_cast<double>(value));
+  wf(f, tag, values.data(), count);
+}
+
 }  // namespace kv

@@ -22,4 +22,9 @@ void _save_legacy_header(std::FILE* f, int32_t n);
 // Writes the one page of detector n with its length values.
 void _save_page(std::FILE* f, int32_t n, const double* data);
 
+// One token of count copies of an integer value, written as 64-bit integers.
+void _write_int_token_repeated(std::FILE* f, uint64_t tag, int32_t value, uint64_t count);
+// One token of count copies of a single-precision value, widened to doubles.
+void _write_float_token_repeated(std::FILE* f, uint64_t tag, float value, uint64_t count);
+
 }  // namespace kv

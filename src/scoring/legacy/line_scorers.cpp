@@ -8,6 +8,7 @@
 #include "geometry/grid_kernel.hpp"
 #include "geometry/siddon.hpp"
 #include "recio/fortran.hpp"
+#include "run/messages.hpp"
 #include "scoring/legacy/detector_tables.hpp"
 #include "scoring/legacy/legacy_scoring.hpp"
 
@@ -172,6 +173,87 @@ void mshscrline(det_view det, idet_view idet, bin_view bin, const double& value,
                    : fort::int_((start[a] + mid * axis_of(d, a) - det(a + 1)) / width[a]) + 1;
     add(bin, element(ijk[0], ijk[1], ijk[2], n1, n2, n3),
         crossing ? v : (alpha[q + 1] - alpha[q]) * v);
+  }
+}
+
+void mshscrline1(det_view det, idet_view idet, bin_view bin, const double& value,
+                 const int32_t& crossing, const int32_t& per_volume) {
+  const auto& s = legacy_step;
+  double start[3], d[3], lo[3], hi[3], width[3];
+  int32_t planes[3];
+  for (long a = 0; a < 3; ++a) {
+    start[a] = s.xs(a + 1);
+    d[a] = s.xe(a + 1) - s.xs(a + 1);
+    if (std::fabs(d[a]) < min_extent) d[a] = fort::sign(min_extent, d[a]);
+    lo[a] = det(a + 1);
+    hi[a] = det(a + 4);
+    planes[a] = idet(a + 1) + 1;
+    width[a] = (hi[a] - lo[a]) / idet(a + 1);
+  }
+  // The uniform grid's planes come from the tracer itself instead of explicit lists.
+  int32_t nmax = max_mesh_planes + 2, nax = 0, nay = 0, naz = 0, na = 0;
+  double* const alpha = mesh_work.alpha;
+  if (!siddon(start[0], d[0], start[1], d[1], start[2], d[2], lo[0], hi[0], lo[1], hi[1], lo[2],
+              hi[2], planes[0], planes[1], planes[2], nmax, nax, mesh_work.axis_alpha[0], nay,
+              mesh_work.axis_alpha[1], naz, mesh_work.axis_alpha[2], na, alpha) ||
+      na <= 1)
+    return;
+  const double v = per_volume ? value / (width[0] * width[1] * width[2]) : value;
+  const long n1 = idet(1), n2 = idet(2), n3 = idet(3);
+  for (int32_t q = 0; q + 1 < na; ++q) {
+    const double mid = 0.5 * (alpha[q] + alpha[q + 1]);
+    long ijk[3];
+    for (int a = 0; a < 3; ++a)
+      ijk[a] = idet(a + 1) == 1 ? 1 : fort::int_((start[a] + mid * d[a] - lo[a]) / width[a]) + 1;
+    add(bin, element(ijk[0], ijk[1], ijk[2], n1, n2, n3),
+        crossing ? v : (alpha[q + 1] - alpha[q]) * v);
+  }
+}
+
+void mshscrlinez(det_view det, idet_view idet, bin_view bin, det_view zgrid, const double& value,
+                 const int32_t& crossing, const int32_t& per_volume) {
+  const long nz = idet(3);
+  if (zgrid(1) != det(3)) kv_err("zgrid(1) .NE. det(3)", ex::software);
+  if (zgrid(nz + 1) != det(6)) kv_err("zgrid(idet(3)+1) .NE. det(6)", ex::software);
+  const auto& s = legacy_step;
+  const long slot = (det.first - &detector_tables.det(1, 1)) / det_slots;
+  const mesh_planes& m = planes_of(det, idet, slot >= 0 && slot < max_detectors ? slot : 0);
+  double start[3], d[3];
+  for (long a = 0; a < 3; ++a) {
+    start[a] = s.xs(a + 1);
+    d[a] = s.xe(a + 1) - s.xs(a + 1);
+    if (std::fabs(d[a]) < min_extent) d[a] = fort::sign(min_extent, d[a]);
+  }
+  int32_t nxp = static_cast<int32_t>(m.p[0].size()), nyp = static_cast<int32_t>(m.p[1].size());
+  int32_t nzp = static_cast<int32_t>(nz + 1);
+  int32_t nmax = max_mesh_planes + 2, nax = 0, nay = 0, naz = 0, na = 0;
+  double* const alpha = mesh_work.alpha;
+  if (!siddonxyz(start[0], d[0], start[1], d[1], start[2], d[2], nxp,
+                 const_cast<double*>(m.p[0].data()), nyp, const_cast<double*>(m.p[1].data()), nzp,
+                 const_cast<double*>(&zgrid(1)), nmax, nax, mesh_work.axis_alpha[0], nay,
+                 mesh_work.axis_alpha[1], naz, mesh_work.axis_alpha[2], na, alpha) ||
+      na <= 1)
+    return;
+  const double* const width = m.width;
+  const double v = per_volume ? value / (width[0] * width[1] * width[2]) : value;
+  const long n1 = idet(1), n2 = idet(2);
+  for (int32_t q = 0; q + 1 < na; ++q) {
+    const double mid = 0.5 * (alpha[q] + alpha[q + 1]);
+    long ij[2];
+    for (int a = 0; a < 2; ++a)
+      ij[a] =
+          idet(a + 1) == 1 ? 1 : fort::int_((start[a] + mid * d[a] - det(a + 1)) / width[a]) + 1;
+    // The slice by bisection in the depth grid: zgrid(k) <= z < zgrid(k + 1).
+    const double z = start[2] + mid * d[2];
+    long lo = 1, hi = nz + 1;
+    while (hi - lo > 1) {
+      const long c = lo + (hi - lo) / 2;
+      if (z >= zgrid(c))
+        lo = c;
+      else
+        hi = c;
+    }
+    add(bin, element(ij[0], ij[1], lo, n1, n2, nz), crossing ? v : (alpha[q + 1] - alpha[q]) * v);
   }
 }
 

@@ -62,6 +62,16 @@ void planescrline(det_view det, idet_view, bin_view bin, const double& value) {
   if (se != 0.0 && se * ss <= 0.0) bin(1) += value;
 }
 
+bool crosser(const double (&p)[3], const double (&n)[3], const double (&s)[3],
+             const double (&e)[3]) {
+  double se = 0.0, ss = 0.0;
+  for (int a = 0; a < 3; ++a) {
+    se += (e[a] - p[a]) * n[a];
+    ss += (s[a] - p[a]) * n[a];
+  }
+  return se != 0.0 && se * ss <= 0.0;
+}
+
 void voxscoreline(det_view det, idet_view idet, bin_view bin, const double& value, const int32_t&,
                   const int32_t& per_volume) {
   if (value == 0.0) return;

@@ -54,8 +54,10 @@ void uniform_grid(long m, const std::string& where) {
 }  // namespace
 
 int32_t spc_species() {
-  const int32_t j = beam_source.jpartsrc;
-  if (j == 2 || j > 20) return std::max(0, static_cast<int32_t>(beam_source.srcvals(2)));
+  // The beam's own charge and every lighter fragment get a species, so that an oxygen or neon
+  // beam keeps its heavier fragments; never fewer than the six charges of a carbon beam.
+  const beam_projectile b = beam_projectile_now();
+  if (b.jpart == 2 || b.jpart > 20) return std::max(spc_default_species, b.z);
   return spc_default_species;
 }
 

@@ -383,12 +383,9 @@ void _beam_finalize_spot(beam_workspace& wb, const beam_reader& r) {
     s.t = kv_energy_total(part, s.t);
     s.p = kv_momentum_from_kinetic(part, s.t);
   }
-  if (!s.dt_is_momentum) {
-    s.dt = kv_energy_total(part, s.dt);
-    // TCUT0 is given like TMAX0 (per nucleon for ions) and bounds the sampled total kinetic
-    // energy; with a momentum spread it bounds the sampled momentum and stays as given.
-    for (double& bound : s.tcut) bound = kv_energy_total(part, bound);
-  }
+  // TCUT0 stays as given: it bounds the sampled total kinetic energy of the particle (MeV, not
+  // per nucleon), or its momentum (MeV/c) with a momentum spread.
+  if (!s.dt_is_momentum) s.dt = kv_energy_total(part, s.dt);
 
   if (wb.beam_mode == beam_sobp) {
     s.shape = shape_gaussian;

@@ -27,23 +27,26 @@ enum beam_mode : int8_t {
   beam_phasespace = 2,  // known to the printout only
 };
 
+constexpr double default_tcut_high = 1e32;  // MeV or MeV/c, TCUT0 upper bound without a line
+
 // One spot of the beam; the sampler works on copies of it.
 struct beam_spot {
-  particle_record* particle = nullptr;  // owned
-  double transform[16] = {};            // rotation into the beam direction, rows
-  double position[3] = {};              // cm, BEAMPOS
-  double size[2] = {};                  // cm: sigmas, half-widths or radius (BEAMSIGMA)
-  double divergence[2] = {};            // rad; negative: flat distribution
-  double sad[2] = {1e9, 1e9};           // cm, source-to-axis distances
-  double tcut[2] = {0.0, 1e32};         // bounds of the sampled energy (or momentum)
-  double t = 0.0;                       // MeV, kinetic energy (total after the reading)
-  double dt = 0.0;                      // MeV, energy spread (sigma)
-  double p = 0.0;                       // MeV/c, momentum
-  double dp = 0.0;                      // MeV/c, momentum spread
-  double focus = 0.0;                   // cm, third BEAMDIV value
-  double theta = 0.0;                   // rad, BEAMDIR
-  double phi = 0.0;                     // rad, BEAMDIR
-  double weight = 1.0;                  // statistical weight
+  particle_record* particle = nullptr;        // owned
+  double transform[16] = {};                  // rotation into the beam direction, rows
+  double position[3] = {};                    // cm, BEAMPOS
+  double size[2] = {};                        // cm: sigmas, half-widths or radius (BEAMSIGMA)
+  double divergence[2] = {};                  // rad; negative: flat distribution
+  double sad[2] = {1e9, 1e9};                 // cm, source-to-axis distances
+  double tcut[2] = {0.0, default_tcut_high};  // MeV total kinetic energy (MeV/c momentum),
+                                              // TCUT0 bounds of the sampled value
+  double t = 0.0;                             // MeV, kinetic energy (total after the reading)
+  double dt = 0.0;                            // MeV, energy spread (sigma)
+  double p = 0.0;                             // MeV/c, momentum
+  double dp = 0.0;                            // MeV/c, momentum spread
+  double focus = 0.0;                         // cm, third BEAMDIV value
+  double theta = 0.0;                         // rad, BEAMDIR
+  double phi = 0.0;                           // rad, BEAMDIR
+  double weight = 1.0;                        // statistical weight
   int32_t spot_id = 0;
   int32_t layer_id = 0;
   int8_t shape = shape_pencil;

@@ -55,6 +55,10 @@ void _print_beam_spot(const beam_spot& s) {
   kv_message("%-18s : %.3f  MeV or MeV/n\n", "TMax0", s.t);
   kv_message("%-18s : %.3f  MeV or MeV/n\n", "TSigma0", s.dt);
   kv_message("%-18s : %i\n", "TSigma type", s.spread_type);
+  // Only a TCUT0 line moves the bounds from their defaults, so other printouts are unchanged.
+  if (s.tcut[0] != 0.0 || s.tcut[1] != default_tcut_high)
+    kv_message("%-18s : %.3f  %.3f  %s\n", "TCut0", s.tcut[0], s.tcut[1],
+               s.dt_is_momentum ? "MeV/c (momentum)" : "MeV (total kinetic energy)");
   kv_message("%-18s : %.3f  deg\n", "Theta", degrees(s.theta));
   kv_message("%-18s : %.3f  deg\n", "Phi", degrees(s.phi));
   kv_message("\n");

@@ -2,8 +2,10 @@
 // inverse kinematics and their products turned back into the laboratory frame.
 #include <cmath>
 
+#include "recio/units.hpp"
 #include "run/beam_parameters.hpp"
 #include "run/constants.hpp"
+#include "run/file_units.hpp"
 #include "run/history_blocks.hpp"
 #include "run/interaction_scalars.hpp"
 #include "run/particles.hpp"
@@ -170,6 +172,25 @@ void react(int32_t& failed) {
   t.in_kstate = saved.kstate;
   t.snu(1, 1) = 1.0f;
   t.snu(2, 1) = 1.0f;
+}
+
+void momsfe(const float& ct, const float& sf, const float& cf, const float& t, const float& m,
+            float& e, float& p, float& px, float& py, float& pz) {
+  e = t + m;
+  p = std::sqrt(t * (t + 2.0f * m));
+  const float st = std::sqrt(1.0f - ct * ct);
+  px = cf * st * p;
+  py = sf * st * p;
+  pz = ct * p;
+}
+
+void prilor(const float& e, const float& px, const float& py, const float& pz) {
+  const float p2 = px * px + py * py + pz * pz;
+  const float p = std::sqrt(p2);
+  const float rm = std::sqrt(e * e - p2);
+  const float t = e - rm;
+  recio::write_unit(unit_star_listing, "(' E, Px, Py, Pz: ',4E12.5)", e, px, py, pz);
+  recio::write_unit(unit_star_listing, "(' P2, P, RM, T : ',4E12.5)", p2, p, rm, t);
 }
 
 }  // namespace kv

@@ -307,6 +307,15 @@ void send(int32_t& failed) {
     const int32_t jpart = fort::int_(product[4]);
     const int32_t code = destination(jpart, product[3]);
     if (code == 0) return true;
+    if (jpart == kind_heavy_ion)
+      // A product row has no words for A and Z: such an ion would be transported with mass 0.
+      // Heavy fragments come as residual nuclei; one here is a fault of the generator.
+      kv_err(recio::format("(A,I12,A,I6,A,I4,A)",
+                           " SEND: a product of kind 25 without mass number or charge in the "
+                           "event of IXINIT=",
+                           history_counters.ixinit, ", NUMTRE=", history_counters.numtre,
+                           ", end state ", e, "; the ion cannot be transported."),
+             ex::software);
     if (code == 1) {
       ++ec.kcasc;
       const int32_t row = ec.kprinu + l + 1 + ec.ksecnu + ec.kcasc;
