@@ -473,6 +473,8 @@ void frag(const float& t, const float& kappa, float& mu, float& nu, float& u, fl
   md.cc = 0.864f / md.r0 * (1.0f - md.x);
   xza(t, kappa, mu, nu);
   energa(t);
+  float s = 0.0f;
+  entrop(t, kappa, s);
   float e = 0.0f, mult = 0.0f;
   for (int32_t ia = 1; ia <= md.ia0; ++ia) {
     e += tb.n(ia) * tb.ea(ia);
@@ -597,6 +599,23 @@ bool findt(const float& ua, const float* pa, const float* paz, const int32_t& nf
   terms = {et, ec, es, ei, eq};
   if (!ok) er.errfr += 1.0f;
   return ok;
+}
+
+void entrop(const float& t, const float& kappa, float& s) {
+  const float f = kappa * md.v0 / (md.lambda * md.lambda * md.lambda);
+  // Translational (Sackur-Tetrode) entropy of n particles of degeneracy times A^(3/2) weight g.
+  auto gas = [f](float n, float g) { return n > 0.0f ? n * (std::log(g * f / n) + 2.5f) : 0.0f; };
+  float sum = gas(tb.light(1), 2.0f) + gas(tb.light(2), 2.0f) + gas(tb.n(2), 8.485281f) +
+              gas(tb.n(3), 20.784609f) + gas(tb.n(4), 8.0f);
+  if (tb.n(4) > 0.0f) sum += tb.n(4) * 8.0f * t / tb.e11(4);
+  for (int32_t ia = 5; ia <= md.ia0; ++ia) {
+    const float ai = static_cast<float>(ia);
+    const float n = tb.n(ia);
+    if (n <= 0.0f) continue;
+    sum += gas(n, ai * std::sqrt(ai)) + n * (2.0f * t * ai / tb.e11(ia) - md.dbt * p23(ai));
+  }
+  s = sum;
+  multifrag_entropy.s = sum;
 }
 
 }  // namespace kv

@@ -150,4 +150,13 @@ bool halve(const halving_search& h, float& x, F&& delta) {
   return false;
 }
 
+// Mean entropy of the grand-canonical fragment gas at the last evaluation; nothing reads it.
+struct multifrag_entropy_block {
+  float s = 0.0f;
+};
+inline multifrag_entropy_block multifrag_entropy;
+
+// entrop: mean entropy s of the fragment gas of the last multiplicities at t, also stored.
+void entrop(const float& t, const float& kappa, float& s);
+
 }  // namespace kv

@@ -142,3 +142,49 @@ TEST(Multifragmentation, FrozenSurfaceAboveEpsil0Limit) {
 }
 
 }  // namespace
+
+// entrop against the Sackur-Tetrode entropy of an ideal gas, n (ln(g F A^(3/2) / n) + 5/2),
+// plus the Fermi-gas entropy 2 T A / e11 of a fragment of A >= 5, on hand-made multiplicities;
+// and the grand-canonical search leaves a finite positive entropy behind.
+TEST(Multifragmentation, EntropyOfTheFragmentGas) {
+  kvtest::reset_deex(9);
+  auto& md = kv::multifrag_model;
+  auto& tb = kv::multifrag_tables;
+  md.ia0 = 6;
+  md.v0 = 300.0f;
+  md.lambda = 4.0f;
+  md.dbt = 0.0f;
+  const float kappa = 2.0f, t = 5.0f;
+  const double f = kappa * 300.0 / 64.0;
+  struct gas_case {
+    int species;  // 1 neutrons, 6 fragments of A = 6
+    double n;
+    double expected;
+  };
+  const double e11 = 12.0;
+  const gas_case cases[] = {
+      {1, 2.0 * f / std::exp(1.0), 2.0 * f / std::exp(1.0) * 3.5},
+      {6, std::pow(6.0, 1.5) * f / std::exp(2.0),
+       std::pow(6.0, 1.5) * f / std::exp(2.0) * (2.0 + 2.5 + 2.0 * 5.0 * 6.0 / e11)},
+  };
+  for (const auto& c : cases) {
+    tb.n.fill(0.0f);
+    tb.light.fill(0.0f);
+    tb.e11.fill(static_cast<float>(e11));
+    if (c.species == 1) {
+      tb.light(1) = static_cast<float>(c.n);
+      tb.n(1) = static_cast<float>(c.n);
+    } else {
+      tb.n(6) = static_cast<float>(c.n);
+    }
+    float s = -1.0f;
+    kv::entrop(t, kappa, s);
+    EXPECT_NEAR(s, c.expected, 1e-5 * c.expected) << c.species;
+    EXPECT_EQ(kv::multifrag_entropy.s, s);
+  }
+  kv::multifrag_entropy.s = 0.0f;
+  float kf = 0, tt = 0, mu = 0, nu = 0, m = 0;
+  kv::fragte(40.0f, 20.0f, 5.0f, kf, 16.0f, tt, mu, nu, m);
+  EXPECT_TRUE(std::isfinite(kv::multifrag_entropy.s));
+  EXPECT_GT(kv::multifrag_entropy.s, 0.0f);
+}
