@@ -19,8 +19,9 @@ namespace kv {
 namespace {
 
 // Decay modes of the light hadrons and the tau: parent, cumulative ratio, daughters (gamma 10,
-// e- 12, mu- 14, nu_tau 15). Ratios are single-precision values widened. The heavy-flavour
-// modes are left out, so those hadrons stay undecayed.
+// e- 12, mu- 14, nu_tau 15). Ratios are single-precision values widened. Of the heavy-flavour
+// hadrons only the radiative decay of the B*+ (151) is known completely; the others, whose
+// mode lists cannot be closed to a cumulative ratio of 1, stay undecayed.
 struct decay_source_row {
   int32_t parent;
   float cbr;
@@ -85,6 +86,7 @@ constexpr decay_source_row decay_source[] = {{110, 0.9885f, {10, 10}},
                                              {16, 0.78f, {110, 110, -120, 15}},
                                              {16, 0.836f, {120, -120, -120, 15}},
                                              {16, 1.f, {120, 110, -120, -120, 15}},
+                                             {151, 1.f, {150, 10}},
                                              {0, 0.f, {}}};
 
 constexpr double two_electron_masses = 0.0010220060357823968;  // GeV, 2 m_e of the Dalitz pair
@@ -140,6 +142,69 @@ void isotropic(double p, double* dir) {
   dir[2] = p * ct;
 }
 
+constexpr int32_t max_jet_redraws = 1000;  // mode draws of one parent through the jet step
+
+// Changes the code of one kept row to move the charge excess dq one unit toward 0; true when
+// the row's code was changed.
+bool repair_charge(int32_t r, double dq) {
+  auto& pl = pptcl_block;
+  const int32_t code = pl.ident(r);
+  const int32_t a = std::abs(code);
+  if (a > 1000) return false;
+  const int32_t j = (a / 100) % 10, k = (a / 10) % 10, spin = a % 10;
+  const int32_t sign = code < 0 ? -1 : 1;
+  int32_t changed = 0;
+  if (j == 1 && k >= 3 && code * dq > 0)
+    changed = sign * (200 + 10 * k + spin);
+  else if (j == 2 && k >= 3 && code * dq < 0)
+    changed = sign * (100 + 10 * k + spin);
+  else if (j == 1 && k == 2 && code * dq > 0)
+    changed = 110 + spin;
+  else if (j == 1 && k == 1)
+    changed = (dq > 0 ? -1 : 1) * (120 + spin);
+  if (changed == 0) return false;
+  auto& pp = pl.pptcl;
+  pl.ident(r) = changed;
+  pp(5, r) = amassf(changed);
+  pp(4, r) = std::sqrt(pp(1, r) * pp(1, r) + pp(2, r) * pp(2, r) + pp(3, r) * pp(3, r) +
+                       pp(5, r) * pp(5, r));
+  return true;
+}
+
+// The partons of a mode (rows old + 1 to nptcl) have no fragmentation here: they are dropped, the
+// hadrons kept are given the parent's charge and brought to its mass and momentum. False when
+// the mode cannot be used and another must be drawn.
+bool jet_step(int32_t ip, int32_t old) {
+  auto& pl = pptcl_block;
+  auto& pp = pl.pptcl;
+  const double mass = pp(5, ip);
+  const double rest[3] = {-pp(1, ip) / mass, -pp(2, ip) / mass, -pp(3, ip) / mass};
+  boost_rows(old + 1, pl.nptcl, rest, pp(4, ip) / mass);
+  int32_t kept = old;
+  for (int32_t r = old + 1; r <= pl.nptcl; ++r) {
+    if (is_parton(pl.ident(r))) continue;
+    ++kept;
+    pl.ident(kept) = pl.ident(r);
+    for (int i = 1; i <= 5; ++i) pp(i, kept) = pp(i, r);
+  }
+  pl.nptcl = kept;
+  if (kept - old < 2) return false;
+  double dq = -charge(pl.ident(ip));
+  for (int32_t r = old + 1; r <= kept; ++r) dq += charge(pl.ident(r));
+  for (int32_t r = old + 1; r <= kept && dq != 0.0; ++r)
+    if (repair_charge(r, dq)) dq += dq > 0 ? -1.0 : 1.0;
+  if (dq != 0.0) return false;
+  farray<double, 5> target;
+  target(1) = target(2) = target(3) = 0.0;
+  target(4) = target(5) = mass;
+  int32_t iok = 1;
+  rescal(old + 1, kept, target, iok);
+  if (iok == 1) return false;
+  const double along[3] = {pp(1, ip) / mass, pp(2, ip) / mass, pp(3, ip) / mass};
+  boost_rows(old + 1, kept, along, pp(4, ip) / mass);
+  return true;
+}
+
 }  // namespace
 
 void setcon() {
@@ -172,13 +237,7 @@ void setdky(const int32_t& lprint) {
       previous = row.parent;
     }
     decay_table.cbr(i) = static_cast<double>(row.cbr);
-    int32_t last = 0;
-    for (int j = 1; j <= 5; ++j) {
-      decay_table.mode(j, i) = row.daughters[j - 1];
-      if (row.daughters[j - 1] != 0) last = row.daughters[j - 1];
-    }
-    // The jet fragmentation of modes ending in partons is not part of this program.
-    if (is_parton(last)) kv_err("setdky: a decay mode ends in a parton", 70);
+    for (int j = 1; j <= 5; ++j) decay_table.mode(j, i) = row.daughters[j - 1];
     if (lprint != 0) {
       // Labels of the parent and of the five daughter places (blank where a place is empty).
       std::string names[6];
@@ -248,141 +307,151 @@ void decay(const int32_t& ip, int32_t& idabs) {
     unit_print(17, line);
     return;
   }
-  const double r = rndmd() * fit_weight;
-  int32_t k = last_mode;
-  double running = 0.0;
-  for (int32_t m = first; m <= last_mode; ++m) {
-    if (mode_mass(m) > mparent) continue;
-    running += decay_table.cbr(m) - (m == first ? 0.0 : decay_table.cbr(m - 1));
-    if (r <= running) {
-      k = m;
-      break;
-    }
-  }
-
   const int32_t old = pl.nptcl;
-  int32_t n = 0;
-  double msum = 0.0;
-  double md[6] = {};
-  for (int j = 1; j <= 5; ++j) {
-    const int32_t d = decay_table.mode(j, k);
-    if (d == 0) continue;
-    if (old + n + 1 > max_products) {
-      print_line(recio::format("(//5X,25HERROR IN DECAY...NPTCL > ,I5)", pl.nptcl));
-      return;
-    }
-    ++n;
-    pl.ident(old + n) = d;
-    md[n] = amassf(d);
-    pp(5, old + n) = md[n];
-    msum += md[n];
-  }
-  idabs = k;
-
-  const double mass = mparent;
-  double p4[4] = {pp(1, ip), pp(2, ip), pp(3, ip), pp(4, ip)};
-  if (n == 1) {
-    for (int i = 0; i < 4; ++i) pp(i + 1, old + 1) = p4[i];
-  } else {
-    double msys[6] = {};  // masses of the intermediate systems, msys[1] = parent
-    for (;;) {
-      msys[1] = mass;
-      msys[n] = md[n];
-      if (n == 2) {
-        msys[2] = md[2];
-      } else if ((code == 110 || code == 220) && std::abs(decay_table.mode(2, k)) == 12) {
-        for (;;) {
-          const double m = two_electron_masses * std::pow(mass / two_electron_masses, rndmd());
-          const double x = two_electron_masses / m;
-          const double y = 1.0 - m * m / (mass * mass);
-          if (rndmd() <= y * y * y * std::sqrt(1.0 - x * x) * (1.0 + x * x / 2.0)) {
-            msys[2] = m;
-            break;
-          }
-        }
-      } else {
-        constexpr double fac[6] = {0, 1, 1, 2, 5, 15};
-        double wmax = 1.0 / fac[n];
-        double before = 0.0, upto = 0.0;
-        for (int j = 1; j <= n - 1; ++j) {
-          upto += md[j];
-          wmax *= dblpcm(mass - before, msum - upto, md[j]);
-          before += md[j];
-        }
-        for (;;) {
-          double rr[6] = {};
-          rr[1] = 1.0;
-          rr[n] = 0.0;
-          for (int j = 2; j <= n - 1; ++j) rr[j] = rndmd();
-          for (int a = 2; a <= n - 1; ++a)  // decreasing order
-            for (int b = a + 1; b <= n - 1; ++b)
-              if (rr[b] > rr[a]) std::swap(rr[a], rr[b]);
-          for (int j = 1; j <= n; ++j) {
-            double tail = 0.0;
-            for (int i = j; i <= n; ++i) tail += md[i];
-            msys[j] = tail + (mass - msum) * rr[j];
-          }
-          double wt = 1.0;
-          for (int j = 2; j <= n; ++j) wt *= dblpcm(msys[j - 1], msys[j], md[j - 1]);
-          if (rndmd() * wmax <= wt) break;
-        }
-      }
-      // Two-body steps: system j emits daughter j; the rest is system j + 1, last daughter n.
-      double sys[6][3] = {};  // momentum of system j in the rest frame of system j - 1
-      for (int j = 1; j <= n - 1; ++j) {
-        const double p = dblpcm(msys[j], msys[j + 1], md[j]);
-        double dir[3];
-        isotropic(p, dir);
-        const int32_t r = old + j;
-        for (int i = 0; i < 3; ++i) pp(i + 1, r) = dir[i];
-        pp(4, r) = std::sqrt(md[j] * md[j] + p * p);
-        for (int i = 0; i < 3; ++i) sys[j + 1][i] = -dir[i];
-      }
-      {
-        const int32_t r = old + n;
-        const double* q = sys[n];
-        for (int i = 0; i < 3; ++i) pp(i + 1, r) = q[i];
-        pp(4, r) = std::sqrt(md[n] * md[n] + q[0] * q[0] + q[1] * q[1] + q[2] * q[2]);
-      }
-      for (int j = n - 1; j >= 1; --j) {
-        double eta[3], g;
-        if (j == 1) {
-          for (int i = 0; i < 3; ++i) eta[i] = p4[i] / mass;
-          g = p4[3] / mass;
-        } else {
-          const double* q = sys[j];
-          const double e = std::sqrt(msys[j] * msys[j] + q[0] * q[0] + q[1] * q[1] + q[2] * q[2]);
-          for (int i = 0; i < 3; ++i) eta[i] = q[i] / msys[j];
-          g = e / msys[j];
-        }
-        boost_rows(old + j, old + n, eta, g);
-      }
-      if (n != 3) break;
-      const int32_t i1 = old + 1, i2 = old + 2, i3 = old + 3;
-      double wt, bound;
-      if (code == 221 || code == 331) {
-        const double d12 = dot(i1, i2), d13 = dot(i1, i3), d23 = dot(i2, i3);
-        const double m1 = md[1], m2 = md[2], m3 = md[3];
-        wt = (m1 * m2 * m3) * (m1 * m2 * m3) - (m1 * d23) * (m1 * d23) - (m2 * d13) * (m2 * d13) -
-             (m3 * d12) * (m3 * d12) + 2.0 * d12 * d23 * d13;
-        bound = std::pow(mass, 6) / 108.0;
-      } else if (std::abs(pl.ident(i1)) < 20 && pl.ident(i1) != 10) {
-        const double s12 = md[1] * md[1] + md[2] * md[2] + 2.0 * dot(i1, i2);
-        const double mw2 = boson_mass * boson_mass, mwg = boson_mass * boson_width;
-        const double m2 = mass * mass;
-        wt = dot(ip, i2) * dot(i1, i3) * ((m2 - mw2) * (m2 - mw2) + mwg * mwg) /
-             ((s12 - mw2) * (s12 - mw2) + mwg * mwg);
-        bound = m2 * m2 / 16.0;
-      } else {
+  for (int32_t draw = 1;; ++draw) {
+    const double r = rndmd() * fit_weight;
+    int32_t k = last_mode;
+    double running = 0.0;
+    for (int32_t m = first; m <= last_mode; ++m) {
+      if (mode_mass(m) > mparent) continue;
+      running += decay_table.cbr(m) - (m == first ? 0.0 : decay_table.cbr(m - 1));
+      if (r <= running) {
+        k = m;
         break;
       }
-      if (rndmd() * bound <= wt) break;
+    }
+
+    int32_t n = 0;
+    double msum = 0.0;
+    double md[6] = {};
+    for (int j = 1; j <= 5; ++j) {
+      const int32_t d = decay_table.mode(j, k);
+      if (d == 0) continue;
+      if (old + n + 1 > max_products) {
+        print_line(recio::format("(//5X,25HERROR IN DECAY...NPTCL > ,I5)", pl.nptcl));
+        return;
+      }
+      ++n;
+      pl.ident(old + n) = d;
+      md[n] = amassf(d);
+      pp(5, old + n) = md[n];
+      msum += md[n];
+    }
+    idabs = k;
+
+    const double mass = mparent;
+    double p4[4] = {pp(1, ip), pp(2, ip), pp(3, ip), pp(4, ip)};
+    if (n == 1) {
+      for (int i = 0; i < 4; ++i) pp(i + 1, old + 1) = p4[i];
+    } else {
+      double msys[6] = {};  // masses of the intermediate systems, msys[1] = parent
+      for (;;) {
+        msys[1] = mass;
+        msys[n] = md[n];
+        if (n == 2) {
+          msys[2] = md[2];
+        } else if ((code == 110 || code == 220) && std::abs(decay_table.mode(2, k)) == 12) {
+          for (;;) {
+            const double m = two_electron_masses * std::pow(mass / two_electron_masses, rndmd());
+            const double x = two_electron_masses / m;
+            const double y = 1.0 - m * m / (mass * mass);
+            if (rndmd() <= y * y * y * std::sqrt(1.0 - x * x) * (1.0 + x * x / 2.0)) {
+              msys[2] = m;
+              break;
+            }
+          }
+        } else {
+          constexpr double fac[6] = {0, 1, 1, 2, 5, 15};
+          double wmax = 1.0 / fac[n];
+          double before = 0.0, upto = 0.0;
+          for (int j = 1; j <= n - 1; ++j) {
+            upto += md[j];
+            wmax *= dblpcm(mass - before, msum - upto, md[j]);
+            before += md[j];
+          }
+          for (;;) {
+            double rr[6] = {};
+            rr[1] = 1.0;
+            rr[n] = 0.0;
+            for (int j = 2; j <= n - 1; ++j) rr[j] = rndmd();
+            for (int a = 2; a <= n - 1; ++a)  // decreasing order
+              for (int b = a + 1; b <= n - 1; ++b)
+                if (rr[b] > rr[a]) std::swap(rr[a], rr[b]);
+            for (int j = 1; j <= n; ++j) {
+              double tail = 0.0;
+              for (int i = j; i <= n; ++i) tail += md[i];
+              msys[j] = tail + (mass - msum) * rr[j];
+            }
+            double wt = 1.0;
+            for (int j = 2; j <= n; ++j) wt *= dblpcm(msys[j - 1], msys[j], md[j - 1]);
+            if (rndmd() * wmax <= wt) break;
+          }
+        }
+        // Two-body steps: system j emits daughter j; the rest is system j + 1, last daughter n.
+        double sys[6][3] = {};  // momentum of system j in the rest frame of system j - 1
+        for (int j = 1; j <= n - 1; ++j) {
+          const double p = dblpcm(msys[j], msys[j + 1], md[j]);
+          double dir[3];
+          isotropic(p, dir);
+          const int32_t r = old + j;
+          for (int i = 0; i < 3; ++i) pp(i + 1, r) = dir[i];
+          pp(4, r) = std::sqrt(md[j] * md[j] + p * p);
+          for (int i = 0; i < 3; ++i) sys[j + 1][i] = -dir[i];
+        }
+        {
+          const int32_t r = old + n;
+          const double* q = sys[n];
+          for (int i = 0; i < 3; ++i) pp(i + 1, r) = q[i];
+          pp(4, r) = std::sqrt(md[n] * md[n] + q[0] * q[0] + q[1] * q[1] + q[2] * q[2]);
+        }
+        for (int j = n - 1; j >= 1; --j) {
+          double eta[3], g;
+          if (j == 1) {
+            for (int i = 0; i < 3; ++i) eta[i] = p4[i] / mass;
+            g = p4[3] / mass;
+          } else {
+            const double* q = sys[j];
+            const double e = std::sqrt(msys[j] * msys[j] + q[0] * q[0] + q[1] * q[1] + q[2] * q[2]);
+            for (int i = 0; i < 3; ++i) eta[i] = q[i] / msys[j];
+            g = e / msys[j];
+          }
+          boost_rows(old + j, old + n, eta, g);
+        }
+        if (n != 3) break;
+        const int32_t i1 = old + 1, i2 = old + 2, i3 = old + 3;
+        double wt, bound;
+        if (code == 221 || code == 331) {
+          const double d12 = dot(i1, i2), d13 = dot(i1, i3), d23 = dot(i2, i3);
+          const double m1 = md[1], m2 = md[2], m3 = md[3];
+          wt = (m1 * m2 * m3) * (m1 * m2 * m3) - (m1 * d23) * (m1 * d23) - (m2 * d13) * (m2 * d13) -
+               (m3 * d12) * (m3 * d12) + 2.0 * d12 * d23 * d13;
+          bound = std::pow(mass, 6) / 108.0;
+        } else if (std::abs(pl.ident(i1)) < 20 && pl.ident(i1) != 10) {
+          const double s12 = md[1] * md[1] + md[2] * md[2] + 2.0 * dot(i1, i2);
+          const double mw2 = boson_mass * boson_mass, mwg = boson_mass * boson_width;
+          const double m2 = mass * mass;
+          wt = dot(ip, i2) * dot(i1, i3) * ((m2 - mw2) * (m2 - mw2) + mwg * mwg) /
+               ((s12 - mw2) * (s12 - mw2) + mwg * mwg);
+          bound = m2 * m2 / 16.0;
+        } else {
+          break;
+        }
+        if (rndmd() * bound <= wt) break;
+      }
+    }
+    if (code < 0 && code != -20)
+      for (int32_t r = old + 1; r <= old + n; ++r)
+        if (!self_conjugate(pl.ident(r))) pl.ident(r) = -pl.ident(r);
+    pl.nptcl = old + n;
+    if (!is_parton(pl.ident(old + n)) || jet_step(ip, old)) break;
+    // A parent whose every mode leaves too few hadrons, or hadrons that cannot carry its
+    // charge or mass, would be drawn again for ever: after max_jet_redraws it stays as it is.
+    pl.nptcl = old;
+    if (draw == max_jet_redraws) {
+      idabs = -1;
+      return;
     }
   }
-  if (code < 0 && code != -20)
-    for (int32_t r = old + 1; r <= old + n; ++r)
-      if (!self_conjugate(pl.ident(r))) pl.ident(r) = -pl.ident(r);
-  pl.nptcl = old + n;
   pl.idcay(ip) = 10000 * (old + 1) + pl.nptcl;
   for (int32_t r = old + 1; r <= pl.nptcl; ++r) {
     pl.idcay(r) = 0;
