@@ -131,6 +131,8 @@ double sgij(const int32_t& i, const int32_t& j);
 double b2ij(const int32_t& i, const int32_t& j);
 void eraij(const int32_t& n);
 void repij(const int32_t& inew, const int32_t& iold);
+// Moves the whole record of memorx entry a (product words, search flags, origin) to entry b.
+void move_cascade_record(const int32_t& a, const int32_t& b);
 
 // --- Channels, decays, acceptance --------------------------------------------------------------
 void typnew(cascade_event& ev, const int32_t& n, int32_t& nprod, int32_t& absorbed,

@@ -5,6 +5,8 @@
 
 #include "hadron/qgsm_settings.hpp"
 #include "reaction/cascade.hpp"
+#include "reaction/cascade_blocks.hpp"
+#include "run/interaction_scalars.hpp"
 #include "run/messages.hpp"
 
 namespace kv {
@@ -142,6 +144,65 @@ void kinemr(const double*, const int32_t& p, double* out3, double& tk) {
   htforp(p, tk);
 }
 
+namespace {
+
+// Words of the state header of a snapshot or event record: time, particle count, nucleon
+// counts, residue A, Z, U and momenta, exciton counts, collision counters.
+constexpr int32_t state_header_words = 29;
+constexpr int32_t record_particle_words = 11;  // pme(1..9), charge, identity code
+constexpr int32_t record_nucleon_words = 4;    // position from the nucleus centre, proton flag
+
+void put(float v) {
+  auto& d = cascade_diagnostics;
+  ++d.up2_fill;
+  cascade_pair_tables.up2(d.up2_fill) = v;
+}
+
+// The layout of the records is this program's own: nothing reads them back.
+void put_state(double t, int32_t mv, int32_t na1, int32_t na2) {
+  const auto& is = interaction_scalars;
+  const auto& cw = cascade_work;
+  put(static_cast<float>(t));
+  put(static_cast<float>(mv));
+  put(static_cast<float>(na1));
+  put(static_cast<float>(na2));
+  for (int k = 1; k <= 2; ++k) {
+    put(static_cast<float>(is.acas(k)));
+    put(static_cast<float>(is.zcas(k)));
+    put(static_cast<float>(is.ucas(k)));
+    for (int a = 1; a <= 3; ++a) put(static_cast<float>(is.pcas(a, k)));
+  }
+  for (int k = 1; k <= 2; ++k) {
+    put(static_cast<float>(is.exn(k)));
+    put(static_cast<float>(is.exh(k)));
+  }
+  for (int k = 1; k <= 8; ++k) put(static_cast<float>(cw.ncolk(k)));
+  put(static_cast<float>(cw.ncoll));
+}
+
+void put_particles(int32_t mv) {
+  const auto& m = memorx;
+  for (int32_t p = 1; p <= mv; ++p) {
+    for (int w = 1; w <= 9; ++w) put(static_cast<float>(m.pme(w, p)));
+    put(static_cast<float>(m.ime(1, p)));
+    put(static_cast<float>(idpme_block.idpme(p)));
+  }
+}
+
+// A particle that no collision, absorption or decay of the cascade can reach any more: no
+// nucleon of a nucleus that still has nucleons may meet it, it has no pair with another
+// particle, it is no nucleon that the residue's potential could still hold, and it is stable.
+bool finished(int32_t p, int32_t na1, int32_t na2) {
+  const auto& tt = cascade_time_tables;
+  const auto& m = memorx;
+  const bool free1 = tt.myp(p) == 0 || na1 == 0;
+  const bool free2 = tt.myt(p) == 0 || na2 == 0;
+  const bool nucleon = m.ime(4, p) == 1 && m.ime(3, p) == 0;
+  return free1 && free2 && tt.myy(p) == 0 && !nucleon && m.ime(5, p) == 0;
+}
+
+}  // namespace
+
 void shockf(const double& t1, const double& t2, const int32_t& na1, const int32_t& na2,
             const int32_t& mv, const int32_t& flag) {
   if (flag == 1) return;
@@ -149,16 +210,68 @@ void shockf(const double& t1, const double& t2, const int32_t& na1, const int32_
   for (long s = 1; s <= 15; ++s) {
     const double ts = d.shock_times(s);
     if (ts < t1 / 3.0 || ts >= t2 / 3.0) continue;
-    if (d.up2_fill + 11 * mv + 4 * (na1 + na2) + 50 > 69999) wtap10();
-    // Snapshot contents are not kept: nothing ever switches the snapshots on.
+    if (d.up2_fill + record_particle_words * mv + record_nucleon_words * (na1 + na2) + 50 > 69999)
+      wtap10();
+    put_state(ts, mv, na1, na2);
+    put_particles(mv);
+    const auto& nu = cascade_nuclei;
+    const int32_t counts[2] = {na1, na2};
+    for (int k = 1; k <= 2; ++k)
+      for (int32_t i = 1; i <= counts[k - 1]; ++i) {
+        for (int a = 1; a <= 3; ++a) put(static_cast<float>(nu.xc(k, i, a)));
+        put(static_cast<float>(nu.iz(k, i)));
+      }
     ++d.up2_records;
     return;
   }
 }
 
-void colec(const int32_t&) {}
+void colec(const int32_t& mv) {
+  auto& d = cascade_diagnostics;
+  if (d.up2_fill + state_header_words + record_particle_words * mv > 69998) wtap10();
+  put_state(cascade_pair_tables.tcasc, mv, 0, 0);
+  put_particles(mv);
+  ++d.up2_records;
+}
 
-void upacov(int32_t&, int32_t& nout, const int32_t&) { nout = 0; }
+void upacov(int32_t& mv, int32_t& nout, const int32_t& all, const int32_t& na1,
+            const int32_t& na2) {
+  auto& m = memorx;
+  auto& cw = cascade_work;
+  auto& up1 = cascade_time_tables.up1;
+  nout = 0;
+  int32_t p = 1;
+  while (p <= mv) {
+    if (all != 1 && !finished(p, na1, na2)) {
+      ++p;
+      continue;
+    }
+    const long base = static_cast<long>(record_particle_words) * nout;
+    if (base + record_particle_words > 65999) return;
+    const double px = m.pme(4, p), py = m.pme(5, p), pz = m.pme(6, p);
+    const double e = m.pme(8, p) + m.pme(9, p);
+    // Back along the straight path to the clock reading at which the particle was made.
+    const double back = cascade_pair_tables.tcasc - cw.tborn(p);
+    const float words[record_particle_words] = {static_cast<float>(idpme_block.idpme(p)),
+                                                static_cast<float>(memorx_aux.aux(1, p)),
+                                                static_cast<float>(memorx_aux.aux(2, p)),
+                                                static_cast<float>(m.pme(8, p)),
+                                                static_cast<float>(m.pme(1, p) - px / e * back),
+                                                static_cast<float>(m.pme(2, p) - py / e * back),
+                                                static_cast<float>(m.pme(3, p) - pz / e * back),
+                                                static_cast<float>(px),
+                                                static_cast<float>(py),
+                                                static_cast<float>(pz),
+                                                static_cast<float>(cw.sqrts_origin(p))};
+    for (int w = 0; w < record_particle_words; ++w) up1(base + w + 1) = words[w];
+    ++nout;
+    if (p != mv) {
+      move_cascade_record(mv, p);
+      repij(p, mv);
+    }
+    --mv;
+  }
+}
 
 void prtfl1() {
   const double l = std::log10(cascade_nuclei.tlate);

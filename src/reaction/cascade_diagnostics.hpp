@@ -56,13 +56,16 @@ void htforp(const int32_t& p, const double& tk);
 // kinemr(vcm, p, out3, tk): out3 := 0 and the proper time tk of entry p, which goes to htforp
 // (vcm, the pair velocity, is passed and not used).
 void kinemr(const double* vcm, const int32_t& p, double* out3, double& tk);
-// shockf(t1, t2, na1, na2, mv, flag): would take a snapshot of the cascade at a preset time.
+// shockf(t1, t2, na1, na2, mv, flag): appends to up2 a snapshot of the state, the mv particles
+// and the na1 + na2 nucleons at a preset time between t1 / 3 and t2 / 3.
 void shockf(const double& t1, const double& t2, const int32_t& na1, const int32_t& na2,
             const int32_t& mv, const int32_t& flag);
-// colec(mv): would append an event record to up2.
+// colec(mv): appends an event record of the state and the mv particles to up2.
 void colec(const int32_t& mv);
-// upacov(mv, nout, all): would move the particles the cascade can no longer change into up1.
-void upacov(int32_t& mv, int32_t& nout, const int32_t& all);
+// upacov(mv, nout, all, na1, na2): moves the particles that the cascade can no longer change (or
+// all of them when all is 1) from memorx into up1, 11 words each; nout of them, mv reduced. na1
+// and na2 are the nucleons left in the two nuclei.
+void upacov(int32_t& mv, int32_t& nout, const int32_t& all, const int32_t& na1, const int32_t& na2);
 // Preparation and normalisation of the histograms.
 void prtfl1();
 void prtfp1();

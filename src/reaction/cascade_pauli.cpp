@@ -462,4 +462,6 @@ void paulid(int32_t& n, const int32_t& ir, const int32_t& idr, const int32_t& it
   n -= 1;
 }
 
+void move_cascade_record(const int32_t& a, const int32_t& b) { move_record(a, b); }
+
 }  // namespace kv

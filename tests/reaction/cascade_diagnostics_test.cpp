@@ -5,6 +5,8 @@
 #include <cmath>
 
 #include "reaction/cascade.hpp"
+#include "reaction/cascade_blocks.hpp"
+#include "run/interaction_scalars.hpp"
 
 namespace {
 
@@ -100,6 +102,88 @@ TEST(Tevolv, CollisionsBetweenCascadeParticlesFillAllFourColumns) {
 
 TEST(Wtap10DeathTest, EndsTheRunWithStatus70) {
   EXPECT_EXIT(kv::wtap10(), testing::ExitedWithCode(70), "WTAP10 called");
+}
+
+// A cascade state of two particles (a pi+ and a proton) and three target nucleons.
+void small_state() {
+  auto& m = kv::memorx;
+  const double rows[2][9] = {{1, 2, 3, 0.1, 0.0, 0.3, 0, 0.2, 0.14},
+                             {-1, 0, 2, 0.0, 0.2, 0.1, 0, 0.05, 0.94}};
+  const int32_t ids[2] = {120, 1120};
+  for (int p = 1; p <= 2; ++p) {
+    for (int w = 1; w <= 9; ++w) m.pme(w, p) = rows[p - 1][w - 1];
+    m.ime(1, p) = 1;
+    m.ime(2, p) = 0;
+    m.ime(3, p) = 0;
+    m.ime(4, p) = p == 2 ? 1 : 0;
+    m.ime(5, p) = 0;
+    kv::idpme_block.idpme(p) = ids[p - 1];
+  }
+  for (int i = 1; i <= 3; ++i) {
+    for (int a = 1; a <= 3; ++a) kv::cascade_nuclei.xc(2, i, a) = 0.5 * i + a;
+    kv::cascade_nuclei.iz(2, i) = i % 2;
+  }
+  kv::interaction_scalars.acas(2) = 11;
+  kv::interaction_scalars.zcas(2) = 5;
+  kv::cascade_work.ncoll = 4;
+}
+
+TEST(Shockf, SnapshotAtAPresetTimeHoldsStateParticlesAndNucleons) {
+  auto& d = kv::cascade_diagnostics;
+  d = kv::cascade_diagnostics_block{};
+  small_state();
+  d.shock_times(1) = 5.0;
+  kv::shockf(12.0, 18.0, 0, 3, 2, 1);  // flag 1: nothing
+  kv::shockf(18.0, 24.0, 0, 3, 2, 0);  // no preset time between 6 and 8
+  EXPECT_EQ(d.up2_fill, 0);
+  kv::shockf(12.0, 18.0, 0, 3, 2, 0);
+  const auto& up2 = kv::cascade_pair_tables.up2;
+  ASSERT_EQ(d.up2_fill, 29 + 2 * 11 + 3 * 4);
+  EXPECT_EQ(d.up2_records, 1);
+  EXPECT_EQ(up2(1), 5.0f);    // the snapshot time
+  EXPECT_EQ(up2(2), 2.0f);    // particles
+  EXPECT_EQ(up2(4), 3.0f);    // nucleons of the target
+  EXPECT_EQ(up2(11), 11.0f);  // target residue A
+  EXPECT_EQ(up2(29), 4.0f);   // accepted events
+  EXPECT_EQ(up2(30), 1.0f);   // first particle, x
+  EXPECT_EQ(up2(40), 120.0f);
+  EXPECT_EQ(up2(51), 1120.0f);
+  EXPECT_EQ(up2(52), 1.5f);  // first target nucleon, x
+  EXPECT_EQ(up2(55), 1.0f);  // a proton
+  kv::colec(2);
+  EXPECT_EQ(d.up2_fill, 63 + 29 + 2 * 11);
+  EXPECT_EQ(d.up2_records, 2);
+}
+
+// upacov takes the finished particles (here the pi+; the proton may still be held by the
+// residue) or all of them, and keeps the memory consistent: the last entry fills the gap.
+TEST(Upacov, MovesTheFinishedParticlesOutOfTheMemory) {
+  small_state();
+  auto& tt = kv::cascade_time_tables;
+  auto& cw = kv::cascade_work;
+  for (int p = 1; p <= 2; ++p) tt.myp(p) = tt.myt(p) = tt.myy(p) = 0;
+  cw.tborn(1) = 2.0;
+  cw.sqrts_origin(1) = 1.25;
+  kv::cascade_pair_tables.tcasc = 6.0;
+  kv::cascade_pair_tables.npair = 0;
+  int32_t mv = 2, nout = -1;
+  kv::upacov(mv, nout, 0, 0, 3);
+  EXPECT_EQ(nout, 1);
+  ASSERT_EQ(mv, 1);
+  EXPECT_EQ(kv::idpme_block.idpme(1), 1120);  // the proton moved into the freed entry
+  EXPECT_EQ(kv::memorx.pme(9, 1), 0.94);
+  const auto& up1 = tt.up1;
+  EXPECT_EQ(up1(1), 120.0f);
+  EXPECT_EQ(up1(4), 0.2f);  // kinetic energy
+  // Position at creation: back along v = p / E = (0.1, 0, 0.3) / 0.34 over 4 fm/c.
+  EXPECT_FLOAT_EQ(up1(5), static_cast<float>(1.0 - 0.1 / 0.34 * 4.0));
+  EXPECT_FLOAT_EQ(up1(7), static_cast<float>(3.0 - 0.3 / 0.34 * 4.0));
+  EXPECT_EQ(up1(10), 0.3f);
+  EXPECT_EQ(up1(11), 1.25f);
+  kv::upacov(mv, nout, 1, 0, 3);
+  EXPECT_EQ(nout, 1);
+  EXPECT_EQ(mv, 0);
+  EXPECT_EQ(up1(1), 1120.0f);
 }
 
 }  // namespace
