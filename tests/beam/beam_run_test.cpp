@@ -307,7 +307,8 @@ INSTANTIATE_TEST_SUITE_P(
         bad_case{with("USECBEAM missing.dat\n"),
                  {},
                  69,
-                 "kv_fopen() cannot open file ./missing.dat for reading."},
+                 "kv_fopen() cannot open file ./missing.dat for reading: No such file or "
+                 "directory."},
         bad_case{with("USEPARLEV par.dat\n"),
                  {{"par.dat", "3 0.5\n41 1.0\n"}},
                  78,

@@ -270,4 +270,28 @@ TEST(ScoringEngine, FragmentsLeftInTheTreeDepositTheirKineticEnergy) {
   kv::workspace_slots.score_ws = nullptr;
 }
 
+// Detectors whose bins or files pass 2 GiB are announced once at set-up with both sizes.
+TEST(ScoringSize, LargeDetectorsAreAnnouncedWithMemoryAndFileSize) {
+  constexpr double gib = 1024.0 * 1024 * 1024;
+  const struct {
+    double memory, file;  // bytes
+    const char* warning;  // empty: no line
+  } rows[] = {
+      {8.0e9, 8.0e9, "The detectors need 7.5 GiB of memory and write 7.5 GiB of output files"},
+      {3.0 * gib, 0.5 * gib, "need 3.0 GiB of memory and write 0.5 GiB"},
+      {1.0 * gib, 2.5 * gib, "need 1.0 GiB of memory and write 2.5 GiB"},
+      {2.0 * gib, 2.0 * gib, ""},
+      {16.0 * 3e6, 8.0 * 3e6, ""},
+  };
+  for (const auto& r : rows) {
+    testing::internal::CaptureStderr();
+    kv::report_scoring_size(r.memory, r.file);
+    const std::string err = testing::internal::GetCapturedStderr();
+    if (*r.warning == '\0')
+      EXPECT_EQ(err, "");
+    else
+      EXPECT_NE(err.find(r.warning), std::string::npos) << err;
+  }
+}
+
 }  // namespace
