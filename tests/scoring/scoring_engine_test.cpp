@@ -294,4 +294,18 @@ TEST(ScoringSize, LargeDetectorsAreAnnouncedWithMemoryAndFileSize) {
   }
 }
 
+// A keyword mesh of 3 * 10^8 bins needs 2.2 GiB for its dose page: the finalizer says so.
+TEST(ScoringSize, LargeKeywordMeshIsAnnouncedAtSetUp) {
+  const std::string err = kvtest::in_child([] {
+    kvtest::keyword_run r;
+    r.load(
+        "Geometry mesh\n  Name m\n  X 0 1 1000\n  Y 0 1 1000\n  Z 0 1 300\nOutput\n"
+        "  Filename m.bdo\n  Geo m\n  Quantity Dose\n");
+    return r.err;
+  });
+  EXPECT_NE(err.find("The detectors need 2.2 GiB of memory and write 2.2 GiB of output files"),
+            std::string::npos)
+      << err;
+}
+
 }  // namespace
