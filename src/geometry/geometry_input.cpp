@@ -264,13 +264,21 @@ void geoini() {
     const int32_t numbod = geometry_bodies_zones.numbod;
     if (type == 0 && stype == "MOV") {
       const double dx = c.u[2], dy = c.u[3], dz = c.u[4];
-      const int32_t src = static_cast<int32_t>(c.u[1]);
-      if (src < 1 || src > numbod || types[src] == body::vox)
-        kv_err((message_line() << "GBMOV: Body number =" << numbod + 1 << " MOV names body" << src
-                               << ", which is not an earlier body other than VOX (" << in.where()
-                               << ")")
-                   .str(),
-               ex::config);
+      // The body number is a real field; one beyond the earlier bodies (or the int range) is
+      // refused before it is truncated.
+      const double named = c.u[1];
+      const bool earlier = named >= 1.0 && named < numbod + 1.0;
+      const int32_t src = earlier ? static_cast<int32_t>(named) : 0;
+      if (!earlier || types[src] == body::vox) {
+        message_line t;
+        t << "GBMOV: Body number =" << numbod + 1 << " MOV names body";
+        if (named == std::trunc(named) && std::fabs(named) < 2147483648.0)
+          t << static_cast<int32_t>(named);
+        else
+          t << named;
+        t << ", which is not an earlier body other than VOX (" << in.where() << ")";
+        kv_err(t.str(), ex::config);
+      }
       if (dx == 0.0 && dy == 0.0 && dz == 0.0) {
         message_line t;
         t << "GBMOV: Body number =" << numbod + 1;
