@@ -116,27 +116,30 @@ int write_fluka_deck(std::FILE* in, const char* name, std::FILE* out) {
                  name, list.stop_line, list.stop_item.c_str(), max_zone_numbers, max_zones);
     return exit_bad_input;
   }
-  if (list.stop_line > 0)
+  // A list cut short by a word ("inf", "1.5") would pair zones with the wrong media.
+  if (list.stop_line > 0) {
     std::fprintf(stderr,
-                 "WARNING: %s line %d: \"%s\" is not a decimal integer; the zone and medium "
-                 "numbers end before it\n",
+                 "ERROR: %s line %d: \"%s\" is not a decimal integer; the zone and medium "
+                 "numbers must be integers up to the end of the file\n",
                  name, list.stop_line, list.stop_item.c_str());
+    return exit_bad_input;
+  }
 
   const int n = static_cast<int>(list.values.size());
   const int h = n / 2;
   // Halving an odd count would pair every zone with the medium of its neighbour.
   if (n % 2 != 0) {
     std::fprintf(stderr,
-                 "ERROR: %s: the %d numbers after the zone cards cannot be as many zone "
+                 "ERROR: %s line %d: the %d numbers after the zone cards cannot be as many zone "
                  "numbers as medium numbers\n",
-                 name, n);
+                 name, list.lines.back(), n);
     return exit_bad_input;
   }
   for (int k = 0; k < h; ++k) {
     const int medium = list.values[k + h];
     if (medium < 1 || medium > outside_medium) {
-      std::fprintf(stderr, "ERROR: %s: medium number %d of zone %d is not within 1 to %d\n", name,
-                   medium, list.values[k], outside_medium);
+      std::fprintf(stderr, "ERROR: %s line %d: medium number %d of zone %d is not within 1 to %d\n",
+                   name, list.lines[k + h], medium, list.values[k], outside_medium);
       return exit_bad_input;
     }
   }

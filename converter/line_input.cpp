@@ -147,6 +147,7 @@ card_reader::integer_list card_reader::read_integers(std::size_t capacity) {
         return list;
       }
       list.values.push_back(value);
+      list.lines.push_back(line_number_);
     }
   }
   if (too_long_) ++line_number_;  // the refused line counts

@@ -48,9 +48,10 @@ class card_reader {
   // Result of reading the zone and medium numbers.
   struct integer_list {
     std::vector<int> values;
-    bool overflow = false;  // more values than the capacity; reading stopped there
-    int stop_line = 0;      // line of the item that ended the list (0: end of the file)
-    std::string stop_item;  // that item
+    std::vector<int> lines;  // line of each value
+    bool overflow = false;   // more values than the capacity; reading stopped there
+    int stop_line = 0;       // line of the item that ended the list (0: end of the file)
+    std::string stop_item;   // that item
   };
   // Reads decimal integers in free format up to the end of the file or the first item that is not
   // one, skipping comment lines; at most capacity values are kept. A line longer than

@@ -3,7 +3,9 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
 
 #include "fluka_deck.hpp"
 
@@ -28,7 +30,12 @@ int main(int argc, char** argv) {
   // A device or a pipe may never end; it is opened without waiting for a writer and refused.
   const int fd = open(name, O_RDONLY | O_NONBLOCK | O_CLOEXEC);
   if (fd < 0) {
-    std::fprintf(stderr, "ERROR: could not find file %s\n", name);
+    // A file that is there but cannot be opened gets the system's reason (no permission, a
+    // symlink loop, ...).
+    if (errno == ENOENT)
+      std::fprintf(stderr, "ERROR: could not find file %s\n", name);
+    else
+      std::fprintf(stderr, "ERROR: could not open file %s: %s\n", name, std::strerror(errno));
     return kv::exit_no_file;
   }
   struct stat in_stat {};
@@ -44,6 +51,17 @@ int main(int argc, char** argv) {
     close(fd);
     return kv::exit_no_file;
   }
+  // The three bytes of a UTF-8 byte-order mark would be copied into the title card as text.
+  unsigned char head[3] = {};
+  if (std::fread(head, 1, 3, in) == 3 && head[0] == 0xEF && head[1] == 0xBB && head[2] == 0xBF) {
+    std::fprintf(stderr,
+                 "ERROR: %s line 1 starts with a UTF-8 byte-order mark (bytes EF BB BF): save "
+                 "the file without it\n",
+                 name);
+    std::fclose(in);
+    return kv::exit_bad_input;
+  }
+  std::rewind(in);
   // Opening the deck truncates it: refuse a geometry file that is the deck itself, which would
   // otherwise be destroyed before it is read.
   struct stat out_stat {};

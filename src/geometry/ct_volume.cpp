@@ -13,6 +13,7 @@
 
 #include "geometry/neighbour_blocks.hpp"
 #include "run/messages.hpp"
+#include "run/paths.hpp"
 
 namespace kv {
 
@@ -105,11 +106,13 @@ bool known_byte_order(const std::string& w) { return w == "aix" || w == "vms" ||
 
 void read_header(const std::string& name) {
   must_be_regular(name);
+  kv_refuse_byte_order_mark(name.c_str());
   std::ifstream in(name);
-  if (!in) kv_error(ex::ioerr, "File not found %s\n", name.c_str());
+  if (!in) kv_cannot_open(name.c_str(), errno, ex::ioerr);
   auto& h = ct_header;
   std::string text;
   long line = 0;
+  int keys = 0;  // lines that set a header value
   while (header_line_text(in, text)) {
     ++line;
     const auto a = text.find_first_not_of(" \t\r");
@@ -148,8 +151,16 @@ void read_header(const std::string& name) {
       h.ctzoff = v.integer();
     else if (key == "dimz")
       h.ctdimz = v.integer();
-    // created_by, creation_info, modality, version, z_table and unknown keys are skipped.
+    else
+      continue;  // created_by, creation_info, modality, version, z_table and unknown keys
+    ++keys;
   }
+  // Without this check an empty header would be reported by its first default value.
+  if (keys == 0)
+    kv_error(ex::dataerr,
+             "CT header %s holds none of the header keys (num_bytes, dimx, ...): it is empty or "
+             "holds only comments.\n",
+             name.c_str());
 }
 
 // Refuses header values the tracking cannot work with.
@@ -224,11 +235,9 @@ void ctread(const char* name, int32_t& len) {
   base = base.substr(0, base.find_last_not_of(' ') + 1);
   const std::string hed = base + ".hed";
   kv_console("  Loading CT cube requested by VOX card...\n");
-  // Checked before the probe opens it: opening a pipe would wait for a writer.
+  // Checked before anything opens it: opening a pipe would wait for a writer.
   must_be_regular(hed);
-  std::ifstream probe(hed);
-  if (!probe) kv_error(ex::ioerr, "File not found %s\n", hed.c_str());
-  probe.close();
+  kv_file_must_exist(hed.c_str());
   kv_console("  Parsing %s\n", hed.c_str());
   read_header(hed);
   check_header(hed);
@@ -237,7 +246,7 @@ void ctread(const char* name, int32_t& len) {
   kv_console("  Reading %s\n", ctx.c_str());
   must_be_regular(ctx);
   std::FILE* f = std::fopen(ctx.c_str(), "rb");
-  if (f == nullptr) kv_error(ex::ioerr, "File not found %s\n", ctx.c_str());
+  if (f == nullptr) kv_cannot_open(ctx.c_str(), errno, ex::ioerr);
   const size_t n = static_cast<size_t>(h.ctdimx) * h.ctdimy * h.ctdimz;
   // The cube's size is checked before anything is allocated: a header alone could otherwise ask
   // for gigabytes.

@@ -16,6 +16,7 @@
 #include "recio/units.hpp"
 #include "run/file_units.hpp"
 #include "run/messages.hpp"
+#include "run/paths.hpp"
 #include "run/text_utils.hpp"
 
 namespace kv {
@@ -35,10 +36,15 @@ struct geo_card_lines {
   std::string file;
   long line = 0;
   bool at_end = false;
+  int blanks_skipped = 0;  // blank lines that the last next() passed over
 
   std::string next() {
     std::string card = read();
-    while (!at_end && card.find_first_not_of(' ') == std::string::npos) card = read();
+    blanks_skipped = 0;
+    while (!at_end && card.find_first_not_of(' ') == std::string::npos) {
+      card = read();
+      ++blanks_skipped;
+    }
     while (!at_end && !card.empty() && (card[0] == '*' || card[0] == '<')) card = read();
     return card;
   }
@@ -137,7 +143,13 @@ void unknown_type(const std::string& stype, int32_t numbod, const std::string& w
 
 void read_vox(geo_card_lines& in, const body_card& c, int& vox_count) {
   auto& p = geo_ct_placement;
+  const long vox_line = in.line;
   std::string name = in.next();
+  // A blank name card would hand the next card (END, or a body) to the CT reader as the name.
+  if (in.at_end || (in.blanks_skipped > 0 && name.size() >= 5 &&
+                    (type_code(name.substr(2, 3)) != 0 || name.substr(2, 3) == "MOV")))
+    kv_error(ex::dataerr, "%s line %ld: the CT name card after the VOX card is blank.\n",
+             in.file.c_str(), vox_line + 1);
   if (name.size() > ct_name_length) name.resize(ct_name_length);
   std::memset(p.scrname, ' ', ct_name_length);
   std::memcpy(p.scrname, name.data(), name.size());
@@ -146,6 +158,7 @@ void read_vox(geo_card_lines& in, const body_card& c, int& vox_count) {
     kv_err(" only one VOX card is allowed in geo.dat (" + in.where() + ")", ex::config);
   std::string scr(p.scrname, ct_name_length);
   scr = scr.substr(0, scr.find_last_not_of(' ') + 1);
+  kv_refuse_control_characters(scr.c_str(), in.file.c_str(), in.line);
   // A name given by an absolute path is opened there; others are taken in the working directory.
   std::string path = scr;
   const char* wdir = geo_links::working_directory();
@@ -226,6 +239,9 @@ void geoini() {
   body_ray_cache.stepmin = default_min_step;
 
   std::string card = in.next();
+  if (in.at_end)
+    kv_error(ex::dataerr, "%s is empty: it holds no cards, only blank or comment lines.\n",
+             in.file.c_str());
   int32_t delete_echo = 0, step_exp = 0;
   char title[61] = {};
   read_card(in, card, "(2I5,10X,A60)", delete_echo, step_exp, title);
@@ -237,6 +253,7 @@ void geoini() {
   int vox_count = 0;
   for (;;) {
     card = in.next();
+    if (in.at_end) kv_error(ex::dataerr, "%s ends before the END body card\n", in.file.c_str());
     std::string stype;
     int32_t unused = 0;
     body_card c;
@@ -247,13 +264,21 @@ void geoini() {
     const int32_t numbod = geometry_bodies_zones.numbod;
     if (type == 0 && stype == "MOV") {
       const double dx = c.u[2], dy = c.u[3], dz = c.u[4];
-      const int32_t src = static_cast<int32_t>(c.u[1]);
-      if (src < 1 || src > numbod || types[src] == body::vox)
-        kv_err((message_line() << "GBMOV: Body number =" << numbod + 1 << " MOV names body" << src
-                               << ", which is not an earlier body other than VOX (" << in.where()
-                               << ")")
-                   .str(),
-               ex::config);
+      // The body number is a real field; one beyond the earlier bodies (or the int range) is
+      // refused before it is truncated.
+      const double named = c.u[1];
+      const bool earlier = named >= 1.0 && named < numbod + 1.0;
+      const int32_t src = earlier ? static_cast<int32_t>(named) : 0;
+      if (!earlier || types[src] == body::vox) {
+        message_line t;
+        t << "GBMOV: Body number =" << numbod + 1 << " MOV names body";
+        if (named == std::trunc(named) && std::fabs(named) < 2147483648.0)
+          t << static_cast<int32_t>(named);
+        else
+          t << named;
+        t << ", which is not an earlier body other than VOX (" << in.where() << ")";
+        kv_err(t.str(), ex::config);
+      }
       if (dx == 0.0 && dy == 0.0 && dz == 0.0) {
         message_line t;
         t << "GBMOV: Body number =" << numbod + 1;

@@ -4,6 +4,7 @@
 #include <array>
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <string>
 #include <string_view>
@@ -112,7 +113,12 @@ float state_ivalue(int32_t state, int32_t z) {
   return element_table.elival(z);
 }
 
-void key_medium() {
+// The reader's warnings, placed at the card being read.
+void warn_here(const std::string& what) {
+  kv_warn(" Warning in mat.dat (" + rs.path + "), line " + std::to_string(rs.line) + ": " + what);
+}
+
+void key_medium(std::string_view value) {
   auto& mt = medium_tables;
   if (mt.medium_scratch == 1)
     fail_here("VOXMED must stand in the last medium of the file, followed only by END");
@@ -128,6 +134,16 @@ void key_medium() {
   rs.in_medium = true;
   istate(m) = -1;
   set_title(m, "(no title given)");
+  // Media are numbered by their order in the file; a different number after MEDIUM is not used,
+  // which a reader of the file may not expect.
+  const std::size_t a = value.find_first_not_of(" \t");
+  if (a == std::string_view::npos) return;
+  const std::string word(value.substr(a, value.find_first_of(" \t", a) - a));
+  char* end = nullptr;
+  const long given = std::strtol(word.c_str(), &end, 10);
+  if (*end != '\0' || given != m)
+    warn_here("MEDIUM " + word.substr(0, 40) + " is medium " + std::to_string(m) +
+              " by its place in the file; the number after MEDIUM is not used.");
 }
 
 void key_state(std::string_view v) {
@@ -365,15 +381,24 @@ void inmacr2() {
     if (c.find_first_not_of(' ') == std::string_view::npos) break;
     char word[keyword_width];
     std::memset(word, ' ', sizeof word);
-    if (!recio::read_list(c, word).ok()) continue;
+    if (!recio::read_list(c, word).ok()) {
+      warn_here(
+          "the card does not start with a keyword (a quote or another character that "
+          "cannot begin one), the card is ignored.");
+      continue;
+    }
     int len = keyword_width;
     while (len > 0 && word[len - 1] == ' ') --len;
-    if (len >= keyword_width - 1) continue;
+    if (len >= keyword_width - 1) {
+      warn_here("the keyword has " + std::to_string(keyword_width - 1) +
+                " characters or more, the card is ignored.");
+      continue;
+    }
     rs.keyword.assign(word, len);
     const std::string_view value = c.substr(len, keyword_width - len);
     const std::string& w = rs.keyword;
     if (w == "MEDIUM")
-      key_medium();
+      key_medium(value);
     else if (w == "STATE")
       key_state(value);
     else if (w == "RHO")
@@ -395,8 +420,7 @@ void inmacr2() {
     else if (w == "END")
       key_end();
     else
-      kv_warn(" Warning in mat.dat (" + rs.path + "), line " + std::to_string(rs.line) +
-              ": unknown keyword " + w + ", the card is ignored.");
+      warn_here("unknown keyword " + w + ", the card is ignored.");
   }
   // A medium left without END would keep its raw numbers of atoms as concentrations.
   if (rs.in_medium && medium_tables.medium_scratch == 0) {

@@ -26,6 +26,14 @@ bool read_card(int unit, std::span<char> card) {
     std::fill(card.begin(), card.end(), ' ');
     return false;
   }
+  // The text of a line ends at a NUL byte, as in the keyword files; what follows it is lost, so
+  // say so.
+  const std::size_t nul = line.find('\0');
+  if (nul != std::string::npos) {
+    kv_warning("File %s, line %ld: a NUL byte ends the line's text; what follows it is not read.\n",
+               recio::unit_path(unit).c_str(), recio::unit_records_read(unit));
+    line.resize(nul);
+  }
   if (line.size() > static_cast<std::size_t>(card_field_width)) line.resize(card_field_width);
   if (line.size() > card.size()) line.erase(0, line.size() - card.size());
   std::copy(line.begin(), line.end(), card.begin());

@@ -1,6 +1,7 @@
 #include "run/file_units.hpp"
 
 #include "run/messages.hpp"
+#include "run/paths.hpp"
 
 namespace kv {
 
@@ -12,7 +13,10 @@ const program_unit* find_program_unit(int unit) {
 
 void open_unit_or_end(int unit, const std::string& path, recio::file_status status) {
   const recio::io_status st = recio::open_unit(unit, path, {.status = status});
-  if (st.ok()) return;
+  if (st.ok()) {
+    if (status == recio::file_status::old) kv_refuse_byte_order_mark(path.c_str());
+    return;
+  }
   const program_unit* row = find_program_unit(unit);
   kv_err(std::string("Cannot open ") + (row ? row->what : "the file") + " " + path + " on unit " +
              std::to_string(unit) + ": " + st.message,

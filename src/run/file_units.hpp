@@ -42,7 +42,8 @@ inline constexpr program_unit program_units[] = {
 const program_unit* find_program_unit(int unit);
 
 // Connects the unit to the file, or ends the run (status 74) with "Cannot open <what> <path> on
-// unit <n>: <reason>", <what> taken from the table ("the file" for a unit not in it).
+// unit <n>: <reason>", <what> taken from the table ("the file" for a unit not in it). An
+// existing file (status old) that starts with a UTF-8 byte-order mark is refused (status 65).
 void open_unit_or_end(int unit, const std::string& path,
                       recio::file_status status = recio::file_status::old);
 

@@ -1,11 +1,13 @@
 #include "run/keyword_reader.hpp"
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdlib>
 #include <cstring>
 
 #include "recio/units.hpp"
 #include "run/messages.hpp"
+#include "run/paths.hpp"
 
 namespace kv {
 
@@ -23,6 +25,11 @@ bool read_physical_line(input_file& kvf, char* buf) {
   if (std::fgets(buf, kv_line_buffer_size, kvf.fp) == nullptr) return false;
   // The bytes taken, not the text length: NUL bytes inside a line must not hide its length.
   const std::int64_t taken = ftello(kvf.fp) - start;
+  // The text of a line ends at a NUL byte; what follows it is lost, so say so.
+  const std::int64_t text = static_cast<std::int64_t>(std::strlen(buf));
+  if (text < taken)
+    kv_warning("File %s, line %ld: a NUL byte ends the line's text; what follows it is not read.\n",
+               kvf.filename ? kvf.filename : "?", kv_line_of(kvf, kv_line_number(kvf)));
   if (taken + 1 < kv_line_buffer_size || buf[taken - 1] == '\n') return true;
   const int next = std::fgetc(kvf.fp);
   if (next == '\n' || next == EOF) return true;
@@ -54,10 +61,14 @@ int kv_fopen(input_file& kvf, const char* path) {
   // refused without waiting in open() for a writer.
   bool regular = true;
   kvf.fp = recio::open_regular_input(path, regular);
+  const int open_errno = errno;
   kvf.filename = strdup(path);
   if (!kvf.filename) kv_error_malloc("kv_fopen()");
   if (!regular) kv_error(ex::ioerr, "kv_fopen(): %s is not a regular file.\n", path);
-  if (!kvf.fp) kv_error(ex::unavailable, "kv_fopen() cannot open file %s for reading.\n", path);
+  if (!kvf.fp)
+    kv_error(ex::unavailable, "kv_fopen() cannot open file %s for reading: %s.\n", path,
+             std::strerror(open_errno));
+  kv_refuse_byte_order_mark(path);
 
   kvf.nl = count_newlines(kvf.fp, nullptr);
   if (kvf.nl == 0) kv_warning("Empty or no newlines found in file. Check your input files.\n");

@@ -58,10 +58,12 @@ inline bool int32(const char* s, int& out, const char** end = nullptr) {
 }
 
 // A decimal integer as "%ld" reads it: leading zeros are not octal, and a value beyond the range
-// of long gives the nearest end of that range. False when the text holds none.
-inline bool decimal(const char* s, long& out) {
+// of long gives the nearest end of that range. False when the text holds none; end (when given)
+// is set after the digits.
+inline bool decimal(const char* s, long& out, const char** end = nullptr) {
   char* e = nullptr;
   out = std::strtol(s, &e, 10);
+  if (end) *end = e;
   return e != s;
 }
 

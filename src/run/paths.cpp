@@ -1,6 +1,7 @@
 #include "run/paths.hpp"
 
 #include <dirent.h>
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -9,6 +10,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <new>
+#include <string>
 
 #include "run/messages.hpp"
 #include "run/options.hpp"
@@ -117,8 +119,53 @@ int kv_relative_path_to_file(std::string& dest, const char* dir, const char* fil
   return static_cast<int>(dest.size()) + 1;
 }
 
+void kv_cannot_open(const char* path, int err, int status) {
+  if (err == ENOENT) kv_error(status, "File not found %s\n", path);
+  kv_error(status, "Cannot open %s: %s\n", path, std::strerror(err));
+}
+
 void kv_file_must_exist(const char* path) {
-  if (access(path, F_OK) != 0) kv_error(ex::ioerr, "File not found %s\n", path);
+  // Readable, not only present: a symlink loop or a file without read permission is named with
+  // its reason here instead of failing later as a file that is not there.
+  if (access(path, R_OK) != 0) kv_cannot_open(path, errno, ex::ioerr);
+}
+
+void kv_refuse_byte_order_mark(const char* path) {
+  // Non-blocking: the check must not wait on a pipe; the readers refuse those themselves.
+  const int fd = ::open(path, O_RDONLY | O_NONBLOCK);
+  if (fd < 0) return;
+  unsigned char head[3] = {};
+  const ssize_t got = ::read(fd, head, sizeof head);
+  ::close(fd);
+  if (got == 3 && head[0] == 0xEF && head[1] == 0xBB && head[2] == 0xBF)
+    kv_error(ex::dataerr,
+             "File %s line 1 starts with a UTF-8 byte-order mark (bytes EF BB BF), which the "
+             "reader would take as text: save the file without it.\n",
+             path);
+}
+
+std::string kv_printable(const char* text) {
+  std::string out;
+  for (const char* p = text; *p; ++p) {
+    const unsigned char c = static_cast<unsigned char>(*p);
+    if (c < 0x20 || c == 0x7F) {
+      char code[8];
+      std::snprintf(code, sizeof code, "\\x%02X", c);
+      out += code;
+    } else {
+      out += *p;
+    }
+  }
+  return out;
+}
+
+void kv_refuse_control_characters(const char* name, const char* file, long line) {
+  for (const char* p = name; *p; ++p) {
+    const unsigned char c = static_cast<unsigned char>(*p);
+    if (c < 0x20 || c == 0x7F)
+      kv_error(ex::dataerr, "in %s line %ld: the file name '%s' holds a control character.\n", file,
+               line, kv_printable(name).c_str());
+  }
 }
 
 int kv_str_ends_with(const char* text, const char* end) {

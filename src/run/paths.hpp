@@ -38,8 +38,24 @@ int kv_path_insert_before_suffix(std::string& path, const char* text);
 // dest := dir + "/" + file; returns its size in bytes including the NUL.
 int kv_relative_path_to_file(std::string& dest, const char* dir, const char* file);
 
-// Returns when the file exists; otherwise ends the run with "File not found %s" (status 74).
+// Returns when the file exists and can be read; otherwise ends the run (status 74) with
+// "File not found %s", or for a file that exists, "Cannot open %s: <reason>".
 void kv_file_must_exist(const char* path);
+
+// Ends the run with the status: "File not found PATH" when err is ENOENT, else
+// "Cannot open PATH: <the system's text of err>" (a symlink loop, no permission, ...).
+[[noreturn]] void kv_cannot_open(const char* path, int err, int status);
+
+// Ends the run (65) when the file begins with a UTF-8 byte-order mark, naming the file and the
+// mark; returns for every other file, also one that cannot be opened (its reader says why).
+void kv_refuse_byte_order_mark(const char* path);
+
+// The text with each control character written as \xNN.
+std::string kv_printable(const char* text);
+
+// Ends the run (65) when a file name read from line `line` of `file` holds a control
+// character, naming both and the name with its control characters written as \xNN.
+void kv_refuse_control_characters(const char* name, const char* file, long line);
 
 // 1 when the text is strictly longer than the end and ends with it.
 int kv_str_ends_with(const char* text, const char* end);

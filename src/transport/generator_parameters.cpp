@@ -1,6 +1,7 @@
 #include "transport/generator_parameters.hpp"
 
 #include <array>
+#include <cmath>
 #include <string>
 
 #include "recio/formatted_write.hpp"
@@ -118,6 +119,9 @@ void readparams(const char* filename) {
       bad_params_line(filename, line_number,
                       "parameter index " + std::to_string(index) + " is not 1 to 40", record);
     }
+    // Some parameters are counts and switches that the generator truncates to an integer.
+    if (!(std::fabs(value) < 2147483648.0f))
+      bad_params_line(filename, line_number, "the value is beyond the 32-bit range", record);
     level_parameters.parlev(index) = value;
   }
   if (!st.eof()) {

@@ -24,6 +24,7 @@
 #include "run/run_blocks.hpp"
 #include "run/signals_timers.hpp"
 #include "run/text_utils.hpp"
+#include "transport/beam/beam_model.hpp"
 #include "transport/capacities.hpp"
 #include "transport/cutoffs.hpp"
 #include "transport/generator_parameters.hpp"
@@ -77,6 +78,18 @@ void check_zone_media() {
              ex::config);
     }
   }
+}
+
+// The beam modulator's zone must be one of the geometry's: any other zone is never entered, and
+// the modulator would silently do nothing.
+void check_modulator_zone() {
+  const beam_workspace* wb = workspace_slots.beam_ws;
+  if (!wb || !wb->modulator || wb->modulator->dim == 0) return;
+  const rifi& r = *wb->modulator;
+  if (r.zone >= 1 && r.zone <= geometry_bodies_zones.numzon) return;
+  kv_error(ex::config, "in %s line %i: USEBMOD zone %i is outside 1 to %i, the zones of %s.\n",
+           input_file_paths.fname_beam, r.line, r.zone, geometry_bodies_zones.numzon,
+           input_file_paths.fname_geo);
 }
 
 // Every CT voxel value 10001 to 10100 names a user medium of mat.dat, which must exist; the
@@ -143,6 +156,7 @@ void set_up_physics() {
   check_deex_settings();
   kv_info("Initializing geometry...");
   geoini();
+  check_modulator_zone();
 
   kv_log("--- CG-GEOMETRY INPUT FILE ---");
   log_input_file(input_file_paths.fname_geo);

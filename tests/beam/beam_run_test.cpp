@@ -322,7 +322,13 @@ INSTANTIATE_TEST_SUITE_P(
         bad_case{with("USECBEAM missing.dat\n"),
                  {},
                  69,
-                 "kv_fopen() cannot open file ./missing.dat for reading."},
+                 "kv_fopen() cannot open file ./missing.dat for reading: No such file or "
+                 "directory."},
+        // parameter 23 is a count that the generator truncates to an integer
+        bad_case{with("USEPARLEV par.dat\n"),
+                 {{"par.dat", "3 0.5\n23 1e20\n"}},
+                 78,
+                 "./par.dat line 2: parameter 23 value 1e+20 is beyond the 32-bit range."},
         bad_case{with("USEPARLEV par.dat\n"),
                  {{"par.dat", "3 0.5\n41 1.0\n"}},
                  78,

@@ -168,31 +168,22 @@ TEST(Varnok2fluka, ZoneAndMediumNumbersBecomeAssignmentCards) {
     const char* numbers;
     const char* console;
     const char* cards;
-    const char* warning;  // the part of the warning that names line and item, or empty
   } rows[] = {
       {"1 2 3 4 5 6\n", "got 6 zones  - 3\n",
        "ASSIGNMAT        6.0       1.0\nASSIGNMAT        7.0       2.0\n"
-       "ASSIGNMAT        8.0       3.0\n",
-       ""},
+       "ASSIGNMAT        8.0       3.0\n"},
       {"    1    2    3\n    4    5    6\n", "got 6 zones  - 3\n",
        "ASSIGNMAT        6.0       1.0\nASSIGNMAT        7.0       2.0\n"
-       "ASSIGNMAT        8.0       3.0\n",
-       ""},
+       "ASSIGNMAT        8.0       3.0\n"},
       {"010 08 0020 1000\n", "got 4 zones  - 2\n",
-       "ASSIGNMAT       22.0      10.0\nASSIGNMAT        1.0       8.0\n", ""},
+       "ASSIGNMAT       22.0      10.0\nASSIGNMAT        1.0       8.0\n"},
       {"* zones\n    1    2\n\n< media\n    3 1000\n", "got 4 zones  - 2\n",
-       "ASSIGNMAT        5.0       1.0\nASSIGNMAT        1.0       2.0\n", ""},
+       "ASSIGNMAT        5.0       1.0\nASSIGNMAT        1.0       2.0\n"},
       {"+1 -2 3 4\n", "got 4 zones  - 2\n",
-       "ASSIGNMAT        5.0       1.0\nASSIGNMAT        6.0      -2.0\n", ""},
+       "ASSIGNMAT        5.0       1.0\nASSIGNMAT        6.0      -2.0\n"},
       {"123456 1 998 1000\n", "got 4 zones  - 2\n",
-       "ASSIGNMAT     1000.0   123456.0\nASSIGNMAT        1.0       1.0\n", ""},
-      {"1 2\n0x10 5\n", "got 2 zones  - 1\n", "ASSIGNMAT        4.0       1.0\n",
-       "geo.dat line 7: \"0x10\""},
-      {"1 2 1.5 4\n", "got 2 zones  - 1\n", "ASSIGNMAT        4.0       1.0\n",
-       "geo.dat line 6: \"1.5\""},
-      {"1 2 4294967296\n", "got 2 zones  - 1\n", "ASSIGNMAT        4.0       1.0\n",
-       "geo.dat line 6: \"4294967296\""},
-      {"", "got 0 zones  - 0\n", "", ""},
+       "ASSIGNMAT     1000.0   123456.0\nASSIGNMAT        1.0       1.0\n"},
+      {"", "got 0 zones  - 0\n", ""},
   };
   for (const auto& r : rows) {
     SCOPED_TRACE(r.numbers);
@@ -200,12 +191,7 @@ TEST(Varnok2fluka, ZoneAndMediumNumbersBecomeAssignmentCards) {
     EXPECT_EQ(c.run.status, 0);
     EXPECT_EQ(c.run.out, r.console);
     EXPECT_EQ(assignments(c.deck), r.cards);
-    if (*r.warning == '\0') {
-      EXPECT_EQ(c.run.err, "");
-    } else {
-      EXPECT_NE(c.run.err.find(std::string("WARNING: ") + r.warning), std::string::npos)
-          << c.run.err;
-    }
+    EXPECT_EQ(c.run.err, "");
     EXPECT_TRUE(c.deck.ends_with(ruler + "RANDOMIZE        1.0\n" + ruler +
                                  "START         20000.\nSTOP\n"));
   }
@@ -233,13 +219,32 @@ TEST(Varnok2fluka, BadInputEndsWithErrorAndKeepsTheDeckSoFar) {
        "of 5000 zones\n",
        "GEOEND\n"},
       {title + bodies + zones + "    1    2    3\n    4    5    6    7\n",
-       "ERROR: geo.dat: the 7 numbers after the zone cards cannot be as many zone numbers as "
-       "medium numbers\n",
+       "ERROR: geo.dat line 7: the 7 numbers after the zone cards cannot be as many zone "
+       "numbers as medium numbers\n",
        "GEOEND\n"},
-      {title + bodies + zones + "1 2 1000 0\n",
-       "ERROR: geo.dat: medium number 0 of zone 2 is not within 1 to 1000\n", "GEOEND\n"},
+      {title + bodies + zones + "1 2\n1000 0\n",
+       "ERROR: geo.dat line 7: medium number 0 of zone 2 is not within 1 to 1000\n", "GEOEND\n"},
       {title + bodies + zones + "5 2147483647\n",
-       "ERROR: geo.dat: medium number 2147483647 of zone 5 is not within 1 to 1000\n", "GEOEND\n"},
+       "ERROR: geo.dat line 6: medium number 2147483647 of zone 5 is not within 1 to 1000\n",
+       "GEOEND\n"},
+      // A list cut short by a word would pair the zones with the wrong media.
+      {title + bodies + zones + "1 2\n0x10 5\n",
+       "ERROR: geo.dat line 7: \"0x10\" is not a decimal integer; the zone and medium numbers "
+       "must be integers up to the end of the file\n",
+       "GEOEND\n"},
+      {title + bodies + zones + "1 2 1.5 4\n",
+       "ERROR: geo.dat line 6: \"1.5\" is not a decimal integer; the zone and medium numbers "
+       "must be integers up to the end of the file\n",
+       "GEOEND\n"},
+      {title + bodies + zones + "1 2 inf 4\n",
+       "ERROR: geo.dat line 6: \"inf\" is not a decimal integer; the zone and medium numbers "
+       "must be integers up to the end of the file\n",
+       "GEOEND\n"},
+      {title + bodies + zones + "1 2 4294967296\n",
+       "ERROR: geo.dat line 6: \"4294967296\" is not a decimal integer; the zone and medium "
+       "numbers must be integers up to the end of the file\n",
+       "GEOEND\n"},
+
       {title + bodies + zones + "1 3\n" + std::string((1 << 20) + 1, '7') + "\n",
        "ERROR: geo.dat line 7: the line is longer than 1048576 characters\n", "GEOEND\n"},
       {title + "  SPH    1" + std::string(1 << 20, ' ') + "\n" + bodies + zones,
@@ -253,6 +258,36 @@ TEST(Varnok2fluka, BadInputEndsWithErrorAndKeepsTheDeckSoFar) {
     EXPECT_EQ(c.run.out, "");
     EXPECT_TRUE(c.deck.starts_with(head));
     EXPECT_TRUE(c.deck.ends_with(r.deck_end)) << c.deck.substr(0, 2000);
+  }
+}
+
+// Inputs the converter cannot take are named with the reason, and no deck is started.
+TEST(Varnok2fluka, UnusableInputIsNamedWithItsReason) {
+  struct row {
+    const char* what;
+    int status;
+    std::string err;
+  } rows[] = {
+      {"symlink loop", 255,
+       "ERROR: could not open file geo.dat: Too many levels of symbolic links\n"},
+      {"byte-order mark", 65,
+       "ERROR: geo.dat line 1 starts with a UTF-8 byte-order mark (bytes EF BB BF): save the "
+       "file without it\n"},
+  };
+  for (const auto& r : rows) {
+    SCOPED_TRACE(r.what);
+    kvtest::temp_dir dir("v2f");
+    if (r.status == 255) {
+      fs::create_symlink("loop.dat", dir / "geo.dat");
+      fs::create_symlink("geo.dat", dir / "loop.dat");
+    } else {
+      dir.write("geo.dat", "\xEF\xBB\xBF" + title + bodies + zones + "1 1\n");
+    }
+    auto run = kvtest::run_program(KV_VARNOK2FLUKA, {"geo.dat"}, dir.path(), 30.0);
+    EXPECT_EQ(run.status, r.status);
+    EXPECT_EQ(run.err, r.err);
+    EXPECT_EQ(run.out, "");
+    EXPECT_FALSE(fs::exists(dir / "output.inp"));
   }
 }
 

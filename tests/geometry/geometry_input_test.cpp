@@ -175,7 +175,10 @@ TEST(GeometryInput, FailureTable) {
       {"MOV zero", rpp + "  MOV    2       1.0\n", one_zone, 78,
        "cannot move! +\\(.*geo.dat line 3\\)"},
       {"MOV unknown body", rpp + "  MOV    2       7.0       1.0\n", one_zone, 78,
-       "MOV names body"},
+       "MOV names body +7 *, which is not an earlier body"},
+      // beyond the int range the truncation of the field has no value
+      {"MOV body beyond the integers", rpp + "  MOV    2   1.0e+30       1.0\n", one_zone, 78,
+       "MOV names body +1\\.0[0-9]*E\\+0?30 *, which is not an earlier body"},
       {"undefined body", rpp, "  Z1     1     +2\n  END\n    1\n    1\n", 78,
        "undefined body number +\\(.*geo.dat line 4\\)"},
       {"no media", rpp, "  Z1     1     +1\n  END\n    0\n    1\n", 78,

@@ -88,7 +88,8 @@ const bad_file bad_files[] = {
      "In detector configuration: No 'Quantity' set in estimator number 2 with filename: "
      "'b.bdo'."},
     {"Output\n  Filename nodir/t.csv\n  Quantity trace\n", 74,
-     "_setup_trace: could not open file for writing."},
+     "_setup_trace: could not open the trace file .*nodir/t.csv for writing: No such file or "
+     "directory"},
     {long_trace.c_str(), 78,
      "_setup_trace: working dir \\+ trace filename is a too long pathname."},
     {"Settings\n  Name s\n  MaxCount 2305843009213693953\nOutput\n  Filename l.bdo\n"
@@ -134,6 +135,35 @@ const bad_file bad_files[] = {
      "in FILE line 5: a number is not finite: 'nan'"},
     {"Settings\n  Name s\n  Rescale two\nOutput\n  Quantity Dose s\n", 65,
      "Parse error in detect.dat in line 5"},
+    // text after the numbers: "3OO" would read as 3 bins and "1,5" as 1
+    {"  Z 0 30 3OO\nOutput\n Quantity dose\n", 78,
+     "in FILE line 3: text follows the numbers: '0 30 3OO'"},
+    {"  X 0 2 1,5\nOutput\n Quantity dose\n", 78,
+     "in FILE line 3: text follows the numbers: '0 2 1,5'"},
+    {"  Point 0 0 1 2\nOutput\n Quantity dose\n", 78,
+     "in FILE line 3: text follows the numbers: '0 0 1 2'"},
+    {"  Volume 5cm3\nOutput\n Quantity dose\n", 78,
+     "in FILE line 3: text follows the numbers: '5cm3'"},
+    {"Geometry zone\n  Name z\n  Zone 3x\nOutput\n Quantity dose\n", 78,
+     "in FILE line 5: text follows the numbers: '3x'"},
+    {"Geometry zone\n  Name z\n  Zone [1 : 2] 3\nOutput\n Quantity dose\n", 78,
+     "in FILE line 5: text follows the numbers: '\\[1 : 2\\] 3'"},
+    {"Geometry zone\n  Name z\n  Zone [1 : 2\nOutput\n Quantity dose\n", 78,
+     "in FILE line 5: a zone range lacks its closing '\\]': '\\[1 : 2'"},
+    {"Output\n  Quantity Dose\n  Diff1 0 10 5x\n  Diff1type e\n", 78,
+     "in FILE line 5: text follows the numbers: '0 10 5x'"},
+    {"Output\n  Quantity Dose\n  Diff1 0 10 1,5\n  Diff1type e\n", 78,
+     "in FILE line 5: text follows the numbers: '0 10 1,5'"},
+    {"Output\n  Quantity Dose\n  Diff2 1 10 5 log 2\n", 78,
+     "in FILE line 5: text follows the numbers: '1 10 5 log 2'"},
+    {"Output\n  Filename d.bdo\n  Primaries 1e6 protons\n  Quantity Dose\n", 78,
+     "in FILE line 5: text follows the numbers: '1e6 protons'"},
+    {"Settings\n  Name s\n  Rescale 2 x\nOutput\n  Quantity Dose s\n", 78,
+     "in FILE line 5: text follows the numbers: '2 x'"},
+    {"Settings\n  Name s\n  MaxCount 5O\nOutput\n  Quantity mcpl s\n", 78,
+     "in FILE line 5: text follows the numbers: '5O'"},
+    {"Filter\n  Name f\n  Z == 1,5\nOutput\n  Quantity Dose\n", 78,
+     "in FILE line 5: text follows the number of the filter rule '== 1,5'"},
     {"Geometry plane\n  Name p\n  Point 0 0 1\nOutput\n  Filename p.bdo\n  Geo p\n"
      "  Quantity fluence\n",
      78, "in FILE line 3: the Vector \\(normal\\) of plane geometry 'p' has no length."},
@@ -190,6 +220,25 @@ TEST(BadDetectorsDeathTest, MediumWithoutDensityNamesItsLine) {
         std::exit(0);
       },
       testing::ExitedWithCode(78), re);
+}
+
+// What may follow the numbers is still read: the word of a differential axis, a comment, blanks.
+TEST(BadDetectors, ValuesWithoutTrailingTextAreStillRead) {
+  kvtest::keyword_run r;
+  r.load(std::string(geo) +
+         "  X 0 4 4   \n  Z 0 30 3 # slices\nGeometry zone\n  Name z\n"
+         "  Zone [2 : 3]  \n  Volume 8\nOutput\n  Filename d.bdo\n  Geo m\n  Quantity Fluence\n"
+         "  Diff1 1 10 5 log\n  Diff1type e\n  Diff2 0 2 2 lin\n  Diff2type let\n");
+  const kv::score_geometry& m = r.geo("m");
+  EXPECT_EQ(m.nbin[0], 4);
+  EXPECT_EQ(m.nbin[2], 3);
+  EXPECT_EQ(r.geo("z").zone_range[0], 2);
+  EXPECT_EQ(r.geo("z").zone_range[1], 3);
+  const kv::score_page& page = *r.ws->estimators[0]->pages[0];
+  EXPECT_EQ(page.diff1_bins, 5u);
+  EXPECT_EQ(page.diff1_log, 1);
+  EXPECT_EQ(page.diff2_bins, 2u);
+  EXPECT_EQ(page.diff2_log, 0);
 }
 
 // Keys that no section knows are named with the file and the line, and the run goes on.

@@ -301,4 +301,42 @@ TEST(ScoringPrinters, ParticleStateAndTreeRows) {
                 "2    25   -1   0.000   0.000   -0.250  \n");
 }
 
+// Detectors whose bins or files pass 2 GiB are announced once at set-up with both sizes.
+TEST(ScoringSize, LargeDetectorsAreAnnouncedWithMemoryAndFileSize) {
+  constexpr double gib = 1024.0 * 1024 * 1024;
+  const struct {
+    double memory, file;  // bytes
+    const char* warning;  // empty: no line
+  } rows[] = {
+      {8.0e9, 8.0e9, "The detectors need 7.5 GiB of memory and write 7.5 GiB of output files"},
+      {3.0 * gib, 0.5 * gib, "need 3.0 GiB of memory and write 0.5 GiB"},
+      {1.0 * gib, 2.5 * gib, "need 1.0 GiB of memory and write 2.5 GiB"},
+      {2.0 * gib, 2.0 * gib, ""},
+      {16.0 * 3e6, 8.0 * 3e6, ""},
+  };
+  for (const auto& r : rows) {
+    testing::internal::CaptureStderr();
+    kv::report_scoring_size(r.memory, r.file);
+    const std::string err = testing::internal::GetCapturedStderr();
+    if (*r.warning == '\0')
+      EXPECT_EQ(err, "");
+    else
+      EXPECT_NE(err.find(r.warning), std::string::npos) << err;
+  }
+}
+
+// A keyword mesh of 3 * 10^8 bins needs 2.2 GiB for its dose page: the finalizer says so.
+TEST(ScoringSize, LargeKeywordMeshIsAnnouncedAtSetUp) {
+  const std::string err = kvtest::in_child([] {
+    kvtest::keyword_run r;
+    r.load(
+        "Geometry mesh\n  Name m\n  X 0 1 1000\n  Y 0 1 1000\n  Z 0 1 300\nOutput\n"
+        "  Filename m.bdo\n  Geo m\n  Quantity Dose\n");
+    return r.err;
+  });
+  EXPECT_NE(err.find("The detectors need 2.2 GiB of memory and write 2.2 GiB of output files"),
+            std::string::npos)
+      << err;
+}
+
 }  // namespace

@@ -48,8 +48,9 @@ int32_t rule_code(const char* key) {
 bool is_operator_char(char c) { return c == '<' || c == '=' || c == '>' || c == '!'; }
 
 // Splits a rule value into its operator text (up to three characters) and its number
-// (-9999.9999 when none follows the operator); returns whether a number was read.
-bool split_op_arg(const char* text, char (&op)[4], double& value) {
+// (-9999.9999 when none follows the operator); returns whether a number was read, and sets rest
+// after it.
+bool split_op_arg(const char* text, char (&op)[4], double& value, const char*& rest) {
   const char* p = text;
   while (*p && !is_operator_char(*p)) ++p;
   int n = 0;
@@ -60,6 +61,7 @@ bool split_op_arg(const char* text, char (&op)[4], double& value) {
   op[n] = '\0';
   char* end = nullptr;
   value = std::strtod(p, &end);
+  rest = end;
   if (end == p) value = -9999.9999;
   return end != p;
 }
@@ -98,7 +100,8 @@ void parse_filter_rule(const input_file& kvf, int lineno, score_filter& fil, int
                        const char* text) {
   char op_text[4];
   double value;
-  const bool has_number = split_op_arg(text, op_text, value);
+  const char* rest = nullptr;
+  const bool has_number = split_op_arg(text, op_text, value, rest);
   int32_t op = -1;
   for (const named_code& o : operator_texts)
     if (std::strcmp(op_text, o.name) == 0) op = o.code;
@@ -114,6 +117,10 @@ void parse_filter_rule(const input_file& kvf, int lineno, score_filter& fil, int
   if (!std::isfinite(value))
     kv_error(ex::config, "in %s line %li: a number is not finite: '%s'\n", kvf.filename, line,
              text);
+  // "== 1,5" or "> 3OO" would otherwise compare with 1 or 3 without a word.
+  if (!only_blanks(rest))
+    kv_error(ex::config, "in %s line %li: text follows the number of the filter rule '%s'\n",
+             kvf.filename, line, text);
   fil.rules.push_back({code, op, value});
   kv_debug("Added filter rule number %li: (%i %i %f)\n", static_cast<long>(fil.rules.size()), code,
            op, value);
@@ -170,9 +177,11 @@ double read_real(const input_file& kvf, const key_line& l) {
   return v;
 }
 
-long read_int(const key_line& l) {
+long read_int(const input_file& kvf, const key_line& l) {
   long v = 0;
-  if (!scan::decimal(need_value(l), v)) _parse_error(l.lineno);
+  const char* end = nullptr;
+  if (!scan::decimal(need_value(l), v, &end)) _parse_error(l.lineno);
+  refuse_trailing_text(kvf, l, end);
   return v;
 }
 
@@ -307,7 +316,7 @@ int kv_score_settings_parse(input_file& kvf, score_settings& set, int32_t index)
       set.active_rescale = 1;
       kv_debug("%i: SET PARSED RESCALE: %e\n", l.lineno, set.rescale);
     } else if (key_is(k, "medium")) {
-      const long m = read_int(l);
+      const long m = read_int(kvf, l);
       // A number outside the media is refused here, where its line is known; whether mat.dat
       // defines the medium is checked when the detectors are finished.
       if (m < 1 || m > max_media)
@@ -336,7 +345,7 @@ int kv_score_settings_parse(input_file& kvf, score_settings& set, int32_t index)
       set.active_density = 1;
       kv_debug("%i: SET PARSED DENSITY: %e\n", l.lineno, set.density);
     } else if (key_is(k, "maxcount")) {
-      set.maxcount = read_int(l);
+      set.maxcount = read_int(kvf, l);
       // The count sizes a particle list: a negative one has no meaning.
       if (set.maxcount < 0)
         kv_error(ex::config, "in %s line %i: MaxCount %s must not be negative.\n", kvf.filename,

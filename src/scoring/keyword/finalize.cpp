@@ -1,4 +1,5 @@
 // Finishing the keyword detectors once the geometry and media are built.
+#include <cerrno>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -11,6 +12,7 @@
 #include "run/run_blocks.hpp"
 #include "run/vector_math.hpp"
 #include "scoring/keyword/keyword_detectors.hpp"
+#include "scoring/keyword/scoring_engine.hpp"
 #include "scoring/output/safe_save.hpp"
 #include "transport/scoring_services.hpp"
 
@@ -108,26 +110,28 @@ int _check_double_scorer(score_page& page) {
   return 1;
 }
 
-// Path of an output file of the estimator: its name when absolute, else the working directory
-// followed by the name.
-std::string _output_path(const score_estimator& est) {
-  std::string path = est.name[0] == '/' || !est.workdir ? std::string() : std::string(est.workdir);
-  return path += est.name;
-}
 }  // namespace
+
+void report_scoring_size(double memory_bytes, double file_bytes) {
+  // A mesh of 10^9 bins is easily asked for and fills a disk at every save: say so at set-up.
+  constexpr double large_bytes = 2.0 * 1024 * 1024 * 1024;
+  constexpr double gib = 1024.0 * 1024 * 1024;
+  if (memory_bytes > large_bytes || file_bytes > large_bytes)
+    kv_warning(
+        "The detectors need %.1f GiB of memory and write %.1f GiB of output files at each "
+        "save.\n",
+        memory_bytes / gib, file_bytes / gib);
+}
 
 int _setup_trace(workspace_scorer& ws, score_estimator& est, score_page& page) {
   // The name may hold a time stamp pattern (-p): the trace file is named when it opens.
-  char expanded[4096];
-  const std::time_t now = std::time(nullptr);
-  std::tm local{};
-  localtime_r(&now, &local);
-  const size_t n = std::strftime(expanded, sizeof expanded, _output_path(est).c_str(), &local);
-  const std::string path = n > 0 ? std::string(expanded, n) : _output_path(est);
+  const std::string path = _saved_path(est);
   if (path.size() > 4094)
     kv_error(ex::config, "_setup_trace: working dir + trace filename is a too long pathname.\n");
   est.trace_file = std::fopen(path.c_str(), "w");
-  if (!est.trace_file) kv_error(ex::ioerr, "_setup_trace: could not open file for writing.\n");
+  if (!est.trace_file)
+    kv_error(ex::ioerr, "_setup_trace: could not open the trace file %s for writing: %s\n",
+             path.c_str(), std::strerror(errno));
   est.format = est_format::trace;
   page.diff1_bins = page.diff2_bins = 0;
   page.page_length = 0;
@@ -210,6 +214,8 @@ int kv_score_setup_finalize(workspace_scorer& ws) {
   }
 
   kv_debug("Finalize: Number of estimators : %lu\n", static_cast<unsigned long>(ws.nestimators));
+  double memory_bytes = 0.0;  // bytes of the bins of every page
+  double file_bytes = 0.0;    // bytes of the estimators' files at each save
   for (uint64_t e = 0; e < ws.nestimators; ++e) {
     score_estimator& est = *ws.estimators[e];
     const long n = static_cast<long>(e + 1);
@@ -292,6 +298,13 @@ int kv_score_setup_finalize(workspace_scorer& ws) {
       page.data = zeroed(len, "kv_score_setup_finalize() page data");
       if (page.variance) page.data_variance = zeroed(len, "kv_score_setup_finalize() variance");
       _check_double_scorer(page);
+      const double values = static_cast<double>(len);
+      memory_bytes +=
+          8.0 * values *
+          ((page.data_variance ? 2 : 1) + (page.data2 ? 1 : 0) + (page.data2_variance ? 1 : 0));
+      // A token file holds 8 bytes per value; a text table some 13 characters per value.
+      file_bytes += values * (page.variance + 1) *
+                    (est.format == est_format::text || est.format == est_format::csv ? 13.0 : 8.0);
       if ((page.quantity == qty::nkerma || page.quantity == qty::neqvdose) &&
           page.own_settings->nkmedium <= 0) {
         kv_message("No NKMEDIUM set for NKERMA or NEQVDOSE detector. Defaulting to WATER.\n");
@@ -300,6 +313,7 @@ int kv_score_setup_finalize(workspace_scorer& ws) {
     }
   }
 
+  report_scoring_size(memory_bytes, file_bytes);
   kv_debug("Check for GEOMAP detectors\n");
   _fill_geometry_maps(ws);
   _assign_units(ws);

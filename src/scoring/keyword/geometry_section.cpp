@@ -47,17 +47,23 @@ void read_axis(const input_file& kvf, const key_line& l, score_geometry& g, int 
 }
 
 // "[a : b]" or a single zone number, both decimal.
-void read_zone(const key_line& l, score_geometry& g) {
+void read_zone(const input_file& kvf, const key_line& l, score_geometry& g) {
   const char* v = need_value(l);
-  int a = 0, b = 0;
-  if (std::sscanf(v, " [ %d : %d ]", &a, &b) == 2) {
+  int a = 0, b = 0, used = 0;
+  if (std::sscanf(v, " [ %d : %d ]%n", &a, &b, &used) == 2) {
+    if (used == 0) refuse_value(kvf, l, "a zone range lacks its closing ']':");
+    refuse_trailing_text(kvf, l, v + used);
     g.zone_range[0] = a;
     g.zone_range[1] = b;
     kv_debug("%i: GEO PARSED ZONE (range): '%i %i'\n", l.lineno, a, b);
     return;
   }
   long single = 0;
-  if (scan::decimal(v, single)) g.zone_range[0] = static_cast<int32_t>(single);
+  const char* end = nullptr;
+  if (scan::decimal(v, single, &end)) {
+    refuse_trailing_text(kvf, l, end);
+    g.zone_range[0] = static_cast<int32_t>(single);
+  }
   g.zone_range[1] = g.zone_range[0];
   kv_debug("%i: GEO PARSED ZONE (single): '%i'\n", l.lineno, g.zone_range[0]);
 }
@@ -133,7 +139,7 @@ int kv_score_geometry_parse(input_file& kvf, score_geometry& g, int32_t index) {
       read_finite(kvf, l, 3, g.stop);
       kv_debug("%i: GEO VECTOR: %f %f %f\n", l.lineno, g.stop[0], g.stop[1], g.stop[2]);
     } else if (key_is(k, "zone")) {
-      read_zone(l, g);
+      read_zone(kvf, l, g);
     } else if (key_is(k, "volume")) {
       double v;
       read_finite(kvf, l, 1, &v);

@@ -1,6 +1,7 @@
 // Output sections: estimators, their Quantity pages, the quantity keywords and file names.
 #include <strings.h>
 
+#include <cctype>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -67,10 +68,13 @@ bool leaves_directory(const char* name) {
 
 void _kv_set_filename(score_estimator& est, const char* value, const options& o,
                       const input_file& kvf, int lineno) {
+  kv_refuse_control_characters(value, kvf.filename, lineno);
   if (leaves_directory(value))
     kv_error(ex::config, "in %s line %i: file name '%s' leaves the working directory.\n",
              kvf.filename, lineno, value);
   std::string name = value;
+  // Only -p makes the name a time-stamp pattern; without it a '%' is part of the name.
+  est.time_stamped = o.progress > 0 ? 1 : 0;
   if (o.progress > 0) kv_path_insert_before_suffix(name, "%Y%m%d_%H%M%S");
   if (est.coffset) kv_path_insert_before_suffix(name, est.coffset);
   std::free(est.name);
@@ -112,10 +116,20 @@ void read_axis(const input_file& kvf, const key_line& l, double& min, double& ma
                int8_t& log) {
   const char* v = need_value(l);
   double x[3];
-  char word[8] = {};
-  if (std::sscanf(v, "%lf %lf %lf %7s", &x[0], &x[1], &x[2], word) < 3) _parse_error(l.lineno);
+  const char* rest = nullptr;
+  if (!read_numbers(v, 3, x, &rest)) _parse_error(l.lineno);
   for (double d : x)
     if (!std::isfinite(d)) refuse_value(kvf, l, "a number is not finite:");
+  // The optional word is a word of its own ("log"); "50x" or "1,5" is a mistyped count, and
+  // nothing may follow the word.
+  const char* w = rest;
+  while (std::isspace(static_cast<unsigned char>(*w))) ++w;
+  const char* w_end = w;
+  while (*w_end != '\0' && !std::isspace(static_cast<unsigned char>(*w_end))) ++w_end;
+  if ((*w != '\0' && (w == rest || !std::isalpha(static_cast<unsigned char>(*w)))) ||
+      !only_blanks(w_end))
+    refuse_value(kvf, l, "text follows the numbers:");
+  const bool is_log = w_end - w == 3 && strncasecmp(w, "log", 3) == 0;
   // A count below one or an empty range gives no usable bins; a count beyond 64 bits has no
   // integer value.
   if (!(x[2] >= 1.0) || !(x[2] < 18446744073709551616.0) || !(x[1] > x[0])) _parse_error(l.lineno);
@@ -123,7 +137,7 @@ void read_axis(const input_file& kvf, const key_line& l, double& min, double& ma
   min = x[0];
   max = x[1];
   bins = static_cast<uint64_t>(x[2]);
-  log = strcasecmp(word, "log") == 0 ? 1 : 0;
+  log = is_log ? 1 : 0;
 }
 
 void _attach_filter(score_page& page, score_filter* fil) {
@@ -347,6 +361,7 @@ int kv_score_estimator_parse(input_file& kvf, const options& o, score_estimator&
           // The count divides every result: it must be a positive number.
           if (end == v || !(est.primaries > 0.0)) _parse_error(l.lineno);
           if (!std::isfinite(est.primaries)) refuse_value(kvf, l, "a number is not finite:");
+          refuse_trailing_text(kvf, l, end);
           kv_debug("line %i: EST PARSED PRIMARIES: '%.3e'\n", l.lineno, est.primaries);
         } else {
           warn_unknown_key(kvf, l, "output");

@@ -109,6 +109,7 @@ struct score_estimator {
   int32_t npages = 0;
   int32_t format = est_format::token;
   int8_t zipped = 0;
+  int8_t time_stamped = 0;  // 1 under -p: the name is a strftime pattern, else taken as written
 };
 
 // The keyword detectors of a run.

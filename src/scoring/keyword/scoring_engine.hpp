@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 
 #include "geometry/score_records.hpp"
 #include "run/particles.hpp"
@@ -83,6 +84,11 @@ inline void score_accumulate(score_page& p, uint64_t i, double v, double w) {
 // Saves every estimator of the workspace; 0 when it has none.
 int kv_score_save(workspace_scorer& ws, int64_t primaries_done);
 void save_estimator(const score_estimator& est, int64_t primaries_done);
+// Path of the estimator's file at this moment: the name (its time stamp expanded under -p),
+// after the working directory unless the name is absolute.
+std::string _saved_path(const score_estimator& est);
+// One warning at set-up when the detectors' bins or their files at each save pass 2 GiB.
+void report_scoring_size(double memory_bytes, double file_bytes);
 int _save_bdo_header(std::FILE* f, int64_t primaries_done);
 int _save_bdo_estgeo(std::FILE* f, const score_geometry& geo);
 int _save_bdo(std::FILE* f, const score_estimator& est, int64_t primaries_done);

@@ -2,6 +2,7 @@
 
 #include <strings.h>
 
+#include <cctype>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -49,14 +50,26 @@ const char* need_value(const key_line& l) {
   return l.value;
 }
 
-bool read_numbers(const char* text, int n, double* out) {
-  return scan::numbers(text, out, n, nullptr, scan::nonfinite::accept) == n;
+bool read_numbers(const char* text, int n, double* out, const char** end) {
+  return scan::numbers(text, out, n, end, scan::nonfinite::accept) == n;
+}
+
+bool only_blanks(const char* text) {
+  while (std::isspace(static_cast<unsigned char>(*text))) ++text;
+  return *text == '\0';
+}
+
+void refuse_trailing_text(const input_file& kvf, const key_line& l, const char* rest) {
+  if (!only_blanks(rest)) refuse_value(kvf, l, "text follows the numbers:");
 }
 
 void read_finite(const input_file& kvf, const key_line& l, int n, double* out) {
-  if (!read_numbers(need_value(l), n, out)) _parse_error(l.lineno);
+  const char* end = nullptr;
+  if (!read_numbers(need_value(l), n, out, &end)) _parse_error(l.lineno);
   for (int i = 0; i < n; ++i)
     if (!std::isfinite(out[i])) refuse_value(kvf, l, "a number is not finite:");
+  // "3OO" or "1,5" would otherwise read as 3 or 1 without a word.
+  refuse_trailing_text(kvf, l, end);
 }
 
 void refuse_value(const input_file& kvf, const key_line& l, const char* what) {

@@ -66,12 +66,19 @@ bool read_section(input_file& kvf, const char* what, Handler&& handle,
 // The value text, or the parse error of the line when it is absent.
 const char* need_value(const key_line& l);
 
-// Reads exactly n numbers (blank separated, extra text after them ignored) into out; false when
-// fewer than n read.
-bool read_numbers(const char* text, int n, double* out);
+// Reads exactly n numbers (blank separated) into out and sets end (when given) after the last
+// one; false when fewer than n read.
+bool read_numbers(const char* text, int n, double* out, const char** end = nullptr);
+
+// True when text holds nothing but blanks.
+bool only_blanks(const char* text);
+
+// Ends the run (78) with the file, the line and the value when rest holds more than blanks.
+void refuse_trailing_text(const input_file& kvf, const key_line& l, const char* rest);
 
 // Reads exactly n numbers as read_numbers does; fewer than n is the parse error of the line, and
-// a number that is not finite ends the run with the file, the line and the value text.
+// a number that is not finite or text after the numbers ends the run with the file, the line and
+// the value text.
 void read_finite(const input_file& kvf, const key_line& l, int n, double* out);
 
 // Ends the run (78) for a value the key does not take: "in FILE line N: what 'value'".

@@ -12,6 +12,7 @@
 #include "run/messages.hpp"
 #include "run/run_blocks.hpp"
 #include "run/text_utils.hpp"
+#include "scoring/keyword/scoring_engine.hpp"
 #include "scoring/legacy/detector_tables.hpp"
 #include "scoring/legacy/legacy_scoring.hpp"
 #include "scoring/legacy/legacy_token_files.hpp"
@@ -538,6 +539,10 @@ void initdet() {
     if (!finish_detector(in, n, k, name)) break;
     ++n;
   }
+  // The table ends at max_detectors; cards after it are not read, which the log must say.
+  if (n > max_detectors && in.next())
+    kv_warn("In " + in.where() + ": the detector table is full (" + std::to_string(max_detectors) +
+            " detectors); this card and those after it are not read.");
   t.ndet = n - 1;
   kv_info(free_list()
               .t("  Number of detectors initialized   :          ")
@@ -547,6 +552,8 @@ void initdet() {
   kv_info(free_list().t("  Placeholders needed               : ").i8(t.nplace).str());
   kv_info(
       free_list().t("  Memory to be allocated for scoring: ").i8(16 * t.nplace).t(" bytes").str());
+  // bin and bin2 in memory; one 8-byte value per bin in the detector files.
+  report_scoring_size(16.0 * static_cast<double>(t.nplace), 8.0 * static_cast<double>(t.nplace));
   allocate_bins();
   kv_info("  initialization successfully completed.");
   kv_info("");

@@ -70,6 +70,11 @@ bool has_particle_list(const score_estimator& est) {
 
 }  // namespace
 
+std::string _saved_path(const score_estimator& est) {
+  const std::string name = est.time_stamped ? local_time_text(est.name) : std::string(est.name);
+  return name[0] == '/' || !est.workdir ? name : std::string(est.workdir) + name;
+}
+
 const char* _geometry_type_name(int32_t type) {
   static const char* const names[] = {"NONE",     "MSH",    "CYL", "ZONE",    "PLANE",
                                       "VOXSCORE", "DDDSPC", "ALL", "SPHSURF", "CYLSURF"};
@@ -331,8 +336,7 @@ void save_estimator(const score_estimator& est, int64_t primaries_done) {
   const std::string workdir = est.workdir ? est.workdir : "";
   if (workdir.size() + std::strlen(est.name) > max_path - 2)
     kv_error(ex::config, "save_estimator: working dir + filename is a too long pathname.\n");
-  const std::string name = local_time_text(est.name);
-  const std::string path = name[0] == '/' ? name : workdir + name;
+  const std::string path = _saved_path(est);
   if (path.size() > max_path)
     kv_error(ex::config, "save_estimator: save path is too long. Max %i characters.\n",
              static_cast<int>(max_path));

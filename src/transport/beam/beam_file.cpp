@@ -137,6 +137,7 @@ std::string side_file_path(const beam_workspace& wb, const beam_reader& r, const
                            const std::string& name) {
   if (name.empty())
     kv_error(ex::config, "in %s line %i: %s needs a file name '%s'", r.fname, r.line, key, r.value);
+  kv_refuse_control_characters(name.c_str(), r.fname, r.line);
   if (name[0] == '/') return name;
   const std::size_t n = std::strlen(wb.wdir);
   if (n > 0 && wb.wdir[n - 1] == '/') return wb.wdir + name;  // no doubled slash
@@ -308,8 +309,14 @@ void read_key(beam_workspace& wb, beam_reader& r, const char* key) {
     r.tmax_line = r.line;
   } else if (is("USEBMOD")) {
     if (scan::numbers(r.value, v, 1) != 1) parse_error(r);
+    // Zones are numbered from 1; a value beyond the 32-bit range has no integer to truncate to.
+    // The upper end, the number of zones, is checked once the geometry is read.
+    if (!(v[0] >= 1.0f && v[0] < 2147483648.0f))
+      kv_error(ex::config, "in %s line %i: USEBMOD zone '%s' is not a zone number (1 or more).",
+               r.fname, r.line, first_word(r.value).c_str());
     const std::string path = side_file_path(wb, r, "USEBMOD", first_word(after_number(r.value)));
     kv_beam_rifi_load(path.c_str(), fort::int_(v[0]), *wb.modulator);
+    wb.modulator->line = r.line;
   } else if (is("USECBEAM")) {
     const std::string path = side_file_path(wb, r, "USECBEAM", first_word(r.value));
     std::free(wb.sobp_fname);

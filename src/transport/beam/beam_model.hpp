@@ -80,6 +80,7 @@ struct rifi {
   int64_t nx = 0;
   int64_t ny = 0;
   int32_t zone = -1;  // zone the modulator is attached to
+  int32_t line = 0;   // line of the beam file that named the zone
   int8_t mc = 0;      // Monte Carlo mode (BMODMC); 0 normal mode
   int8_t trans = 0;   // transmission wording of the printout (BMODTRANS)
   int8_t dim = 0;     // 1 or 2; 0 before loading

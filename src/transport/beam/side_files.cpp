@@ -89,6 +89,11 @@ void kv_beam_parlev_load(const char* path, parlev_overrides& par) {
     if (index < 1 || index > num_level_parameters)
       kv_error(ex::config, "%s line %li: parameter number %i is not within 1 to 40.\n", f.filename,
                ln, index);
+    // Some parameters are counts and switches that the generator truncates to an integer: a
+    // value beyond the 32-bit range has no integer.
+    if (!(std::fabs(value) < 2147483648.0f))
+      kv_error(ex::config, "%s line %li: parameter %i value %g is beyond the 32-bit range.\n",
+               f.filename, ln, index, static_cast<double>(value));
     ++n;
   }
 
