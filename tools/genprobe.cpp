@@ -559,8 +559,9 @@ struct stage_terms {
          deex_target = 0.0, deex_projectile = 0.0, boost = 0.0, rest = 0.0;
 };
 stage_terms stages;
-double energy_in = 0.0;  // MeV, the event's energy before, transport masses, generator frame
-int residue_calls = 0;   // residues handed to pre-equilibrium in this event (target first)
+double cascade_pz = 0.0;  // MeV/c, momentum along the projectile after the cascade less before
+double energy_in = 0.0;   // MeV, the event's energy before, transport masses, generator frame
+int residue_calls = 0;    // residues handed to pre-equilibrium in this event (target first)
 bool projectile_residue() {
   // genorx runs the target's residue first, then the projectile's.
   return residue_calls == 2;
@@ -605,6 +606,11 @@ void balanced_cascade(int32_t& ntrans, const double& rcore, const double& bext, 
                         : energy_in + transport_mass(static_cast<int>(std::lround(is.anucl(2))),
                                                      static_cast<int>(std::lround(is.znucl(2))));
   stages.handover += out - in - 1000.0 * (e.out() - e.in);
+  double pz = 0.0;
+  for (int32_t n = 1; n <= mv; ++n) pz += kv::memorx.pme(6, n);
+  for (int k = 1; k <= 2; ++k) pz += is.pcas(3, k);
+  const double t0 = is.t0, m0 = is.anucl(1) < 0.5 ? is.amproj : 0.94;
+  cascade_pz += 1000.0 * (pz - std::fmax(1.0, is.anucl(1)) * std::sqrt(t0 * (t0 + 2.0 * m0)));
 }
 
 // Total energy (MeV) of memorx entries first..last-1 with the transport's masses.
@@ -667,7 +673,8 @@ void balanced_deex(const float& u, const float& a, const float& z, const float& 
 
 // The generator as the dispatch calls it; keeps the balance of an inverse-kinematics event in
 // the frame it is generated in, with the rounded masses of the boost back.
-double frame_rounded = 0.0;  // MeV, rounded-mass balance of the event in its generator frame
+double frame_momentum = 0.0;  // MeV/c, the same of the momentum along the proton's direction
+double frame_rounded = 0.0;   // MeV, rounded-mass balance of the event in its generator frame
 void framed_generator(int32_t& failed) {
   const auto& t = kv::secondary_particle_table;
   if (kv::interaction_scalars.inverse_flag == 1) {
@@ -680,6 +687,18 @@ void framed_generator(int32_t& failed) {
   if (kv::interaction_scalars.inverse_flag != 1) return;
   const double before = t.in_t + 940.0 + 940.0 * std::lround(kv::projectile_az.aproj);
   frame_rounded = filed_energy().rounded - before;
+  // Momentum along the proton's direction, with the rounded masses of the boost.
+  const double ux = t.in_dir(3), uy = t.in_dir(2), uz = t.in_dir(1);
+  double pl = 0.0;
+  for (int32_t i = 1; i <= t.nspt2 && static_cast<int>(t.spt(5, i)) > 0; ++i) {
+    const int jp = static_cast<int>(t.spt(5, i));
+    const double tk = t.spt(4, i), m = rounded_mass(jp), p = std::sqrt(tk * (tk + 2.0 * m));
+    const double ct = t.spt(1, i), st = std::sqrt(std::fmax(0.0, 1.0 - ct * ct));
+    pl += p * (st * t.spt(3, i) * ux + st * t.spt(2, i) * uy + ct * uz);
+  }
+  for (int32_t j = 2; j <= t.nsnu2 && t.snu(4, j) > 0.0f; ++j)
+    pl += t.snu(5, j) * ux + t.snu(6, j) * uy + t.snu(7, j) * uz;
+  frame_momentum = pl - std::sqrt(double(t.in_t) * (t.in_t + 2.0 * 940.0));
 }
 
 struct balance_system {
@@ -713,7 +732,7 @@ bool run_balance(const balance_system& bs, long events) {
   t.nsnu2 = 51;
   running diff;
   stage_terms sum;
-  double photons = 0.0, excitation = 0.0;
+  double photons = 0.0, excitation = 0.0, frame_e = 0.0, frame_p = 0.0;
   long failed = 0;
   const double a_proj = bs.jpart == kv::kind_heavy_ion ? bs.a : kv::nucleon_count(bs.jpart);
   for (long ev = 0; ev < events; ++ev) {
@@ -755,7 +774,9 @@ bool run_balance(const balance_system& bs, long events) {
     const carried c = filed_energy();
     const double d = c.total - before;
     diff.add(d);
-    if (std::getenv("GENPROBE_VERBOSE") != nullptr && std::fabs(d) > 100.0) {
+    if (std::getenv("GENPROBE_VERBOSE") != nullptr &&
+        std::fabs(d) >
+            (std::getenv("GENPROBE_LIMIT") ? std::atof(std::getenv("GENPROBE_LIMIT")) : 100.0)) {
       std::printf("  event %ld: %.1f MeV (iframe %d); spt", ev, d, is.iframe);
       for (int32_t i = 1; i <= t.nspt2 && static_cast<int>(t.spt(5, i)) > 0; ++i)
         std::printf(" %d:%.1f", static_cast<int>(t.spt(5, i)), t.spt(4, i));
@@ -767,6 +788,10 @@ bool run_balance(const balance_system& bs, long events) {
     }
     const double rounded_before = tk + 940.0 * (bs.a + ta);
     if (inverse) stages.boost = (c.rounded - rounded_before) - frame_rounded;
+    if (inverse) {
+      frame_e += frame_rounded;
+      frame_p += frame_momentum;
+    }
     stages.rest = d - stages.cascade - stages.handover - stages.preco_target -
                   stages.preco_projectile - stages.deex_target - stages.deex_projectile -
                   stages.boost;
@@ -792,6 +817,13 @@ bool run_balance(const balance_system& bs, long events) {
       m(sum.handover), m(sum.preco_target), m(sum.deex_target), m(sum.preco_projectile),
       m(sum.deex_projectile), m(sum.boost), m(sum.rest), m(photons), m(excitation),
       ok ? "ok" : "FAIL");
+  std::printf("%-22s cascade momentum along the projectile %.2f MeV/c\n", "", m(cascade_pz));
+  cascade_pz = 0.0;
+  if (frame_e != 0.0 || frame_p != 0.0)
+    std::printf(
+        "%-22s inverse frame, rounded masses: energy %.2f MeV, momentum along the "
+        "proton %.2f MeV/c\n",
+        "", m(frame_e), m(frame_p));
   return ok;
 }
 
