@@ -1,6 +1,7 @@
 // The generator entry: set-up, the hadron-nucleon or nucleus path, residues, frame and kinds.
 #include "reaction/generator_entry.hpp"
 
+#include <cmath>
 #include <cstring>
 #include <string>
 
@@ -59,6 +60,21 @@ void residue(int k, int32_t& klast, int32_t& kspt, int32_t& nstart, int32_t& ire
   generator_stages.deexcitation(is.deex_in(1), is.deex_in(2), is.deex_in(3), is.deex_in(4),
                                 is.deex_in(5), is.deex_in(6), kspt, nstart, iret);
   if (debug_switches.genprint == 2) prsptu();
+}
+
+// With a hadron projectile the target's residue is the only nucleus left, and its recoil is
+// what the cascade's products leave of the projectile's momentum. The cascade's own residue
+// momentum misses part of it (about 45 MeV/c along the beam for 200 MeV protons on carbon);
+// momentum not conserved here becomes energy when an ion-on-hydrogen event is boosted back into
+// the laboratory (about +30 MeV per reaction for 200 MeV/u carbon).
+void book_target_recoil(int32_t mv) {
+  auto& is = interaction_scalars;
+  if (is.acas(2) < 0.5) return;
+  const auto& pme = memorx.pme;
+  double p[3] = {0.0, 0.0, std::sqrt(is.t0 * (is.t0 + 2.0 * is.amproj))};
+  for (int32_t e = 1; e <= mv; ++e)
+    for (int a = 0; a < 3; ++a) p[a] -= pme(4 + a, e);
+  for (int a = 0; a < 3; ++a) is.pcas(a + 1, 2) = p[a];
 }
 
 void fill_target_column() {
@@ -181,6 +197,7 @@ void genorx(int32_t& iret) {
       star_header(hc.numtre);
       priorx(mv);
     }
+    if (is.anucl(1) < 1.1) book_target_recoil(mv);
     int32_t kspt = 0;
     orxcon(mv, kspt);
 

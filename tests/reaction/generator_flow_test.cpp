@@ -199,6 +199,38 @@ TEST(Genorx, NucleusPathEndsInTheLaboratoryFrameWithTransportKinds) {
   EXPECT_EQ(snu(4, 5), 0.0f);
 }
 
+// Momentum (GeV/c) of the residue the pre-equilibrium stage was last given.
+vec residue_momentum{0, 0, 0};
+void recording_preco(float& u, float& a, float& z, float& px, float& py, float& pz,
+                     const float& alev, const float& a8, const float& r0, int32_t& knext,
+                     const int32_t& n, const float& p, const float& h, const float& pzc,
+                     int32_t& kstart) {
+  residue_momentum = {px, py, pz};
+  synthetic_preco(u, a, z, px, py, pz, alev, a8, r0, knext, n, p, h, pzc, kstart);
+}
+
+// A hadron projectile leaves one residue, which recoils with what the cascade's products leave
+// of the projectile's momentum (here the cascade reports none); with two nuclei the residues
+// keep the momenta the cascade gave them.
+TEST(Genorx, TargetResidueTakesTheMomentumTheProductsLeave) {
+  const struct {
+    int32_t jpart;
+    vec want;
+  } cases[] = {{2, {-0.2, -0.25, std::sqrt(0.5 * (0.5 + 2.0 * 0.94)) - 0.9}}, {24, {0, 0, 0}}};
+  for (const auto& c : cases) {
+    set_up_reaction(c.jpart);
+    kv::generator_stages.preequilibrium = recording_preco;
+    residue_momentum = {9, 9, 9};
+    int32_t iret = -1;
+    kv::genorx(iret);
+    restore_stages();
+    EXPECT_EQ(iret, 0);
+    // A proton leaves only the target's residue; of the alpha's two the projectile's is the
+    // last recorded, and both keep the cascade's zero momentum.
+    expect_vec(residue_momentum, c.want, 1e-6, "residue of JPART " + std::to_string(c.jpart));
+  }
+}
+
 TEST(Genorx, OverfullCascadeFailsButIsStillConverted) {
   kvtest::temp_dir dir;
   const std::string log = (dir / "t.log").string();
