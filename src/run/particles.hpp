@@ -9,6 +9,7 @@
 #include <cstdint>
 
 #include "run/constants.hpp"
+#include "run/isotope_masses.hpp"
 
 namespace kv {
 
@@ -69,8 +70,6 @@ double kv_particle_mass_mev(int jpart, int z, int a);
 // Isotopes. The index warns for Z above 119 and for Z = 0 with A other than 1, and reports
 // other missing isotopes as a debug message.
 unsigned kv_isotope_index(unsigned z, unsigned a);
-double kv_isotope_mass_u(unsigned z, unsigned a);     // A when not found
-double kv_isotope_mass_mev(unsigned z, unsigned a);   // A x amu_mev when not found or negative
 double kv_isotope_abundance(unsigned z, unsigned a);  // -1 when not found
 isotope_record kv_isotope_record(unsigned z, unsigned a);
 isotope_record kv_isotope_default(unsigned z);
