@@ -559,6 +559,7 @@ struct stage_terms {
          deex_target = 0.0, deex_projectile = 0.0, boost = 0.0, rest = 0.0;
 };
 stage_terms stages;
+double cascade_ucas[2] = {0.0, 0.0};  // GeV, the residues' excitation as the cascade left it
 double cascade_pz = 0.0;  // MeV/c, momentum along the projectile after the cascade less before
 double energy_in = 0.0;   // MeV, the event's energy before, transport masses, generator frame
 int residue_calls = 0;    // residues handed to pre-equilibrium in this event (target first)
@@ -606,6 +607,7 @@ void balanced_cascade(int32_t& ntrans, const double& rcore, const double& bext, 
                         : energy_in + transport_mass(static_cast<int>(std::lround(is.anucl(2))),
                                                      static_cast<int>(std::lround(is.znucl(2))));
   stages.handover += out - in - 1000.0 * (e.out() - e.in);
+  for (int k = 1; k <= 2; ++k) cascade_ucas[k - 1] = is.ucas(k);
   double pz = 0.0;
   for (int32_t n = 1; n <= mv; ++n) pz += kv::memorx.pme(6, n);
   for (int k = 1; k <= 2; ++k) pz += is.pcas(3, k);
@@ -635,6 +637,11 @@ void balanced_preco(float& u, float& a, float& z, float& px, float& py, float& p
                     const int32_t& n, const float& p, const float& h, const float& pzc,
                     int32_t& kstart) {
   ++residue_calls;
+  // The generator books the residues' excitation against their ground states before handing
+  // them on: part of the hand-over.
+  if (residue_calls == 1)
+    for (int k = 1; k <= 2; ++k)
+      stages.handover += 1000.0 * (kv::interaction_scalars.ucas(k) - cascade_ucas[k - 1]);
   const double p0 = 1000.0 * std::sqrt(double(px) * px + double(py) * py + double(pz) * pz);
   const double before = a >= 1.0f ? nucleus_energy(a, z, 1000.0 * u, p0) : 0.0;
   const int32_t first = knext;
@@ -749,6 +756,7 @@ bool run_balance(const balance_system& bs, long events) {
     stages = stage_terms{};
     residue_calls = 0;
     frame_rounded = 0.0;
+    cascade_ucas[0] = cascade_ucas[1] = 0.0;
     {
       // The target at rest: its A and Z are known once the generator has set up the event, so
       // the cascade hook takes them from there; here the projectile's part.
