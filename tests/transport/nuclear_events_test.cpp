@@ -575,7 +575,8 @@ TEST(Labant, HeavyIonRowTakesTheIsotopeMass) {
   in.spt(5, 1) = 25.0f;
   in.spt(6, 1) = 1.0f;
   kv::labant();
-  const double m = kv::kv_isotope_mass_mev(6, 11);
+  // The bare 11C nucleus: the atom less its six electrons.
+  const double m = kv::kv_isotope_mass_mev(6, 11) - 6.0 * kv::electron_mass_u * kv::amu_mev;
   EXPECT_NEAR(in.spt(4, 1), 100.0 / 940.0 * m, 1e-5 * m);
   // It moves opposite to the proton of the generator's frame.
   const vec3 d = direction(in.spt(1, 1), in.spt(2, 1), in.spt(3, 1));
