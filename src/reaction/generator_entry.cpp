@@ -1,6 +1,7 @@
 // The generator entry: set-up, the hadron-nucleon or nucleus path, residues, frame and kinds.
 #include "reaction/generator_entry.hpp"
 
+#include <cmath>
 #include <cstring>
 #include <string>
 
@@ -11,8 +12,10 @@
 #include "reaction/projectile_target.hpp"
 #include "reaction/reaction_messages.hpp"
 #include "recio/formatted_write.hpp"
+#include "run/constants.hpp"
 #include "run/history_blocks.hpp"
 #include "run/interaction_scalars.hpp"
+#include "run/isotope_masses.hpp"
 #include "run/secondary_particle_table.hpp"
 
 namespace kv {
@@ -59,6 +62,46 @@ void residue(int k, int32_t& klast, int32_t& kspt, int32_t& nstart, int32_t& ire
   generator_stages.deexcitation(is.deex_in(1), is.deex_in(2), is.deex_in(3), is.deex_in(4),
                                 is.deex_in(5), is.deex_in(6), kspt, nstart, iret);
   if (debug_switches.genprint == 2) prsptu();
+}
+
+// With a hadron projectile the target's residue is the only nucleus left, and its recoil is
+// what the cascade's products leave of the projectile's momentum. The cascade's own residue
+// momentum misses part of it (about 45 MeV/c along the beam for 200 MeV protons on carbon);
+// momentum not conserved here becomes energy when an ion-on-hydrogen event is boosted back into
+// the laboratory (about +30 MeV per reaction for 200 MeV/u carbon).
+void book_target_recoil(int32_t mv) {
+  auto& is = interaction_scalars;
+  if (is.acas(2) < 0.5) return;
+  const auto& pme = memorx.pme;
+  double p[3] = {0.0, 0.0, std::sqrt(is.t0 * (is.t0 + 2.0 * is.amproj))};
+  for (int32_t e = 1; e <= mv; ++e)
+    for (int a = 0; a < 3; ++a) p[a] -= pme(4 + a, e);
+  for (int a = 0; a < 3; ++a) is.pcas(a + 1, 2) = p[a];
+}
+
+// The cascade charges eps (7 MeV) for each nucleon that leaves a nucleus; the de-excitation and
+// the transport work with the nuclear masses, in which taking the first nucleons out of a
+// nucleus costs their separation energies (16 to 19 MeV for carbon and oxygen). The residue's
+// excitation is booked against its own ground state: what the isotope masses charge beyond eps
+// is taken from it, so that the residue hands on what the cascade left it (about 10 MeV per
+// reaction on carbon made otherwise). An excitation that cannot pay it all is left at zero.
+// Atomic masses: the electrons of the nucleus, the residue and the hydrogen atoms cancel.
+void bind_residue(int k) {
+  auto& is = interaction_scalars;
+  if (is.anucl(k) < 1.1 || is.acas(k) < 0.5 || is.zcas(k) < 0.5) return;
+  const float a = static_cast<float>(is.anucl(k)), z = static_cast<float>(is.znucl(k));
+  const float ar = static_cast<float>(is.acas(k)), zr = static_cast<float>(is.zcas(k));
+  const double m_res = kv_isotope_mass_mev(static_cast<unsigned>(std::lround(zr)),
+                                           static_cast<unsigned>(std::lround(ar)));
+  // A residue the isotope table does not hold (its mass then A u) keeps its excitation.
+  if (m_res == double(std::lround(ar)) * amu_mev) return;
+  const double lost_z = double(z - zr), lost_n = double(a - ar) - lost_z;
+  const double cost = m_res + lost_z * kv_isotope_mass_mev(1, 1) +
+                      lost_n * kv_isotope_mass_mev(0, 1) -
+                      kv_isotope_mass_mev(static_cast<unsigned>(std::lround(z)),
+                                          static_cast<unsigned>(std::lround(a)));
+  const double charged = 1000.0 * is.eps(k) * double(a - ar);
+  is.ucas(k) = std::fmax(0.0, is.ucas(k) - 0.001 * (cost - charged));
 }
 
 void fill_target_column() {
@@ -181,6 +224,8 @@ void genorx(int32_t& iret) {
       star_header(hc.numtre);
       priorx(mv);
     }
+    if (is.anucl(1) < 1.1) book_target_recoil(mv);
+    for (int k = 1; k <= 2; ++k) bind_residue(k);
     int32_t kspt = 0;
     orxcon(mv, kspt);
 

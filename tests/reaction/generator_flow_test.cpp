@@ -17,6 +17,10 @@
 #include "transport/generator_parameters.hpp"
 #include "transport/isotopes.hpp"
 
+namespace kv {
+double kv_isotope_mass_mev(unsigned z, unsigned a);  // the particle database's isotope masses
+}  // namespace kv
+
 namespace {
 
 struct vec {
@@ -198,6 +202,63 @@ TEST(Genorx, NucleusPathEndsInTheLaboratoryFrameWithTransportKinds) {
   expect_vec(p3, {300 * ez.x, 300 * ez.y, 300 * ez.z}, 1e-3, "nucleus along z");
   expect_vec(p4, {100 * ex.x, 100 * ex.y, 100 * ex.z}, 1e-3, "nucleus along x");
   EXPECT_EQ(snu(4, 5), 0.0f);
+}
+
+// Momentum (GeV/c) and excitation (GeV) of the residue the pre-equilibrium stage was last given.
+vec residue_momentum{0, 0, 0};
+double residue_excitation = 0.0;
+void recording_preco(float& u, float& a, float& z, float& px, float& py, float& pz,
+                     const float& alev, const float& a8, const float& r0, int32_t& knext,
+                     const int32_t& n, const float& p, const float& h, const float& pzc,
+                     int32_t& kstart) {
+  residue_momentum = {px, py, pz};
+  residue_excitation = u;
+  synthetic_preco(u, a, z, px, py, pz, alev, a8, r0, knext, n, p, h, pzc, kstart);
+}
+
+// A hadron projectile leaves one residue, which recoils with what the cascade's products leave
+// of the projectile's momentum (here the cascade reports none); with two nuclei the residues
+// keep the momenta the cascade gave them.
+TEST(Genorx, TargetResidueTakesTheMomentumTheProductsLeave) {
+  const struct {
+    int32_t jpart;
+    vec want;
+  } cases[] = {{2, {-0.2, -0.25, std::sqrt(0.5 * (0.5 + 2.0 * 0.94)) - 0.9}}, {24, {0, 0, 0}}};
+  for (const auto& c : cases) {
+    set_up_reaction(c.jpart);
+    kv::generator_stages.preequilibrium = recording_preco;
+    residue_momentum = {9, 9, 9};
+    int32_t iret = -1;
+    kv::genorx(iret);
+    restore_stages();
+    EXPECT_EQ(iret, 0);
+    // A proton leaves only the target's residue; of the alpha's two the projectile's is the
+    // last recorded, and both keep the cascade's zero momentum.
+    expect_vec(residue_momentum, c.want, 1e-6, "residue of JPART " + std::to_string(c.jpart));
+  }
+}
+
+// The cascade leaves 27Al as 26Al (one neutron out) with 20 MeV, having charged eps = 7 MeV for
+// the neutron; the neutron's separation energy from the isotope masses is charged in full, so
+// 20 - (S_n - 7) MeV reaches the pre-equilibrium stage (within the de-excitation's mass formula).
+// The alpha projectile's residue lost no nucleon and keeps its 20 MeV.
+TEST(Genorx, ResidueExcitationPaysTheSeparationEnergyBeyondEps) {
+  const double s_n = kv::kv_isotope_mass_mev(13, 26) + kv::kv_isotope_mass_mev(0, 1) -
+                     kv::kv_isotope_mass_mev(13, 27);
+  ASSERT_GT(s_n, 12.0);
+  const struct {
+    int32_t jpart;
+    double want_mev, tol_mev;
+  } cases[] = {{2, 20.0 - (s_n - 7.0), 0.5}, {24, 20.0, 1e-4}};
+  for (const auto& c : cases) {
+    set_up_reaction(c.jpart);
+    kv::generator_stages.preequilibrium = recording_preco;
+    int32_t iret = -1;
+    kv::genorx(iret);
+    restore_stages();
+    EXPECT_EQ(iret, 0);
+    EXPECT_NEAR(1000.0 * residue_excitation, c.want_mev, c.tol_mev) << c.jpart;
+  }
 }
 
 TEST(Genorx, OverfullCascadeFailsButIsStillConverted) {
