@@ -5,10 +5,11 @@
 //   build/release/genprobe cascade [EVENTS]
 //   build/release/genprobe reaction [EVENTS]
 //
-// The second form runs EVENTS cascades (10^4 by default) of p+12C at 200 MeV, n+16O at 100 MeV
-// and pi+ +12C at 150 MeV, checks baryon number, charge and energy of every event, prints the mean
-// of each energy term and the implied reaction cross section pi bmax^2 N / (N + sum ntrans), then
-// runs the cases again without Delta formation to show the share the resonances carry.
+// The second form runs EVENTS cascades (10^4 by default) of p+12C at 200 MeV, n+16O at 100 MeV,
+// pi+ and pi- +12C at 150 MeV and p+208Pb at 200 MeV, checks baryon number, charge and energy of
+// every event, prints the mean of each energy term and the implied reaction cross section pi bmax^2
+// N / (N + sum ntrans), then runs the cases again without Delta formation to show the share the
+// resonances carry.
 //
 // The third form runs EVENTS whole reactions (genorx with de-excitation; 10^4 by default) of
 // p+1H at 1 and 10 GeV, p+12C at 1 GeV and 12C+16O at 400 MeV/u. Per event it compares the
@@ -60,6 +61,7 @@ struct probe_case {
   int jpart;
   float t_mev;
   int nuclid;
+  double a_target = 0.0;  // a fixed target isotope (nuclid its charge), else the element's mix
 };
 
 // Energy terms of one event (GeV): what came in, and where it went.
@@ -73,21 +75,18 @@ struct energy_terms {
   double out() const { return kinetic + masses + excitation + recoil + binding; }
 };
 
-// Tally of the balance of many events, counted with and without the residue recoil. The hole
-// energy T_F - T_h booked as excitation already holds the recoil of the residue (the residue's
-// nucleons carry its motion), so the second figure counts that recoil once.
+// Tally of the balance of many events.
 struct balance_tally {
-  long events = 0, off = 0, off_norecoil = 0;
-  double rel = 0.0, rel_norecoil = 0.0;
+  long events = 0, off = 0, off10 = 0;
+  double rel = 0.0;
   energy_terms sum;
   void add(const energy_terms& e) {
     ++events;
     const double lim = std::fmax(0.05 * e.in, 0.010);
-    const double d = std::fabs(e.out() - e.in), d0 = std::fabs(e.out() - e.recoil - e.in);
+    const double d = std::fabs(e.out() - e.in);
     rel += d / e.in;
-    rel_norecoil += d0 / e.in;
     if (d > lim) ++off;
-    if (d0 > lim) ++off_norecoil;
+    if (d > 0.010) ++off10;
     sum.in += e.in;
     sum.kinetic += e.kinetic;
     sum.masses += e.masses;
@@ -138,6 +137,10 @@ bool run_case(const probe_case& pc, long events, bool resonances, bool report_si
   for (long ev = 0; ev < events; ++ev) {
     kv::conorx();
     auto& is = kv::interaction_scalars;
+    if (pc.a_target > 0.0) {
+      is.anucl(2) = pc.a_target;
+      is.znucl(2) = pc.nuclid;
+    }
     if (!resonances) {
       is.cmode5 = 0;
       kv::qgsm_event_flags.mode_switch = 0;
@@ -181,11 +184,9 @@ bool run_case(const probe_case& pc, long events, bool resonances, bool report_si
       mean(tally.sum.excitation), mean(tally.sum.recoil), mean(tally.sum.binding),
       mean(tally.sum.out()));
   std::printf(
-      "  energy outside 5%%/10 MeV %ld (%.2f%%)  mean |dE|/E %.4f;"
-      "  recoil counted once: %ld (%.2f%%)  mean |dE|/E %.4f\n",
-      tally.off, done ? 100.0 * tally.off / done : 0.0, done ? tally.rel / done : 0.0,
-      tally.off_norecoil, done ? 100.0 * tally.off_norecoil / done : 0.0,
-      done ? tally.rel_norecoil / done : 0.0);
+      "  energy outside 5%%/10 MeV %ld (%.2f%%)  outside 10 MeV %ld (%.2f%%)  mean |dE|/E %.4f\n",
+      tally.off, done ? 100.0 * tally.off / done : 0.0, tally.off10,
+      done ? 100.0 * tally.off10 / done : 0.0, done ? tally.rel / done : 0.0);
   if (report_sigma) {
     const double sigma = 10.0 * 3.141592653589793 * bmax * bmax * done / (done + sum_ntrans);
     std::printf("  sigma_R %.1f mb", sigma);
@@ -202,7 +203,9 @@ bool run_case(const probe_case& pc, long events, bool resonances, bool report_si
 int run_cascades(long events) {
   const probe_case cases[] = {{"p+12C 200 MeV", 2, 200.0f, 6},
                               {"n+16O 100 MeV", 1, 100.0f, 8},
-                              {"pi+ +12C 150 MeV", 4, 150.0f, 6}};
+                              {"pi+ +12C 150 MeV", 4, 150.0f, 6},
+                              {"pi- +12C 150 MeV", 3, 150.0f, 6},
+                              {"p+208Pb 200 MeV", 2, 200.0f, 82, 208.0}};
   int bad = 0;
   for (const auto& pc : cases)
     if (!run_case(pc, events, true, true)) bad = 1;

@@ -154,6 +154,50 @@ bool testable(int p) {
   return m.ime(3, p) == 0 && m.ime(5, p) == 0 && m.ime(2, p) == 0;
 }
 
+// A resonance or a strange hadron (baryon number 0 or 1) feels no potential, so it cannot shed
+// the well energy at the well's edge as a nucleon or a pion does.
+bool feels_no_well(int p) {
+  const auto& m = memorx;
+  const int32_t b = m.ime(4, p);
+  return m.ime(2, p) == 0 && (m.ime(5, p) != 0 || m.ime(3, p) != 0) && (b == 0 || b == 1);
+}
+
+// The well energy each product of a kind-2/3 outcome that feels no potential has to shed: the
+// well energy given to the two partners (the potential of the incoming particle and V_h of the
+// struck nucleon) less what the products that feel the well shed on leaving it (V_h per nucleon,
+// vpi per meson), shared among them. A Delta formed from a pion and a nucleon thus leaves with
+// the energy the two had outside the well.
+double well_share(int n, int g, double given, double vh, double vpi) {
+  const auto& m = memorx;
+  int free_products = 0;
+  double left = given;
+  for (int p = n + 1; p <= n + g; ++p) {
+    const int32_t b = m.ime(4, p);
+    if (feels_no_well(p))
+      ++free_products;
+    else if (testable(p) && (b == 0 || b == 1))
+      left -= b == 1 ? vh : vpi;
+  }
+  return free_products > 0 && left > 0.0 ? left / free_products : 0.0;
+}
+
+// Takes the well energy from product p (kinetic energy tk in the nucleus frame): first from its
+// kinetic energy; what that cannot give a Delta gives from its mass, down to the nucleon-pion
+// threshold; the rest is the residue's (its excitation less). Returns the kinetic energy kept.
+double shed_well_energy(int p, double tk, double shed, int k) {
+  auto& m = memorx;
+  if (tk >= shed) return tk - shed;
+  double rest = shed - tk;
+  if (m.ime(4, p) == 1) {
+    const double floor = sp(1.082f);
+    const double lower = std::fmin(rest, std::fmax(0.0, m.pme(9, p) - floor));
+    m.pme(9, p) -= lower;
+    rest -= lower;
+  }
+  interaction_scalars.ucas(k) -= rest;
+  return 0.0;
+}
+
 }  // namespace
 
 double tmatur(const int32_t& g, const int32_t& p, const int32_t& n) {
@@ -260,6 +304,7 @@ void pauli23(const int32_t& k, cascade_event& ev, const particle_record& nuc2,
   const double rb[3] = {ev.rec2(1), ev.rec2(2), ev.rec2(3)};
   double vk[3];
   vnuc_of(k, vk);
+  const double shed = well_share(n, g, vh + tt.vpart, vh, is.vpi);
   int gp = g;
   bool first_baryon = true;
   int i = 1;
@@ -282,7 +327,9 @@ void pauli23(const int32_t& k, cascade_event& ev, const particle_record& nuc2,
       const double barrier = q >= 0 ? q * vc * is.zcas(k) / is.znucl(k) + is.eps(k) * b : 0.0;
       if (teff < 0.0 || teff - barrier <= 0.0) {
         gone = true;
-        is.ucas(k) += teff + is.eps(k) * b + (is.vpi + pion_mass_c) * (1 - b);
+        // The meson's kinetic energy outside the well and its mass: the well energy vpi it
+        // was given in the collision stays with the well.
+        is.ucas(k) += teff + is.eps(k) * b + m.pme(9, p) * (1 - b);
         recul(k, pk[0], pk[1], pk[2], ra[0], ra[1], ra[2]);
         is.acas(k) += b;
         is.zcas(k) += q;
@@ -307,6 +354,8 @@ void pauli23(const int32_t& k, cascade_event& ev, const particle_record& nuc2,
       } else {
         t2 = teff;
       }
+    } else if (feels_no_well(p) && shed > 0.0) {
+      t2 = shed_well_energy(p, tk, shed, k);
     } else if (anti && b == -1 && m.ime(3, p) == 0) {
       if (tk - tt.vpart <= 0.0) {
         gone = true;
