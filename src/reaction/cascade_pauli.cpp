@@ -198,6 +198,41 @@ double shed_well_energy(int p, double tk, double shed, int k) {
   return 0.0;
 }
 
+// A collision of a nucleon of each nucleus (kind 1) takes both nucleons on the free mass shell,
+// and their holes book the depth of each below the Fermi level: each nucleon brings into the
+// collision the well energy it had in its nucleus beyond the energy 0.94 + T_h - V_h the hole
+// leaves it (in its nucleus's frame, with the hole's momentum). The products leave the wells
+// without that energy: it is taken from their kinetic energies in the calculation frame, in
+// proportion to them, and whatever they cannot give is the target residue's.
+void shed_pair_well_energy(const cascade_event& ev, int n, int g) {
+  auto& m = memorx;
+  const auto& tt = cascade_time_tables;
+  double excess = 0.0;
+  for (int k = 1; k <= 2; ++k) {
+    double v[3];
+    vnuc_of(k, v);
+    const int o = 3 * (k - 1);
+    const double vh =
+        v[0] * tt.holerec(o + 1) + v[1] * tt.holerec(o + 2) + v[2] * tt.holerec(o + 3);
+    const double left = nucleon_mass_c + tt.holerec(12 + k) - tt.holerec(14 + k);
+    const double brought = (k == 1 ? ev.rec1(8) : ev.rec2(8)) + nucleon_mass_c;
+    excess += brought - lorentz(v) * (left - vh);
+  }
+  double kinetic = 0.0;
+  for (int p = n + 1; p <= n + g; ++p) kinetic += m.pme(8, p);
+  if (kinetic <= 0.0 || excess == 0.0) return;
+  const double f = std::fmax(0.0, 1.0 - excess / kinetic);
+  for (int p = n + 1; p <= n + g; ++p) {
+    const double t = m.pme(8, p), mass = m.pme(9, p), tn = t * f;
+    const double pl = std::sqrt(m.pme(4, p) * m.pme(4, p) + m.pme(5, p) * m.pme(5, p) +
+                                m.pme(6, p) * m.pme(6, p));
+    const double pn = std::sqrt(tn * (tn + 2.0 * mass));
+    for (int a = 4; a <= 6; ++a) m.pme(a, p) = pl > 0.0 ? m.pme(a, p) * pn / pl : 0.0;
+    m.pme(8, p) = tn;
+  }
+  if (excess > kinetic) interaction_scalars.ucas(2) -= excess - kinetic;
+}
+
 }  // namespace
 
 double tmatur(const int32_t& g, const int32_t& p, const int32_t& n) {
@@ -251,10 +286,9 @@ void pauli1(cascade_event& ev, const int32_t& g, int32_t& n, int32_t& naccep) {
   book_hole(2);
   const double ra[3] = {ev.rec1(1), ev.rec1(2), ev.rec1(3)};
   const double rb[3] = {ev.rec2(1), ev.rec2(2), ev.rec2(3)};
-  for (int p = n + 1; p <= n + g; ++p) {
-    boost_product(p, ev.vcm);
-    finish_product(p, g, n, 1, 0, ev.vcm, ra, rb, 0, 0);
-  }
+  for (int p = n + 1; p <= n + g; ++p) boost_product(p, ev.vcm);
+  shed_pair_well_energy(ev, n, g);
+  for (int p = n + 1; p <= n + g; ++p) finish_product(p, g, n, 1, 0, ev.vcm, ra, rb, 0, 0);
   naccep = 1;
   n += g;
   is.exn(1) += 1;

@@ -11,6 +11,7 @@
 #include "hadron/qgsm_settings.hpp"
 #include "reaction/cascade.hpp"
 #include "reaction/projectile_target.hpp"
+#include "run/beam_parameters.hpp"
 #include "run/interaction_scalars.hpp"
 #include "run/random.hpp"
 #include "run/secondary_particle_table.hpp"
@@ -498,6 +499,47 @@ TEST(CascadeEvents, BaryonChargeAndEnergyBalance) {
     }
     EXPECT_LE(off, events / 100) << c.name;
     EXPECT_LE(rel / events, 0.01) << c.name;
+  }
+}
+
+// A nucleus on a nucleus, in the calculation frame (the target at rest): the projectile's kinetic
+// energy against the products' kinetic energies and meson masses, the target residue's excitation
+// and recoil, the projectile residue's energy above its ground state (excitation and motion) and
+// eps per nucleon lost by either. Nucleon-nucleon collisions between the two nuclei leave the
+// wells without the well energy of their nucleons (about 60 MeV per reaction for 4He, 100 MeV
+// for 12C when they did not): the mean within the 10 MeV of one event's balance.
+TEST(CascadeEvents, NucleusNucleusEnergyBalance) {
+  struct ion_case {
+    const char* name;
+    int jpart;
+    float t_mev, a, z;
+    int nuclid;
+  } const cases[] = {{"4He+12C", 24, 200.0f, 4, 2, 6}, {"12C+12C", 25, 200.0f, 12, 6, 6}};
+  for (const auto& c : cases) {
+    kv::projectile_az.aproj = c.a;
+    kv::projectile_az.zproj = c.z;
+    const int events = 100;
+    double sum = 0.0;
+    for (int ev = 0; ev < events; ++ev) {
+      reaction(c.jpart, c.t_mev, c.nuclid);
+      kv::init_ran(300 + ev);
+      auto& is = kv::interaction_scalars;
+      int32_t ntrans = 0, mv = 0, ircas = 0, iret = 0;
+      kv::cascan(ntrans, kv::sp(0.2f), kv::sp(1.3f), mv, ircas, iret);
+      ASSERT_EQ(iret, 0) << c.name;
+      const auto& m = kv::memorx;
+      double e = 0.0;
+      for (int i = 1; i <= mv; ++i)
+        e += m.pme(8, i) + (m.ime(4, i) == 0 ? m.pme(9, i) : m.pme(9, i) - kv::nucleon_mass_c);
+      for (int k = 1; k <= 2; ++k) {
+        e += is.eps(k) * (is.anucl(k) - is.acas(k));
+        if (is.acas(k) < 0.5) continue;
+        const double m0 = kv::nucleon_mass_c * is.acas(k), mx = m0 + is.ucas(k);
+        e += std::sqrt(dot(&is.pcas(1, k), &is.pcas(1, k)) + mx * mx) - m0;
+      }
+      sum += e - is.anucl(1) * is.t0;
+    }
+    EXPECT_NEAR(1000.0 * sum / events, 0.0, 10.0) << c.name;
   }
 }
 
