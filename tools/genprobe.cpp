@@ -6,10 +6,11 @@
 //   build/release/genprobe reaction [EVENTS]
 //   build/release/genprobe balance [EVENTS] [SYSTEM...]
 //
-// The second form runs EVENTS cascades (10^4 by default) of p+12C at 200 MeV, n+16O at 100 MeV
-// and pi+ +12C at 150 MeV, checks baryon number, charge and energy of every event, prints the mean
-// of each energy term and the implied reaction cross section pi bmax^2 N / (N + sum ntrans), then
-// runs the cases again without Delta formation to show the share the resonances carry.
+// The second form runs EVENTS cascades (10^4 by default) of p+12C at 200 MeV, n+16O at 100 MeV,
+// pi+ and pi- +12C at 150 MeV and p+208Pb at 200 MeV, checks baryon number, charge and energy of
+// every event, prints the mean of each energy term and the implied reaction cross section pi bmax^2
+// N / (N + sum ntrans), then runs the cases again without Delta formation to show the share the
+// resonances carry.
 //
 // The third form runs EVENTS whole reactions (genorx with de-excitation; 10^4 by default) of
 // p+1H at 1 and 10 GeV, p+12C at 1 GeV and 12C+16O at 400 MeV/u. Per event it compares the
@@ -90,6 +91,7 @@ struct probe_case {
   int jpart;
   float t_mev;
   int nuclid;
+  double a_target = 0.0;  // a fixed target isotope (nuclid its charge), else the element's mix
 };
 
 // Energy terms of one event (GeV): what came in, and where it went.
@@ -103,21 +105,18 @@ struct energy_terms {
   double out() const { return kinetic + masses + excitation + recoil + binding; }
 };
 
-// Tally of the balance of many events, counted with and without the residue recoil. The hole
-// energy T_F - T_h booked as excitation already holds the recoil of the residue (the residue's
-// nucleons carry its motion), so the second figure counts that recoil once.
+// Tally of the balance of many events.
 struct balance_tally {
-  long events = 0, off = 0, off_norecoil = 0;
-  double rel = 0.0, rel_norecoil = 0.0;
+  long events = 0, off = 0, off10 = 0;
+  double rel = 0.0;
   energy_terms sum;
   void add(const energy_terms& e) {
     ++events;
     const double lim = std::fmax(0.05 * e.in, 0.010);
-    const double d = std::fabs(e.out() - e.in), d0 = std::fabs(e.out() - e.recoil - e.in);
+    const double d = std::fabs(e.out() - e.in);
     rel += d / e.in;
-    rel_norecoil += d0 / e.in;
     if (d > lim) ++off;
-    if (d0 > lim) ++off_norecoil;
+    if (d > 0.010) ++off10;
     sum.in += e.in;
     sum.kinetic += e.kinetic;
     sum.masses += e.masses;
@@ -168,6 +167,10 @@ bool run_case(const probe_case& pc, long events, bool resonances, bool report_si
   for (long ev = 0; ev < events; ++ev) {
     kv::conorx();
     auto& is = kv::interaction_scalars;
+    if (pc.a_target > 0.0) {
+      is.anucl(2) = pc.a_target;
+      is.znucl(2) = pc.nuclid;
+    }
     if (!resonances) {
       is.cmode5 = 0;
       kv::qgsm_event_flags.mode_switch = 0;
@@ -211,11 +214,9 @@ bool run_case(const probe_case& pc, long events, bool resonances, bool report_si
       mean(tally.sum.excitation), mean(tally.sum.recoil), mean(tally.sum.binding),
       mean(tally.sum.out()));
   std::printf(
-      "  energy outside 5%%/10 MeV %ld (%.2f%%)  mean |dE|/E %.4f;"
-      "  recoil counted once: %ld (%.2f%%)  mean |dE|/E %.4f\n",
-      tally.off, done ? 100.0 * tally.off / done : 0.0, done ? tally.rel / done : 0.0,
-      tally.off_norecoil, done ? 100.0 * tally.off_norecoil / done : 0.0,
-      done ? tally.rel_norecoil / done : 0.0);
+      "  energy outside 5%%/10 MeV %ld (%.2f%%)  outside 10 MeV %ld (%.2f%%)  mean |dE|/E %.4f\n",
+      tally.off, done ? 100.0 * tally.off / done : 0.0, tally.off10,
+      done ? 100.0 * tally.off10 / done : 0.0, done ? tally.rel / done : 0.0);
   if (report_sigma) {
     const double sigma = 10.0 * 3.141592653589793 * bmax * bmax * done / (done + sum_ntrans);
     std::printf("  sigma_R %.1f mb", sigma);
@@ -232,7 +233,9 @@ bool run_case(const probe_case& pc, long events, bool resonances, bool report_si
 int run_cascades(long events) {
   const probe_case cases[] = {{"p+12C 200 MeV", 2, 200.0f, 6},
                               {"n+16O 100 MeV", 1, 100.0f, 8},
-                              {"pi+ +12C 150 MeV", 4, 150.0f, 6}};
+                              {"pi+ +12C 150 MeV", 4, 150.0f, 6},
+                              {"pi- +12C 150 MeV", 3, 150.0f, 6},
+                              {"p+208Pb 200 MeV", 2, 200.0f, 82, 208.0}};
   int bad = 0;
   for (const auto& pc : cases)
     if (!run_case(pc, events, true, true)) bad = 1;
@@ -560,6 +563,24 @@ struct stage_terms {
 };
 stage_terms stages;
 double cascade_ucas[2] = {0.0, 0.0};  // GeV, the residues' excitation as the cascade left it
+double cascade_motion = 0.0;  // MeV, kinetic energy of the cascade's products and residues
+
+// Kinetic energy (MeV) of the first mv memorx entries and of the residues (with the transport's
+// masses), which the generator may change before it hands the residues on.
+double motion_energy(int32_t mv) {
+  const auto& is = kv::interaction_scalars;
+  double e = 0.0;
+  for (int32_t n = 1; n <= mv; ++n) e += 1000.0 * kv::memorx.pme(8, n);
+  for (int k = 1; k <= 2; ++k) {
+    if (is.acas(k) < 0.5) continue;
+    const double m = transport_mass(static_cast<int>(std::lround(is.acas(k))),
+                                    static_cast<int>(std::lround(is.zcas(k))));
+    double p2 = 0.0;
+    for (int a = 1; a <= 3; ++a) p2 += 1e6 * is.pcas(a, k) * is.pcas(a, k);
+    e += std::sqrt(p2 + m * m) - m;
+  }
+  return e;
+}
 double cascade_pz = 0.0;  // MeV/c, momentum along the projectile after the cascade less before
 double energy_in = 0.0;   // MeV, the event's energy before, transport masses, generator frame
 int residue_calls = 0;    // residues handed to pre-equilibrium in this event (target first)
@@ -608,6 +629,7 @@ void balanced_cascade(int32_t& ntrans, const double& rcore, const double& bext, 
                                                      static_cast<int>(std::lround(is.znucl(2))));
   stages.handover += out - in - 1000.0 * (e.out() - e.in);
   for (int k = 1; k <= 2; ++k) cascade_ucas[k - 1] = is.ucas(k);
+  cascade_motion = motion_energy(mv);
   double pz = 0.0;
   for (int32_t n = 1; n <= mv; ++n) pz += kv::memorx.pme(6, n);
   for (int k = 1; k <= 2; ++k) pz += is.pcas(3, k);
@@ -639,9 +661,13 @@ void balanced_preco(float& u, float& a, float& z, float& px, float& py, float& p
   ++residue_calls;
   // The generator books the residues' excitation against their ground states before handing
   // them on: part of the hand-over.
-  if (residue_calls == 1)
+  // So do the target's recoil and what the products' motion pays of binding the excitation could
+  // not pay.
+  if (residue_calls == 1) {
     for (int k = 1; k <= 2; ++k)
       stages.handover += 1000.0 * (kv::interaction_scalars.ucas(k) - cascade_ucas[k - 1]);
+    stages.handover += motion_energy(last_mv) - cascade_motion;
+  }
   const double p0 = 1000.0 * std::sqrt(double(px) * px + double(py) * py + double(pz) * pz);
   const double before = a >= 1.0f ? nucleus_energy(a, z, 1000.0 * u, p0) : 0.0;
   const int32_t first = knext;

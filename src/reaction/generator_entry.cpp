@@ -7,6 +7,7 @@
 
 #include "deexcitation/reaction_blocks.hpp"
 #include "hadron/qgsm_settings.hpp"
+#include "reaction/cascade.hpp"
 #include "reaction/event_products.hpp"
 #include "reaction/kinematics.hpp"
 #include "reaction/projectile_target.hpp"
@@ -76,6 +77,18 @@ void book_target_recoil(int32_t mv) {
   double p[3] = {0.0, 0.0, std::sqrt(is.t0 * (is.t0 + 2.0 * is.amproj))};
   for (int32_t e = 1; e <= mv; ++e)
     for (int a = 0; a < 3; ++a) p[a] -= pme(4 + a, e);
+  // The cascade took the recoil energy of its own residue momentum out of the excitation (the
+  // kinetic energy that momentum has in the target's frame); it is given back and the recoil of
+  // the momentum booked here taken instead, so that the recoil is paid once.
+  double va[3], vb[3], back[3], old[3], q[3], c, s, cp, spp, t_old;
+  vinit(va, vb, is.anucl(1), is.anucl(2), is.t0);
+  for (int a = 0; a < 3; ++a) {
+    back[a] = -vb[a];
+    old[a] = is.pcas(a + 1, 2);
+  }
+  cinema(old, back, q, c, s, cp, spp, t_old, nucleon_mass_c * is.acas(2));
+  is.ucas(2) += t_old;
+  book_residue_recoil(2, vb, p);
   for (int a = 0; a < 3; ++a) is.pcas(a + 1, 2) = p[a];
 }
 

@@ -29,6 +29,7 @@ struct vec {
 
 // Cascade products of the synthetic cascade, in the generator's frame (z along the projectile).
 int32_t cascade_particles_wanted = 0;  // 0: the four products below; otherwise that many protons
+double cascade_target_pz = 0.0;        // GeV/c, the target residue's momentum the cascade reports
 
 void put(int32_t e, int32_t code, int32_t q, int32_t b, vec p, double mass) {
   auto& pme = kv::memorx.pme;
@@ -64,6 +65,7 @@ void synthetic_cascade(int32_t& ntrans, const double&, const double&, int32_t& m
     is.zcas(k) = k == 1 ? 2.0 : 13.0;
     is.ucas(k) = 0.02;
     for (int i = 1; i <= 3; ++i) is.pcas(i, k) = 0.0;
+    if (k == 2) is.pcas(3, k) = cascade_target_pz;
     is.exn(k) = 3;
     is.exh(k) = 1;
     is.expz(k) = 1;
@@ -139,6 +141,7 @@ void set_up_reaction(int32_t jpart) {
   preco_calls = deex_calls = 0;
   emit_ejectile = true;
   cascade_particles_wanted = 0;
+  cascade_target_pz = 0.0;
 }
 
 void restore_stages() { kv::generator_stages = kv::generator_stages_block{}; }
@@ -241,23 +244,37 @@ TEST(Genorx, TargetResidueTakesTheMomentumTheProductsLeave) {
 // The cascade leaves 27Al as 26Al (one neutron out) with 20 MeV, having charged eps = 7 MeV for
 // the neutron; the neutron's separation energy from the isotope masses is charged in full, so
 // 20 - (S_n - 7) MeV reaches the pre-equilibrium stage (within the de-excitation's mass formula).
-// The alpha projectile's residue lost no nucleon and keeps its 20 MeV.
-TEST(Genorx, ResidueExcitationPaysTheSeparationEnergyBeyondEps) {
+// Behind a proton the residue recoils with the momentum the products leave, and that recoil's
+// kinetic energy is paid from the excitation once: the cascade already paid the recoil of the
+// momentum it reported (here 0 or 0.3 GeV/c along z), which is given back. The alpha
+// projectile's residue lost no nucleon and keeps its 20 MeV.
+TEST(Genorx, ResidueExcitationPaysTheSeparationEnergyBeyondEpsAndItsRecoilOnce) {
   const double s_n = kv::kv_isotope_mass_mev(13, 26) + kv::kv_isotope_mass_mev(0, 1) -
                      kv::kv_isotope_mass_mev(13, 27);
   ASSERT_GT(s_n, 12.0);
+  // Recoil kinetic energy (MeV) of the 26Al residue with the cascade's mass 0.94 A GeV.
+  const auto recoil = [](double px, double py, double pz) {
+    const double m = 0.94 * 26.0;
+    return 1000.0 * (std::sqrt(px * px + py * py + pz * pz + m * m) - m);
+  };
+  // What the four products leave of the 500 MeV proton's momentum.
+  const double t_new = recoil(-0.2, -0.25, std::sqrt(0.5 * (0.5 + 2.0 * 0.94)) - 0.9);
   const struct {
     int32_t jpart;
-    double want_mev, tol_mev;
-  } cases[] = {{2, 20.0 - (s_n - 7.0), 0.5}, {24, 20.0, 1e-4}};
+    double cascade_pz, want_mev, tol_mev;
+  } cases[] = {{2, 0.0, 20.0 - (s_n - 7.0) - t_new, 0.5},
+               {2, 0.3, 20.0 - (s_n - 7.0) - (t_new - recoil(0, 0, 0.3)), 0.5},
+               {24, 0.0, 20.0, 1e-4}};
   for (const auto& c : cases) {
     set_up_reaction(c.jpart);
+    cascade_target_pz = c.cascade_pz;
     kv::generator_stages.preequilibrium = recording_preco;
     int32_t iret = -1;
     kv::genorx(iret);
     restore_stages();
     EXPECT_EQ(iret, 0);
-    EXPECT_NEAR(1000.0 * residue_excitation, c.want_mev, c.tol_mev) << c.jpart;
+    EXPECT_NEAR(1000.0 * residue_excitation, c.want_mev, c.tol_mev)
+        << c.jpart << " with the cascade's residue momentum " << c.cascade_pz;
   }
 }
 
