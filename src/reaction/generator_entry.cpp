@@ -97,24 +97,123 @@ void book_target_recoil(int32_t mv) {
 // nucleus costs their separation energies (16 to 19 MeV for carbon and oxygen). The residue's
 // excitation is booked against its own ground state: what the isotope masses charge beyond eps
 // is taken from it, so that the residue hands on what the cascade left it (about 10 MeV per
-// reaction on carbon made otherwise). An excitation that cannot pay it all is left at zero.
+// reaction on carbon made otherwise). Returns what the excitation cannot pay (GeV, in the frame
+// in which nucleus k started), the excitation then left at zero. A nucleus that lost every
+// nucleon or every proton pays the same: its nucleons leave free.
 // Atomic masses: the electrons of the nucleus, the residue and the hydrogen atoms cancel.
-void bind_residue(int k) {
+double bind_residue(int k) {
   auto& is = interaction_scalars;
-  if (is.anucl(k) < 1.1 || is.acas(k) < 0.5 || is.zcas(k) < 0.5) return;
+  if (is.anucl(k) < 1.1) return 0.0;
   const float a = static_cast<float>(is.anucl(k)), z = static_cast<float>(is.znucl(k));
-  const float ar = static_cast<float>(is.acas(k)), zr = static_cast<float>(is.zcas(k));
-  const double m_res = kv_isotope_mass_mev(static_cast<unsigned>(std::lround(zr)),
-                                           static_cast<unsigned>(std::lround(ar)));
-  // A residue the isotope table does not hold (its mass then A u) keeps its excitation.
-  if (m_res == double(std::lround(ar)) * amu_mev) return;
+  const float ar = is.acas(k) < 0.5 ? 0.0f : static_cast<float>(is.acas(k));
+  const float zr = ar < 0.5f || is.zcas(k) < 0.5 ? 0.0f : static_cast<float>(is.zcas(k));
+  const auto iar = static_cast<unsigned>(std::lround(ar)),
+             izr = static_cast<unsigned>(std::lround(zr));
+  double m_res = 0.0;
+  if (izr > 0) {
+    m_res = kv_isotope_mass_mev(izr, iar);
+    // A residue the isotope table does not hold (its mass then A u) keeps its excitation.
+    if (m_res == double(iar) * amu_mev) return 0.0;
+  } else {
+    m_res = double(iar) * kv_isotope_mass_mev(0, 1);
+  }
   const double lost_z = double(z - zr), lost_n = double(a - ar) - lost_z;
   const double cost = m_res + lost_z * kv_isotope_mass_mev(1, 1) +
                       lost_n * kv_isotope_mass_mev(0, 1) -
                       kv_isotope_mass_mev(static_cast<unsigned>(std::lround(z)),
                                           static_cast<unsigned>(std::lround(a)));
   const double charged = 1000.0 * is.eps(k) * double(a - ar);
-  is.ucas(k) = std::fmax(0.0, is.ucas(k) - 0.001 * (cost - charged));
+  const double owed = 0.001 * (cost - charged);
+  const double u = iar > 0 ? std::fmax(is.ucas(k), 0.0) : 0.0;
+  if (iar > 0) is.ucas(k) = std::fmax(0.0, is.ucas(k) - owed);
+  return std::fmax(0.0, owed - u);
+}
+
+// Energy (GeV) of a body of momentum p and mass m.
+double body_energy(const double* p, double m) {
+  return std::sqrt(p[0] * p[0] + p[1] * p[1] + p[2] * p[2] + m * m);
+}
+
+// Takes the energy de (GeV, calculation frame) out of the event's motion with its momentum kept:
+// the momenta of the products and residues, in their common centre-of-mass frame, shrink by one
+// factor. Binding the residues' excitation could not pay thus comes from the products instead of
+// from nothing. What even products at rest in that frame cannot give is left.
+void pay_from_motion(int32_t mv, double de) {
+  auto& is = interaction_scalars;
+  auto& pme = memorx.pme;
+  if (de <= 0.0) return;
+  const auto mass_of = [&](int32_t e) {
+    return e <= mv ? pme(9, e) : nucleon_mass_c * is.acas(static_cast<int>(e - mv));
+  };
+  const auto mom_of = [&](int32_t e, double* p) {
+    for (int a = 0; a < 3; ++a) p[a] = e <= mv ? pme(4 + a, e) : is.pcas(a + 1, int(e - mv));
+  };
+  const int32_t last = mv + 2;
+  double total[3] = {0.0, 0.0, 0.0}, energy = 0.0;
+  for (int32_t e = 1; e <= last; ++e) {
+    if (e > mv && is.acas(int(e - mv)) < 0.5) continue;
+    double p[3];
+    mom_of(e, p);
+    for (int a = 0; a < 3; ++a) total[a] += p[a];
+    energy += body_energy(p, mass_of(e));
+  }
+  double beta[3], back[3];
+  for (int a = 0; a < 3; ++a) {
+    beta[a] = total[a] / energy;
+    back[a] = -beta[a];
+  }
+  const double p2 = total[0] * total[0] + total[1] * total[1] + total[2] * total[2];
+  const double e_after = energy - de;
+  // Each body's momentum in the centre-of-mass frame, kept in its own momentum words.
+  double c, s, cp, spp, t, rest_mass = 0.0, e_cm = 0.0;
+  const auto store = [&](int32_t e, const double* q, double tk) {
+    if (e <= mv) {
+      for (int a = 0; a < 3; ++a) pme(4 + a, e) = q[a];
+      pme(8, e) = tk;
+    } else {
+      for (int a = 0; a < 3; ++a) is.pcas(a + 1, int(e - mv)) = q[a];
+    }
+  };
+  for (int32_t e = 1; e <= last; ++e) {
+    if (e > mv && is.acas(int(e - mv)) < 0.5) continue;
+    double p[3], q[3];
+    mom_of(e, p);
+    cinema(p, back, q, c, s, cp, spp, t, mass_of(e));
+    store(e, q, t);
+    rest_mass += mass_of(e);
+    e_cm += body_energy(q, mass_of(e));
+  }
+  const double wanted =
+      e_after * e_after > p2 ? std::fmax(rest_mass, std::sqrt(e_after * e_after - p2)) : e_cm;
+  // With the momentum kept, the event's invariant mass after paying de: the bodies leave its
+  // centre-of-mass frame with the velocity the momentum and that mass give.
+  double beta_after[3];
+  for (int a = 0; a < 3; ++a) beta_after[a] = total[a] / std::sqrt(p2 + wanted * wanted);
+  const auto energy_at = [&](double f) {
+    double sum = 0.0;
+    for (int32_t e = 1; e <= last; ++e) {
+      if (e > mv && is.acas(int(e - mv)) < 0.5) continue;
+      double q[3];
+      mom_of(e, q);
+      for (double& x : q) x *= f;
+      sum += body_energy(q, mass_of(e));
+    }
+    return sum;
+  };
+  double lo = 0.0, hi = 1.0;
+  for (int it = 0; it < 60; ++it) {
+    const double mid = 0.5 * (lo + hi);
+    (energy_at(mid) > wanted ? hi : lo) = mid;
+  }
+  const double f = 0.5 * (lo + hi);
+  for (int32_t e = 1; e <= last; ++e) {
+    if (e > mv && is.acas(int(e - mv)) < 0.5) continue;
+    double q[3], p[3];
+    mom_of(e, q);
+    for (double& x : q) x *= f;
+    cinema(q, beta_after, p, c, s, cp, spp, t, mass_of(e));
+    store(e, p, t);
+  }
 }
 
 void fill_target_column() {
@@ -238,7 +337,16 @@ void genorx(int32_t& iret) {
       priorx(mv);
     }
     if (is.anucl(1) < 1.1) book_target_recoil(mv);
-    for (int k = 1; k <= 2; ++k) bind_residue(k);
+    {
+      // What the residues' excitation cannot pay of their binding, in the calculation frame.
+      double va[3], vb[3], unpaid = 0.0;
+      vinit(va, vb, is.anucl(1), is.anucl(2), is.t0);
+      for (int k = 1; k <= 2; ++k) {
+        const double* v = k == 1 ? va : vb;
+        unpaid += bind_residue(k) / std::sqrt(1.0 - (v[0] * v[0] + v[1] * v[1] + v[2] * v[2]));
+      }
+      pay_from_motion(mv, unpaid);
+    }
     int32_t kspt = 0;
     orxcon(mv, kspt);
 
