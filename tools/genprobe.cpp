@@ -4,11 +4,13 @@
 //   build/release/genprobe JPART T_MEV NUCLID [A Z]
 //   build/release/genprobe cascade [EVENTS]
 //   build/release/genprobe reaction [EVENTS]
+//   build/release/genprobe balance [EVENTS] [SYSTEM...]
 //
-// The second form runs EVENTS cascades (10^4 by default) of p+12C at 200 MeV, n+16O at 100 MeV
-// and pi+ +12C at 150 MeV, checks baryon number, charge and energy of every event, prints the mean
-// of each energy term and the implied reaction cross section pi bmax^2 N / (N + sum ntrans), then
-// runs the cases again without Delta formation to show the share the resonances carry.
+// The second form runs EVENTS cascades (10^4 by default) of p+12C at 200 MeV, n+16O at 100 MeV,
+// pi+ and pi- +12C at 150 MeV and p+208Pb at 200 MeV, checks baryon number, charge and energy of
+// every event, prints the mean of each energy term and the implied reaction cross section pi bmax^2
+// N / (N + sum ntrans), then runs the cases again without Delta formation to show the share the
+// resonances carry.
 //
 // The third form runs EVENTS whole reactions (genorx with de-excitation; 10^4 by default) of
 // p+1H at 1 and 10 GeV, p+12C at 1 GeV and 12C+16O at 400 MeV/u. Per event it compares the
@@ -19,6 +21,22 @@
 // momentum within 10 MeV. It counts the GENORX DIAGNOSTIC lines of the log and the share of
 // string collisions whose conservation flag was raised.
 //
+// The fourth form runs EVENTS reactions (2000 by default) per system through the transport's
+// dispatch (react: inverse kinematics of ions on hydrogen, the generator, the boost back) and
+// compares, event by event, the total energy before (projectile kinetic energy and mass, target
+// mass) with the total after as the transport files it (every product's kinetic energy and
+// mass, a residue's kinetic energy from its momentum as the filing computes it, its excitation
+// left unfiled), all masses the transport's own. It prints the mean and spread of the
+// difference and the share of events outside +-10 MeV, and the mean difference of each stage:
+// the cascade (in its own terms, with the generator's masses and binding), pre-equilibrium
+// emission and de-excitation of the target's and of the projectile's residue (each in the frame
+// it is given, with the transport's masses), the boost back from the inverse-kinematics frame
+// (with the rounded masses of that boost), and the masses (the transport's against the rounded
+// masses the generator's kinetic energies come with; this term holds the binding energy that
+// the rounded masses leave out). Photons and unfiled excitation are shown apart. SYSTEM names
+// select systems by their label's start ("12C+1H"); the exit status is 1 when a system's mean
+// lies outside +-2 MeV or more than 2 % of its events outside +-10 MeV.
+//
 // A and Z are the ion's mass number and charge for JPART 21 to 25. The run's set-up is done
 // first: the generator parameters at their defaults, the isotope tables and the string model.
 #include <cmath>
@@ -27,18 +45,21 @@
 #include <cstring>
 #include <fstream>
 #include <string>
+#include <vector>
 
 #include "deexcitation/reaction_blocks.hpp"
 #include "hadron/hadron_codes.hpp"
 #include "hadron/product_list.hpp"
 #include "hadron/qgsm_settings.hpp"
 #include "media/cross_sections.hpp"
+#include "media/stopping_power.hpp"
 #include "reaction/cascade.hpp"
 #include "reaction/event_products.hpp"
 #include "reaction/generator_entry.hpp"
 #include "reaction/hadron_table.hpp"
 #include "reaction/projectile_target.hpp"
 #include "run/beam_parameters.hpp"
+#include "run/constants.hpp"
 #include "run/history_blocks.hpp"
 #include "run/interaction_scalars.hpp"
 #include "run/messages.hpp"
@@ -46,7 +67,17 @@
 #include "run/secondary_particle_table.hpp"
 #include "transport/generator_parameters.hpp"
 #include "transport/isotopes.hpp"
+#include "transport/nuclear_events.hpp"
 #include "transport/reaction_services.hpp"
+
+// The particle database (its header's particle record clashes with the generator's).
+namespace kv {
+constexpr std::int32_t no_kind = 0x8000;
+std::int32_t kv_particle_jpart(int z, int a);
+std::int32_t kv_particle_a(int jpart, int a);
+std::int32_t kv_particle_z(int jpart, int z);
+double kv_particle_mass_mev(int jpart, int z, int a);
+}  // namespace kv
 
 namespace {
 
@@ -60,6 +91,7 @@ struct probe_case {
   int jpart;
   float t_mev;
   int nuclid;
+  double a_target = 0.0;  // a fixed target isotope (nuclid its charge), else the element's mix
 };
 
 // Energy terms of one event (GeV): what came in, and where it went.
@@ -73,21 +105,18 @@ struct energy_terms {
   double out() const { return kinetic + masses + excitation + recoil + binding; }
 };
 
-// Tally of the balance of many events, counted with and without the residue recoil. The hole
-// energy T_F - T_h booked as excitation already holds the recoil of the residue (the residue's
-// nucleons carry its motion), so the second figure counts that recoil once.
+// Tally of the balance of many events.
 struct balance_tally {
-  long events = 0, off = 0, off_norecoil = 0;
-  double rel = 0.0, rel_norecoil = 0.0;
+  long events = 0, off = 0, off10 = 0;
+  double rel = 0.0;
   energy_terms sum;
   void add(const energy_terms& e) {
     ++events;
     const double lim = std::fmax(0.05 * e.in, 0.010);
-    const double d = std::fabs(e.out() - e.in), d0 = std::fabs(e.out() - e.recoil - e.in);
+    const double d = std::fabs(e.out() - e.in);
     rel += d / e.in;
-    rel_norecoil += d0 / e.in;
     if (d > lim) ++off;
-    if (d0 > lim) ++off_norecoil;
+    if (d > 0.010) ++off10;
     sum.in += e.in;
     sum.kinetic += e.kinetic;
     sum.masses += e.masses;
@@ -138,6 +167,10 @@ bool run_case(const probe_case& pc, long events, bool resonances, bool report_si
   for (long ev = 0; ev < events; ++ev) {
     kv::conorx();
     auto& is = kv::interaction_scalars;
+    if (pc.a_target > 0.0) {
+      is.anucl(2) = pc.a_target;
+      is.znucl(2) = pc.nuclid;
+    }
     if (!resonances) {
       is.cmode5 = 0;
       kv::qgsm_event_flags.mode_switch = 0;
@@ -181,11 +214,9 @@ bool run_case(const probe_case& pc, long events, bool resonances, bool report_si
       mean(tally.sum.excitation), mean(tally.sum.recoil), mean(tally.sum.binding),
       mean(tally.sum.out()));
   std::printf(
-      "  energy outside 5%%/10 MeV %ld (%.2f%%)  mean |dE|/E %.4f;"
-      "  recoil counted once: %ld (%.2f%%)  mean |dE|/E %.4f\n",
-      tally.off, done ? 100.0 * tally.off / done : 0.0, done ? tally.rel / done : 0.0,
-      tally.off_norecoil, done ? 100.0 * tally.off_norecoil / done : 0.0,
-      done ? tally.rel_norecoil / done : 0.0);
+      "  energy outside 5%%/10 MeV %ld (%.2f%%)  outside 10 MeV %ld (%.2f%%)  mean |dE|/E %.4f\n",
+      tally.off, done ? 100.0 * tally.off / done : 0.0, tally.off10,
+      done ? 100.0 * tally.off10 / done : 0.0, done ? tally.rel / done : 0.0);
   if (report_sigma) {
     const double sigma = 10.0 * 3.141592653589793 * bmax * bmax * done / (done + sum_ntrans);
     std::printf("  sigma_R %.1f mb", sigma);
@@ -202,7 +233,9 @@ bool run_case(const probe_case& pc, long events, bool resonances, bool report_si
 int run_cascades(long events) {
   const probe_case cases[] = {{"p+12C 200 MeV", 2, 200.0f, 6},
                               {"n+16O 100 MeV", 1, 100.0f, 8},
-                              {"pi+ +12C 150 MeV", 4, 150.0f, 6}};
+                              {"pi+ +12C 150 MeV", 4, 150.0f, 6},
+                              {"pi- +12C 150 MeV", 3, 150.0f, 6},
+                              {"p+208Pb 200 MeV", 2, 200.0f, 82, 208.0}};
   int bad = 0;
   for (const auto& pc : cases)
     if (!run_case(pc, events, true, true)) bad = 1;
@@ -446,6 +479,442 @@ int run_whole_reactions(long events) {
   return bad != 0 || diag != 0 || share > 0.001;
 }
 
+// --- Energy balance through the dispatch ------------------------------------------------------
+
+// The transport's mass (MeV) of a nucleus or particle of mass number a and charge z.
+double transport_mass(int a, int z) {
+  if (a == 0) return 0.0;
+  const int jp = kv::kv_particle_jpart(z, a);
+  return kv::kv_particle_mass_mev(jp == kv::no_kind ? kv::kind_heavy_ion : jp, z, a);
+}
+
+// The mass (MeV) of a residue as the filing turns it into a transported ion of kind 25; a
+// neutral residue leaves as free neutrons.
+double residue_mass(int a, int z) {
+  if (z == 0) return a * transport_mass(1, 0);
+  return kv::kv_particle_mass_mev(kv::kind_heavy_ion, z, a);
+}
+
+// Kinetic energy per nucleon (MeV) that the filing gives a residue of mass number a and
+// momentum p (MeV/c): the rounded nucleon mass 940 MeV, in single precision, as it computes it.
+float filed_energy_per_nucleon(float a, float px, float py, float pz) {
+  const float m = 940.0f * a;
+  return (std::sqrt(px * px + py * py + pz * pz + m * m) - m) / a;
+}
+
+// Mass number and charge of transport kinds 1..24 (0 for leptons and photons).
+void kind_az(int jp, int& a, int& z) {
+  a = 0;
+  z = 0;
+  if (jp < 1 || jp > 24 || (jp >= 12 && jp <= 20)) return;
+  a = kv::kv_particle_a(jp, 0);
+  z = kv::kv_particle_z(jp, 0);
+}
+
+// Rounded mass (MeV) of the inverse-kinematics boost for kinds 1..24.
+double rounded_mass(int jp) {
+  constexpr double m[24] = {940,   940,   140, 140, 140, 940, 940, 495, 495,  495,  495,  0,
+                            0.511, 0.511, 106, 106, 0,   0,   0,   0,   1880, 2820, 2820, 3760};
+  return jp >= 1 && jp <= 24 ? m[jp - 1] : 0.0;
+}
+
+// What one event's filed products carry (MeV).
+struct carried {
+  double total = 0.0;       // kinetic energies, masses and unfiled excitation, transport masses
+  double rounded = 0.0;     // the same with the rounded masses (940 A for a nucleus)
+  double photons = 0.0;     // photons' energy (in total)
+  double excitation = 0.0;  // excitation of residues left unfiled (in total)
+};
+
+carried filed_energy() {
+  const auto& t = kv::secondary_particle_table;
+  carried c;
+  for (int32_t i = 1; i <= t.nspt2 && static_cast<int>(t.spt(5, i)) > 0; ++i) {
+    const int jp = static_cast<int>(t.spt(5, i));
+    const double tk = t.spt(4, i);
+    int a = 0, z = 0;
+    kind_az(jp, a, z);
+    double m = a > 0 ? transport_mass(a, z) : kv::kv_particle_mass_mev(jp, 0, 0);
+    if (jp >= 3 && jp <= 11) m = kv::kv_particle_mass_mev(jp, 0, 0);
+    c.total += tk + m;
+    c.rounded += tk + rounded_mass(jp);
+    if (jp == 12) c.photons += tk;
+  }
+  for (int32_t j = 2; j <= t.nsnu2 && t.snu(4, j) > 0.0f; ++j) {
+    const float a = t.snu(1, j);
+    if (!(a >= 1.0f)) continue;
+    const int ia = static_cast<int>(std::lround(a)),
+              iz = static_cast<int>(std::lround(t.snu(2, j)));
+    const double tk =
+        double(a) * filed_energy_per_nucleon(a, t.snu(5, j), t.snu(6, j), t.snu(7, j));
+    // A neutral residue is filed as free neutrons.
+    const double m = residue_mass(ia, iz);
+    c.total += tk + m + t.snu(3, j);
+    c.rounded += tk + 940.0 * ia + t.snu(3, j);
+    c.excitation += t.snu(3, j);
+  }
+  return c;
+}
+
+// Stage terms of one event (MeV, after less before).
+struct stage_terms {
+  double cascade = 0.0, handover = 0.0, preco_target = 0.0, preco_projectile = 0.0,
+         deex_target = 0.0, deex_projectile = 0.0, boost = 0.0, rest = 0.0;
+};
+stage_terms stages;
+double cascade_ucas[2] = {0.0, 0.0};  // GeV, the residues' excitation as the cascade left it
+double cascade_motion = 0.0;  // MeV, kinetic energy of the cascade's products and residues
+
+// Kinetic energy (MeV) of the first mv memorx entries and of the residues (with the transport's
+// masses), which the generator may change before it hands the residues on.
+double motion_energy(int32_t mv) {
+  const auto& is = kv::interaction_scalars;
+  double e = 0.0;
+  for (int32_t n = 1; n <= mv; ++n) e += 1000.0 * kv::memorx.pme(8, n);
+  for (int k = 1; k <= 2; ++k) {
+    if (is.acas(k) < 0.5) continue;
+    const double m = transport_mass(static_cast<int>(std::lround(is.acas(k))),
+                                    static_cast<int>(std::lround(is.zcas(k))));
+    double p2 = 0.0;
+    for (int a = 1; a <= 3; ++a) p2 += 1e6 * is.pcas(a, k) * is.pcas(a, k);
+    e += std::sqrt(p2 + m * m) - m;
+  }
+  return e;
+}
+double cascade_pz = 0.0;  // MeV/c, momentum along the projectile after the cascade less before
+double energy_in = 0.0;   // MeV, the event's energy before, transport masses, generator frame
+int residue_calls = 0;    // residues handed to pre-equilibrium in this event (target first)
+bool projectile_residue() {
+  // genorx runs the target's residue first, then the projectile's.
+  return residue_calls == 2;
+}
+
+// Transport mass (MeV) of memorx entry n: its kind's mass, a coalesced fragment's nuclear
+// mass, or the generator's mass for what the transport has no kind of.
+double memorx_mass(int32_t n) {
+  const int a = kv::memorx.ime(4, n), z = kv::memorx.ime(1, n);
+  const int32_t idp = kv::idpme_block.idpme(n);
+  if (idp == 0) return transport_mass(a, z);
+  int32_t jp = 0;
+  kv::idpjpr(idp, jp, 0.0f);
+  if (jp >= 1 && jp <= 11) return kv::kv_particle_mass_mev(jp, 0, 0);
+  if (jp == 12) return 0.0;
+  return 1000.0 * kv::memorx.pme(9, n);
+}
+
+// Cascade stage in its own terms: the energy in against what it hands on (particles, residue
+// excitation and recoil, and the binding eps of each nucleon lost). The hand-over term is what
+// the same event carries with the transport's masses (residues' recoil from their momenta)
+// beyond the cascade's own balance: where its binding and rounded masses meet real masses.
+void balanced_cascade(int32_t& ntrans, const double& rcore, const double& bext, int32_t& mv,
+                      int32_t& ircas, int32_t& iret) {
+  kv::cascan(ntrans, rcore, bext, mv, ircas, iret);
+  last_mv = mv;
+  const energy_terms e = event_energy(mv);
+  stages.cascade += 1000.0 * (e.out() - e.in);
+  const auto& is = kv::interaction_scalars;
+  double out = 0.0;
+  for (int32_t n = 1; n <= mv; ++n) out += 1000.0 * kv::memorx.pme(8, n) + memorx_mass(n);
+  for (int k = 1; k <= 2; ++k) {
+    if (is.acas(k) < 0.5) continue;
+    const double m = transport_mass(static_cast<int>(std::lround(is.acas(k))),
+                                    static_cast<int>(std::lround(is.zcas(k))));
+    double p2 = 0.0;
+    for (int a = 1; a <= 3; ++a) p2 += 1e6 * is.pcas(a, k) * is.pcas(a, k);
+    out += std::sqrt(p2 + m * m) + 1000.0 * is.ucas(k);
+  }
+  const double in = is.inverse_flag == 1
+                        ? energy_in
+                        : energy_in + transport_mass(static_cast<int>(std::lround(is.anucl(2))),
+                                                     static_cast<int>(std::lround(is.znucl(2))));
+  stages.handover += out - in - 1000.0 * (e.out() - e.in);
+  for (int k = 1; k <= 2; ++k) cascade_ucas[k - 1] = is.ucas(k);
+  cascade_motion = motion_energy(mv);
+  double pz = 0.0;
+  for (int32_t n = 1; n <= mv; ++n) pz += kv::memorx.pme(6, n);
+  for (int k = 1; k <= 2; ++k) pz += is.pcas(3, k);
+  const double t0 = is.t0, m0 = is.anucl(1) < 0.5 ? is.amproj : 0.94;
+  cascade_pz += 1000.0 * (pz - std::fmax(1.0, is.anucl(1)) * std::sqrt(t0 * (t0 + 2.0 * m0)));
+}
+
+// Total energy (MeV) of memorx entries first..last-1 with the transport's masses.
+double memorx_energy(int32_t first, int32_t last) {
+  double e = 0.0;
+  for (int32_t n = first; n < last; ++n) {
+    const int a = kv::memorx.ime(4, n), z = kv::memorx.ime(1, n);
+    const double m = a > 0 ? transport_mass(a, z) : 1000.0 * kv::memorx.pme(9, n);
+    e += 1000.0 * kv::memorx.pme(8, n) + m;
+  }
+  return e;
+}
+
+double nucleus_energy(double a, double z, double u_mev, double p_mev) {
+  const double m =
+      transport_mass(static_cast<int>(std::lround(a)), static_cast<int>(std::lround(z)));
+  return std::sqrt(p_mev * p_mev + m * m) + u_mev;
+}
+
+void balanced_preco(float& u, float& a, float& z, float& px, float& py, float& pz,
+                    const float& alev, const float& a8, const float& r0, int32_t& knext,
+                    const int32_t& n, const float& p, const float& h, const float& pzc,
+                    int32_t& kstart) {
+  ++residue_calls;
+  // The generator books the residues' excitation against their ground states before handing
+  // them on: part of the hand-over.
+  // So do the target's recoil and what the products' motion pays of binding the excitation could
+  // not pay.
+  if (residue_calls == 1) {
+    for (int k = 1; k <= 2; ++k)
+      stages.handover += 1000.0 * (kv::interaction_scalars.ucas(k) - cascade_ucas[k - 1]);
+    stages.handover += motion_energy(last_mv) - cascade_motion;
+  }
+  const double p0 = 1000.0 * std::sqrt(double(px) * px + double(py) * py + double(pz) * pz);
+  const double before = a >= 1.0f ? nucleus_energy(a, z, 1000.0 * u, p0) : 0.0;
+  const int32_t first = knext;
+  kv::preco(u, a, z, px, py, pz, alev, a8, r0, knext, n, p, h, pzc, kstart);
+  const auto& r = kv::interaction_scalars.res_uaz;
+  const double p1 = 1000.0 * std::sqrt(double(px) * px + double(py) * py + double(pz) * pz);
+  const double after =
+      memorx_energy(first, knext) + (r(2) >= 1.0f ? nucleus_energy(r(2), r(3), r(1), p1) : 0.0);
+  (projectile_residue() ? stages.preco_projectile : stages.preco_target) += after - before;
+}
+
+void balanced_deex(const float& u, const float& a, const float& z, const float& px, const float& py,
+                   const float& pz, int32_t& kstart, int32_t& nstart, int32_t& iret) {
+  const double p0 = std::sqrt(double(px) * px + double(py) * py + double(pz) * pz);
+  const double before = a >= 1.0f ? nucleus_energy(a, z, u, p0) : 0.0;
+  const int32_t k0 = kstart, n0 = nstart;
+  kv::deex(u, a, z, px, py, pz, kstart, nstart, iret);
+  const auto& t = kv::secondary_particle_table;
+  double after = 0.0;
+  for (int32_t i = k0; i < kstart && i <= t.nspt2; ++i) {
+    int32_t jp = 0;
+    kv::typart(static_cast<int32_t>(t.spt(5, i)), t.spt(6, i), jp);
+    int ka = 0, kz = 0;
+    kind_az(jp, ka, kz);
+    after += t.spt(4, i) + (ka > 0 ? transport_mass(ka, kz) : double(t.spt(6, i)));
+  }
+  for (int32_t j = n0; j < nstart && j <= t.nsnu2; ++j) {
+    if (!(t.snu(1, j) >= 1.0f)) continue;
+    const double p =
+        std::sqrt(double(t.snu(5, j)) * t.snu(5, j) + double(t.snu(6, j)) * t.snu(6, j) +
+                  double(t.snu(7, j)) * t.snu(7, j));
+    after += nucleus_energy(t.snu(1, j), t.snu(2, j), t.snu(3, j), p);
+  }
+  (projectile_residue() ? stages.deex_projectile : stages.deex_target) += after - before;
+}
+
+// The generator as the dispatch calls it; keeps the balance of an inverse-kinematics event in
+// the frame it is generated in, with the rounded masses of the boost back.
+double frame_momentum = 0.0;  // MeV/c, the same of the momentum along the proton's direction
+double frame_rounded = 0.0;   // MeV, rounded-mass balance of the event in its generator frame
+void framed_generator(int32_t& failed) {
+  const auto& t = kv::secondary_particle_table;
+  if (kv::interaction_scalars.inverse_flag == 1) {
+    // The proton moving onto the ion at rest.
+    const int a = static_cast<int>(std::lround(kv::projectile_az.aproj));
+    const int z = static_cast<int>(std::lround(kv::projectile_az.zproj));
+    energy_in = t.in_t + transport_mass(1, 1) + transport_mass(a, z);
+  }
+  kv::genorx(failed);
+  if (kv::interaction_scalars.inverse_flag != 1) return;
+  const double before = t.in_t + 940.0 + 940.0 * std::lround(kv::projectile_az.aproj);
+  frame_rounded = filed_energy().rounded - before;
+  // Momentum along the proton's direction, with the rounded masses of the boost.
+  const double ux = t.in_dir(3), uy = t.in_dir(2), uz = t.in_dir(1);
+  double pl = 0.0;
+  for (int32_t i = 1; i <= t.nspt2 && static_cast<int>(t.spt(5, i)) > 0; ++i) {
+    const int jp = static_cast<int>(t.spt(5, i));
+    const double tk = t.spt(4, i), m = rounded_mass(jp), p = std::sqrt(tk * (tk + 2.0 * m));
+    const double ct = t.spt(1, i), st = std::sqrt(std::fmax(0.0, 1.0 - ct * ct));
+    pl += p * (st * t.spt(3, i) * ux + st * t.spt(2, i) * uy + ct * uz);
+  }
+  for (int32_t j = 2; j <= t.nsnu2 && t.snu(4, j) > 0.0f; ++j)
+    pl += t.snu(5, j) * ux + t.snu(6, j) * uy + t.snu(7, j) * uz;
+  frame_momentum = pl - std::sqrt(double(t.in_t) * (t.in_t + 2.0 * 940.0));
+}
+
+struct balance_system {
+  std::string name;
+  int jpart;
+  float t_mev;  // MeV per nucleon for an ion
+  int nuclid;
+  int a, z;  // the projectile's A and Z
+};
+
+struct running {
+  long n = 0, outside = 0;
+  double sum = 0.0, sum2 = 0.0;
+  void add(double d) {
+    ++n;
+    sum += d;
+    sum2 += d * d;
+    if (std::fabs(d) > 10.0) ++outside;
+  }
+  double mean() const { return n ? sum / n : 0.0; }
+  double spread() const {
+    return n > 1 ? std::sqrt(std::fmax(0.0, (sum2 - sum * sum / n) / (n - 1))) : 0.0;
+  }
+};
+
+bool run_balance(const balance_system& bs, long events) {
+  auto& t = kv::secondary_particle_table;
+  t.nspt1 = 6;
+  t.nspt2 = 400;
+  t.nsnu1 = 10;
+  t.nsnu2 = 51;
+  running diff;
+  stage_terms sum;
+  double photons = 0.0, excitation = 0.0, frame_e = 0.0, frame_p = 0.0;
+  long failed = 0;
+  const double a_proj = bs.jpart == kv::kind_heavy_ion ? bs.a : kv::nucleon_count(bs.jpart);
+  for (long ev = 0; ev < events; ++ev) {
+    t.in_dir(1) = 1.0f;
+    t.in_dir(2) = 0.0f;
+    t.in_dir(3) = 1.0f;
+    t.in_jpart = bs.jpart;
+    t.in_t = bs.t_mev;
+    t.in_weight = 1.0f;
+    t.in_kstate = 2;
+    t.in_nuclid = bs.nuclid;
+    kv::projectile_az.aproj = static_cast<float>(bs.a);
+    kv::projectile_az.zproj = static_cast<float>(bs.z);
+    stages = stage_terms{};
+    residue_calls = 0;
+    frame_rounded = 0.0;
+    cascade_ucas[0] = cascade_ucas[1] = 0.0;
+    {
+      // The target at rest: its A and Z are known once the generator has set up the event, so
+      // the cascade hook takes them from there; here the projectile's part.
+      const double mp0 =
+          bs.a > 0 ? transport_mass(bs.a, bs.z) : kv::kv_particle_mass_mev(bs.jpart, 0, 0);
+      energy_in = a_proj * bs.t_mev + mp0;
+    }
+    int32_t bad = 0;
+    kv::react(bad);
+    if (bad != 0 || kv::qgsm_event_flags.event_abort != 0) {
+      ++failed;
+      continue;
+    }
+    const auto& is = kv::interaction_scalars;
+    const bool inverse = is.inverse_flag == 1;
+    // The target the generator was given: a proton for an ion on hydrogen.
+    const int ta = inverse ? 1 : static_cast<int>(std::lround(is.anucl(2)));
+    const int tz = inverse ? 1 : static_cast<int>(std::lround(is.znucl(2)));
+    const double tk = a_proj * bs.t_mev;
+    const double mp =
+        bs.a > 0 ? transport_mass(bs.a, bs.z) : kv::kv_particle_mass_mev(bs.jpart, 0, 0);
+    const double before = tk + mp + transport_mass(ta, tz);
+    const carried c = filed_energy();
+    const double d = c.total - before;
+    diff.add(d);
+    if (std::getenv("GENPROBE_VERBOSE") != nullptr &&
+        std::fabs(d) >
+            (std::getenv("GENPROBE_LIMIT") ? std::atof(std::getenv("GENPROBE_LIMIT")) : 100.0)) {
+      std::printf("  event %ld: %.1f MeV (iframe %d); spt", ev, d, is.iframe);
+      for (int32_t i = 1; i <= t.nspt2 && static_cast<int>(t.spt(5, i)) > 0; ++i)
+        std::printf(" %d:%.1f", static_cast<int>(t.spt(5, i)), t.spt(4, i));
+      std::printf("; snu");
+      for (int32_t j = 2; j <= t.nsnu2 && t.snu(4, j) > 0.0f; ++j)
+        std::printf(" (%g %g %g %g | %g %g %g)", t.snu(1, j), t.snu(2, j), t.snu(3, j), t.snu(4, j),
+                    t.snu(5, j), t.snu(6, j), t.snu(7, j));
+      std::printf("\n");
+    }
+    const double rounded_before = tk + 940.0 * (bs.a + ta);
+    if (inverse) stages.boost = (c.rounded - rounded_before) - frame_rounded;
+    if (inverse) {
+      frame_e += frame_rounded;
+      frame_p += frame_momentum;
+    }
+    stages.rest = d - stages.cascade - stages.handover - stages.preco_target -
+                  stages.preco_projectile - stages.deex_target - stages.deex_projectile -
+                  stages.boost;
+    sum.cascade += stages.cascade;
+    sum.handover += stages.handover;
+    sum.preco_target += stages.preco_target;
+    sum.preco_projectile += stages.preco_projectile;
+    sum.deex_target += stages.deex_target;
+    sum.deex_projectile += stages.deex_projectile;
+    sum.boost += stages.boost;
+    sum.rest += stages.rest;
+    photons += c.photons;
+    excitation += c.excitation;
+  }
+  const long n = diff.n;
+  const auto m = [&](double x) { return n ? x / n : 0.0; };
+  const double share = n ? 100.0 * diff.outside / n : 0.0;
+  const bool ok = failed * 10 < events && std::fabs(diff.mean()) <= 2.0 && share < 2.0;
+  std::printf(
+      "%-22s %6ld %4ld %9.2f %8.2f %7.2f | %8.2f %8.2f %7.2f %7.2f %7.2f %7.2f %7.2f %8.2f"
+      " | %6.2f %6.2f %s\n",
+      bs.name.c_str(), n, failed, diff.mean(), diff.spread(), share, m(sum.cascade),
+      m(sum.handover), m(sum.preco_target), m(sum.deex_target), m(sum.preco_projectile),
+      m(sum.deex_projectile), m(sum.boost), m(sum.rest), m(photons), m(excitation),
+      ok ? "ok" : "FAIL");
+  std::printf("%-22s cascade momentum along the projectile %.2f MeV/c\n", "", m(cascade_pz));
+  cascade_pz = 0.0;
+  if (frame_e != 0.0 || frame_p != 0.0)
+    std::printf(
+        "%-22s inverse frame, rounded masses: energy %.2f MeV, momentum along the "
+        "proton %.2f MeV/c\n",
+        "", m(frame_e), m(frame_p));
+  return ok;
+}
+
+std::vector<balance_system> balance_systems() {
+  std::vector<balance_system> v;
+  struct projectile {
+    const char* name;
+    int jpart, a, z;
+  };
+  const projectile projectiles[] = {
+      {"p", 2, 1, 1}, {"n", 1, 1, 0}, {"4He", 24, 4, 2}, {"12C", 25, 12, 6}, {"16O", 25, 16, 8}};
+  struct target {
+    const char* name;
+    int nuclid;
+  };
+  const target targets[] = {{"1H", 1}, {"12C", 6}, {"16O", 8}, {"40Ca", 20}};
+  const int energies[] = {100, 200, 400};
+  for (const auto& p : projectiles)
+    for (const auto& tg : targets)
+      for (const int e : energies)
+        v.push_back({std::string(p.name) + "+" + tg.name + " " + std::to_string(e) +
+                         (p.a > 1 ? " MeV/u" : " MeV"),
+                     p.jpart, float(e), tg.nuclid, p.a, p.z});
+  v.push_back({"pi++12C 150 MeV", 4, 150.0f, 6, 0, 1});
+  v.push_back({"pi-+12C 150 MeV", 3, 150.0f, 6, 0, -1});
+  v.push_back({"p+208Pb 200 MeV", 2, 200.0f, 82, 1, 1});
+  return v;
+}
+
+int run_balances(long events, int nselect, char** select) {
+  kv::kv_setup_logger("genprobe_balance.log", 1);
+  kv::debug_switches.genprint = 0;
+  kv::generator_stages = kv::generator_stages_block{};
+  kv::generator_stages.cascade = balanced_cascade;
+  kv::generator_stages.preequilibrium = balanced_preco;
+  kv::generator_stages.deexcitation = balanced_deex;
+  kv::reaction_generator.generate = framed_generator;
+  std::printf(
+      "MeV per reaction, after less before. Stages: the cascade in its own terms; the hand-over "
+      "of its products and residues to the transport's masses; pre-equilibrium and "
+      "de-excitation of the target's (T) and the projectile's (P) residue; the boost back from "
+      "the inverse-kinematics frame; the rest (turning, kinds and filing). Carried: photons, "
+      "unfiled excitation U*\n");
+  std::printf("%-22s %6s %4s %9s %8s %7s | %8s %8s %7s %7s %7s %7s %7s %8s | %6s %6s\n", "system",
+              "events", "fail", "mean", "spread", "%>10", "cascade", "handover", "preT", "deexT",
+              "preP", "deexP", "boost", "rest", "gamma", "U*");
+  int bad = 0;
+  for (const auto& bs : balance_systems()) {
+    bool chosen = nselect == 0;
+    for (int i = 0; i < nselect; ++i)
+      if (bs.name.rfind(select[i], 0) == 0) chosen = true;
+    if (chosen && !run_balance(bs, events)) bad = 1;
+  }
+  kv::kv_close_logger();
+  return bad;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -462,6 +931,14 @@ int main(int argc, char** argv) {
     kv::initam();
     kv::init_ran(1);
     return run_whole_reactions(argc >= 3 ? std::atol(argv[2]) : 10000);
+  }
+  if (argc >= 2 && std::strcmp(argv[1], "balance") == 0) {
+    kv::inlevr();
+    kv::initis();
+    kv::initam();
+    kv::init_ran(1);
+    const long events = argc >= 3 ? std::atol(argv[2]) : 2000;
+    return run_balances(events, argc > 3 ? argc - 3 : 0, argv + 3);
   }
   if (argc != 4 && argc != 6) {
     std::fprintf(stderr, "usage: %s JPART T_MEV NUCLID [A Z]\n", argv[0]);

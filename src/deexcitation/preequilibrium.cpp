@@ -157,6 +157,13 @@ void store_ejectile(float m, float charge, float t, const float* v, float& px, f
 
 float pw(float x, float e) { return std::pow(x, e); }
 
+// Kinetic energy (MeV) of a residue of mass number a that recoils against an ejectile of mass m
+// (MeV) and kinetic energy t (MeV), in the frame in which the two started at rest.
+float recoil_energy(float a, float m, float t) {
+  const float mr = nucleon_mev * a;
+  return std::sqrt((2.0f * m + t) * t + mr * mr) - mr;
+}
+
 // Integrand of the emission rate of ejectile j at kinetic energy t (MeV).
 float wbe(int32_t j, float t) {
   const auto& s = preco_state;
@@ -177,6 +184,18 @@ float wbe(int32_t j, float t) {
 }  // namespace
 
 gauss_legendre8 gauss_legendre8_rule() { return gl8; }
+
+// Mass excess (MeV) of a nucleus of the light-residue rule in the convention of the ejectile
+// table: the table's value for n, p, d, t, He-3 and the alpha; free nucleons for any other
+// nucleus of A <= 4 (none of them is bound); the mass formula beyond.
+float light_excess(float a, float z) {
+  const int32_t ia = static_cast<int32_t>(std::lround(a)),
+                iz = static_cast<int32_t>(std::lround(z));
+  if (ia > 4) return predel(a, z);
+  for (int j = 0; j < preco_ejectiles; ++j)
+    if (static_cast<int32_t>(aej[j]) == ia && static_cast<int32_t>(zej[j]) == iz) return dmj[j];
+  return static_cast<float>(iz) * dmj[1] + static_cast<float>(ia - iz) * dmj[0];
+}
 
 float predel(const float& a, const float& z) {
   const float a13 = pw(a, 0.33333f), a23 = pw(a, 0.66667f), a43 = pw(a, 1.33333f);
@@ -390,21 +409,27 @@ void preco(float& u, float& a, float& z, float& px, float& py, float& pz, const 
         ++knext;
         return;
       }
-      float t, charge;
+      float share, charge;
       if (aa == 4.0f && zz == 2.0f) {
         if (uu < 20.0f) return;
-        t = 0.25f * uu;
+        share = 0.25f;
         charge = 1.0f;
-        res(3) = 1.0f;
       } else if (aa == 3.0f && zz > 0.0f && uu < 6.0f) {
         return;
       } else {
-        t = uu / aa;
+        share = 1.0f / aa;
         charge = zz - 1.0f < 0.0f ? 0.0f : 1.0f;
-        res(3) = zz - charge;
       }
-      res(1) = uu - t;
+      // The nucleon takes its share of the excitation above its separation energy, and the
+      // residue's recoil comes out of the excitation too, so that no energy appears from the
+      // binding of the light nucleus or from its motion.
+      const float sep =
+          light_excess(aa - 1.0f, zz - charge) + dmj[charge > 0.0f ? 1 : 0] - light_excess(aa, zz);
+      if (uu <= sep) return;
+      const float t = share * (uu - sep);
+      res(1) = std::fmax(0.0f, uu - sep - t - recoil_energy(aa - 1.0f, nucleon_mev, t));
       res(2) = aa - 1.0f;
+      res(3) = zz - charge;
       s.u = res(1);
       store_ejectile(nucleon_mev, charge, t, v, px, py, pz, knext);
       full = knext >= memorx_capacity + 1;
@@ -420,7 +445,8 @@ void preco(float& u, float& a, float& z, float& px, float& py, float& pz, const 
       s.afj(j) = aa - aj_of(j);
       s.zfj(j) = zz - zj_of(j);
       s.vj(j) = precol(j);
-      s.bj(j) = predel(s.afj(j), s.zfj(j)) + dmj[j - 1] - m0;
+      // A residue of A <= 4 takes its measured mass, as the light-residue rule does next.
+      s.bj(j) = light_excess(s.afj(j), s.zfj(j)) + dmj[j - 1] - m0;
       s.tmaxj(j) = (uu - s.bj(j)) / (1.0f + aj_of(j) / aa) - s.vj(j);
     }
     const float alpha_n = 0.76f + 2.2f / pw(s.afj(1), 0.33333f);
@@ -484,8 +510,10 @@ void preco(float& u, float& a, float& z, float& px, float& py, float& pz, const 
         p -= aj_of(j);
         n -= static_cast<int32_t>(aj_of(j));
         pzc -= zj_of(j);
-        const float ratio = 1.0f + aj_of(j) / aa;
-        res(1) = (s.tmaxj(j) - t + s.vj(j)) * ratio;
+        // What the ejectile leaves: the excitation above its separation energy less its kinetic
+        // energy and the residue's recoil (the residue's own mass, not the emitter's, sets it).
+        res(1) =
+            std::fmax(0.0f, uu - s.bj(j) - t - recoil_energy(s.afj(j), nucleon_mev * aj_of(j), t));
         res(2) = s.afj(j);
         res(3) = s.zfj(j);
         store_ejectile(nucleon_mev * aj_of(j), zj_of(j), t, v, px, py, pz, knext);

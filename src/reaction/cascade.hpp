@@ -103,6 +103,9 @@ void pinpn(const double& rcore, double& x, double& y, double& z, int32_t& mv, co
 void rxyz(const double& bmax, double& x, double& y, double& z);
 void rotnuc(const int32_t& k, const double& a);
 void vinit(double* va, double* vb, const double& a1, const double& a2, const double& t0);
+// Takes the recoil kinetic energy of residue k (momentum p in the calculation frame, in and out;
+// v0 the velocity of the frame in which nucleus k started) out of its excitation, once.
+void book_residue_recoil(int k, const double* v0, double* p);
 void dissip(const int32_t& naccep, const double& t0);
 void cotran();
 double potnu(const double& r);

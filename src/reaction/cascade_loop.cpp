@@ -5,8 +5,8 @@
 
 #include "reaction/cascade.hpp"
 #include "reaction/cascade_diagnostics.hpp"
-#include "reaction/strange_addon.hpp"
 #include "reaction/kinematics.hpp"
+#include "reaction/strange_addon.hpp"
 #include "run/messages.hpp"
 
 namespace kv {
@@ -44,6 +44,29 @@ void add_on(cascade_event& ev, int32_t nucleus) {
 }
 
 }  // namespace
+
+// The hole energies T_F - T_h booked as excitation hold the motion of the residue as well: the
+// residue's nucleons carry its recoil momentum. The recoil kinetic energy, taken in the frame in
+// which nucleus k started (velocity v0), is taken out of the excitation so that it is counted
+// once, as motion. A residue with less excitation than that keeps none and moves with the kinetic
+// energy the excitation held (its momentum in that frame scaled down). p is the residue's
+// momentum in the calculation frame, in and out.
+void book_residue_recoil(int k, const double* v0, double* p) {
+  auto& is = interaction_scalars;
+  const double mass = nucleon_mass_c * is.acas(k);
+  if (mass <= 0.0) return;
+  double back[3], q[3], c, s, cp, spp, t;
+  for (int a = 0; a < 3; ++a) back[a] = -v0[a];
+  cinema(p, back, q, c, s, cp, spp, t, mass);
+  if (t <= 0.0) return;
+  const double taken = std::fmin(t, std::fmax(is.ucas(k), 0.0));
+  is.ucas(k) -= taken;
+  if (taken >= t) return;
+  const double q2 = q[0] * q[0] + q[1] * q[1] + q[2] * q[2];
+  const double f = std::sqrt(taken * (taken + 2.0 * mass) / q2);
+  for (double& a : q) a *= f;
+  cinema(q, v0, p, c, s, cp, spp, t, mass);
+}
 
 void cascade_overflow(const char* where) {
   if (cascade_channel.overflow == 0) {
@@ -214,6 +237,8 @@ void cascan(int32_t& ntrans, const double& rcore, const double& bext, int32_t& m
       if (reroll) break;
       for (int n = 1; n <= mv; ++n) tt.myp(n) = tt.myt(n) = tt.myy(n) = 0;
       if (is.ucas(2) > sp(1.0e-7f)) {
+        double v0a[3], v0b[3];
+        vinit(v0a, v0b, is.anucl(1), is.anucl(2), is.t0);
         for (int k = 1; k <= 2; ++k)
           for (int a = 1; a <= 3; ++a) is.lcas(a, k) *= hbarc_inv;
         for (int k = 1; k <= 2; ++k) {
@@ -224,6 +249,7 @@ void cascan(int32_t& ntrans, const double& rcore, const double& bext, int32_t& m
             v[a] = pt.vnuc(a + 1, k);
           }
           cinema(p, v, out, c, s, cp, spp, t, nucleon_mass_c * is.acas(k));
+          book_residue_recoil(k, k == 1 ? v0a : v0b, out);
           for (int a = 0; a < 3; ++a) is.pcas(a + 1, k) = out[a];
         }
         return;

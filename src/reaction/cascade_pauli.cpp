@@ -154,6 +154,85 @@ bool testable(int p) {
   return m.ime(3, p) == 0 && m.ime(5, p) == 0 && m.ime(2, p) == 0;
 }
 
+// A resonance or a strange hadron (baryon number 0 or 1) feels no potential, so it cannot shed
+// the well energy at the well's edge as a nucleon or a pion does.
+bool feels_no_well(int p) {
+  const auto& m = memorx;
+  const int32_t b = m.ime(4, p);
+  return m.ime(2, p) == 0 && (m.ime(5, p) != 0 || m.ime(3, p) != 0) && (b == 0 || b == 1);
+}
+
+// The well energy each product of a kind-2/3 outcome that feels no potential has to shed: the
+// well energy given to the two partners (the potential of the incoming particle and V_h of the
+// struck nucleon) less what the products that feel the well shed on leaving it (V_h per nucleon,
+// vpi per meson), shared among them. A Delta formed from a pion and a nucleon thus leaves with
+// the energy the two had outside the well.
+double well_share(int n, int g, double given, double vh, double vpi) {
+  const auto& m = memorx;
+  int free_products = 0;
+  double left = given;
+  for (int p = n + 1; p <= n + g; ++p) {
+    const int32_t b = m.ime(4, p);
+    if (feels_no_well(p))
+      ++free_products;
+    else if (testable(p) && (b == 0 || b == 1))
+      left -= b == 1 ? vh : vpi;
+  }
+  return free_products > 0 && left > 0.0 ? left / free_products : 0.0;
+}
+
+// Takes the well energy from product p (kinetic energy tk in the nucleus frame): first from its
+// kinetic energy; what that cannot give a Delta gives from its mass, down to the nucleon-pion
+// threshold; the rest is the residue's (its excitation less). Returns the kinetic energy kept.
+double shed_well_energy(int p, double tk, double shed, int k) {
+  auto& m = memorx;
+  if (tk >= shed) return tk - shed;
+  double rest = shed - tk;
+  if (m.ime(4, p) == 1) {
+    const double floor = sp(1.082f);
+    const double lower = std::fmin(rest, std::fmax(0.0, m.pme(9, p) - floor));
+    m.pme(9, p) -= lower;
+    rest -= lower;
+  }
+  interaction_scalars.ucas(k) -= rest;
+  return 0.0;
+}
+
+// A collision of a nucleon of each nucleus (kind 1) takes both nucleons on the free mass shell,
+// and their holes book the depth of each below the Fermi level: each nucleon brings into the
+// collision the well energy it had in its nucleus beyond the energy 0.94 + T_h - V_h the hole
+// leaves it (in its nucleus's frame, with the hole's momentum). The products leave the wells
+// without that energy: it is taken from their kinetic energies in the calculation frame, in
+// proportion to them, and whatever they cannot give is the target residue's.
+void shed_pair_well_energy(const cascade_event& ev, int n, int g) {
+  auto& m = memorx;
+  const auto& tt = cascade_time_tables;
+  double excess = 0.0;
+  for (int k = 1; k <= 2; ++k) {
+    double v[3];
+    vnuc_of(k, v);
+    const int o = 3 * (k - 1);
+    const double vh =
+        v[0] * tt.holerec(o + 1) + v[1] * tt.holerec(o + 2) + v[2] * tt.holerec(o + 3);
+    const double left = nucleon_mass_c + tt.holerec(12 + k) - tt.holerec(14 + k);
+    const double brought = (k == 1 ? ev.rec1(8) : ev.rec2(8)) + nucleon_mass_c;
+    excess += brought - lorentz(v) * (left - vh);
+  }
+  double kinetic = 0.0;
+  for (int p = n + 1; p <= n + g; ++p) kinetic += m.pme(8, p);
+  if (kinetic <= 0.0 || excess == 0.0) return;
+  const double f = std::fmax(0.0, 1.0 - excess / kinetic);
+  for (int p = n + 1; p <= n + g; ++p) {
+    const double t = m.pme(8, p), mass = m.pme(9, p), tn = t * f;
+    const double pl = std::sqrt(m.pme(4, p) * m.pme(4, p) + m.pme(5, p) * m.pme(5, p) +
+                                m.pme(6, p) * m.pme(6, p));
+    const double pn = std::sqrt(tn * (tn + 2.0 * mass));
+    for (int a = 4; a <= 6; ++a) m.pme(a, p) = pl > 0.0 ? m.pme(a, p) * pn / pl : 0.0;
+    m.pme(8, p) = tn;
+  }
+  if (excess > kinetic) interaction_scalars.ucas(2) -= excess - kinetic;
+}
+
 }  // namespace
 
 double tmatur(const int32_t& g, const int32_t& p, const int32_t& n) {
@@ -207,10 +286,9 @@ void pauli1(cascade_event& ev, const int32_t& g, int32_t& n, int32_t& naccep) {
   book_hole(2);
   const double ra[3] = {ev.rec1(1), ev.rec1(2), ev.rec1(3)};
   const double rb[3] = {ev.rec2(1), ev.rec2(2), ev.rec2(3)};
-  for (int p = n + 1; p <= n + g; ++p) {
-    boost_product(p, ev.vcm);
-    finish_product(p, g, n, 1, 0, ev.vcm, ra, rb, 0, 0);
-  }
+  for (int p = n + 1; p <= n + g; ++p) boost_product(p, ev.vcm);
+  shed_pair_well_energy(ev, n, g);
+  for (int p = n + 1; p <= n + g; ++p) finish_product(p, g, n, 1, 0, ev.vcm, ra, rb, 0, 0);
   naccep = 1;
   n += g;
   is.exn(1) += 1;
@@ -260,6 +338,7 @@ void pauli23(const int32_t& k, cascade_event& ev, const particle_record& nuc2,
   const double rb[3] = {ev.rec2(1), ev.rec2(2), ev.rec2(3)};
   double vk[3];
   vnuc_of(k, vk);
+  const double shed = well_share(n, g, vh + tt.vpart, vh, is.vpi);
   int gp = g;
   bool first_baryon = true;
   int i = 1;
@@ -282,7 +361,9 @@ void pauli23(const int32_t& k, cascade_event& ev, const particle_record& nuc2,
       const double barrier = q >= 0 ? q * vc * is.zcas(k) / is.znucl(k) + is.eps(k) * b : 0.0;
       if (teff < 0.0 || teff - barrier <= 0.0) {
         gone = true;
-        is.ucas(k) += teff + is.eps(k) * b + (is.vpi + pion_mass_c) * (1 - b);
+        // The meson's kinetic energy outside the well and its mass: the well energy vpi it
+        // was given in the collision stays with the well.
+        is.ucas(k) += teff + is.eps(k) * b + m.pme(9, p) * (1 - b);
         recul(k, pk[0], pk[1], pk[2], ra[0], ra[1], ra[2]);
         is.acas(k) += b;
         is.zcas(k) += q;
@@ -307,6 +388,8 @@ void pauli23(const int32_t& k, cascade_event& ev, const particle_record& nuc2,
       } else {
         t2 = teff;
       }
+    } else if (feels_no_well(p) && shed > 0.0) {
+      t2 = shed_well_energy(p, tk, shed, k);
     } else if (anti && b == -1 && m.ime(3, p) == 0) {
       if (tk - tt.vpart <= 0.0) {
         gone = true;

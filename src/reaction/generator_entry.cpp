@@ -1,18 +1,22 @@
 // The generator entry: set-up, the hadron-nucleon or nucleus path, residues, frame and kinds.
 #include "reaction/generator_entry.hpp"
 
+#include <cmath>
 #include <cstring>
 #include <string>
 
 #include "deexcitation/reaction_blocks.hpp"
 #include "hadron/qgsm_settings.hpp"
+#include "reaction/cascade.hpp"
 #include "reaction/event_products.hpp"
 #include "reaction/kinematics.hpp"
 #include "reaction/projectile_target.hpp"
 #include "reaction/reaction_messages.hpp"
 #include "recio/formatted_write.hpp"
+#include "run/constants.hpp"
 #include "run/history_blocks.hpp"
 #include "run/interaction_scalars.hpp"
+#include "run/isotope_masses.hpp"
 #include "run/secondary_particle_table.hpp"
 
 namespace kv {
@@ -59,6 +63,157 @@ void residue(int k, int32_t& klast, int32_t& kspt, int32_t& nstart, int32_t& ire
   generator_stages.deexcitation(is.deex_in(1), is.deex_in(2), is.deex_in(3), is.deex_in(4),
                                 is.deex_in(5), is.deex_in(6), kspt, nstart, iret);
   if (debug_switches.genprint == 2) prsptu();
+}
+
+// With a hadron projectile the target's residue is the only nucleus left, and its recoil is
+// what the cascade's products leave of the projectile's momentum. The cascade's own residue
+// momentum misses part of it (about 45 MeV/c along the beam for 200 MeV protons on carbon);
+// momentum not conserved here becomes energy when an ion-on-hydrogen event is boosted back into
+// the laboratory (about +30 MeV per reaction for 200 MeV/u carbon).
+void book_target_recoil(int32_t mv) {
+  auto& is = interaction_scalars;
+  if (is.acas(2) < 0.5) return;
+  const auto& pme = memorx.pme;
+  double p[3] = {0.0, 0.0, std::sqrt(is.t0 * (is.t0 + 2.0 * is.amproj))};
+  for (int32_t e = 1; e <= mv; ++e)
+    for (int a = 0; a < 3; ++a) p[a] -= pme(4 + a, e);
+  // The cascade took the recoil energy of its own residue momentum out of the excitation (the
+  // kinetic energy that momentum has in the target's frame); it is given back and the recoil of
+  // the momentum booked here taken instead, so that the recoil is paid once.
+  double va[3], vb[3], back[3], old[3], q[3], c, s, cp, spp, t_old;
+  vinit(va, vb, is.anucl(1), is.anucl(2), is.t0);
+  for (int a = 0; a < 3; ++a) {
+    back[a] = -vb[a];
+    old[a] = is.pcas(a + 1, 2);
+  }
+  cinema(old, back, q, c, s, cp, spp, t_old, nucleon_mass_c * is.acas(2));
+  is.ucas(2) += t_old;
+  book_residue_recoil(2, vb, p);
+  for (int a = 0; a < 3; ++a) is.pcas(a + 1, 2) = p[a];
+}
+
+// The cascade charges eps (7 MeV) for each nucleon that leaves a nucleus; the de-excitation and
+// the transport work with the nuclear masses, in which taking the first nucleons out of a
+// nucleus costs their separation energies (16 to 19 MeV for carbon and oxygen). The residue's
+// excitation is booked against its own ground state: what the isotope masses charge beyond eps
+// is taken from it, so that the residue hands on what the cascade left it (about 10 MeV per
+// reaction on carbon made otherwise). Returns what the excitation cannot pay (GeV, in the frame
+// in which nucleus k started), the excitation then left at zero. A nucleus that lost every
+// nucleon or every proton pays the same: its nucleons leave free.
+// Atomic masses: the electrons of the nucleus, the residue and the hydrogen atoms cancel.
+double bind_residue(int k) {
+  auto& is = interaction_scalars;
+  if (is.anucl(k) < 1.1) return 0.0;
+  const float a = static_cast<float>(is.anucl(k)), z = static_cast<float>(is.znucl(k));
+  const float ar = is.acas(k) < 0.5 ? 0.0f : static_cast<float>(is.acas(k));
+  const float zr = ar < 0.5f || is.zcas(k) < 0.5 ? 0.0f : static_cast<float>(is.zcas(k));
+  const auto iar = static_cast<unsigned>(std::lround(ar)),
+             izr = static_cast<unsigned>(std::lround(zr));
+  double m_res = 0.0;
+  if (izr > 0) {
+    m_res = kv_isotope_mass_mev(izr, iar);
+    // A residue the isotope table does not hold (its mass then A u) keeps its excitation.
+    if (m_res == double(iar) * amu_mev) return 0.0;
+  } else {
+    m_res = double(iar) * kv_isotope_mass_mev(0, 1);
+  }
+  const double lost_z = double(z - zr), lost_n = double(a - ar) - lost_z;
+  const double cost = m_res + lost_z * kv_isotope_mass_mev(1, 1) +
+                      lost_n * kv_isotope_mass_mev(0, 1) -
+                      kv_isotope_mass_mev(static_cast<unsigned>(std::lround(z)),
+                                          static_cast<unsigned>(std::lround(a)));
+  const double charged = 1000.0 * is.eps(k) * double(a - ar);
+  const double owed = 0.001 * (cost - charged);
+  const double u = iar > 0 ? std::fmax(is.ucas(k), 0.0) : 0.0;
+  if (iar > 0) is.ucas(k) = std::fmax(0.0, is.ucas(k) - owed);
+  return std::fmax(0.0, owed - u);
+}
+
+// Energy (GeV) of a body of momentum p and mass m.
+double body_energy(const double* p, double m) {
+  return std::sqrt(p[0] * p[0] + p[1] * p[1] + p[2] * p[2] + m * m);
+}
+
+// Takes the energy de (GeV, calculation frame) out of the event's motion with its momentum kept:
+// the momenta of the products and residues, in their common centre-of-mass frame, shrink by one
+// factor. Binding the residues' excitation could not pay thus comes from the products instead of
+// from nothing. What even products at rest in that frame cannot give is left.
+void pay_from_motion(int32_t mv, double de) {
+  auto& is = interaction_scalars;
+  auto& pme = memorx.pme;
+  if (de <= 0.0) return;
+  const auto mass_of = [&](int32_t e) {
+    return e <= mv ? pme(9, e) : nucleon_mass_c * is.acas(static_cast<int>(e - mv));
+  };
+  const auto mom_of = [&](int32_t e, double* p) {
+    for (int a = 0; a < 3; ++a) p[a] = e <= mv ? pme(4 + a, e) : is.pcas(a + 1, int(e - mv));
+  };
+  const int32_t last = mv + 2;
+  double total[3] = {0.0, 0.0, 0.0}, energy = 0.0;
+  for (int32_t e = 1; e <= last; ++e) {
+    if (e > mv && is.acas(int(e - mv)) < 0.5) continue;
+    double p[3];
+    mom_of(e, p);
+    for (int a = 0; a < 3; ++a) total[a] += p[a];
+    energy += body_energy(p, mass_of(e));
+  }
+  double beta[3], back[3];
+  for (int a = 0; a < 3; ++a) {
+    beta[a] = total[a] / energy;
+    back[a] = -beta[a];
+  }
+  const double p2 = total[0] * total[0] + total[1] * total[1] + total[2] * total[2];
+  const double e_after = energy - de;
+  // Each body's momentum in the centre-of-mass frame, kept in its own momentum words.
+  double c, s, cp, spp, t, rest_mass = 0.0, e_cm = 0.0;
+  const auto store = [&](int32_t e, const double* q, double tk) {
+    if (e <= mv) {
+      for (int a = 0; a < 3; ++a) pme(4 + a, e) = q[a];
+      pme(8, e) = tk;
+    } else {
+      for (int a = 0; a < 3; ++a) is.pcas(a + 1, int(e - mv)) = q[a];
+    }
+  };
+  for (int32_t e = 1; e <= last; ++e) {
+    if (e > mv && is.acas(int(e - mv)) < 0.5) continue;
+    double p[3], q[3];
+    mom_of(e, p);
+    cinema(p, back, q, c, s, cp, spp, t, mass_of(e));
+    store(e, q, t);
+    rest_mass += mass_of(e);
+    e_cm += body_energy(q, mass_of(e));
+  }
+  const double wanted =
+      e_after * e_after > p2 ? std::fmax(rest_mass, std::sqrt(e_after * e_after - p2)) : e_cm;
+  // With the momentum kept, the event's invariant mass after paying de: the bodies leave its
+  // centre-of-mass frame with the velocity the momentum and that mass give.
+  double beta_after[3];
+  for (int a = 0; a < 3; ++a) beta_after[a] = total[a] / std::sqrt(p2 + wanted * wanted);
+  const auto energy_at = [&](double f) {
+    double sum = 0.0;
+    for (int32_t e = 1; e <= last; ++e) {
+      if (e > mv && is.acas(int(e - mv)) < 0.5) continue;
+      double q[3];
+      mom_of(e, q);
+      for (double& x : q) x *= f;
+      sum += body_energy(q, mass_of(e));
+    }
+    return sum;
+  };
+  double lo = 0.0, hi = 1.0;
+  for (int it = 0; it < 60; ++it) {
+    const double mid = 0.5 * (lo + hi);
+    (energy_at(mid) > wanted ? hi : lo) = mid;
+  }
+  const double f = 0.5 * (lo + hi);
+  for (int32_t e = 1; e <= last; ++e) {
+    if (e > mv && is.acas(int(e - mv)) < 0.5) continue;
+    double q[3], p[3];
+    mom_of(e, q);
+    for (double& x : q) x *= f;
+    cinema(q, beta_after, p, c, s, cp, spp, t, mass_of(e));
+    store(e, p, t);
+  }
 }
 
 void fill_target_column() {
@@ -180,6 +335,17 @@ void genorx(int32_t& iret) {
     if (genprint == 2) {
       star_header(hc.numtre);
       priorx(mv);
+    }
+    if (is.anucl(1) < 1.1) book_target_recoil(mv);
+    {
+      // What the residues' excitation cannot pay of their binding, in the calculation frame.
+      double va[3], vb[3], unpaid = 0.0;
+      vinit(va, vb, is.anucl(1), is.anucl(2), is.t0);
+      for (int k = 1; k <= 2; ++k) {
+        const double* v = k == 1 ? va : vb;
+        unpaid += bind_residue(k) / std::sqrt(1.0 - (v[0] * v[0] + v[1] * v[1] + v[2] * v[2]));
+      }
+      pay_from_motion(mv, unpaid);
     }
     int32_t kspt = 0;
     orxcon(mv, kspt);

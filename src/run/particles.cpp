@@ -16,36 +16,47 @@ struct kind_row {
 };
 
 // The particle kinds by JPART; kind 25 takes Z, A and its mass from the caller and the isotopes.
+// The transport carries bare nuclei: the proton's mass is the bare proton's (CODATA 2018), and the
+// light ions' are their atoms' masses from the isotope table less the electrons (their binding,
+// 14 eV for hydrogen and 79 eV for helium, is below the table's precision here).
 constexpr kind_row kinds[max_jpart + 1] = {
-    {0, 0, 0.0, 0, 81},                    // 0 none
-    {0, 1, 1.008664916, 1, 2112},          // 1 neutron
-    {1, 1, 1.00782503223, 1, 2212},        // 2 proton
-    {-1, 0, 0.1498347435989, 3, -211},     // 3 pi-
-    {1, 0, 0.1498347435989, 4, 211},       // 4 pi+
-    {0, 0, 0.1449033328814, 5, 111},       // 5 pi0
-    {0, 1, 1.008664916, 1, -2112},         // 6 antineutron
-    {-1, 1, 1.00782503223, 1, -2212},      // 7 antiproton
-    {-1, 0, 0.5299732963606, 8, -321},     // 8 K-
-    {1, 0, 0.5299732963606, 9, 321},       // 9 K+
-    {0, 0, 0.5342073543002, 10, 311},      // 10 K0
-    {0, 0, 0.5342073543002, 11, 130},      // 11 anti-K0, the code of the long-lived K0
-    {0, 0, 0.0, 12, 22},                   // 12 photon
-    {-1, 0, electron_mass_u, 13, 11},      // 13 electron
-    {1, 0, electron_mass_u, 14, -11},      // 14 positron
-    {-1, 0, 0.1134289248053, 15, 13},      // 15 mu-
-    {1, 0, 0.1134289248053, 16, -13},      // 16 mu+
-    {0, 0, 1.288252922785e-10, 17, 12},    // 17 electron neutrino
-    {0, 0, 1.288252922785e-10, 18, -12},   // 18 electron antineutrino
-    {0, 0, 1.288252922785e-10, 19, 14},    // 19 muon neutrino
-    {0, 0, 1.288252922785e-10, 20, -14},   // 20 muon antineutrino
-    {1, 2, 2.01410177812, 1, 1000010020},  // 21 deuteron
-    {1, 3, 3.0160492779, 1, 1000010030},   // 22 triton
-    {2, 3, 3.0160293201, 1, 1000020030},   // 23 He-3
-    {2, 4, 4.00260325413, 1, 1000020040},  // 24 alpha
-    {0, 0, 0.0, 1, 0},                     // 25 heavy ion
+    {0, 0, 0.0, 0, 81},                   // 0 none
+    {0, 1, 1.008664916, 1, 2112},         // 1 neutron
+    {1, 1, 1.007276467, 1, 2212},         // 2 proton
+    {-1, 0, 0.1498347435989, 3, -211},    // 3 pi-
+    {1, 0, 0.1498347435989, 4, 211},      // 4 pi+
+    {0, 0, 0.1449033328814, 5, 111},      // 5 pi0
+    {0, 1, 1.008664916, 1, -2112},        // 6 antineutron
+    {-1, 1, 1.007276467, 1, -2212},       // 7 antiproton
+    {-1, 0, 0.5299732963606, 8, -321},    // 8 K-
+    {1, 0, 0.5299732963606, 9, 321},      // 9 K+
+    {0, 0, 0.5342073543002, 10, 311},     // 10 K0
+    {0, 0, 0.5342073543002, 11, 130},     // 11 anti-K0, the code of the long-lived K0
+    {0, 0, 0.0, 12, 22},                  // 12 photon
+    {-1, 0, electron_mass_u, 13, 11},     // 13 electron
+    {1, 0, electron_mass_u, 14, -11},     // 14 positron
+    {-1, 0, 0.1134289248053, 15, 13},     // 15 mu-
+    {1, 0, 0.1134289248053, 16, -13},     // 16 mu+
+    {0, 0, 1.288252922785e-10, 17, 12},   // 17 electron neutrino
+    {0, 0, 1.288252922785e-10, 18, -12},  // 18 electron antineutrino
+    {0, 0, 1.288252922785e-10, 19, 14},   // 19 muon neutrino
+    {0, 0, 1.288252922785e-10, 20, -14},  // 20 muon antineutrino
+    {1, 2, 2.01410177812 - electron_mass_u, 1, 1000010020},        // 21 deuteron
+    {1, 3, 3.0160492779 - electron_mass_u, 1, 1000010030},         // 22 triton
+    {2, 3, 3.0160293201 - 2.0 * electron_mass_u, 1, 1000020030},   // 23 He-3
+    {2, 4, 4.00260325413 - 2.0 * electron_mass_u, 1, 1000020040},  // 24 alpha
+    {0, 0, 0.0, 1, 0},                                             // 25 heavy ion
 };
 
 constexpr std::int32_t undefined_pdg = 100;
+
+// Mass (u) of the bare nucleus (Z, A): its atom's mass from the isotope table less Z electrons,
+// or A when the table does not hold it.
+double ion_mass_u(int z, int a) {
+  const unsigned i = kv_isotope_index(static_cast<unsigned>(z), static_cast<unsigned>(a));
+  if (i == no_isotope || isotope_table[i].mass < 0.0) return static_cast<double>(a);
+  return isotope_table[i].mass - z * electron_mass_u;
+}
 
 bool defined(int jpart) { return jpart >= 0 && jpart <= max_jpart; }
 
@@ -95,15 +106,13 @@ std::int32_t kv_particle_jpart(int z, int a) {
 
 double kv_particle_mass_u(int jpart, int z, int a) {
   if (!defined(jpart)) return -1.0;
-  if (jpart == kind_heavy_ion)
-    return kv_isotope_mass_u(static_cast<unsigned>(z), static_cast<unsigned>(a));
+  if (jpart == kind_heavy_ion) return ion_mass_u(z, a);
   return kinds[jpart].mass_u;
 }
 
 double kv_particle_mass_mev(int jpart, int z, int a) {
   if (!defined(jpart)) return -1.0;
-  if (jpart == kind_heavy_ion)
-    return kv_isotope_mass_mev(static_cast<unsigned>(z), static_cast<unsigned>(a));
+  if (jpart == kind_heavy_ion) return ion_mass_u(z, a) * amu_mev;
   return kinds[jpart].mass_u * amu_mev;
 }
 

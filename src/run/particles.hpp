@@ -9,6 +9,7 @@
 #include <cstdint>
 
 #include "run/constants.hpp"
+#include "run/isotope_masses.hpp"
 
 namespace kv {
 
@@ -61,16 +62,15 @@ std::int32_t kv_particle_pdg(int jpart, int z, int a);
 // The kind of (Z, A): 2, 21, 22 for hydrogen A = 1..3, 23, 24 for helium A = 3, 4, 25 for
 // Z >= 3 with A > 0, 1 for (0, 1), 7 for (-1, 1), else 0x8000.
 std::int32_t kv_particle_jpart(int z, int a);
-// Mass in u (kind 25: the isotope's mass, or A when not in the table); -1 for no kind.
+// Mass in u of the bare particle or nucleus (kind 25: the isotope's atomic mass less Z electron
+// masses, or A when not in the table); -1 for no kind.
 double kv_particle_mass_u(int jpart, int z, int a);
-// Mass in MeV (kind 25: the isotope's mass, or A, times amu_mev); -1 for no kind.
+// Mass in MeV (the mass in u times amu_mev); -1 for no kind.
 double kv_particle_mass_mev(int jpart, int z, int a);
 
 // Isotopes. The index warns for Z above 119 and for Z = 0 with A other than 1, and reports
 // other missing isotopes as a debug message.
 unsigned kv_isotope_index(unsigned z, unsigned a);
-double kv_isotope_mass_u(unsigned z, unsigned a);     // A when not found
-double kv_isotope_mass_mev(unsigned z, unsigned a);   // A x amu_mev when not found or negative
 double kv_isotope_abundance(unsigned z, unsigned a);  // -1 when not found
 isotope_record kv_isotope_record(unsigned z, unsigned a);
 isotope_record kv_isotope_default(unsigned z);

@@ -244,3 +244,33 @@ TEST(DeexDriverDeathTest, RefusesSettingsThatDivideByZero) {
 }
 
 }  // namespace
+
+namespace {
+
+// No stage makes energy from nothing: Fermi break-up, evaporation with fission and
+// multifragmentation of a nucleus at rest release at most its excitation, counted with the
+// evaporation masses for every product (break-up and multifragmentation use masses of their own,
+// which differ by a fraction of an MeV; the fragments' own excitation leaves as untransported
+// photons, so the balance may fall short).
+TEST(DeexDriver, NoStageReleasesMoreThanTheExcitation) {
+  struct c {
+    const char* name;
+    float u, a, z;
+    int events;
+  } const cases[] = {
+      {"C-12 30 MeV", 30.0f, 12, 6, 100},     {"C-12 100 MeV", 100.0f, 12, 6, 100},
+      {"O-16 160 MeV", 160.0f, 16, 8, 100},   {"Be-9 40 MeV", 40.0f, 9, 4, 100},
+      {"Fe-56 50 MeV", 50.0f, 56, 26, 20},    {"U-238 50 MeV", 50.0f, 238, 92, 10},
+      {"Ca-40 10 MeV/u", 400.0f, 40, 20, 10}, {"Ag-107 3 MeV/u", 321.0f, 107, 47, 10}};
+  for (const auto& k : cases) {
+    reset(21);
+    for (int i = 0; i < k.events; ++i) {
+      const event e = run(k.u, k.a, k.z, 0.0f);
+      ASSERT_EQ(e.iret, 0) << k.name;
+      const double released = e.ekin + e.left + e.excess - delam_excess(k.a, k.z);
+      EXPECT_LE(released, k.u + 0.005 * k.u + 0.5) << k.name << " event " << i;
+    }
+  }
+}
+
+}  // namespace

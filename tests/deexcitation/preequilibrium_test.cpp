@@ -55,15 +55,17 @@ int run(residue r, int seed, int knext0 = 1) {
 }
 
 TEST(Preequilibrium, LightResidueRules) {
-  // An alpha below 20 MeV stays; at 40 MeV it sheds a 10 MeV proton, then (3,1) at 30 MeV a
-  // proton, (2,0) a neutron and the last neutron goes by itself: 2 p + 2 n.
+  // An alpha below 20 MeV stays; at 40 MeV it sheds a proton, then (3,1) a proton, (2,0) a
+  // neutron and the last neutron goes by itself: 2 p + 2 n.
   EXPECT_EQ(run({19.0f, 4, 2, 3, 2, 1, 1}, 1), 0);
   EXPECT_EQ(interaction_scalars.res_uaz(2), 4.0f);
   ASSERT_EQ(run({40.0f, 4, 2, 3, 2, 1, 1}, 2), 4);
   int protons = 0;
   for (long k = 1; k <= 4; ++k) protons += memorx.ime(1, k);
   EXPECT_EQ(protons, 2);
-  EXPECT_NEAR(memorx.pme(8, 1), 0.010, 1e-6);  // 0.25 U of a nucleus at rest
+  // A quarter of what U leaves above the proton's separation energy from the alpha, 19.81 MeV
+  // by the measured masses of 4He, 3H and 1H (NIST).
+  EXPECT_NEAR(memorx.pme(8, 1), 0.25 * (0.040 - 0.019814), 1e-5);
   EXPECT_EQ(interaction_scalars.res_uaz(2), 0.0f);
   // A single nucleon of 1 MeV becomes a memory entry, a proton when charged.
   ASSERT_EQ(run({1.0f, 1, 1, 1, 1, 0, 1, 0.1f, 0, 0}, 3), 1);
@@ -72,6 +74,65 @@ TEST(Preequilibrium, LightResidueRules) {
   EXPECT_EQ(interaction_scalars.res_uaz(2), 0.0f);
   // Below 1 MeV nothing happens.
   EXPECT_EQ(run({0.9f, 1, 1, 1, 1, 0, 1}, 4), 0);
+}
+
+// Mass excess (MeV) of a nucleus in the balance below: measured atomic masses for A <= 4 (NIST
+// atomic weights and isotopic compositions, shared/data/isotopes/nist-isotopes.txt; the neutron
+// CODATA 2018), free nucleons for an unbound one of A <= 4, the emission's own mass formula
+// beyond. The formula's excesses are over a mass unit in which the free neutron's excess is its
+// 8.367 MeV, so the measured ones are taken over that unit too (the ejectile table of the
+// emission rounds the light masses by up to 0.12 MeV).
+double balance_excess(int a, int z) {
+  struct light {
+    int a, z;
+    double u;
+  } const measured[] = {{1, 0, 1.00866491595}, {1, 1, 1.00782503223}, {2, 1, 2.01410177812},
+                        {3, 1, 3.0160492779},  {3, 2, 3.0160293201},  {4, 2, 4.00260325413}};
+  const double amu = 931.49410242, unit = 1.00866491595 * amu - 8.367;
+  if (a > 4) return kv::predel(static_cast<float>(a), static_cast<float>(z));
+  double free = 0.0;
+  for (const auto& m : measured) {
+    if (m.a == a && m.z == z) return m.u * amu - a * unit;
+    if (m.a == 1) free += (m.z == 1 ? z : a - z) * (m.u * amu - unit);
+  }
+  return free;
+}
+
+// Each emission keeps the energy of the nucleus in its rest frame: excitation plus mass excess
+// before equals the ejectiles' kinetic energies and mass excesses, the excitation and mass excess
+// left in the residue, and the residue's recoil. The light residues shed nucleons above their
+// separation energies (the alpha's proton costs 19.8 MeV), and the recoil is booked once.
+TEST(Preequilibrium, EmissionKeepsTheEnergyOfTheNucleus) {
+  const residue cases[] = {{40.0f, 4, 2, 3, 2, 1, 1},   {30.0f, 3, 2, 3, 2, 1, 1},
+                           {30.0f, 3, 1, 3, 2, 1, 1},   {10.0f, 2, 1, 3, 2, 1, 1},
+                           {100.0f, 12, 6, 3, 2, 1, 1}, {60.0f, 9, 4, 1, 1, 0, 1},
+                           {150.0f, 56, 26, 3, 2, 1, 1}};
+  for (const auto& c : cases) {
+    int emitted = 0;
+    for (int seed = 1; seed <= 20; ++seed) {
+      const int m = run(c, seed);
+      emitted += m;
+      const auto& res = interaction_scalars.res_uaz;
+      // MeV: single-precision sums, and the table's rounding of each light cluster's mass
+      const auto cluster = [](double a) { return a > 1.5 && a < 4.5 ? 0.12 : 0.0; };
+      double tolerance = 0.05 + cluster(c.a) + cluster(res(2));
+      double out = res(1);
+      if (res(2) > 0.5f) {
+        out += balance_excess(std::lround(res(2)), std::lround(res(3)));
+        const double mr = 940.0 * res(2);
+        const double p2 = 1e6 * (double(last_px) * last_px + double(last_py) * last_py +
+                                 double(last_pz) * last_pz);
+        out += std::sqrt(p2 + mr * mr) - mr;
+      }
+      for (long k = 1; k <= m; ++k) {
+        out += 1000.0 * memorx.pme(8, k) + balance_excess(memorx.ime(4, k), memorx.ime(1, k));
+        tolerance += cluster(memorx.ime(4, k));
+      }
+      const double in = c.u_mev + balance_excess(std::lround(c.a), std::lround(c.z));
+      EXPECT_NEAR(out, in, tolerance) << "A " << c.a << " Z " << c.z << " seed " << seed;
+    }
+    EXPECT_GT(emitted, 0) << "A " << c.a << " Z " << c.z;
+  }
 }
 
 TEST(Preequilibrium, NoEmissionAtOrPastEquilibrium) {

@@ -11,6 +11,7 @@
 #include "hadron/qgsm_settings.hpp"
 #include "reaction/cascade.hpp"
 #include "reaction/projectile_target.hpp"
+#include "run/beam_parameters.hpp"
 #include "run/interaction_scalars.hpp"
 #include "run/random.hpp"
 #include "run/secondary_particle_table.hpp"
@@ -337,6 +338,77 @@ TEST(CascadePauli, KindThreeBlockingEdgeAndSlotOrder) {
   }
 }
 
+// A pi+ on 12C (kind 3) that leaves a slow pi+ and a fast nucleon: the pion cannot leave the well
+// and is captured. The residue gains the hole's depth below the Fermi level and the pion's
+// kinetic energy outside the well plus its mass: the well energy vpi it was given in the
+// collision is not the nucleus's to keep.
+TEST(CascadePauli, CapturedPionBooksItsEnergyOutsideTheWell) {
+  const double vh = kinetic(0.2);
+  kind3_setup s(0.6, 0.05, vh);
+  auto& is = kv::interaction_scalars;
+  auto& m = kv::memorx;
+  s.ev.irec1(1) = 1;
+  s.ev.irec1(4) = 0;
+  kv::idpme_block.idpme(1) = 120;
+  kv::cascade_time_tables.vpart = is.vpi;
+  m.pme(9, 4) = kv::pion_mass_c;  // the product at n+3 is the pion
+  m.ime(4, 4) = 0;
+  kv::idpme_block.idpme(4) = 120;
+  const double t_pion =
+      std::sqrt(0.05 * 0.05 + kv::pion_mass_c * kv::pion_mass_c) - kv::pion_mass_c;
+  ASSERT_LT(t_pion, is.vpi);
+  const double a0 = is.acas(2), z0 = is.zcas(2), u0 = is.ucas(2);
+  int32_t n = s.n, nac = -1;
+  kv::particle_record nuc2;
+  kv::code_record ime2;
+  kv::pauli23(2, s.ev, nuc2, ime2, 0, 2, n, nac, 0.0);
+  ASSERT_EQ(nac, 1);
+  EXPECT_EQ(n, s.n);  // one product stays, in the incoming pion's entry
+  EXPECT_EQ(is.acas(2), a0 - 1.0);
+  EXPECT_EQ(is.zcas(2), z0 - s.ev.irec2(1) + 1);
+  const double hole = vh - 0.01;  // V_h - eps - T_h with eps 0 and T_h 0.01
+  EXPECT_NEAR(is.ucas(2) - u0, hole + (t_pion - is.vpi) + kv::pion_mass_c, 1e-12);
+}
+
+// A Delta formed from a pion and a nucleon of 12C (kind 3, one product) feels no potential; it
+// leaves with the energy the two had outside the well, W = vpart + V_h less: from its kinetic
+// energy, then from its mass down to the nucleon-pion threshold, then from the excitation.
+TEST(CascadePauli, DeltaFormedInTheWellShedsTheWellEnergy) {
+  struct row {
+    double pz, mass;
+  } rows[] = {{0.5, 1.232}, {0.2, 1.232}, {0.2, 1.09}};
+  for (const auto& r : rows) {
+    const double vh = kinetic(0.2);
+    kind3_setup s(0.0, 0.0, vh);
+    auto& is = kv::interaction_scalars;
+    auto& m = kv::memorx;
+    s.ev.irec1(1) = 1;
+    s.ev.irec1(4) = 0;
+    kv::idpme_block.idpme(1) = 120;
+    kv::cascade_time_tables.vpart = is.vpi;
+    kind3_setup::put(s.n + 1, r.pz, 1111, 2);
+    m.pme(9, s.n + 1) = r.mass;
+    m.ime(5, s.n + 1) = 500;
+    const double w = is.vpi + vh;
+    const double t_in = std::sqrt(r.pz * r.pz + r.mass * r.mass) - r.mass;
+    const double u0 = is.ucas(2) + vh - 0.01;  // with the hole of the struck nucleon
+    int32_t n = s.n, nac = -1;
+    kv::particle_record nuc2;
+    kv::code_record ime2;
+    kv::pauli23(2, s.ev, nuc2, ime2, 0, 1, n, nac, 0.0);
+    ASSERT_EQ(nac, 1) << r.pz << " " << r.mass;
+    EXPECT_EQ(n, s.n);
+    const double t_out = m.pme(8, 1), m_out = m.pme(9, 1);
+    EXPECT_NEAR(t_out + m_out + (is.ucas(2) - u0), t_in + r.mass - w, 1e-12)
+        << r.pz << " " << r.mass;
+    EXPECT_GE(m_out, kv::sp(1.082f));
+    EXPECT_GE(t_out, 0.0);
+    if (t_in >= w) {
+      EXPECT_EQ(m_out, r.mass);
+    }
+  }
+}
+
 // Two nucleons meeting at the centre of 12C: a slow product is blocked by the target's Fermi
 // sea; the same outcome far outside the nucleus is accepted. A single-hadron projectile never
 // blocks as nucleus 1.
@@ -374,14 +446,17 @@ struct event_case {
 };
 
 // Per event: baryon number and charge exactly; energy (kinetic energies, meson masses, the
-// excitation that holds the residue's recoil, eps per lost nucleon) within 5 % or 10 MeV in 99 %
-// of events and 1 % on average. Delta formation is switched off for the pion case: a Delta
-// formed in the nucleus keeps the well energy of its pion and nucleon as kinetic energy.
+// excitation, the residue's recoil, eps per lost nucleon) within 5 % or 10 MeV in 99 % of events
+// and 1 % on average. The pion cases with Delta formation: within 10 MeV in 95 % of events.
 TEST(CascadeEvents, BaryonChargeAndEnergyBalance) {
   const event_case cases[] = {{"p+12C", 2, 200.0f, 6, true},
                               {"n+16O", 1, 100.0f, 8, true},
-                              {"pi+ +12C", 4, 150.0f, 6, false}};
+                              {"pi+ +12C", 4, 150.0f, 6, false},
+                              {"pi+ +12C", 4, 150.0f, 6, true},
+                              {"pi- +12C", 3, 150.0f, 6, true}};
   for (const auto& c : cases) {
+    const bool pion_deltas = c.deltas && c.jpart >= 3 && c.jpart <= 4;
+    int off10 = 0;
     reaction(c.jpart, c.t_mev, c.nuclid);
     const int events = 200;
     int off = 0;
@@ -409,14 +484,62 @@ TEST(CascadeEvents, BaryonChargeAndEnergyBalance) {
       }
       EXPECT_EQ(b + is.acas(2), is.anucl(1) + is.anucl(2)) << c.name << " event " << ev;
       EXPECT_EQ(q + is.zcas(2), is.znucl(1) + is.znucl(2)) << c.name << " event " << ev;
-      e += is.ucas(2) + is.eps(2) * (is.anucl(2) - is.acas(2));
+      const double mr = kv::nucleon_mass_c * is.acas(2);
+      const double p2 = dot(&is.pcas(1, 2), &is.pcas(1, 2));
+      e += is.ucas(2) + is.eps(2) * (is.anucl(2) - is.acas(2)) + std::sqrt(p2 + mr * mr) - mr;
       const double e_in = is.t0 + (is.anucl(1) < 0.5 ? is.amproj : 0.0);
       const double d = std::fabs(e - e_in);
       rel += d / e_in;
       if (d > std::fmax(0.05 * e_in, 0.010)) ++off;
+      if (d > 0.010) ++off10;
+    }
+    if (pion_deltas) {
+      EXPECT_LE(off10, events / 20) << c.name;
+      continue;
     }
     EXPECT_LE(off, events / 100) << c.name;
     EXPECT_LE(rel / events, 0.01) << c.name;
+  }
+}
+
+// A nucleus on a nucleus, in the calculation frame (the target at rest): the projectile's kinetic
+// energy against the products' kinetic energies and meson masses, the target residue's excitation
+// and recoil, the projectile residue's energy above its ground state (excitation and motion) and
+// eps per nucleon lost by either. Nucleon-nucleon collisions between the two nuclei leave the
+// wells without the well energy of their nucleons (about 60 MeV per reaction for 4He, 100 MeV
+// for 12C when they did not): the mean within the 10 MeV of one event's balance.
+TEST(CascadeEvents, NucleusNucleusEnergyBalance) {
+  struct ion_case {
+    const char* name;
+    int jpart;
+    float t_mev, a, z;
+    int nuclid;
+  } const cases[] = {{"4He+12C", 24, 200.0f, 4, 2, 6}, {"12C+12C", 25, 200.0f, 12, 6, 6}};
+  for (const auto& c : cases) {
+    kv::projectile_az.aproj = c.a;
+    kv::projectile_az.zproj = c.z;
+    const int events = 100;
+    double sum = 0.0;
+    for (int ev = 0; ev < events; ++ev) {
+      reaction(c.jpart, c.t_mev, c.nuclid);
+      kv::init_ran(300 + ev);
+      auto& is = kv::interaction_scalars;
+      int32_t ntrans = 0, mv = 0, ircas = 0, iret = 0;
+      kv::cascan(ntrans, kv::sp(0.2f), kv::sp(1.3f), mv, ircas, iret);
+      ASSERT_EQ(iret, 0) << c.name;
+      const auto& m = kv::memorx;
+      double e = 0.0;
+      for (int i = 1; i <= mv; ++i)
+        e += m.pme(8, i) + (m.ime(4, i) == 0 ? m.pme(9, i) : m.pme(9, i) - kv::nucleon_mass_c);
+      for (int k = 1; k <= 2; ++k) {
+        e += is.eps(k) * (is.anucl(k) - is.acas(k));
+        if (is.acas(k) < 0.5) continue;
+        const double m0 = kv::nucleon_mass_c * is.acas(k), mx = m0 + is.ucas(k);
+        e += std::sqrt(dot(&is.pcas(1, k), &is.pcas(1, k)) + mx * mx) - m0;
+      }
+      sum += e - is.anucl(1) * is.t0;
+    }
+    EXPECT_NEAR(1000.0 * sum / events, 0.0, 10.0) << c.name;
   }
 }
 
@@ -437,7 +560,7 @@ TEST(CascadeEvents, SeededEventIsTheSameInEveryBuild) {
   EXPECT_EQ(mv, 2);
   EXPECT_EQ(ntrans, 20);
   EXPECT_EQ(is.acas(2), 11.0);
-  EXPECT_EQ(is.ucas(2), 0x1.e1c80f31d38fep-9);
+  EXPECT_EQ(is.ucas(2), 0x1.d0b28fb52d8fep-9);  // the hole energies less the residue's recoil
   EXPECT_EQ(sum_t, 0x1.83bc76041c3dcp-3);
   EXPECT_EQ(sum_pz, 0x1.4bac901422a73p-1);
   EXPECT_EQ(kv::rndmd(), 0x1.5cf33ep-4);  // the cascade drew the same number of random numbers

@@ -17,6 +17,10 @@
 #include "transport/generator_parameters.hpp"
 #include "transport/isotopes.hpp"
 
+namespace kv {
+double kv_isotope_mass_mev(unsigned z, unsigned a);  // the particle database's isotope masses
+}  // namespace kv
+
 namespace {
 
 struct vec {
@@ -25,6 +29,8 @@ struct vec {
 
 // Cascade products of the synthetic cascade, in the generator's frame (z along the projectile).
 int32_t cascade_particles_wanted = 0;  // 0: the four products below; otherwise that many protons
+double cascade_target_pz = 0.0;        // GeV/c, the target residue's momentum the cascade reports
+double cascade_target_u = 0.02;        // GeV, the target residue's excitation the cascade reports
 
 void put(int32_t e, int32_t code, int32_t q, int32_t b, vec p, double mass) {
   auto& pme = kv::memorx.pme;
@@ -58,8 +64,9 @@ void synthetic_cascade(int32_t& ntrans, const double&, const double&, int32_t& m
   for (int k = 1; k <= 2; ++k) {
     is.acas(k) = k == 1 ? 4.0 : 26.0;
     is.zcas(k) = k == 1 ? 2.0 : 13.0;
-    is.ucas(k) = 0.02;
+    is.ucas(k) = k == 2 ? cascade_target_u : 0.02;
     for (int i = 1; i <= 3; ++i) is.pcas(i, k) = 0.0;
+    if (k == 2) is.pcas(3, k) = cascade_target_pz;
     is.exn(k) = 3;
     is.exh(k) = 1;
     is.expz(k) = 1;
@@ -135,6 +142,8 @@ void set_up_reaction(int32_t jpart) {
   preco_calls = deex_calls = 0;
   emit_ejectile = true;
   cascade_particles_wanted = 0;
+  cascade_target_pz = 0.0;
+  cascade_target_u = 0.02;
 }
 
 void restore_stages() { kv::generator_stages = kv::generator_stages_block{}; }
@@ -198,6 +207,134 @@ TEST(Genorx, NucleusPathEndsInTheLaboratoryFrameWithTransportKinds) {
   expect_vec(p3, {300 * ez.x, 300 * ez.y, 300 * ez.z}, 1e-3, "nucleus along z");
   expect_vec(p4, {100 * ex.x, 100 * ex.y, 100 * ex.z}, 1e-3, "nucleus along x");
   EXPECT_EQ(snu(4, 5), 0.0f);
+}
+
+// Momentum (GeV/c) and excitation (GeV) of the residue the pre-equilibrium stage was last given.
+vec residue_momentum{0, 0, 0};
+struct four {
+  double px, py, pz, e;
+};
+four handed{0, 0, 0, 0};         // GeV/c and GeV
+double target_excitation = 0.0;  // GeV, the target residue's as handed on
+double residue_excitation = 0.0;
+void recording_preco(float& u, float& a, float& z, float& px, float& py, float& pz,
+                     const float& alev, const float& a8, const float& r0, int32_t& knext,
+                     const int32_t& n, const float& p, const float& h, const float& pzc,
+                     int32_t& kstart) {
+  residue_momentum = {px, py, pz};
+  residue_excitation = u;
+  if (preco_calls == 0) {
+    // The four products' and the two residues' momentum and energy (cascade masses) as the
+    // generator hands the target's residue on.
+    const auto& is = kv::interaction_scalars;
+    handed = {0, 0, 0, 0};
+    target_excitation = u;
+    for (int32_t e = 1; e <= 4; ++e) {
+      const auto& pme = kv::memorx.pme;
+      handed.px += pme(4, e);
+      handed.py += pme(5, e);
+      handed.pz += pme(6, e);
+      handed.e += pme(8, e) + pme(9, e);
+    }
+    for (int k = 1; k <= 2; ++k) {
+      const double m = 0.94 * is.acas(k);
+      handed.px += is.pcas(1, k);
+      handed.py += is.pcas(2, k);
+      handed.pz += is.pcas(3, k);
+      handed.e += std::sqrt(is.pcas(1, k) * is.pcas(1, k) + is.pcas(2, k) * is.pcas(2, k) +
+                            is.pcas(3, k) * is.pcas(3, k) + m * m);
+    }
+  }
+  synthetic_preco(u, a, z, px, py, pz, alev, a8, r0, knext, n, p, h, pzc, kstart);
+}
+
+// A hadron projectile leaves one residue, which recoils with what the cascade's products leave
+// of the projectile's momentum (here the cascade reports none); with two nuclei the residues
+// keep the momenta the cascade gave them.
+TEST(Genorx, TargetResidueTakesTheMomentumTheProductsLeave) {
+  const struct {
+    int32_t jpart;
+    vec want;
+  } cases[] = {{2, {-0.2, -0.25, std::sqrt(0.5 * (0.5 + 2.0 * 0.94)) - 0.9}}, {24, {0, 0, 0}}};
+  for (const auto& c : cases) {
+    set_up_reaction(c.jpart);
+    kv::generator_stages.preequilibrium = recording_preco;
+    residue_momentum = {9, 9, 9};
+    int32_t iret = -1;
+    kv::genorx(iret);
+    restore_stages();
+    EXPECT_EQ(iret, 0);
+    // A proton leaves only the target's residue; of the alpha's two the projectile's is the
+    // last recorded, and both keep the cascade's zero momentum.
+    expect_vec(residue_momentum, c.want, 1e-6, "residue of JPART " + std::to_string(c.jpart));
+  }
+}
+
+// The cascade leaves 27Al as 26Al (one neutron out) with 20 MeV, having charged eps = 7 MeV for
+// the neutron; the neutron's separation energy from the isotope masses is charged in full, so
+// 20 - (S_n - 7) MeV reaches the pre-equilibrium stage (within the de-excitation's mass formula).
+// Behind a proton the residue recoils with the momentum the products leave, and that recoil's
+// kinetic energy is paid from the excitation once: the cascade already paid the recoil of the
+// momentum it reported (here 0 or 0.3 GeV/c along z), which is given back. The alpha
+// projectile's residue lost no nucleon and keeps its 20 MeV.
+TEST(Genorx, ResidueExcitationPaysTheSeparationEnergyBeyondEpsAndItsRecoilOnce) {
+  const double s_n = kv::kv_isotope_mass_mev(13, 26) + kv::kv_isotope_mass_mev(0, 1) -
+                     kv::kv_isotope_mass_mev(13, 27);
+  ASSERT_GT(s_n, 12.0);
+  // Recoil kinetic energy (MeV) of the 26Al residue with the cascade's mass 0.94 A GeV.
+  const auto recoil = [](double px, double py, double pz) {
+    const double m = 0.94 * 26.0;
+    return 1000.0 * (std::sqrt(px * px + py * py + pz * pz + m * m) - m);
+  };
+  // What the four products leave of the 500 MeV proton's momentum.
+  const double t_new = recoil(-0.2, -0.25, std::sqrt(0.5 * (0.5 + 2.0 * 0.94)) - 0.9);
+  const struct {
+    int32_t jpart;
+    double cascade_pz, want_mev, tol_mev;
+  } cases[] = {{2, 0.0, 20.0 - (s_n - 7.0) - t_new, 0.5},
+               {2, 0.3, 20.0 - (s_n - 7.0) - (t_new - recoil(0, 0, 0.3)), 0.5},
+               {24, 0.0, 20.0, 1e-4}};
+  for (const auto& c : cases) {
+    set_up_reaction(c.jpart);
+    cascade_target_pz = c.cascade_pz;
+    kv::generator_stages.preequilibrium = recording_preco;
+    int32_t iret = -1;
+    kv::genorx(iret);
+    restore_stages();
+    EXPECT_EQ(iret, 0);
+    EXPECT_NEAR(1000.0 * residue_excitation, c.want_mev, c.tol_mev)
+        << c.jpart << " with the cascade's residue momentum " << c.cascade_pz;
+  }
+}
+
+// The alpha on 27Al: the target's residue 26Al lost a neutron and holds 1 MeV, less than the
+// S_n - 7 MeV its binding asks beyond eps. The rest comes out of the products' and residues'
+// motion in their centre-of-mass frame: the event keeps its momentum and loses exactly that energy.
+TEST(Genorx, BindingTheExcitationCannotPayComesFromTheMotionWithTheMomentumKept) {
+  const double s_n = kv::kv_isotope_mass_mev(13, 26) + kv::kv_isotope_mass_mev(0, 1) -
+                     kv::kv_isotope_mass_mev(13, 27);
+  set_up_reaction(24);
+  cascade_target_u = 0.001;
+  kv::generator_stages.preequilibrium = recording_preco;
+  int32_t iret = -1;
+  kv::genorx(iret);
+  restore_stages();
+  EXPECT_EQ(iret, 0);
+  // What the synthetic cascade hands on: its four products; both residues at rest.
+  const double p[4][3] = {{0, 0, 0.6}, {0.2, 0, 0}, {0, 0, 0.3}, {0, 0.25, 0}};
+  const double m[4] = {0.94, 0.000511, 0.4977, 0.14};
+  four before{0, 0, 0, 0.94 * (4.0 + 26.0)};
+  for (int e = 0; e < 4; ++e) {
+    before.px += p[e][0];
+    before.py += p[e][1];
+    before.pz += p[e][2];
+    before.e += std::sqrt(p[e][0] * p[e][0] + p[e][1] * p[e][1] + p[e][2] * p[e][2] + m[e] * m[e]);
+  }
+  EXPECT_NEAR(handed.px, before.px, 1e-9);
+  EXPECT_NEAR(handed.py, before.py, 1e-9);
+  EXPECT_NEAR(handed.pz, before.pz, 1e-9);
+  EXPECT_NEAR(1000.0 * (before.e - handed.e), s_n - 7.0 - 1.0, 1e-3);
+  EXPECT_NEAR(target_excitation, 0.0, 1e-9);
 }
 
 TEST(Genorx, OverfullCascadeFailsButIsStillConverted) {

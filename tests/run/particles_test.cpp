@@ -114,16 +114,17 @@ TEST(Particles, KindsAndCodes) {
   };
   const Case cases[] = {
       {0, 0, 0, 0, 0, 0, 81, 0.0},
-      {2, 0, 0, 1, 1, 1, 2212, 1.00782503223},
+      // The bare proton (CODATA 2018) and bare nuclei: the atoms' masses less their electrons.
+      {2, 0, 0, 1, 1, 1, 2212, 1.007276467},
       {3, 0, 0, -1, 0, 3, -211, 0.1498347435989},
       {11, 0, 0, 0, 0, 11, 130, 0.5342073543002},
       {14, 0, 0, 1, 0, 14, -11, 0.0005485799090648},
-      {24, 7, 7, 2, 4, 1, 1000020040, 4.00260325413},
-      {25, 6, 12, 6, 12, 1, 1000060120, 12.0},
-      {25, 1, 1, 1, 1, 1, 2212, 1.00782503223},
+      {24, 7, 7, 2, 4, 1, 1000020040, 4.00260325413 - 2.0 * kv::electron_mass_u},
+      {25, 6, 12, 6, 12, 1, 1000060120, 12.0 - 6.0 * kv::electron_mass_u},
+      {25, 1, 1, 1, 1, 1, 2212, 1.00782503223 - kv::electron_mass_u},
       {25, 0, 1, 0, 1, 1, 2112, 1.008664916},
       {25, 3, 1, 3, 1, 1, 100, 1.0},
-      {25, 1, 2, 1, 2, 1, 1000000000, 2.01410177812},
+      {25, 1, 2, 1, 2, 1, 1000000000, 2.01410177812 - kv::electron_mass_u},
       {26, 0, 0, 0x8000, 0x8000, 0x8000, 100, -1.0},
       {-1, 0, 0, 0x8000, 0x8000, 0x8000, 100, -1.0},
   };
@@ -159,7 +160,9 @@ TEST(Particles, KindsAndCodes) {
 TEST(Particles, RecordsAndKinematics) {
   kv::particle_record p{};
   ASSERT_EQ(kv::kv_particle_init(25, 6, 12, p), 1);
-  EXPECT_DOUBLE_EQ(p.amass, 11177.92922904);
+  // The bare nucleus: the atom less six electrons; amu keeps the atom's mass, which filters and
+  // energies per u name.
+  EXPECT_DOUBLE_EQ(p.amass, (12.0 - 6.0 * kv::electron_mass_u) * kv::amu_mev);
   EXPECT_EQ(p.amu, 12.0);
   EXPECT_EQ(p.pdg, 1000060120);
   EXPECT_EQ(p.id, 1);

@@ -141,13 +141,14 @@ double carbon_table_range() {
 // Bragg curve lies about 1 mm before the mean range, the straggling being 0.1 % of it), which
 // itself is the published 16.2 cm within 1.5 % (ICRU 73). The fragment spectra hold charges 1 to
 // 6, each with particles somewhere in depth, and the primaries' own charge 6 near the entrance.
-// 60 primaries make a lithium fragment likely enough (30 left charge 3 out with this seed).
+// 100 primaries make a lithium and a beryllium fragment likely enough (30 left charge 3 out
+// with this seed, 60 the beryllium spectrum once the reactions paid their binding in full).
 TEST(LegacyWholeRun, SpcFileOfCarbonHoldsThePeakAndTheFragments) {
   kvtest::temp_dir dir("kvspc");
   const kvtest::run_result r =
       run_in(dir,
              "JPART0 25\nHIPROJ 12 6\nTMAX0 290.0 0.0\nBEAMPOS 0.0 0.0 -10.0\nSTRAGG 2\nMSCAT 2\n"
-             "NUCRE 1\nRNDSEED 89736501\nNSTAT 60 0\n",
+             "NUCRE 1\nRNDSEED 89736501\nNSTAT 100 0\n",
              card({"DMSHZ", "-10.", "-10.", "0.", "10.", "10.", "20."}) +
                  card({"", "1", "1", "200", "-1", "SPC"}, "frag") +
                  card({"", "0.", "400.", "40", "16.", "ENERGY"}));

@@ -12,10 +12,12 @@ namespace {
 
 const kvtest::fs::path example = kvtest::fs::path(KV_SOURCE_DIR) / "examples/water_proton";
 
-// The reaction generator makes the neutrons itself: no source neutrons are fed in by hand.
+// The reaction generator makes the neutrons itself: no source neutrons are fed in by hand. Only
+// a few slow neutrons per thousand protons reach the vacuum slab beside the phantom: 600
+// histories make that page non-zero for any sequence, where 200 can leave it empty.
 std::string proton_beam(const std::string& extra) {
   return "JPART0 2\nTMAX0 200.0 0.0\nBEAMPOS 0.0 0.0 -10.0\nSTRAGG 2\nMSCAT 2\nNUCRE 1\n"
-         "RNDSEED 89736501\nNSTAT 200 0\n" +
+         "RNDSEED 89736501\nNSTAT 600 0\n" +
          extra;
 }
 

@@ -139,6 +139,36 @@ TEST(Prepar, CaptureAtRestOnHydrogen) {
   kv::beam_parameters.apcorr = 0;
 }
 
+// An ion on hydrogen scatters elastically with the elastic share of its total cross section, so
+// that it is removed at its reaction cross section; a proton there always reacts (above).
+TEST(Prepar, IonOnHydrogenScattersWithItsElasticShare) {
+  water();
+  const struct {
+    int32_t jpart;
+    float a, z, t;
+  } cases[] = {{24, 4.0f, 2.0f, 200.0f}, {25, 12.0f, 6.0f, 290.0f}};
+  for (const auto& c : cases) {
+    kv::projectile_az.aproj = c.a;
+    kv::projectile_az.zproj = c.z;
+    float tot = 0.0f, inel = 0.0f;
+    kv::microd(c.jpart, c.a * c.t, 1, tot, inel);
+    ASSERT_GT(tot, inel) << c.jpart;
+    const double p_el = double(tot - inel) / tot;
+    long on_h = 0, elastic = 0;
+    for (long i = 0; i < 40000; ++i) {
+      end_row(c.jpart, 0, c.t);
+      kv::tree(14, 3) = c.a;
+      kv::tree(15, 3) = c.z;
+      kv::prepar();
+      if (in.in_nuclid != 1) continue;
+      ++on_h;
+      elastic += in.in_kstate == 1;
+    }
+    ASSERT_GT(on_h, 1000);
+    EXPECT_LT(pulls(elastic, on_h, p_el), 3.0) << elastic << " of " << on_h << " vs " << p_el;
+  }
+}
+
 // A hydrogen probability above 1 (a light partner) is held at 1, and a medium of three elements
 // without molecule data gets no hydrogen capture; the others share by Z^(1/3) ln(0.57 Z).
 TEST(Prepar, CaptureWeightsStayProbabilities) {
@@ -366,6 +396,60 @@ TEST(Elscat, HeavyProjectiles) {
   }
 }
 
+// An ion struck by a proton stays whole: an alpha on hydrogen leaves in spt row 1 and the proton
+// in row 2, a 12C ion in snu column 2 and the proton in spt row 1; the two share the kinetic
+// energy that came in and the momentum, with the masses of the two-body kinematics (0.94 GeV
+// per nucleon, the target hydrogen's mean mass number).
+TEST(Elscat, IonOnHydrogenLeavesBothPartnersWhole) {
+  water();
+  const struct {
+    int32_t jpart;
+    float a, z, t;
+  } cases[] = {{24, 4.0f, 2.0f, 100.0f}, {25, 12.0f, 6.0f, 290.0f}};
+  for (const auto& c : cases) {
+    kv::projectile_az.aproj = c.a;
+    kv::projectile_az.zproj = c.z;
+    const double mi = 940.0 * c.a;
+    const double t0 = c.a * double(c.t), p0 = std::sqrt(t0 * (t0 + 2.0 * mi));
+    for (int i = 0; i < 2000; ++i) {
+      set_input(c.jpart, c.t, 1);
+      kv::elscat();
+      const bool heavy = c.jpart == kv::kind_heavy_ion;
+      const int rp = heavy ? 1 : 2;
+      // A deuterium target (one atom in ten thousand) recoils as a deuteron.
+      ASSERT_TRUE(in.spt(5, rp) == 2.0f || in.spt(5, rp) == 21.0f);
+      ASSERT_EQ(in.spt(5, heavy ? 2 : 3), 0.0f);
+      const double mt = in.spt(5, rp) == 2.0f ? 940.0 : 1880.0;
+      const double tp = in.spt(4, rp);
+      const vec3 dp = direction(in.spt(1, rp), in.spt(2, rp), in.spt(3, rp));
+      const double pp = std::sqrt(tp * (tp + 2.0 * mt));
+      vec3 pion;
+      double ti;
+      if (heavy) {
+        ASSERT_EQ(in.snu(1, 2), 12.0f);
+        ASSERT_EQ(in.snu(2, 2), 6.0f);
+        ASSERT_GT(in.snu(4, 2), 0.0f);
+        pion = {in.snu(5, 2), in.snu(6, 2), in.snu(7, 2)};
+        ti = std::sqrt(dot(pion, pion) + mi * mi) - mi;
+      } else {
+        ASSERT_EQ(in.spt(5, 1), 24.0f);
+        ASSERT_EQ(in.snu(4, 2), 0.0f);
+        ti = in.spt(4, 1);
+        const vec3 d = direction(in.spt(1, 1), in.spt(2, 1), in.spt(3, 1));
+        const double pi = std::sqrt(ti * (ti + 2.0 * mi));
+        pion = {pi * d.x, pi * d.y, pi * d.z};
+      }
+      ASSERT_GT(tp, 0.0);
+      EXPECT_NEAR(ti + tp, t0, 2e-6 * t0 + 0.05);
+      const vec3 d0 = direction(in.in_dir(1), in.in_dir(2), in.in_dir(3));
+      const double tol = 2e-4 * p0 + pp * float_angle_error(dot(dp, d0));
+      EXPECT_NEAR(pion.x + pp * dp.x, p0 * d0.x, tol);
+      EXPECT_NEAR(pion.y + pp * dp.y, p0 * d0.y, tol);
+      EXPECT_NEAR(pion.z + pp * dp.z, p0 * d0.z, tol);
+    }
+  }
+}
+
 TEST(ElscatDeathTest, KindThatNeverScatters) {
   GTEST_FLAG_SET(death_test_style, "fast");
   EXPECT_EXIT(
@@ -494,12 +578,50 @@ TEST(Labant, HeavyIonRowTakesTheIsotopeMass) {
   in.spt(5, 1) = 25.0f;
   in.spt(6, 1) = 1.0f;
   kv::labant();
-  const double m = kv::kv_isotope_mass_mev(6, 11);
+  // The bare 11C nucleus: the atom less its six electrons.
+  const double m = kv::kv_isotope_mass_mev(6, 11) - 6.0 * kv::electron_mass_u * kv::amu_mev;
   EXPECT_NEAR(in.spt(4, 1), 100.0 / 940.0 * m, 1e-5 * m);
   // It moves opposite to the proton of the generator's frame.
   const vec3 d = direction(in.spt(1, 1), in.spt(2, 1), in.spt(3, 1));
   const vec3 d0 = direction(0.6f, 0.8f, 0.6f);
   EXPECT_NEAR(dot(d, d0), -1.0, 1e-6);
+}
+
+// In the ion's frame a 290 MeV proton on carbon leaves a proton forward and the carbon recoiling
+// with 30 MeV/c of the momentum: with the rounded masses the frame's energy is short by Q (the
+// binding the real masses paid). Boosted back, the event's laboratory energy is short by that Q,
+// not by gamma Q (about 6 MeV more at 290 MeV/u), and the momentum is the ion's.
+TEST(Labant, FrameEnergyShortfallIsNotMultipliedByTheBoost) {
+  water();
+  kv::projectile_az = {12.0f, 6.0f};
+  const double tp = 290.0, m = 940.0, mc = 12.0 * m, delta = 30.0;
+  set_input(2, float(tp), 6);
+  in.spt.fill(0.0f);
+  in.snu.fill(0.0f);
+  const double ct = in.in_dir(1), sf = in.in_dir(2), cf = in.in_dir(3);
+  const double st = std::sqrt(1.0 - ct * ct);
+  const double p_in = std::sqrt(tp * (tp + 2.0 * m)), p1 = p_in - delta;
+  const double t1 = std::sqrt(p1 * p1 + m * m) - m;
+  in.spt(1, 1) = float(ct);
+  in.spt(2, 1) = float(sf);
+  in.spt(3, 1) = float(cf);
+  in.spt(4, 1) = float(t1);
+  in.spt(5, 1) = 2.0f;
+  in.spt(6, 1) = float(m);
+  in.snu(1, 2) = 12.0f;
+  in.snu(2, 2) = 6.0f;
+  in.snu(4, 2) = 1.0f;
+  in.snu(5, 2) = float(cf * st * delta);
+  in.snu(6, 2) = float(sf * st * delta);
+  in.snu(7, 2) = float(ct * delta);
+  const double q = tp - t1 - (std::sqrt(delta * delta + mc * mc) - mc);
+  ASSERT_GT(q, 15.0);
+  kv::labant();
+  const double pr[3] = {in.snu(5, 2), in.snu(6, 2), in.snu(7, 2)};
+  const double e_res = std::sqrt(pr[0] * pr[0] + pr[1] * pr[1] + pr[2] * pr[2] + mc * mc);
+  const double e_lab = double(in.spt(4, 1)) + m + e_res;
+  const double e_in = 12.0 * tp + mc + m;  // the carbon ion on a proton at rest
+  EXPECT_NEAR(e_lab - e_in, -q, 0.05);
 }
 
 // A boost into the rest frame of a system followed by the boost with the opposite momentum

@@ -153,15 +153,32 @@ void elscat() {
   snu(2, 1) = z;
   snu(4, 1) = 1.0f;
 
+  auto& spt = t.spt;
+  // A hydrogen nucleus struck by an ion leaves as a proton (or deuteron) with the kinetic energy
+  // the collision gives it, not as a residual nucleus; the ion then takes the first nucleus
+  // column.
+  const bool proton_recoil = a < 2.5f && jpart >= 21;
+  int32_t ion_column = 3;
+  const int32_t recoil_row = jpart == kind_heavy_ion ? 1 : 2;
+  if (proton_recoil) {
+    for (int w = 1; w <= 7; ++w) snu(w, 2) = 0.0f;
+    spt(1, recoil_row) = ct;
+    spt(2, recoil_row) = sf;
+    spt(3, recoil_row) = cf;
+    spt(4, recoil_row) = static_cast<float>(1000.0 * (k - (kin.e1 - m)));
+    spt(5, recoil_row) = a < 1.5f ? 2.0f : 21.0f;
+    spt(6, recoil_row) = 1.0f;
+    ion_column = 2;
+  }
+
   float c1 = static_cast<float>(c);
   float minus_sin = -sin_phi, minus_cos = -cos_phi;
   subrot(t.in_dir(1), t.in_dir(2), t.in_dir(3), c1, minus_sin, minus_cos, ct, sf, cf, st);
   if (jpart == kind_heavy_ion) {
     const double p1 = 1000.0 * std::sqrt(std::fmax((kin.e1 - m) * (kin.e1 + m), 0.0));
-    put_nucleus(3, projectile_az.aproj, projectile_az.zproj, p1, ct, sf, cf, st);
+    put_nucleus(ion_column, projectile_az.aproj, projectile_az.zproj, p1, ct, sf, cf, st);
     return;
   }
-  auto& spt = t.spt;
   spt(1, 1) = ct;
   spt(2, 1) = sf;
   spt(3, 1) = cf;

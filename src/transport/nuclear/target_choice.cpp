@@ -18,6 +18,7 @@ namespace {
 
 constexpr int32_t vacuum_medium = 1000;
 constexpr int32_t hydrogen_id = 1;
+constexpr int32_t first_ion_kind = 21;  // deuteron; 21..24 light ions, 25 heavier ions
 constexpr int32_t state_elastic = 1;
 constexpr int32_t state_reaction = 2;
 constexpr int32_t state_stopped = 4;
@@ -144,7 +145,10 @@ void prepar() {
     sigtot = tot[k - 1];
     sigin = inel[k - 1];
   }
-  if (in.in_nuclid == hydrogen_id) {
+  // A hadron on hydrogen goes to the hadron-nucleon collision, which holds the elastic ones. An
+  // ion on hydrogen scatters elastically with the elastic share of its total cross section, as
+  // on any nucleus, so that it is removed at its reaction cross section and not at its total.
+  if (in.in_nuclid == hydrogen_id && jpart < first_ion_kind) {
     set_state(state_reaction);
     return;
   }
