@@ -251,7 +251,7 @@ int kv_score_setup_finalize(workspace_scorer& ws) {
     // A folder where no file can be made would lose the whole run at the first save; a trace
     // file is created below, at once.
     if (est.pages[0]->quantity != qty::trace)
-      kv_check_output_creatable(_output_path(est),
+      kv_check_output_creatable(_saved_path(est),
                                 "in " + ws.filename + " line " + std::to_string(est.line));
     const int32_t gt = est.geometry->type;
     if (gt == score_geo::none || gt == score_geo::sphsurf || gt == score_geo::cylsurf)
