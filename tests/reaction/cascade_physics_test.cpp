@@ -516,12 +516,10 @@ TEST(CascadeEvents, NucleusNucleusEnergyBalance) {
     int nuclid;
   } const cases[] = {{"4He+12C", 24, 200.0f, 4, 2, 6}, {"12C+12C", 25, 200.0f, 12, 6, 6}};
   for (const auto& c : cases) {
-    kv::projectile_az.aproj = c.a;
-    kv::projectile_az.zproj = c.z;
     const int events = 100;
     double sum = 0.0;
     for (int ev = 0; ev < events; ++ev) {
-      reaction(c.jpart, c.t_mev, c.nuclid);
+      reaction(c.jpart, c.t_mev, c.nuclid, 0.0, c.a, c.z);
       kv::init_ran(300 + ev);
       auto& is = kv::interaction_scalars;
       int32_t ntrans = 0, mv = 0, ircas = 0, iret = 0;

@@ -17,10 +17,12 @@
 
 namespace kvtest {
 
-// a_target > 0 fixes the target isotope (nuclid is then its charge).
-// The string model's settings, the generator parameters, the beam ion and the kinematics flag
-// are set here on every call, so that no earlier test's values of them reach the reaction.
-inline void reaction(int jpart, float t_mev, int nuclid, double a_target = 0.0) {
+// a_target > 0 fixes the target isotope (nuclid is then its charge); a_proj and z_proj are the
+// projectile ion's (0 for a hadron). The string model's settings, the generator parameters, the
+// beam ion and the kinematics flag are set here on every call, so that no earlier test's values
+// of them reach the reaction.
+inline void reaction(int jpart, float t_mev, int nuclid, double a_target = 0.0,
+                     float a_proj = 0.0f, float z_proj = 0.0f) {
   static const bool once = [] {
     kv::initis();
     return true;
@@ -28,8 +30,8 @@ inline void reaction(int jpart, float t_mev, int nuclid, double a_target = 0.0) 
   (void)once;
   kv::initam();
   kv::inlevr();
-  kv::projectile_az.aproj = 0.0f;
-  kv::projectile_az.zproj = 0.0f;
+  kv::projectile_az.aproj = a_proj;
+  kv::projectile_az.zproj = z_proj;
   kv::interaction_scalars.inverse_flag = 0;
   kv::init_ran(1);
   auto& t = kv::secondary_particle_table;
