@@ -206,28 +206,40 @@ double prepstr(const int32_t& jpart, const double& t, const int32_t& medium) {
   return initmol(medium);
 }
 
-void norgen(double& g1, double& g2) {
-  double sph, cph;
-  azigen(sph, cph);
-  float w;
-  do {
-    w = draws::single();
-  } while (!(w > 0.0f && w < 1.0f));
-  const double rho = std::sqrt(-2.0 * std::log(double(w)));
-  g1 = cph * rho;
-  g2 = sph * rho;
-}
+namespace {
 
-void azigen(double& sph, double& cph) {
+// The draws and arithmetic of azigen and norgen; the cosine half is formed only when Cosine is
+// set, since under Moliere scattering the Gaussian angle it feeds is not used.
+template <bool Cosine>
+void azimuth(double& sph, double& cph) {
   double u, v, r2;
   do {
     u = 2.0 * double(draws::single()) - 1.0;
     v = double(draws::single());
     r2 = u * u + v * v;
   } while (r2 > 1.0);
-  cph = (u * u - v * v) / r2;
+  if (Cosine) cph = (u * u - v * v) / r2;
   sph = 2.0 * u * v / r2;
 }
+
+template <bool Cosine>
+void normal_pair(double& g1, double& g2) {
+  double sph, cph;
+  azimuth<Cosine>(sph, cph);
+  float w;
+  do {
+    w = draws::single();
+  } while (!(w > 0.0f && w < 1.0f));
+  const double rho = std::sqrt(-2.0 * std::log(double(w)));
+  if (Cosine) g1 = cph * rho;
+  g2 = sph * rho;
+}
+
+}  // namespace
+
+void norgen(double& g1, double& g2) { normal_pair<true>(g1, g2); }
+
+void azigen(double& sph, double& cph) { azimuth<true>(sph, cph); }
 
 void scat(const double& t, const double& s, const double& de, double& tend, double& x, double& y,
           double& cth, double& sph, double& cph) {
@@ -296,12 +308,12 @@ void scat(const double& t, const double& s, const double& de, double& tend, doub
       (highland_mev / pbeta) * z * std::sqrt(sx) * (1.0 + std::log10(sx) * highland_log_factor);
   const double thetap = theta0 / std::sqrt(2.0);
   const double sigd = s * theta0 / std::sqrt(6.0);
-  double g1, g2, g3, g4;
-  norgen(g1, g2);
-  norgen(g3, g4);
-  double thx = thetap * g1, thy = thetap * g3;
+  double g1 = 0.0, g2, g3 = 0.0, g4, thx, thy;
   if (beam_parameters.mscat == 2) {
-    // Moliere's angle replaces the Gaussian one, whose cosine is then not formed.
+    // Moliere's angle replaces the Gaussian one, which is then not formed: of the four normal
+    // deviates only the two of the displacement are.
+    normal_pair<false>(g1, g2);
+    normal_pair<false>(g3, g4);
     moliere(t, s, cth);
     const double theta = std::acos(cth);
     double sa, ca;
@@ -309,6 +321,10 @@ void scat(const double& t, const double& s, const double& de, double& tend, doub
     thx = theta * ca;
     thy = theta * sa;
   } else {
+    norgen(g1, g2);
+    norgen(g3, g4);
+    thx = thetap * g1;
+    thy = thetap * g3;
     cth = std::cos(std::sqrt(thx * thx + thy * thy));
   }
   x = 0.5 * (sigd * g2 + s * thx);
