@@ -176,7 +176,7 @@ bool sample_moliere_angle(double omega0, double beta2, float& theta, float& sin_
 
 double moliere(const double& t, const double& s, double& cth) {
   auto& st = straggling_state;
-  const double ttot = nucleon_count(st.jpart) * t;
+  const double ttot = st.nucleons * t;
   const double m = st.mass;
   st.mol_e = m + ttot;
   const double beta2 = (2.0 * m + ttot) * ttot / (st.mol_e * st.mol_e);

@@ -199,6 +199,9 @@ double prepstr(const int32_t& jpart, const double& t, const int32_t& medium) {
   st.t0 = t;
   st.mass = rmass(jpart);
   st.charge = rcharge(jpart);
+  st.nucleons = nucleon_count(jpart);
+  st.za = st.sum_na > 0.0 ? st.sum_nz / st.sum_na : 0.0;
+  st.me_m = electron_mass_straggling / st.mass;
   // Ranges at the local density: the tables hold cm at the nominal density, and the step's
   // distance is a geometric length; the looked-up value is scaled.
   st.range_scale = matter ? 1.0 / double(q) : 1.0;
@@ -252,15 +255,15 @@ void scat(const double& t, const double& s, const double& de, double& tend, doub
     cph = 1.0;
     return;
   }
-  const double n = nucleon_count(st.jpart);
+  const double n = st.nucleons;
   const double m = st.mass;
   const double tau = n * t / m;
   const double gamma = 1.0 + tau;
   const double beta2 = tau * (2.0 + tau) / (gamma * gamma);
-  const double za = st.sum_na > 0.0 ? st.sum_nz / st.sum_na : 0.0;
+  const double za = st.za;
   const double rho = st.rho;
   const double z = st.charge;
-  const double me_m = electron_mass_straggling / m;
+  const double me_m = st.me_m;
   // The Gaussian width, formed only where a Gaussian loss is drawn.
   auto sigma = [&] {
     return std::sqrt(0.3 * rho * za * z * z * me_m * me_m * (gamma * gamma + 1.0) * m * m * s);
