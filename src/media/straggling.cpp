@@ -357,10 +357,12 @@ void decarsdp(const kv_vect3& v, double& r, double& cth, double& sph, double& cp
   cph = vx / rperp;
 }
 
-void subrotdp(const double& cth0, const double& sph0, const double& cph0, const double& cthr,
-              const double& sphr, const double& cphr, double& cth, double& sph, double& cph,
-              double& sth) {
-  const double sth0 = std::sqrt(std::max(0.0, 1.0 - cth0 * cth0));
+namespace {
+
+// subrotdp with the sine of the first polar angle given: sth0 is sqrt(max(0, 1 - cth0^2)), which
+// the pieces of a run carry from the previous rotation (its sth, the same bits).
+void rotate_with_sine(double cth0, double sth0, double sph0, double cph0, double cthr, double sphr,
+                      double cphr, double& cth, double& sph, double& cph, double& sth) {
   const double sthr = std::sqrt(std::max(0.0, 1.0 - cthr * cthr));
   const double c = cth0 * cthr - sthr * cphr * sth0;
   if (1.0 - c * c <= 0.0) {
@@ -376,6 +378,15 @@ void subrotdp(const double& cth0, const double& sph0, const double& cph0, const 
   cth = c;
   sph = s;
   cph = k;
+}
+
+}  // namespace
+
+void subrotdp(const double& cth0, const double& sph0, const double& cph0, const double& cthr,
+              const double& sphr, const double& cphr, double& cth, double& sph, double& cph,
+              double& sth) {
+  const double sth0 = std::sqrt(std::max(0.0, 1.0 - cth0 * cth0));
+  rotate_with_sine(cth0, sth0, sph0, cph0, cthr, sphr, cphr, cth, sph, cph, sth);
 }
 
 namespace {
@@ -424,7 +435,7 @@ void run_pieces(double tcut, double s, int32_t score, run_state at, int k) {
       scat(t, drp, de, tend, x, y, dc, ds, dk);
       const double ex = px + sth * cph * drp + x, ey = py + sth * sph * drp + y;
       double nc, ns, nk, nst;
-      subrotdp(cth, sph, cph, dc, ds, dk, nc, ns, nk, nst);
+      rotate_with_sine(cth, sth, sph, cph, dc, ds, dk, nc, ns, nk, nst);
       set_result(3, tend, {ex, ey, s}, nc, ns, nk);
       if (score == 1) score_piece(score, n, t - tend, t, drp, s, {ex, ey, s});
       return;
@@ -435,7 +446,7 @@ void run_pieces(double tcut, double s, int32_t score, run_state at, int k) {
     py += sth * sph * dr + y;
     pz += cth * dr;
     double nc, ns, nk, nst;
-    subrotdp(cth, sph, cph, dc, ds, dk, nc, ns, nk, nst);
+    rotate_with_sine(cth, sth, sph, cph, dc, ds, dk, nc, ns, nk, nst);
     cth = nc;
     sph = ns;
     cph = nk;
