@@ -26,30 +26,33 @@ struct siddon_rule {
 };
 
 // Narrows [amin, amax] to the parameters a at which p0 + a d lies between lo and hi, applying
-// the min_step rule to d first (d may change). False when the segment misses the slab.
+// the min_step rule to d first (d may change). False when the segment misses the slab. far, when
+// given, receives the parameter of the farther of the two walls.
 // Inline: every scored step of a grid tracer clips its segment.
 inline bool clip_axis(double p0, double& d, double lo, double hi, double min_step, double& amin,
-                      double& amax) {
+                      double& amax, double* far = nullptr) {
   if (min_step > 0.0) {
     if (!(std::fabs(d) >= min_step)) d = std::signbit(d) ? -min_step : min_step;
   } else if (d == 0.0) {
     return p0 >= lo && p0 <= hi;
   }
   const double a1 = (lo - p0) / d, a2 = (hi - p0) / d;
+  if (far) *far = std::max(a1, a2);
   amin = std::max(amin, std::min(a1, a2));
   amax = std::min(amax, std::max(a1, a2));
   return true;
 }
 
 // The part 0 <= a <= 1 of p0 + a d inside the box lo .. hi: amin, amax, and d after the
-// min_step rule. False when the segment misses the box (amin not below amax).
+// min_step rule. False when the segment misses the box (amin not below amax). far, when given,
+// receives per axis the parameter of the farther wall of the box (min_step > 0: every axis).
 inline bool clip_to_box(const kv_vect3& p0, kv_vect3& d, const kv_vect3& lo, const kv_vect3& hi,
-                        double min_step, double& amin, double& amax) {
+                        double min_step, double& amin, double& amax, double* far = nullptr) {
   amin = 0.0;
   amax = 1.0;
   for (int a = 0; a < 3; ++a)
     if (!clip_axis(axis_of(p0, a), axis_of(d, a), axis_of(lo, a), axis_of(hi, a), min_step, amin,
-                   amax))
+                   amax, far ? far + a : nullptr))
       return false;
   return amin < amax;
 }

@@ -1,6 +1,7 @@
 #include "geometry/grid_tracers.hpp"
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -59,6 +60,10 @@ inline long floor_to_long(double x) {
   return i - (static_cast<double>(i) > x);
 }
 
+inline bool same_bits(double x, double y) {
+  return std::bit_cast<uint64_t>(x) == std::bit_cast<uint64_t>(y);
+}
+
 }  // namespace
 
 int32_t _msh_tracer_setup(const score_geometry& geo) {
@@ -97,8 +102,9 @@ int32_t kv_jacobs_msh(const score_geometry& geo, const score_step& step) {
   t.npiece = 0;
   const bool listed_z = geo.uniform == 0 && geo.zplanes != nullptr && geo.nzplanes >= 2;
   segment s = make_segment(step);
-  double amin, amax;
-  if (!clip_to_box(s.p0, s.d, as_vect3(geo.start), as_vect3(geo.stop), jacobs_min_step, amin, amax))
+  double amin, amax, box_far[3];
+  if (!clip_to_box(s.p0, s.d, as_vect3(geo.start), as_vect3(geo.stop), jacobs_min_step, amin, amax,
+                   box_far))
     return 0;
   const int32_t n[3] = {geo.nbin[0], geo.nbin[1], geo.nbin[2]};
   long idx[3], step_i[3];
@@ -127,8 +133,11 @@ int32_t kv_jacobs_msh(const score_geometry& geo, const score_step& step) {
       next[a] = far_wall(zplane(idx[a]), zplane(idx[a] + 1), p, d);
     } else {
       idx[a] = floor_to_long((c - geo.start[a]) / t.binw[a]);
-      const double lo = geo.start[a] + idx[a] * t.binw[a];
-      next[a] = far_wall(lo, lo + t.binw[a], p, d);
+      const double lo = geo.start[a] + idx[a] * t.binw[a], hi = lo + t.binw[a];
+      // A bin whose walls are the box's to the bit (an axis of one bin) has the far wall that
+      // the clip found.
+      next[a] = same_bits(lo, geo.start[a]) && same_bits(hi, geo.stop[a]) ? box_far[a]
+                                                                          : far_wall(lo, hi, p, d);
     }
   }
   double cur = amin;

@@ -1,5 +1,7 @@
 // Moliere multiple scattering: per-medium constants, the expansion parameter B and sampling of
 // the reduced angle from the three-term expansion of the distribution.
+#include <math.h>
+
 #include <algorithm>
 #include <cmath>
 #include <utility>
@@ -109,9 +111,11 @@ double initmol(const int32_t& medium) {
 namespace {
 
 // The polar angle theta (single precision) of Bethe's expansion for omega0 collisions at beta
-// squared beta2, and the uniform number r1 of its azimuth; false when B has no solution (no
-// scattering).
-bool sample_moliere_angle(double omega0, double beta2, float& theta, float& r1) {
+// squared beta2, its sine and cosine, and the uniform number r1 of its azimuth; false when B has
+// no solution (no scattering). The sine and cosine come from one sincosf call, which gives the
+// same bits as sinf and cosf on every float of [0, pi].
+bool sample_moliere_angle(double omega0, double beta2, float& theta, float& sin_theta,
+                          float& cos_theta, float& r1) {
   const auto& st = straggling_state;
   const float b = std::log(static_cast<float>(omega0));
   if (b <= 1.0816f) return false;
@@ -161,7 +165,8 @@ bool sample_moliere_angle(double omega0, double beta2, float& theta, float& r1) 
     gmol4(theta2, r[1], ys, xs, eps, status);
     theta = chic * std::sqrt(bb * theta2);
     if (!(theta <= pi_single)) continue;
-    if (theta * r[2] > std::sin(theta)) continue;
+    ::sincosf(theta, &sin_theta, &cos_theta);
+    if (theta * r[2] > sin_theta) continue;
     r1 = r[0];
     return true;
   }
@@ -171,7 +176,7 @@ bool sample_moliere_angle(double omega0, double beta2, float& theta, float& r1) 
 
 double moliere(const double& t, const double& s, double& cth) {
   auto& st = straggling_state;
-  const double ttot = nucleon_count(st.jpart) * t;
+  const double ttot = st.nucleons * t;
   const double m = st.mass;
   st.mol_e = m + ttot;
   const double beta2 = (2.0 * m + ttot) * ttot / (st.mol_e * st.mol_e);
@@ -191,18 +196,19 @@ double moliere(const double& t, const double& s, double& cth) {
   st.mol_z2s = st.mol_z2 * s;
   // Only the polar angle is used: the azimuth is drawn again by the caller, so the direction's
   // other two components (what gmolie delivers) are not formed.
-  float theta, r1;
-  cth = sample_moliere_angle(omega0, beta2, theta, r1) ? double(std::cos(theta)) : 1.0;
+  float theta, sin_theta, cos_theta, r1;
+  cth = sample_moliere_angle(omega0, beta2, theta, sin_theta, cos_theta, r1) ? double(cos_theta)
+                                                                             : 1.0;
   return cth;
 }
 
 void gmolie(const double& omega0, const double& beta2, kv_vect3& direction) {
   direction = {0.0, 0.0, 1.0};
-  float theta, r1;
-  if (!sample_moliere_angle(omega0, beta2, theta, r1)) return;
+  float theta, sin_theta, cos_theta, r1;
+  if (!sample_moliere_angle(omega0, beta2, theta, sin_theta, cos_theta, r1)) return;
   const float phi = twopi_single * r1;
-  direction = {double(std::sin(theta) * std::cos(phi)), double(std::sin(theta) * std::sin(phi)),
-               double(std::cos(theta))};
+  direction = {double(sin_theta * std::cos(phi)), double(sin_theta * std::sin(phi)),
+               double(cos_theta)};
 }
 
 void gmol4(float& y, const float& x, const float* ys, const float* xs, const float& eps,

@@ -199,6 +199,9 @@ double prepstr(const int32_t& jpart, const double& t, const int32_t& medium) {
   st.t0 = t;
   st.mass = rmass(jpart);
   st.charge = rcharge(jpart);
+  st.nucleons = nucleon_count(jpart);
+  st.za = st.sum_na > 0.0 ? st.sum_nz / st.sum_na : 0.0;
+  st.me_m = electron_mass_straggling / st.mass;
   // Ranges at the local density: the tables hold cm at the nominal density, and the step's
   // distance is a geometric length; the looked-up value is scaled.
   st.range_scale = matter ? 1.0 / double(q) : 1.0;
@@ -206,28 +209,40 @@ double prepstr(const int32_t& jpart, const double& t, const int32_t& medium) {
   return initmol(medium);
 }
 
-void norgen(double& g1, double& g2) {
-  double sph, cph;
-  azigen(sph, cph);
-  float w;
-  do {
-    w = draws::single();
-  } while (!(w > 0.0f && w < 1.0f));
-  const double rho = std::sqrt(-2.0 * std::log(double(w)));
-  g1 = cph * rho;
-  g2 = sph * rho;
-}
+namespace {
 
-void azigen(double& sph, double& cph) {
+// The draws and arithmetic of azigen and norgen; the cosine half is formed only when Cosine is
+// set, since under Moliere scattering the Gaussian angle it feeds is not used.
+template <bool Cosine>
+void azimuth(double& sph, double& cph) {
   double u, v, r2;
   do {
     u = 2.0 * double(draws::single()) - 1.0;
     v = double(draws::single());
     r2 = u * u + v * v;
   } while (r2 > 1.0);
-  cph = (u * u - v * v) / r2;
+  if (Cosine) cph = (u * u - v * v) / r2;
   sph = 2.0 * u * v / r2;
 }
+
+template <bool Cosine>
+void normal_pair(double& g1, double& g2) {
+  double sph, cph;
+  azimuth<Cosine>(sph, cph);
+  float w;
+  do {
+    w = draws::single();
+  } while (!(w > 0.0f && w < 1.0f));
+  const double rho = std::sqrt(-2.0 * std::log(double(w)));
+  if (Cosine) g1 = cph * rho;
+  g2 = sph * rho;
+}
+
+}  // namespace
+
+void norgen(double& g1, double& g2) { normal_pair<true>(g1, g2); }
+
+void azigen(double& sph, double& cph) { azimuth<true>(sph, cph); }
 
 void scat(const double& t, const double& s, const double& de, double& tend, double& x, double& y,
           double& cth, double& sph, double& cph) {
@@ -240,15 +255,15 @@ void scat(const double& t, const double& s, const double& de, double& tend, doub
     cph = 1.0;
     return;
   }
-  const double n = nucleon_count(st.jpart);
+  const double n = st.nucleons;
   const double m = st.mass;
   const double tau = n * t / m;
   const double gamma = 1.0 + tau;
   const double beta2 = tau * (2.0 + tau) / (gamma * gamma);
-  const double za = st.sum_na > 0.0 ? st.sum_nz / st.sum_na : 0.0;
+  const double za = st.za;
   const double rho = st.rho;
   const double z = st.charge;
-  const double me_m = electron_mass_straggling / m;
+  const double me_m = st.me_m;
   // The Gaussian width, formed only where a Gaussian loss is drawn.
   auto sigma = [&] {
     return std::sqrt(0.3 * rho * za * z * z * me_m * me_m * (gamma * gamma + 1.0) * m * m * s);
@@ -296,12 +311,12 @@ void scat(const double& t, const double& s, const double& de, double& tend, doub
       (highland_mev / pbeta) * z * std::sqrt(sx) * (1.0 + std::log10(sx) * highland_log_factor);
   const double thetap = theta0 / std::sqrt(2.0);
   const double sigd = s * theta0 / std::sqrt(6.0);
-  double g1, g2, g3, g4;
-  norgen(g1, g2);
-  norgen(g3, g4);
-  double thx = thetap * g1, thy = thetap * g3;
+  double g1 = 0.0, g2, g3 = 0.0, g4, thx, thy;
   if (beam_parameters.mscat == 2) {
-    // Moliere's angle replaces the Gaussian one, whose cosine is then not formed.
+    // Moliere's angle replaces the Gaussian one, which is then not formed: of the four normal
+    // deviates only the two of the displacement are.
+    normal_pair<false>(g1, g2);
+    normal_pair<false>(g3, g4);
     moliere(t, s, cth);
     const double theta = std::acos(cth);
     double sa, ca;
@@ -309,6 +324,10 @@ void scat(const double& t, const double& s, const double& de, double& tend, doub
     thx = theta * ca;
     thy = theta * sa;
   } else {
+    norgen(g1, g2);
+    norgen(g3, g4);
+    thx = thetap * g1;
+    thy = thetap * g3;
     cth = std::cos(std::sqrt(thx * thx + thy * thy));
   }
   x = 0.5 * (sigd * g2 + s * thx);
@@ -338,10 +357,12 @@ void decarsdp(const kv_vect3& v, double& r, double& cth, double& sph, double& cp
   cph = vx / rperp;
 }
 
-void subrotdp(const double& cth0, const double& sph0, const double& cph0, const double& cthr,
-              const double& sphr, const double& cphr, double& cth, double& sph, double& cph,
-              double& sth) {
-  const double sth0 = std::sqrt(std::max(0.0, 1.0 - cth0 * cth0));
+namespace {
+
+// subrotdp with the sine of the first polar angle given: sth0 is sqrt(max(0, 1 - cth0^2)), which
+// the pieces of a run carry from the previous rotation (its sth, the same bits).
+void rotate_with_sine(double cth0, double sth0, double sph0, double cph0, double cthr, double sphr,
+                      double cphr, double& cth, double& sph, double& cph, double& sth) {
   const double sthr = std::sqrt(std::max(0.0, 1.0 - cthr * cthr));
   const double c = cth0 * cthr - sthr * cphr * sth0;
   if (1.0 - c * c <= 0.0) {
@@ -357,6 +378,15 @@ void subrotdp(const double& cth0, const double& sph0, const double& cph0, const 
   cth = c;
   sph = s;
   cph = k;
+}
+
+}  // namespace
+
+void subrotdp(const double& cth0, const double& sph0, const double& cph0, const double& cthr,
+              const double& sphr, const double& cphr, double& cth, double& sph, double& cph,
+              double& sth) {
+  const double sth0 = std::sqrt(std::max(0.0, 1.0 - cth0 * cth0));
+  rotate_with_sine(cth0, sth0, sph0, cph0, cthr, sphr, cphr, cth, sph, cph, sth);
 }
 
 namespace {
@@ -405,7 +435,7 @@ void run_pieces(double tcut, double s, int32_t score, run_state at, int k) {
       scat(t, drp, de, tend, x, y, dc, ds, dk);
       const double ex = px + sth * cph * drp + x, ey = py + sth * sph * drp + y;
       double nc, ns, nk, nst;
-      subrotdp(cth, sph, cph, dc, ds, dk, nc, ns, nk, nst);
+      rotate_with_sine(cth, sth, sph, cph, dc, ds, dk, nc, ns, nk, nst);
       set_result(3, tend, {ex, ey, s}, nc, ns, nk);
       if (score == 1) score_piece(score, n, t - tend, t, drp, s, {ex, ey, s});
       return;
@@ -416,7 +446,7 @@ void run_pieces(double tcut, double s, int32_t score, run_state at, int k) {
     py += sth * sph * dr + y;
     pz += cth * dr;
     double nc, ns, nk, nst;
-    subrotdp(cth, sph, cph, dc, ds, dk, nc, ns, nk, nst);
+    rotate_with_sine(cth, sth, sph, cph, dc, ds, dk, nc, ns, nk, nst);
     cth = nc;
     sph = ns;
     cph = nk;

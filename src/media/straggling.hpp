@@ -38,6 +38,10 @@ struct straggling_state_block {
   double sum_nz;  // sum of n_i Z_i
   double rho;     // g/cm3, local density
   double radl;    // cm, radiation length at the local density
+  // Quantities of the step's particle and medium that every piece reads, formed once per step.
+  double nucleons;  // nucleons of the particle, by which the energies per nucleon are multiplied
+  double za;        // sum_nz / sum_na, 0 without nucleons
+  double me_m;      // electron mass over the particle's mass
 };
 inline straggling_state_block straggling_state;
 

@@ -129,6 +129,26 @@ void grid_tracer(benchmark::State& state) {
   }
 }
 BENCHMARK(grid_tracer<kv::kv_jacobs_msh, kv::score_geo::mesh>)->Name("jacobs_msh");
+
+// A step of 1.2 mm along a depth-dose mesh of 300 slices of 1 mm, one bin across in x and y.
+void jacobs_msh_depth_dose(benchmark::State& state) {
+  kv::score_geometry geo{};
+  geo.type = kv::score_geo::mesh;
+  geo.tracer = static_cast<kv::mesh_tracer*>(std::calloc(1, sizeof(kv::mesh_tracer)));
+  const double lo[3] = {-1.0, -1.0, 0.0}, hi[3] = {1.0, 1.0, 30.0};
+  const int32_t n[3] = {1, 1, 300};
+  for (int a = 0; a < 3; ++a) geo.start[a] = lo[a], geo.stop[a] = hi[a], geo.nbin[a] = n[a];
+  geo.uniform = 1;
+  kv::_msh_tracer_setup(geo);
+  kv::score_step s{};
+  s.x0 = 0.01, s.y0 = -0.02, s.z0 = 12.34, s.x1 = 0.012, s.y1 = -0.019, s.z1 = 12.46;
+  for (auto _ : state) {
+    benchmark::DoNotOptimize(kv::kv_jacobs_msh(geo, s));
+    benchmark::DoNotOptimize(geo.tracer->npiece);
+  }
+  kv::_msh_tracer_free(geo.tracer);
+}
+BENCHMARK(jacobs_msh_depth_dose);
 BENCHMARK(grid_tracer<kv::kv_siddon_msh, kv::score_geo::dddspc>)->Name("siddon_msh");
 BENCHMARK(grid_tracer<kv::kv_jacobs_cyl, kv::score_geo::cylinder>)->Name("jacobs_cyl");
 

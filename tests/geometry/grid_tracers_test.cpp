@@ -54,12 +54,14 @@ TEST(GridTracers, CylinderChordThroughRingsCountsEveryRing) {
 }
 
 // Both mesh tracers and the cylinder tracer, with equally spaced or listed z planes, match a
-// fine sampling of random segments.
+// fine sampling of random segments; so does the Jacobs mesh tracer on a depth-dose mesh whose x
+// and y axes have one bin each (their walls are the box's).
 TEST(GridTracers, MatchBruteForceOnRandomSegments) {
   std::mt19937 rng(7);
   std::uniform_real_distribution<double> u(-1.5, 3.5);
   grid mesh(kv::score_geo::mesh, 0, 2, 0, 3, 4, 3, 5, 0, 2.5);
   grid cyl(kv::score_geo::cylinder, 0.5, 2.5, 0, 2, 4, 2);
+  grid depth(kv::score_geo::mesh, 0, 2, 0, 3, 1, 6, 1, 0, 2.5);
   // The same grids with listed, unequal z planes.
   double zlist[] = {0, 0.4, 1.9, 2.5, 3};
   grid mesh_listed(kv::score_geo::mesh, 0, 2, 0, 3, 4, 4, 5, 0, 2.5);
@@ -80,8 +82,8 @@ TEST(GridTracers, MatchBruteForceOnRandomSegments) {
   const int samples = 20000;
   for (int n = 0; n < 40; ++n) {
     const auto s = segment(u(rng), u(rng), u(rng), u(rng), u(rng), u(rng));
-    for (int which = 0; which < 5; ++which) {
-      grid* grids[5] = {&mesh, &mesh, &cyl, &mesh_listed, &cyl_listed};
+    for (int which = 0; which < 6; ++which) {
+      grid* grids[6] = {&mesh, &mesh, &cyl, &mesh_listed, &cyl_listed, &depth};
       grid& g = *grids[which];
       const bool cylinder = which == 2 || which == 4;
       const int32_t hit = which == 1 ? kv::kv_siddon_msh(g.geo, s)

@@ -291,7 +291,6 @@ void _score_step_quantity(score_page& p, const score_estimator& est, uint64_t i,
     }
   }
 
-  const double b2 = beta_squared(E, m);
   double v = 0.0, w = 0.0;
   switch (p.quantity) {
     case 1:
@@ -321,7 +320,7 @@ void _score_step_quantity(score_page& p, const score_estimator& est, uint64_t i,
       w = f * L;
       break;
     case 9:
-      v = f * L * std::sqrt(b2);
+      v = f * L * std::sqrt(beta_squared(E, m));
       w = f * L;
       break;
     case 13:
@@ -398,7 +397,7 @@ void _score_step_quantity(score_page& p, const score_estimator& est, uint64_t i,
     case 47:
       if (Z == 0) return;
       w = f * (p.quantity == 46 ? dE : L);
-      v = w * Z * Z / b2;
+      v = w * Z * Z / beta_squared(E, m);
       break;
     case 48:
     case 49:
@@ -411,11 +410,13 @@ void _score_step_quantity(score_page& p, const score_estimator& est, uint64_t i,
     case 53:
     case 61:
     case 54:
-    case 62:
+    case 62: {
       if (Z == 0) return;
       w = f * (p.quantity == 53 || p.quantity == 61 ? dE : L);
+      const double b2 = beta_squared(E, m);
       v = w * zeff_squared(Z, std::sqrt(b2)) / b2;
       break;
+    }
     case 58:
     case 59: {
       if (Z == 0) return;
