@@ -248,6 +248,117 @@ TEST_F(LegacyScoring, DepthGridLineScorerSlicesByTheGrid) {
               testing::ExitedWithCode(70), "zgrid\\(idet\\(3\\)\\+1\\) .NE. det\\(6\\)");
 }
 
+// mshscrlineold walks a 2 x 2 x 4 mesh (1 cm columns and rows, 2 cm slices over z = 0 to 8)
+// from face to face: each bin gets the value times the share of the segment inside it (divided
+// by the 2 cm3 of a bin with per-volume), and in crossing mode the bin left at a column or row
+// face and the slice entered at a depth plane count once. A segment that enters through a side
+// face from below the mesh counts no depth plane it passed outside.
+TEST_F(LegacyScoring, OldMeshLineScorerWalksFaceToFace) {
+  const long n = add("MSH", {0, 0, 0}, {2, 2, 8}, {2, 2, 4}, st::energy);
+  finish();
+  struct piece {
+    long i, j, k;
+    double share;  // of the segment's length
+    double crossings;
+  };
+  struct segment {
+    const char* what;
+    vec a, b;
+    std::vector<piece> pieces;  // every other bin gets nothing
+  } cases[] = {
+      {"up the axis of column (1, 1)",
+       {0.5, 0.5, -2},
+       {0.5, 0.5, 10},
+       {{1, 1, 1, 1 / 6.0, 1},
+        {1, 1, 2, 1 / 6.0, 1},
+        {1, 1, 3, 1 / 6.0, 1},
+        {1, 1, 4, 1 / 6.0, 1}}},
+      {"down column (2, 2) from above, ending in slice 1",
+       {1.5, 1.5, 9},
+       {1.5, 1.5, 1},
+       {{2, 2, 1, 0.125, 1}, {2, 2, 2, 0.25, 1}, {2, 2, 3, 0.25, 1}, {2, 2, 4, 0.25, 1}}},
+      {"oblique in x and z",
+       {0, 0.5, 1},
+       {2, 0.5, 5},
+       {{1, 1, 1, 0.25, 0}, {1, 1, 2, 0.25, 2}, {2, 1, 2, 0.25, 0}, {2, 1, 3, 0.25, 1}}},
+      {"from below the mesh in through the x face",
+       {-1, 0.5, -1},
+       {1, 0.5, 3},
+       {{1, 1, 1, 0.25, 0}, {1, 1, 2, 0.25, 1}}},
+      {"misses the mesh", {3, 0.5, 1}, {3, 1.5, 7}, {}},
+  };
+  const double value = 8.0;
+  for (const segment& c : cases) {
+    for (int32_t crossing : {0, 1}) {
+      for (int32_t per_volume : {0, 1}) {
+        SCOPED_TRACE(testing::Message()
+                     << c.what << " crossing " << crossing << " per-volume " << per_volume);
+        std::vector<double> expected(16, 0.0), b(16, 0.0);
+        for (const piece& p : c.pieces)
+          expected[p.i - 1 + 2 * (p.j - 1) + 4 * (p.k - 1)] =
+              value * (crossing ? p.crossings : p.share) / (per_volume ? 2.0 : 1.0);
+        for (int e = 1; e <= 3; ++e) {
+          kv::legacy_step.xs(e) = c.a[e - 1];
+          kv::legacy_step.xe(e) = c.b[e - 1];
+        }
+        kv::mshscrlineold({&tables.det(1, n), 10}, {&tables.idet(1, n), 13}, {b.data(), 16}, value,
+                          crossing, per_volume);
+        for (std::size_t e = 0; e < 16; ++e) EXPECT_NEAR(b[e], expected[e], 1e-12) << "bin " << e;
+      }
+    }
+  }
+
+  // An extent below 1e-8 is replaced by +1e-9 whatever its sign. Along x from 0.25 to 1.25 in
+  // slice 1 (x = 1 at three quarters), starting 2^-26 above the row face y = 1 and falling
+  // 2^-25, the segment crosses the face halfway; starting 2^-29 above it and falling 2^-28, its
+  // crossing moves beyond the end (2^-29 / 1e-9 > 1) and the whole segment stays in row 2.
+  struct drift {
+    double above, fall;
+    std::array<double, 4> expected;  // bins (1, 1), (2, 1), (1, 2), (2, 2) of slice 1
+  } drifts[] = {
+      {0x1p-26, 0x1p-25, {1, 1, 2, 0}},
+      {0x1p-29, 0x1p-28, {0, 0, 3, 1}},
+  };
+  for (const drift& c : drifts) {
+    SCOPED_TRACE(c.fall);
+    std::vector<double> b(16, 0.0);
+    kv::legacy_step.xs(1) = 0.25, kv::legacy_step.xs(2) = 1.0 + c.above;
+    kv::legacy_step.xe(1) = 1.25, kv::legacy_step.xe(2) = 1.0 + c.above - c.fall;
+    kv::legacy_step.xs(3) = kv::legacy_step.xe(3) = 1.0;
+    kv::mshscrlineold({&tables.det(1, n), 10}, {&tables.idet(1, n), 13}, {b.data(), 16}, 4.0, 0, 0);
+    for (std::size_t e = 0; e < 16; ++e)
+      EXPECT_NEAR(b[e], e < 4 ? c.expected[e] : 0.0, 1e-12) << "bin " << e;
+  }
+}
+
+// For an ENERGY detector the last piece of each track-mode segment also goes to the first of
+// two running totals, which the first call clears; other types and crossing mode leave them.
+TEST_F(LegacyScoring, OldMeshLineScorerKeepsTheLastPieceOfEnergy) {
+  const long energy = add("MSH", {0, 0, 0}, {2, 2, 8}, {2, 2, 4}, st::energy);
+  const long fluence = add("MSH", {0, 0, 0}, {2, 2, 8}, {2, 2, 4}, st::fluence);
+  finish();
+  kv::old_line_totals.started = false;
+  kv::old_line_totals.total(1) = 5.0, kv::old_line_totals.total(2) = 7.0;
+  // Oblique: the last of its four quarters lies in bin (2, 1, 3).
+  kv::legacy_step.xs(1) = 0, kv::legacy_step.xs(2) = 0.5, kv::legacy_step.xs(3) = 1;
+  kv::legacy_step.xe(1) = 2, kv::legacy_step.xe(2) = 0.5, kv::legacy_step.xe(3) = 5;
+  struct call {
+    long n;
+    int32_t crossing, per_volume;
+    double total;  // total(1) after the call
+  } calls[] = {
+      {fluence, 0, 0, 0.0}, {energy, 0, 0, 2.0},  {energy, 0, 1, 3.0},
+      {energy, 1, 0, 3.0},  {fluence, 0, 0, 3.0}, {energy, 0, 0, 5.0},
+  };
+  for (const call& c : calls) {
+    std::vector<double> b(16, 0.0);
+    kv::mshscrlineold({&tables.det(1, c.n), 10}, {&tables.idet(1, c.n), 13}, {b.data(), 16}, 8.0,
+                      c.crossing, c.per_volume);
+    EXPECT_NEAR(kv::old_line_totals.total(1), c.total, 1e-12) << c.n << c.crossing << c.per_volume;
+    EXPECT_EQ(kv::old_line_totals.total(2), 0.0);
+  }
+}
+
 TEST_F(LegacyScoring, CylinderRingsGetTheirChordShares) {
   const double y = 0.1;
   const double r1 = std::sqrt(1.0 - y * y), r2 = std::sqrt(4.0 - y * y);

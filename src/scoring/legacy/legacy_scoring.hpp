@@ -23,6 +23,14 @@ struct legacy_step_block {
 };
 inline legacy_step_block legacy_step;
 
+// Running totals of mshscrlineold for ENERGY detectors, cleared on its first call; nothing
+// reads them.
+struct old_line_totals_block {
+  bool started = false;     // set by the first call, which clears the totals
+  farray<double, 2> total;  // value of the detector times the segment share
+};
+inline old_line_totals_block old_line_totals;
+
 // A 1-based view of a detector's description column or of its placeholders.
 template <class T>
 struct column_view {
@@ -70,6 +78,9 @@ void mshscrline1(det_view det, idet_view idet, bin_view bin, const double& value
 // start at det(3) and end at det(6).
 void mshscrlinez(det_view det, idet_view idet, bin_view bin, det_view zgrid, const double& value,
                  const int32_t& crossing, const int32_t& per_volume);
+// mshscrlineold: the boundary-to-boundary traversal of mshscrline2 over uniform depth slices.
+void mshscrlineold(det_view det, idet_view idet, bin_view bin, const double& value,
+                   const int32_t& crossing, const int32_t& per_volume);
 void mshscrline2(det_view det, idet_view idet, bin_view bin, det_view zgrid, const double& value,
                  const int32_t& crossing, const int32_t& per_volume);
 void cylscrline(det_view det, idet_view idet, bin_view bin, const double& value,

@@ -257,6 +257,79 @@ void mshscrlinez(det_view det, idet_view idet, bin_view bin, det_view zgrid, con
   }
 }
 
+// Unlike mshscrline2, the first slice is that of the first point, as the column and the row
+// are, so that a segment entering through a side face from below or above the mesh is not
+// charged with the depth planes it passes outside; a segment entering through a depth face
+// starts just outside it, so that crossing mode counts that entry. The slice-1 and top-slice
+// refusals of the depth-grid scorer belong to its fragment slices and are not kept here.
+void mshscrlineold(det_view det, idet_view idet, bin_view bin, const double& value,
+                   const int32_t& crossing, const int32_t& per_volume) {
+  old_line_totals_block& t = old_line_totals;
+  if (!t.started) {
+    t.total(1) = t.total(2) = 0.0;
+    t.started = true;
+  }
+  const auto& s = legacy_step;
+  const long n[3] = {idet(1), idet(2), idet(3)};
+  double start[3], d[3], width[3], first_face[3];
+  int32_t dir[3];
+  double amin = 0.0, amax = 1.0;
+  int entry_axis = -1;  // the axis whose face the segment enters through, -1 when it starts in
+  for (int a = 0; a < 3; ++a) {
+    start[a] = s.xs(a + 1);
+    d[a] = s.xe(a + 1) - s.xs(a + 1);
+    if (std::fabs(d[a]) < flat_limit) d[a] = flat_extent;
+    width[a] = (det(a + 4) - det(a + 1)) / n[a];
+    dir[a] = start[a] <= s.xe(a + 1) ? 1 : -1;
+    const double t1 = (det(a + 1) - start[a]) / d[a], t2 = (det(a + 4) - start[a]) / d[a];
+    first_face[a] = std::min(t1, t2);
+    if (first_face[a] > amin) {
+      amin = first_face[a];
+      entry_axis = a;
+    }
+    amax = std::min(amax, std::max(t1, t2));
+  }
+  if (!(amin < amax)) return;
+  const double v = per_volume ? value / (width[0] * width[1] * width[2]) : value;
+  const double ac = amin + start_offset;
+  long idx[3];
+  double next[3], step[3];
+  for (int a = 0; a < 3; ++a) {
+    idx[a] = fort::int_((start[a] + ac * d[a] - det(a + 1)) / width[a]) + 1;
+    if (a == 2 && entry_axis == 2) idx[a] = dir[a] > 0 ? 0 : n[a] + 1;
+    next[a] =
+        std::fabs((det(a + 1) + (idx[a] - 1 + (dir[a] + 1) / 2) * width[a] - start[a]) / d[a]);
+    step[a] = std::fabs(width[a] / d[a]);
+  }
+  auto here = [&] { return element(idx[0], idx[1], idx[2], n[0], n[1], n[2]); };
+  double previous = amin;
+  for (;;) {
+    int a = 0;
+    for (int b = 1; b < 3; ++b)
+      if (next[b] < next[a]) a = b;
+    if (!(next[a] < amax)) break;
+    // Crossing mode counts the bin left at a column or row face and the slice entered at a
+    // depth plane; track mode gives the piece to the bin left.
+    if (crossing && a == 2) {
+      idx[a] += dir[a];
+      add(bin, here(), v);
+    } else {
+      add(bin, here(), crossing ? v : (next[a] - previous) * v);
+      idx[a] += dir[a];
+    }
+    previous = next[a];
+    next[a] += step[a];
+  }
+  if (crossing) return;
+  const long e = here();
+  if (e == 0) return;
+  const double last = (amax - previous) * v;
+  bin(e) += last;
+  if (idet(5) != score_type::energy) return;
+  // Only the first total is added to; the second is cleared and kept.
+  t.total(1) += last;
+}
+
 void mshscrline2(det_view det, idet_view idet, bin_view bin, det_view zgrid, const double& value,
                  const int32_t& crossing, const int32_t&) {
   const auto& s = legacy_step;
