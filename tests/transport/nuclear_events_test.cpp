@@ -587,43 +587,6 @@ TEST(Labant, HeavyIonRowTakesTheIsotopeMass) {
   EXPECT_NEAR(dot(d, d0), -1.0, 1e-6);
 }
 
-// In the ion's frame a 290 MeV proton on carbon leaves a proton forward and the carbon recoiling
-// with 30 MeV/c of the momentum: with the rounded masses the frame's energy is short by Q (the
-// binding the real masses paid). Boosted back, the event's laboratory energy is short by that Q,
-// not by gamma Q (about 6 MeV more at 290 MeV/u), and the momentum is the ion's.
-TEST(Labant, FrameEnergyShortfallIsNotMultipliedByTheBoost) {
-  water();
-  kv::projectile_az = {12.0f, 6.0f};
-  const double tp = 290.0, m = 940.0, mc = 12.0 * m, delta = 30.0;
-  set_input(2, float(tp), 6);
-  in.spt.fill(0.0f);
-  in.snu.fill(0.0f);
-  const double ct = in.in_dir(1), sf = in.in_dir(2), cf = in.in_dir(3);
-  const double st = std::sqrt(1.0 - ct * ct);
-  const double p_in = std::sqrt(tp * (tp + 2.0 * m)), p1 = p_in - delta;
-  const double t1 = std::sqrt(p1 * p1 + m * m) - m;
-  in.spt(1, 1) = float(ct);
-  in.spt(2, 1) = float(sf);
-  in.spt(3, 1) = float(cf);
-  in.spt(4, 1) = float(t1);
-  in.spt(5, 1) = 2.0f;
-  in.spt(6, 1) = float(m);
-  in.snu(1, 2) = 12.0f;
-  in.snu(2, 2) = 6.0f;
-  in.snu(4, 2) = 1.0f;
-  in.snu(5, 2) = float(cf * st * delta);
-  in.snu(6, 2) = float(sf * st * delta);
-  in.snu(7, 2) = float(ct * delta);
-  const double q = tp - t1 - (std::sqrt(delta * delta + mc * mc) - mc);
-  ASSERT_GT(q, 15.0);
-  kv::labant();
-  const double pr[3] = {in.snu(5, 2), in.snu(6, 2), in.snu(7, 2)};
-  const double e_res = std::sqrt(pr[0] * pr[0] + pr[1] * pr[1] + pr[2] * pr[2] + mc * mc);
-  const double e_lab = double(in.spt(4, 1)) + m + e_res;
-  const double e_in = 12.0 * tp + mc + m;  // the carbon ion on a proton at rest
-  EXPECT_NEAR(e_lab - e_in, -q, 0.05);
-}
-
 // A boost into the rest frame of a system followed by the boost with the opposite momentum
 // returns the four-vector; the system itself comes to rest with its invariant mass; the mass
 // of the transformed vector is unchanged.

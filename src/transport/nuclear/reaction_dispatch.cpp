@@ -97,40 +97,14 @@ void labant() {
   float pz_sys = static_cast<float>(ct * p);
 
   auto& spt = t.spt;
-  auto& snu = t.snu;
-  // With the rounded masses the products lack in the ion's frame the binding their real masses
-  // paid (about 20 to 30 MeV when a carbon or oxygen ion breaks up); boosted, that deficit would
-  // grow by the Lorentz factor and make the laboratory energy short by (gamma - 1) times it
-  // (about 11 MeV per reaction at 400 MeV/u). The light products take it into their rest
-  // energies in the boost, one factor for all, so that the frame's energy is the proton's and
-  // the ion's while every momentum stays the generator's; the residues keep 940 MeV per nucleon,
-  // as their filing reads them.
-  double kinetic = 0.0, fixed = 0.0, scaled = 0.0;
   for (int32_t i = 1; i <= t.nspt2; ++i) {
     const int32_t jpart = static_cast<int32_t>(spt(5, i));
     if (jpart == 0) break;
-    kinetic += spt(4, i);
-    (jpart >= 1 && jpart <= 24 ? scaled : fixed) += row_mass(jpart);
-  }
-  for (int32_t j = 2; j <= t.nsnu2; ++j) {
-    if (snu(1, j) == 0.0f) continue;
-    const double mj = double(nucleus_mass_per_a) * double(snu(1, j));
-    const double px = snu(5, j), py = snu(6, j), pz = snu(7, j);
-    kinetic += std::sqrt(px * px + py * py + pz * pz + mj * mj) - mj + double(snu(3, j));
-    fixed += mj;
-  }
-  const double frame_energy = tp + m + double(nucleus_mass_per_a) * projectile_az.aproj;
-  double k = scaled > 0.0 ? (frame_energy - kinetic - fixed) / scaled : 1.0;
-  if (!(k > 0.95 && k < 1.05)) k = 1.0;
-  for (int32_t i = 1; i <= t.nspt2; ++i) {
-    const int32_t jpart = static_cast<int32_t>(spt(5, i));
-    if (jpart == 0) break;
-    // The momentum stays the generator's, the rest energy takes the factor.
-    const double m0 = row_mass(jpart), mi = m0 * (jpart >= 1 && jpart <= 24 ? k : 1.0);
+    const double mi = row_mass(jpart);
     const double ti = spt(4, i);
     const double c = spt(1, i);
     const double s = std::sqrt(std::fmax(0.0, 1.0 - c * c));
-    const double pi_ = std::sqrt(ti * (ti + 2.0 * m0));
+    const double pi_ = std::sqrt(ti * (ti + 2.0 * mi));
     float e = static_cast<float>(ti + mi);
     float px = static_cast<float>(double(spt(3, i)) * s * pi_);
     float py = static_cast<float>(double(spt(2, i)) * s * pi_);
@@ -143,6 +117,7 @@ void labant() {
     spt(3, i) = cf2;
     spt(4, i) = static_cast<float>(double(e2) - mi);
   }
+  auto& snu = t.snu;
   for (int32_t j = 2; j <= t.nsnu2; ++j) {
     if (snu(1, j) == 0.0f) continue;
     const double mj = double(nucleus_mass_per_a) * double(snu(1, j));
