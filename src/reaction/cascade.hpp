@@ -29,6 +29,15 @@ struct cascade_channel_block {
 };
 inline cascade_channel_block cascade_channel;
 
+// Momentum (GeV/c, in the nucleus's own frame) that the well of each nucleus took from the
+// particles it refracted: the potential a particle gains on a collision in the nucleus and the
+// well energy its products shed change their momenta there, and the nucleus recoils with the
+// opposite. Cleared with each attempt of the cascade.
+struct cascade_well_block {
+  double p[2][3] = {{0, 0, 0}, {0, 0, 0}};
+};
+inline cascade_well_block cascade_well;
+
 // Event record handed from the search to the channel choice and the acceptance.
 struct cascade_event {
   int32_t kind = 0;  // 1 NN of the two nuclei, 2 and 3 particle on nucleus 1 / 2, 4 decay, 5 pair

@@ -120,6 +120,7 @@ void cascan(int32_t& ntrans, const double& rcore, const double& bext, int32_t& m
         is.exn(k) = is.exh(k) = is.expz(k) = 0.0;
         for (int a = 1; a <= 3; ++a) is.pcas(a, k) = is.lcas(a, k) = 0.0;
       }
+      cascade_well = cascade_well_block{};
       cw.ncolk.fill(0);
       tt.mpa.fill(1);
       double x = 0, y = 0, z = 0;
@@ -250,6 +251,15 @@ void cascan(int32_t& ntrans, const double& rcore, const double& bext, int32_t& m
           }
           cinema(p, v, out, c, s, cp, spp, t, nucleon_mass_c * is.acas(k));
           book_residue_recoil(k, k == 1 ? v0a : v0b, out);
+          // The recoil paid is the holes' own; the projectile's residue moves with the
+          // momentum its well took in that nucleus's frame too (what the excitation could not
+          // pay of the holes' recoil leaves it as it is). It is boosted with its mass: the
+          // ground state's plus its excitation, so that the excitation and the binding lost in
+          // the projectile's frame weigh gamma times as much in this one, as their rest energy.
+          if (k == 1 && is.ucas(k) > 0.0) {
+            for (int a = 0; a < 3; ++a) p[a] += cascade_well.p[k - 1][a];
+            cinema(p, v, out, c, s, cp, spp, t, nucleon_mass_c * is.acas(k) + is.ucas(k));
+          }
           for (int a = 0; a < 3; ++a) is.pcas(a + 1, k) = out[a];
         }
         return;

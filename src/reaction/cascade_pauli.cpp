@@ -339,6 +339,15 @@ void pauli23(const int32_t& k, cascade_event& ev, const particle_record& nuc2,
   double vk[3];
   vnuc_of(k, vk);
   const double shed = well_share(n, g, vh + tt.vpart, vh, is.vpi);
+  // The momentum the incoming particle gained with the potential tt.vpart, and that its
+  // products give back on leaving the well, is the nucleus's.
+  double well[3] = {0.0, 0.0, 0.0};
+  {
+    const double tp = ev.rec1(8), ms = ev.rec1(9), t0 = tp - tt.vpart;
+    const double f =
+        t0 > 0.0 && tp > 0.0 ? std::sqrt(t0 * (t0 + 2.0 * ms) / (tp * (tp + 2.0 * ms))) : 1.0;
+    for (int a = 0; a < 3; ++a) well[a] -= ev.rec1(4 + a) * (1.0 - f);
+  }
   int gp = g;
   bool first_baryon = true;
   int i = 1;
@@ -416,6 +425,7 @@ void pauli23(const int32_t& k, cascade_event& ev, const particle_record& nuc2,
     double pr[3];
     for (int a = 0; a < 3; ++a) pr[a] = pl > 0.0 ? pk[a] * pn / pl : 0.0;
     double pc[3];
+    for (int a = 0; a < 3; ++a) well[a] += pk[a] - pr[a];
     cinema(pr, vk, pc, c, s, cp, spp, tk, mass);
     for (int a = 0; a < 3; ++a) m.pme(4 + a, p) = pc[a];
     m.pme(8, p) = tk;
@@ -423,6 +433,7 @@ void pauli23(const int32_t& k, cascade_event& ev, const particle_record& nuc2,
     ++i;
   }
   naccep = 1;
+  for (int a = 0; a < 3; ++a) cascade_well.p[k - 1][a] += well[a];
   move_record(n + gp, iin);
   n = n + gp - 1;
   eraij(iin);

@@ -502,42 +502,81 @@ TEST(CascadeEvents, BaryonChargeAndEnergyBalance) {
   }
 }
 
-// A nucleus on a nucleus, in the calculation frame (the target at rest): the projectile's kinetic
-// energy against the products' kinetic energies and meson masses, the target residue's excitation
-// and recoil, the projectile residue's energy above its ground state (excitation and motion) and
-// eps per nucleon lost by either. Nucleon-nucleon collisions between the two nuclei leave the
-// wells without the well energy of their nucleons (about 60 MeV per reaction for 4He, 100 MeV
-// for 12C when they did not): the mean within the 10 MeV of one event's balance.
+struct ion_case {
+  const char* name;
+  int jpart;
+  float t_mev, a, z;
+  int nuclid;
+};
+
+// One seeded nucleus-nucleus cascade in the calculation frame (the target at rest): what it hands
+// on less the projectile's kinetic energy (MeV). Handed on: the products' kinetic energies and
+// meson masses, each residue's energy above its ground state (excitation and motion, from its
+// momentum and its mass with the excitation) and eps per nucleon lost by either nucleus, the
+// projectile's eps weighed gamma = 1 + t0 / m times when weighed is set (a rest energy of its
+// own frame).
+double ion_event_balance(const ion_case& c, uint32_t seed, bool weighed) {
+  reaction(c.jpart, c.t_mev, c.nuclid, 0.0, c.a, c.z);
+  kv::init_ran(seed);
+  auto& is = kv::interaction_scalars;
+  int32_t ntrans = 0, mv = 0, ircas = 0, iret = 0;
+  kv::cascan(ntrans, kv::sp(0.2f), kv::sp(1.3f), mv, ircas, iret);
+  EXPECT_EQ(iret, 0) << c.name;
+  const auto& m = kv::memorx;
+  double e = 0.0;
+  for (int i = 1; i <= mv; ++i)
+    e += m.pme(8, i) + (m.ime(4, i) == 0 ? m.pme(9, i) : m.pme(9, i) - kv::nucleon_mass_c);
+  for (int k = 1; k <= 2; ++k) {
+    e += (k == 1 && weighed ? 1.0 + is.t0 / kv::nucleon_mass_c : 1.0) * is.eps(k) *
+         (is.anucl(k) - is.acas(k));
+    if (is.acas(k) < 0.5) continue;
+    const double m0 = kv::nucleon_mass_c * is.acas(k), mx = m0 + is.ucas(k);
+    e += std::sqrt(dot(&is.pcas(1, k), &is.pcas(1, k)) + mx * mx) - m0;
+  }
+  return 1000.0 * (e - is.anucl(1) * is.t0);
+}
+
+// A nucleus on a nucleus, each eps booked as an energy of this frame. Nucleon-nucleon collisions
+// between the two nuclei leave the wells without the well energy of their nucleons (about 60 MeV
+// per reaction for 4He, 100 MeV for 12C when they did not): the mean within the 10 MeV of one
+// event's balance.
 TEST(CascadeEvents, NucleusNucleusEnergyBalance) {
-  struct ion_case {
-    const char* name;
-    int jpart;
-    float t_mev, a, z;
-    int nuclid;
-  } const cases[] = {{"4He+12C", 24, 200.0f, 4, 2, 6}, {"12C+12C", 25, 200.0f, 12, 6, 6}};
+  const ion_case cases[] = {{"4He+12C", 24, 200.0f, 4, 2, 6}, {"12C+12C", 25, 200.0f, 12, 6, 6}};
   for (const auto& c : cases) {
     const int events = 100;
     double sum = 0.0;
+    for (int ev = 0; ev < events; ++ev) sum += ion_event_balance(c, 300 + ev, false);
+    EXPECT_NEAR(sum / events, 0.0, 10.0) << c.name;
+  }
+}
+
+// A nucleus on a nucleus at several energies, as four-vectors in the calculation frame. The
+// projectile of A nucleons of mass m moves with gamma = 1 + t0 / m; what it loses in its own frame
+// (the eps of each nucleon it lost, its residue's excitation) is a rest energy there and weighs
+// gamma times as much here, and its residue moves with the mass of its ground state plus its
+// excitation. Boosting the residue with its ground-state mass alone, or leaving the momentum its
+// well takes in its own frame out, gives a mean that grows with gamma - 1 (+13 to +33 MeV per
+// reaction at 200 and 400 MeV/u for 12C and 16O); the mean stays within the 10 MeV of one
+// event's balance at every energy, and the spread of 12C+12C within 30 MeV (it was 30 to 65).
+TEST(CascadeEvents, NucleusNucleusEnergyBalanceAtEveryEnergy) {
+  const ion_case cases[] = {{"4He+12C", 24, 100.0f, 4, 2, 6},  {"4He+12C", 24, 400.0f, 4, 2, 6},
+                            {"12C+12C", 25, 100.0f, 12, 6, 6}, {"12C+12C", 25, 200.0f, 12, 6, 6},
+                            {"12C+12C", 25, 400.0f, 12, 6, 6}, {"16O+16O", 25, 200.0f, 16, 8, 8},
+                            {"16O+16O", 25, 400.0f, 16, 8, 8}, {"12C+40Ca", 25, 400.0f, 12, 6, 20}};
+  for (const auto& c : cases) {
+    const int events = 100;
+    double sum = 0.0, sum2 = 0.0;
     for (int ev = 0; ev < events; ++ev) {
-      reaction(c.jpart, c.t_mev, c.nuclid, 0.0, c.a, c.z);
-      kv::init_ran(300 + ev);
-      auto& is = kv::interaction_scalars;
-      int32_t ntrans = 0, mv = 0, ircas = 0, iret = 0;
-      kv::cascan(ntrans, kv::sp(0.2f), kv::sp(1.3f), mv, ircas, iret);
-      ASSERT_EQ(iret, 0) << c.name;
-      const auto& m = kv::memorx;
-      double e = 0.0;
-      for (int i = 1; i <= mv; ++i)
-        e += m.pme(8, i) + (m.ime(4, i) == 0 ? m.pme(9, i) : m.pme(9, i) - kv::nucleon_mass_c);
-      for (int k = 1; k <= 2; ++k) {
-        e += is.eps(k) * (is.anucl(k) - is.acas(k));
-        if (is.acas(k) < 0.5) continue;
-        const double m0 = kv::nucleon_mass_c * is.acas(k), mx = m0 + is.ucas(k);
-        e += std::sqrt(dot(&is.pcas(1, k), &is.pcas(1, k)) + mx * mx) - m0;
-      }
-      sum += e - is.anucl(1) * is.t0;
+      const double d = ion_event_balance(c, 500 + ev, true);
+      sum += d;
+      sum2 += d * d;
     }
-    EXPECT_NEAR(1000.0 * sum / events, 0.0, 10.0) << c.name;
+    const double mean = sum / events,
+                 spread = std::sqrt(std::fmax(0.0, sum2 / events - mean * mean));
+    EXPECT_NEAR(mean, 0.0, 10.0) << c.name << " " << c.t_mev << " MeV/u";
+    if (c.a == 12 && c.nuclid == 6) {
+      EXPECT_LT(spread, 30.0) << c.name << " " << c.t_mev << " MeV/u";
+    }
   }
 }
 
