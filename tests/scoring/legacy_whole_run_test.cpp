@@ -175,7 +175,9 @@ TEST(LegacyWholeRun, SpcFileOfCarbonHoldsThePeakAndTheFragments) {
     if (rec.tag == 13) z = int(rec.values.at(0));
     if (rec.tag == 14) {
       total[z] += rec.values.at(0);
-      if (rec.values.at(0) > 0.0 && first_depth < 0.0) first_depth = depth;
+      // The entrance plane (depth 0) counts only what leaves the phantom backwards, such as a
+      // proton evaporated near the surface; the first boundary inside is the first step.
+      if (rec.values.at(0) > 0.0 && first_depth < 0.0 && depth > 0.0) first_depth = depth;
       if (depth == first_depth) first[z] += rec.values.at(0);
     }
     if (rec.tag == 19)
