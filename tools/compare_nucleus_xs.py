@@ -167,13 +167,22 @@ def passes(rule, s):
 def main():
     ap = argparse.ArgumentParser()
     ap.add_argument("probe")
-    ap.add_argument("--data", default=default_data_dir())
+    ap.add_argument("--data", default=None, help="the shared/data folder (default: beside the "
+                    "repository)")
     ap.add_argument("--check", action="store_true")
     ap.add_argument("--quiet", action="store_true", help="summary lines only")
     ap.add_argument("--only", nargs="*", help="pairs such as p-C12 or c12-C12")
     ap.add_argument("--scale", type=float, default=1.0,
                     help="multiply the program's values (to see the bounds catch a shift)")
     args = ap.parse_args()
+    if args.data is None:
+        try:
+            args.data = default_data_dir()
+        except SystemExit:
+            # A checkout without the reference data beside it cannot hold the tables to it:
+            # the test reports itself skipped (CTest's SKIP_RETURN_CODE) instead of failing.
+            print("shared/data not found beside the repository: comparison skipped")
+            sys.exit(77)
     sets = read_nucleus_files(args.data) + read_hydrogen_files(args.data)
     if args.only:
         sets = [s for s in sets if f"{s[0]}-{s[1]}" in args.only]
