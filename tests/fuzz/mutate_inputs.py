@@ -146,7 +146,10 @@ def mutate(text, rng, name):
             if not lines[0].startswith("\xef\xbb\xbf"):
                 lines[0] = "\xef\xbb\xbf" + lines[0]
             must_fail = True
-    must_refuse = {f.split()[0] for f in flagged if f in lines and f.split()[0] in numeric}
+    # A NUL ends a line's text (the readers warn, naming the line): a flagged edit on a line that
+    # also holds one may never be read.
+    must_refuse = {f.split()[0] for f in flagged
+                   if f in lines and "\0" not in f and f.split()[0] in numeric}
     if must_fail and not lines[0].startswith("\xef\xbb\xbf"):
         must_fail = False
     return "\n".join(lines), must_refuse, must_fail
