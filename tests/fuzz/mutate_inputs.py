@@ -39,6 +39,7 @@ import argparse
 import os
 import pwd
 import random
+import re
 import resource
 import shutil
 import stat
@@ -80,6 +81,18 @@ MAY_BE_LARGE = {"mat.dat": {"1e40", "99999999999"},
                 "detect.dat": {"1e40", "-1e40", "99999999999"}}
 # A differential axis takes one optional word after its three numbers ("log").
 OPTIONAL_WORD_KEYS = {"Diff1", "Diff2"}
+
+
+def input_files(dirname):
+    """The files of a working directory that a run reads: the log, the geometry scratch files and
+    the result files that an earlier run of the example left beside them are not its inputs."""
+    out = []
+    for f in sorted(os.listdir(WORKDIRS[dirname])):
+        if re.match(r"korvesta.*\.log$|for0(17|28)", f) or f.endswith(
+                (".bdo", ".bdz", ".spc", ".csv")):
+            continue
+        out.append(f)
+    return out
 
 
 def keyword_form(text):
@@ -188,7 +201,7 @@ def calibrate(args, dirname):
     sanitizer) is not taken for a hang."""
     work = tempfile.mkdtemp(prefix="kvfuzz-")
     try:
-        for f in os.listdir(WORKDIRS[dirname]):
+        for f in input_files(dirname):
             shutil.copy(os.path.join(WORKDIRS[dirname], f), work)
         start = time.monotonic()
         p = subprocess.run([os.path.join(args.build, "src", "korvesta"), "-n", "0", "."],
@@ -204,8 +217,7 @@ def calibrate(args, dirname):
 def run_one(args, dirname, n):
     rng = random.Random((args.seed * 1000003 + n) * 31 + sorted(WORKDIRS).index(dirname))
     source_dir = WORKDIRS[dirname]
-    files = sorted(f for f in os.listdir(source_dir)
-                   if os.path.isfile(os.path.join(source_dir, f)))
+    files = [f for f in input_files(dirname) if os.path.isfile(os.path.join(source_dir, f))]
     texts = [f for f in files if f not in BINARY_INPUTS]
     choice = rng.randrange(10)
     work = tempfile.mkdtemp(prefix="kvfuzz-")
