@@ -409,17 +409,7 @@ TEST(WholeRun, DoseIsTheEnergyPerMassAtEveryDensity) {
   }
   {
     kvtest::temp_dir dir("kvctdose");
-    dir.write("geo.dat",
-              "    0    0          ct\n"
-              "  RPP    1     -50.0      50.0     -50.0      50.0     -50.0      50.0\n"
-              "  VOX    1       0.0       0.0       0.0       0.0       0.0       2.0\n"
-              "   ct\n"
-              "  END\n"
-              "  Z1     1     +2\n"
-              "  Z2     1     +1     -2\n"
-              "  END\n"
-              "    1    1\n"
-              "    1 1000\n");
+    dir.write("geo.dat", kvtest::ct_box_geo);
     dir.write("mat.dat",
               "MEDIUM 1\nSTATE 2\nRHO 1.0\nNUCLID 1 2.0\nNUCLID 8 1.0\nEND\nMEDIUM 2\nVOXMED\n"
               "END\n");

@@ -10,6 +10,20 @@
 
 namespace kvtest {
 
+// geo.dat of a CT cube named "ct" at the origin inside a vacuum box of 100 cm: zone 1 the cube's
+// media, zone 2 the vacuum around it.
+inline constexpr const char* ct_box_geo =
+    "    0    0          ct\n"
+    "  RPP    1     -50.0      50.0     -50.0      50.0     -50.0      50.0\n"
+    "  VOX    1       0.0       0.0       0.0       0.0       0.0       2.0\n"
+    "   ct\n"
+    "  END\n"
+    "  Z1     1     +2\n"
+    "  Z2     1     +1     -2\n"
+    "  END\n"
+    "    1    1\n"
+    "    1 1000\n";
+
 namespace fs = std::filesystem;
 
 // A fresh, empty directory under the system's temporary directory, removed by the destructor.

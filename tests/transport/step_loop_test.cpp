@@ -458,17 +458,7 @@ TEST(StepLoop, KaonShortDecaysAtItsPublishedMeanLife) {
 // density) is the same in both voxels, whatever their density.
 TEST(StepLoop, NeutralPathsScaleWithTheInverseVoxelDensity) {
   const std::string out = in_child([] {
-    const char* geo =
-        "    0    0          ct\n"
-        "  RPP    1     -50.0      50.0     -50.0      50.0     -50.0      50.0\n"
-        "  VOX    1       0.0       0.0       0.0       0.0       0.0       2.0\n"
-        "   ct\n"
-        "  END\n"
-        "  Z1     1     +2\n"
-        "  Z2     1     +1     -2\n"
-        "  END\n"
-        "    1    1\n"
-        "    1 1000\n";
+    const char* geo = kvtest::ct_box_geo;
     const std::string mat = std::string(phantom::mat_dat) + "MEDIUM 2\nVOXMED\nEND\n";
     const std::string hed =
         "version 1.4\ndimx 2\ndimy 1\ndimz 1\npixel_size 50.0\nslice_distance 50.0\n"

@@ -175,17 +175,7 @@ TEST(VarnokRun, MediaFileAndZoneMediaAreChecked) {
   std::string geo_medium2 = geo;
   geo_medium2.replace(geo_medium2.find(" 1000    1 1000"), 15, " 1000    2 1000");
   // A CT cube of four voxels of 1 cm in a box of vacuum; the voxel values are big-endian.
-  const std::string ct_geo =
-      "    0    0          ct\n"
-      "  RPP    1     -50.0      50.0     -50.0      50.0     -50.0      50.0\n"
-      "  VOX    1       0.0       0.0       0.0       0.0       0.0       2.0\n"
-      "   ct\n"
-      "  END\n"
-      "  Z1     1     +2\n"
-      "  Z2     1     +1     -2\n"
-      "  END\n"
-      "    1    1\n"
-      "    1 1000\n";
+  const std::string ct_geo = kvtest::ct_box_geo;
   const std::string ct_mat = mat + "MEDIUM 2\nVOXMED\nEND\n";  // CT tissue media after medium 1
   const std::string ct_hed =
       "version 1.4\ndimx 4\ndimy 1\ndimz 1\npixel_size 10.0\nslice_distance 10.0\n"
