@@ -38,7 +38,8 @@
 // share outside +-10 MeV are shown both as filed and before the closure. Photons and unfiled
 // excitation are shown apart. SYSTEM names
 // select systems by their label's start ("12C+1H"); the exit status is 1 when a system's mean
-// lies outside +-2 MeV or more than 2 % of its events outside +-10 MeV.
+// as filed lies outside +-2 MeV, more than 2 % of its events outside +-10 MeV or any event
+// outside +-0.1 MeV.
 //
 // A and Z are the ion's mass number and charge for JPART 21 to 25. The run's set-up is done
 // first: the generator parameters at their defaults, the isotope tables and the string model.
@@ -708,11 +709,12 @@ struct balance_system {
 
 struct running {
   long n = 0, outside = 0;
-  double sum = 0.0, sum2 = 0.0;
+  double sum = 0.0, sum2 = 0.0, largest = 0.0;
   void add(double d) {
     ++n;
     sum += d;
     sum2 += d * d;
+    largest = std::fmax(largest, std::fabs(d));
     if (std::fabs(d) > 10.0) ++outside;
   }
   double mean() const { return n ? sum / n : 0.0; }
@@ -811,7 +813,9 @@ bool run_balance(const balance_system& bs, long events) {
   const long n = diff.n;
   const auto m = [&](double x) { return n ? x / n : 0.0; };
   const double share = n ? 100.0 * diff.outside / n : 0.0;
-  const bool ok = failed * 10 < events && std::fabs(diff.mean()) <= 2.0 && share < 2.0;
+  // The closure leaves each event within the single precision of the products table.
+  const bool ok =
+      failed * 10 < events && std::fabs(diff.mean()) <= 2.0 && share < 2.0 && diff.largest <= 0.1;
   const double share_pre = n ? 100.0 * diff_pre.outside / n : 0.0;
   std::printf(
       "%-22s %6ld %4ld %9.3f %7.3f %6.2f | %7.2f %6.2f %6.2f | %7.2f %7.2f %6.2f %6.2f %6.2f"
