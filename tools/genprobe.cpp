@@ -31,11 +31,15 @@
 // the cascade (in its own terms, with the generator's masses and binding), pre-equilibrium
 // emission and de-excitation of the target's and of the projectile's residue (each in the frame
 // it is given, with the transport's masses), the boost back from the inverse-kinematics frame
-// (with the rounded masses of that boost), and the masses (the transport's against the rounded
-// masses the generator's kinetic energies come with; this term holds the binding energy that
-// the rounded masses leave out). Photons and unfiled excitation are shown apart. SYSTEM names
+// (what the difference gains from the frame to the laboratory), and the rest (turning, kinds and
+// filing). React closes every reaction last, in the laboratory and with the
+// transport's masses: the stages are those before the closure, whose correction (mean and
+// spread) and the events it had to leave as they were are shown apart, and the mean, spread and
+// share outside +-10 MeV are shown both as filed and before the closure. Photons and unfiled
+// excitation are shown apart. SYSTEM names
 // select systems by their label's start ("12C+1H"); the exit status is 1 when a system's mean
-// lies outside +-2 MeV or more than 2 % of its events outside +-10 MeV.
+// as filed lies outside +-2 MeV, more than 2 % of its events outside +-10 MeV or any event
+// outside +-0.1 MeV.
 //
 // A and Z are the ion's mass number and charge for JPART 21 to 25. The run's set-up is done
 // first: the generator parameters at their defaults, the isotope tables and the string model.
@@ -69,6 +73,7 @@
 #include "transport/isotopes.hpp"
 #include "transport/nuclear_events.hpp"
 #include "transport/reaction_services.hpp"
+#include "transport/tree/filing.hpp"
 
 // The particle database (its header's particle record clashes with the generator's).
 namespace kv {
@@ -488,20 +493,6 @@ double transport_mass(int a, int z) {
   return kv::kv_particle_mass_mev(jp == kv::no_kind ? kv::kind_heavy_ion : jp, z, a);
 }
 
-// The mass (MeV) of a residue as the filing turns it into a transported ion of kind 25; a
-// neutral residue leaves as free neutrons.
-double residue_mass(int a, int z) {
-  if (z == 0) return a * transport_mass(1, 0);
-  return kv::kv_particle_mass_mev(kv::kind_heavy_ion, z, a);
-}
-
-// Kinetic energy per nucleon (MeV) that the filing gives a residue of mass number a and
-// momentum p (MeV/c): the rounded nucleon mass 940 MeV, in single precision, as it computes it.
-float filed_energy_per_nucleon(float a, float px, float py, float pz) {
-  const float m = 940.0f * a;
-  return (std::sqrt(px * px + py * py + pz * pz + m * m) - m) / a;
-}
-
 // Mass number and charge of transport kinds 1..24 (0 for leptons and photons).
 void kind_az(int jp, int& a, int& z) {
   a = 0;
@@ -511,49 +502,16 @@ void kind_az(int jp, int& a, int& z) {
   z = kv::kv_particle_z(jp, 0);
 }
 
-// Rounded mass (MeV) of the inverse-kinematics boost for kinds 1..24.
-double rounded_mass(int jp) {
-  constexpr double m[24] = {940,   940,   140, 140, 140, 940, 940, 495, 495,  495,  495,  0,
-                            0.511, 0.511, 106, 106, 0,   0,   0,   0,   1880, 2820, 2820, 3760};
-  return jp >= 1 && jp <= 24 ? m[jp - 1] : 0.0;
-}
-
 // What one event's filed products carry (MeV).
 struct carried {
   double total = 0.0;       // kinetic energies, masses and unfiled excitation, transport masses
-  double rounded = 0.0;     // the same with the rounded masses (940 A for a nucleus)
   double photons = 0.0;     // photons' energy (in total)
   double excitation = 0.0;  // excitation of residues left unfiled (in total)
 };
 
 carried filed_energy() {
-  const auto& t = kv::secondary_particle_table;
-  carried c;
-  for (int32_t i = 1; i <= t.nspt2 && static_cast<int>(t.spt(5, i)) > 0; ++i) {
-    const int jp = static_cast<int>(t.spt(5, i));
-    const double tk = t.spt(4, i);
-    int a = 0, z = 0;
-    kind_az(jp, a, z);
-    double m = a > 0 ? transport_mass(a, z) : kv::kv_particle_mass_mev(jp, 0, 0);
-    if (jp >= 3 && jp <= 11) m = kv::kv_particle_mass_mev(jp, 0, 0);
-    c.total += tk + m;
-    c.rounded += tk + rounded_mass(jp);
-    if (jp == 12) c.photons += tk;
-  }
-  for (int32_t j = 2; j <= t.nsnu2 && t.snu(4, j) > 0.0f; ++j) {
-    const float a = t.snu(1, j);
-    if (!(a >= 1.0f)) continue;
-    const int ia = static_cast<int>(std::lround(a)),
-              iz = static_cast<int>(std::lround(t.snu(2, j)));
-    const double tk =
-        double(a) * filed_energy_per_nucleon(a, t.snu(5, j), t.snu(6, j), t.snu(7, j));
-    // A neutral residue is filed as free neutrons.
-    const double m = residue_mass(ia, iz);
-    c.total += tk + m + t.snu(3, j);
-    c.rounded += tk + 940.0 * ia + t.snu(3, j);
-    c.excitation += t.snu(3, j);
-  }
-  return c;
+  const kv::reaction_energy r = kv::reaction_energy_after();
+  return {r.total, r.photons, r.excitation};
 }
 
 // Stage terms of one event (MeV, after less before).
@@ -563,7 +521,7 @@ struct stage_terms {
 };
 stage_terms stages;
 double cascade_ucas[2] = {0.0, 0.0};  // GeV, the residues' excitation as the cascade left it
-double cascade_motion = 0.0;  // MeV, kinetic energy of the cascade's products and residues
+double cascade_motion = 0.0;          // MeV, kinetic energy of the cascade's products and residues
 
 // Kinetic energy (MeV) of the first mv memorx entries and of the residues (with the transport's
 // masses), which the generator may change before it hands the residues on.
@@ -705,9 +663,9 @@ void balanced_deex(const float& u, const float& a, const float& z, const float& 
 }
 
 // The generator as the dispatch calls it; keeps the balance of an inverse-kinematics event in
-// the frame it is generated in, with the rounded masses of the boost back.
+// the frame it is generated in, with the transport's masses of the boost back.
 double frame_momentum = 0.0;  // MeV/c, the same of the momentum along the proton's direction
-double frame_rounded = 0.0;   // MeV, rounded-mass balance of the event in its generator frame
+double frame_balance = 0.0;   // MeV, energy balance of the event in its generator frame
 void framed_generator(int32_t& failed) {
   const auto& t = kv::secondary_particle_table;
   if (kv::interaction_scalars.inverse_flag == 1) {
@@ -718,20 +676,27 @@ void framed_generator(int32_t& failed) {
   }
   kv::genorx(failed);
   if (kv::interaction_scalars.inverse_flag != 1) return;
-  const double before = t.in_t + 940.0 + 940.0 * std::lround(kv::projectile_az.aproj);
-  frame_rounded = filed_energy().rounded - before;
-  // Momentum along the proton's direction, with the rounded masses of the boost.
+  frame_balance = filed_energy().total - energy_in;
+  // Momentum along the proton's direction, with the masses of the boost.
   const double ux = t.in_dir(3), uy = t.in_dir(2), uz = t.in_dir(1);
   double pl = 0.0;
   for (int32_t i = 1; i <= t.nspt2 && static_cast<int>(t.spt(5, i)) > 0; ++i) {
     const int jp = static_cast<int>(t.spt(5, i));
-    const double tk = t.spt(4, i), m = rounded_mass(jp), p = std::sqrt(tk * (tk + 2.0 * m));
+    const double tk = t.spt(4, i), m = kv::product_mass_mev(jp), p = std::sqrt(tk * (tk + 2.0 * m));
     const double ct = t.spt(1, i), st = std::sqrt(std::fmax(0.0, 1.0 - ct * ct));
     pl += p * (st * t.spt(3, i) * ux + st * t.spt(2, i) * uy + ct * uz);
   }
   for (int32_t j = 2; j <= t.nsnu2 && t.snu(4, j) > 0.0f; ++j)
     pl += t.snu(5, j) * ux + t.snu(6, j) * uy + t.snu(7, j) * uz;
-  frame_momentum = pl - std::sqrt(double(t.in_t) * (t.in_t + 2.0 * 940.0));
+  const double mp = transport_mass(1, 1);
+  frame_momentum = pl - std::sqrt(double(t.in_t) * (t.in_t + 2.0 * mp));
+}
+
+// The closure as react runs it last; keeps what the products carried before it.
+carried pre_closure;
+void probed_closure(const double (&before)[4]) {
+  pre_closure = filed_energy();
+  kv::close_reaction(before);
 }
 
 struct balance_system {
@@ -744,11 +709,12 @@ struct balance_system {
 
 struct running {
   long n = 0, outside = 0;
-  double sum = 0.0, sum2 = 0.0;
+  double sum = 0.0, sum2 = 0.0, largest = 0.0;
   void add(double d) {
     ++n;
     sum += d;
     sum2 += d * d;
+    largest = std::fmax(largest, std::fabs(d));
     if (std::fabs(d) > 10.0) ++outside;
   }
   double mean() const { return n ? sum / n : 0.0; }
@@ -763,10 +729,11 @@ bool run_balance(const balance_system& bs, long events) {
   t.nspt2 = 400;
   t.nsnu1 = 10;
   t.nsnu2 = 51;
-  running diff;
+  running diff, diff_pre, closure;
   stage_terms sum;
   double photons = 0.0, excitation = 0.0, frame_e = 0.0, frame_p = 0.0;
   long failed = 0;
+  const int64_t unclosable0 = kv::reaction_closure.unclosable;
   const double a_proj = bs.jpart == kv::kind_heavy_ion ? bs.a : kv::nucleon_count(bs.jpart);
   for (long ev = 0; ev < events; ++ev) {
     t.in_dir(1) = 1.0f;
@@ -781,7 +748,7 @@ bool run_balance(const balance_system& bs, long events) {
     kv::projectile_az.zproj = static_cast<float>(bs.z);
     stages = stage_terms{};
     residue_calls = 0;
-    frame_rounded = 0.0;
+    frame_balance = 0.0;
     cascade_ucas[0] = cascade_ucas[1] = 0.0;
     {
       // The target at rest: its A and Z are known once the generator has set up the event, so
@@ -808,6 +775,10 @@ bool run_balance(const balance_system& bs, long events) {
     const carried c = filed_energy();
     const double d = c.total - before;
     diff.add(d);
+    // The stages before the closure, and the closure's own correction.
+    const double d_pre = pre_closure.total - before;
+    diff_pre.add(d_pre);
+    closure.add(kv::reaction_closure.correction);
     if (std::getenv("GENPROBE_VERBOSE") != nullptr &&
         std::fabs(d) >
             (std::getenv("GENPROBE_LIMIT") ? std::atof(std::getenv("GENPROBE_LIMIT")) : 100.0)) {
@@ -820,13 +791,12 @@ bool run_balance(const balance_system& bs, long events) {
                     t.snu(5, j), t.snu(6, j), t.snu(7, j));
       std::printf("\n");
     }
-    const double rounded_before = tk + 940.0 * (bs.a + ta);
-    if (inverse) stages.boost = (c.rounded - rounded_before) - frame_rounded;
+    if (inverse) stages.boost = d_pre - frame_balance;
     if (inverse) {
-      frame_e += frame_rounded;
+      frame_e += frame_balance;
       frame_p += frame_momentum;
     }
-    stages.rest = d - stages.cascade - stages.handover - stages.preco_target -
+    stages.rest = d_pre - stages.cascade - stages.handover - stages.preco_target -
                   stages.preco_projectile - stages.deex_target - stages.deex_projectile -
                   stages.boost;
     sum.cascade += stages.cascade;
@@ -837,25 +807,30 @@ bool run_balance(const balance_system& bs, long events) {
     sum.deex_projectile += stages.deex_projectile;
     sum.boost += stages.boost;
     sum.rest += stages.rest;
-    photons += c.photons;
-    excitation += c.excitation;
+    photons += pre_closure.photons;
+    excitation += pre_closure.excitation;
   }
   const long n = diff.n;
   const auto m = [&](double x) { return n ? x / n : 0.0; };
   const double share = n ? 100.0 * diff.outside / n : 0.0;
-  const bool ok = failed * 10 < events && std::fabs(diff.mean()) <= 2.0 && share < 2.0;
+  // The closure leaves each event within the single precision of the products table.
+  const bool ok =
+      failed * 10 < events && std::fabs(diff.mean()) <= 2.0 && share < 2.0 && diff.largest <= 0.1;
+  const double share_pre = n ? 100.0 * diff_pre.outside / n : 0.0;
   std::printf(
-      "%-22s %6ld %4ld %9.2f %8.2f %7.2f | %8.2f %8.2f %7.2f %7.2f %7.2f %7.2f %7.2f %8.2f"
-      " | %6.2f %6.2f %s\n",
-      bs.name.c_str(), n, failed, diff.mean(), diff.spread(), share, m(sum.cascade),
-      m(sum.handover), m(sum.preco_target), m(sum.deex_target), m(sum.preco_projectile),
-      m(sum.deex_projectile), m(sum.boost), m(sum.rest), m(photons), m(excitation),
+      "%-22s %6ld %4ld %9.3f %7.3f %6.2f | %7.2f %6.2f %6.2f | %7.2f %7.2f %6.2f %6.2f %6.2f"
+      " %6.2f %6.2f %6.2f | %7.2f %6.2f %4ld | %5.2f %5.2f %s\n",
+      bs.name.c_str(), n, failed, diff.mean(), diff.spread(), share, diff_pre.mean(),
+      diff_pre.spread(), share_pre, m(sum.cascade), m(sum.handover), m(sum.preco_target),
+      m(sum.deex_target), m(sum.preco_projectile), m(sum.deex_projectile), m(sum.boost),
+      m(sum.rest), closure.mean(), closure.spread(),
+      static_cast<long>(kv::reaction_closure.unclosable - unclosable0), m(photons), m(excitation),
       ok ? "ok" : "FAIL");
   std::printf("%-22s cascade momentum along the projectile %.2f MeV/c\n", "", m(cascade_pz));
   cascade_pz = 0.0;
   if (frame_e != 0.0 || frame_p != 0.0)
     std::printf(
-        "%-22s inverse frame, rounded masses: energy %.2f MeV, momentum along the "
+        "%-22s inverse frame: energy %.2f MeV, momentum along the "
         "proton %.2f MeV/c\n",
         "", m(frame_e), m(frame_p));
   return ok;
@@ -895,15 +870,21 @@ int run_balances(long events, int nselect, char** select) {
   kv::generator_stages.preequilibrium = balanced_preco;
   kv::generator_stages.deexcitation = balanced_deex;
   kv::reaction_generator.generate = framed_generator;
+  kv::reaction_closure.close = probed_closure;
   std::printf(
-      "MeV per reaction, after less before. Stages: the cascade in its own terms; the hand-over "
-      "of its products and residues to the transport's masses; pre-equilibrium and "
-      "de-excitation of the target's (T) and the projectile's (P) residue; the boost back from "
-      "the inverse-kinematics frame; the rest (turning, kinds and filing). Carried: photons, "
-      "unfiled excitation U*\n");
-  std::printf("%-22s %6s %4s %9s %8s %7s | %8s %8s %7s %7s %7s %7s %7s %8s | %6s %6s\n", "system",
-              "events", "fail", "mean", "spread", "%>10", "cascade", "handover", "preT", "deexT",
-              "preP", "deexP", "boost", "rest", "gamma", "U*");
+      "MeV per reaction, after less before: as filed (mean, spread, %% of events outside +-10 "
+      "MeV), and before the closure. Stages before the closure: the cascade in its own terms; "
+      "the hand-over of its products and residues to the transport's masses; pre-equilibrium "
+      "and de-excitation of the target's (T) and the projectile's (P) residue; the boost back "
+      "from the inverse-kinematics frame; the rest (turning, kinds and filing). The closure: its "
+      "mean and spread of the energy it gives, and the events it left as they were (open). "
+      "Carried: photons, unfiled excitation U*\n");
+  std::printf(
+      "%-22s %6s %4s %9s %7s %6s | %7s %6s %6s | %7s %7s %6s %6s %6s %6s %6s %6s | %7s %6s %4s |"
+      " %5s %5s\n",
+      "system", "events", "fail", "mean", "spread", "%>10", "pre", "spread", "%>10", "cascade",
+      "handovr", "preT", "deexT", "preP", "deexP", "boost", "rest", "closure", "spread", "open",
+      "gamma", "U*");
   int bad = 0;
   for (const auto& bs : balance_systems()) {
     bool chosen = nselect == 0;
@@ -911,6 +892,7 @@ int run_balances(long events, int nselect, char** select) {
       if (bs.name.rfind(select[i], 0) == 0) chosen = true;
     if (chosen && !run_balance(bs, events)) bad = 1;
   }
+  kv::reaction_closure.close = kv::close_reaction;
   kv::kv_close_logger();
   return bad;
 }

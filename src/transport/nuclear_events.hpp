@@ -48,4 +48,36 @@ struct elastic_kinematics {
 };
 elastic_kinematics elastic_two_body(double m, double n, double k, double c);
 
+// Transport mass (MeV) of a product of kind jpart (kind 25: the ion that came in; 0 for
+// photons and neutrinos).
+double product_mass_mev(int32_t jpart);
+
+// Total energy (MeV) of an event's products and residues as the filing gives them: every
+// product's kinetic energy and transport mass, every residue's energy from its momentum and the
+// mass it is filed with, and the residues' excitation, which the filing drops.
+struct reaction_energy {
+  double total = 0.0;
+  double photons = 0.0;     // photons' energy (in total)
+  double excitation = 0.0;  // the residues' excitation (in total)
+};
+reaction_energy reaction_energy_after();
+
+// Total energy and momentum (MeV, MeV/c) before the reaction of the input record: the
+// projectile with its transport mass, the target nucleus of snu column 1 at rest.
+void reaction_state_before(double (&before)[4]);
+
+// Closes the energy and momentum of the event's products and residues on `before` (E, px, py,
+// pz): their momenta scaled by one factor in their centre-of-mass frame and boosted back with
+// the velocity of what they carry; photons and excitation keep their energy. Leaves the event as
+// it was when the products' masses alone exceed what they must carry.
+void close_reaction(const double (&before)[4]);
+// The closure react runs last (a probe may wrap it) and what it did to the last reaction.
+struct reaction_closure_block {
+  void (*close)(const double (&before)[4]);
+  double correction;   // MeV, energy before less the filed energy the closure found
+  int32_t closed;      // 1 when the last reaction closed, 0 when it was left as it was
+  int64_t unclosable;  // reactions left as they were, since the start
+};
+extern reaction_closure_block reaction_closure;
+
 }  // namespace kv

@@ -1,5 +1,7 @@
 // Cost of whole nuclear reactions (genorx with de-excitation) for p+1H at 10 GeV and 12C+16O at
-// 400 MeV/u, the run's generator set-up done once.
+// 400 MeV/u, the run's generator set-up done once; the same through the dispatch (react, with
+// the inverse kinematics of 12C on hydrogen and the closure of energy and momentum), and the
+// closure alone on one 12C+16O event whose tables are put back before each closure.
 #include <benchmark/benchmark.h>
 
 #include "reaction/generator_entry.hpp"
@@ -9,6 +11,7 @@
 #include "run/secondary_particle_table.hpp"
 #include "transport/generator_parameters.hpp"
 #include "transport/isotopes.hpp"
+#include "transport/nuclear_events.hpp"
 #include "transport/reaction_services.hpp"
 
 namespace {
@@ -53,5 +56,45 @@ void p_on_hydrogen_10gev(benchmark::State& state) { reactions(state, 2, 10000.0f
 void c12_on_o16_400(benchmark::State& state) { reactions(state, 25, 400.0f, 8, 12, 6); }
 BENCHMARK(p_on_hydrogen_10gev)->Unit(benchmark::kMicrosecond);
 BENCHMARK(c12_on_o16_400)->Unit(benchmark::kMicrosecond);
+
+void dispatched(benchmark::State& state, int jpart, float t, int nuclid, float a, float z) {
+  set_up(jpart, t, nuclid, a, z);
+  auto& s = kv::secondary_particle_table;
+  for (auto _ : state) {
+    s.in_jpart = jpart;
+    s.in_t = t;
+    s.in_nuclid = nuclid;
+    int32_t failed = 0;
+    kv::react(failed);
+    benchmark::DoNotOptimize(s.spt(4, 1));
+  }
+  state.SetItemsProcessed(state.iterations());
+}
+
+void c12_on_o16_400_react(benchmark::State& state) { dispatched(state, 25, 400.0f, 8, 12, 6); }
+void c12_on_h_400_react(benchmark::State& state) { dispatched(state, 25, 400.0f, 1, 12, 6); }
+BENCHMARK(c12_on_o16_400_react)->Unit(benchmark::kMicrosecond);
+BENCHMARK(c12_on_h_400_react)->Unit(benchmark::kMicrosecond);
+
+void closure_of_c12_on_o16_400(benchmark::State& state) {
+  set_up(25, 400.0f, 8, 12, 6);
+  auto& s = kv::secondary_particle_table;
+  int32_t failed = 0;
+  kv::react(failed);
+  const auto spt = s.spt;
+  const auto snu = s.snu;
+  // 5 MeV more than the closed event carries: the closure has work to do each time.
+  double before[4];
+  kv::reaction_state_before(before);
+  before[0] += 5.0;
+  for (auto _ : state) {
+    s.spt = spt;
+    s.snu = snu;
+    kv::close_reaction(before);
+    benchmark::DoNotOptimize(s.spt(4, 1));
+  }
+  state.SetItemsProcessed(state.iterations());
+}
+BENCHMARK(closure_of_c12_on_o16_400)->Unit(benchmark::kMicrosecond);
 
 }  // namespace

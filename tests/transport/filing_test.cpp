@@ -11,6 +11,7 @@
 #include "run/beam_parameters.hpp"
 #include "run/history_blocks.hpp"
 #include "run/messages.hpp"
+#include "run/particles.hpp"
 #include "run/secondary_particle_table.hpp"
 #include "transport/capacities.hpp"
 #include "transport/particle_tree.hpp"
@@ -53,7 +54,11 @@ void product(int i, int32_t jpart, float t) {
 void nucleus(int j, float a, float z, float t) {
   snu(1, j) = a, snu(2, j) = z;
   snu(4, j) = 1.0f;
-  const double m = 940.0 * a, e = t * a + m;
+  // The nucleus's own mass, the one its ion is transported with (A neutrons when neutral).
+  const int ia = static_cast<int>(a), iz = static_cast<int>(z);
+  const double m = iz == 0 ? ia * kv::kv_particle_mass_mev(1, 0, 0)
+                           : kv::kv_particle_mass_mev(kv::kind_heavy_ion, iz, ia);
+  const double e = t * a + m;
   snu(7, j) = float(std::sqrt(e * e - m * m));
 }
 

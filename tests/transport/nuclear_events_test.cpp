@@ -21,6 +21,7 @@
 #include "support/test_support.hpp"
 #include "target_only_generator.hpp"
 #include "transport/particle_tree.hpp"
+#include "transport/tree/filing.hpp"
 
 namespace {
 
@@ -272,9 +273,11 @@ void set_input(int32_t jpart, float t, int32_t nuclid) {
   in.in_dir(3) = 0.6f;
 }
 
-// Every event conserves energy and momentum (to the single precision of the products table),
-// puts the target and the recoil in snu columns 1 and 2 and the projectile in spt row 1; the
-// polar angle follows the diffraction law theta = theta0 sqrt(-ln u), whose theta / theta0 has
+// Every event conserves energy and momentum (to the single precision of the products table) with
+// the transport's masses of the projectile and of the recoiling nucleus, puts the target and the
+// recoil in snu columns 1 and 2 and the projectile in spt row 1; the polar angle follows the
+// diffraction law theta = theta0 sqrt(-ln u) (theta0 from the momentum with the model's rounded
+// mass m), whose theta / theta0 has
 // mean sqrt(pi) / 2 and variance 1 - pi / 4; backward events lose the energy that relativistic
 // two-body kinematics gives for their angle.
 TEST(Elscat, ConservationDiffractionAngleAndBackwardScattering) {
@@ -306,7 +309,9 @@ TEST(Elscat, ConservationDiffractionAngleAndBackwardScattering) {
       ASSERT_EQ(snu(4, 1), 1.0f);
       ASSERT_EQ(snu(4, 2), 1.0f);
       ASSERT_EQ(snu(4, 3), 0.0f);
-      const double m = 1000.0 * c.m, n = 940.0 * a, t0 = c.t;
+      const double m = kv::kv_particle_mass_mev(c.jpart, 0, 0), t0 = c.t;
+      const double n = kv::kv_particle_mass_mev(kv::kind_heavy_ion, static_cast<int>(snu(2, 1)),
+                                                static_cast<int>(std::lround(a)));
       const double p0 = std::sqrt(t0 * (t0 + 2.0 * m));
       const double t1 = spt(4, 1);
       const double p1 = std::sqrt(t1 * (t1 + 2.0 * m));
@@ -330,7 +335,8 @@ TEST(Elscat, ConservationDiffractionAngleAndBackwardScattering) {
           (half * p0 * c1 + etot * std::sqrt(half * half - m * m * den)) / den;
       ASSERT_NEAR(p1, p1_expected, 1e-4 * p0) << t0 << " " << c1;
       backward += c1 < 0.0;
-      const double theta0 = 1.7320508 / (0.001 * p0 * 7.098 * std::cbrt(a));
+      const double p_angle = std::sqrt(t0 * (t0 + 2000.0 * c.m));
+      const double theta0 = 1.7320508 / (0.001 * p_angle * 7.098 * std::cbrt(a));
       const double x = std::acos(c1) / theta0;
       sum += x;
       sum2 += x * x;
@@ -360,10 +366,12 @@ TEST(ElasticTwoBody, BackwardProtonOnCarbonLosesEnergy) {
   EXPECT_NEAR(r.cr, 1.0, 1e-9);
 }
 
-// A projectile heavier than its target is limited to sin theta <= N / M: 0.5 for a deuteron on
-// hydrogen; a heavy ion puts both nuclei into snu and nothing into spt.
+// A projectile heavier than its target is limited to sin theta <= N / M: 0.50025 for a deuteron
+// on hydrogen with the transport's masses; a heavy ion puts both nuclei into snu and nothing into
+// spt.
 TEST(Elscat, HeavyProjectiles) {
   water();
+  const double limit = kv::kv_particle_mass_mev(2, 0, 0) / kv::kv_particle_mass_mev(21, 0, 0);
   for (int i = 0; i < 20000; ++i) {
     set_input(21, 10.0f, 1);
     kv::elscat();
@@ -371,7 +379,7 @@ TEST(Elscat, HeavyProjectiles) {
     const vec3 d1 = direction(in.spt(1, 1), in.spt(2, 1), in.spt(3, 1));
     const double c = dot(d0, d1);
     ASSERT_GT(c, 0.0);
-    ASSERT_LE(std::sqrt(std::fmax(0.0, 1.0 - c * c)), 0.5 + 1e-5);
+    ASSERT_LE(std::sqrt(std::fmax(0.0, 1.0 - c * c)), limit + 1e-5);
     ASSERT_EQ(in.snu(1, 1), 1.0f);
   }
   kv::projectile_az.aproj = 12.0f;
@@ -382,7 +390,7 @@ TEST(Elscat, HeavyProjectiles) {
     ASSERT_EQ(in.spt(5, 1), 0.0f);
     ASSERT_EQ(in.snu(1, 3), 12.0f);
     ASSERT_EQ(in.snu(2, 3), 6.0f);
-    const double t0 = 1200.0, m = 940.0 * 12.0;
+    const double t0 = 1200.0, m = kv::kv_particle_mass_mev(kv::kind_heavy_ion, 6, 12);
     const double p0 = std::sqrt(t0 * (t0 + 2.0 * m));
     const vec3 d0 = direction(in.in_dir(1), in.in_dir(2), in.in_dir(3));
     const vec3 p1{in.snu(5, 3), in.snu(6, 3), in.snu(7, 3)};
@@ -398,8 +406,8 @@ TEST(Elscat, HeavyProjectiles) {
 
 // An ion struck by a proton stays whole: an alpha on hydrogen leaves in spt row 1 and the proton
 // in row 2, a 12C ion in snu column 2 and the proton in spt row 1; the two share the kinetic
-// energy that came in and the momentum, with the masses of the two-body kinematics (0.94 GeV
-// per nucleon, the target hydrogen's mean mass number).
+// energy that came in and the momentum, with the transport's masses of the ion and of the
+// proton (or deuteron): the ion's kinetic energy as the filing gives it from its momentum.
 TEST(Elscat, IonOnHydrogenLeavesBothPartnersWhole) {
   water();
   const struct {
@@ -409,7 +417,8 @@ TEST(Elscat, IonOnHydrogenLeavesBothPartnersWhole) {
   for (const auto& c : cases) {
     kv::projectile_az.aproj = c.a;
     kv::projectile_az.zproj = c.z;
-    const double mi = 940.0 * c.a;
+    const double mi =
+        kv::kv_particle_mass_mev(kv::kind_heavy_ion, static_cast<int>(c.z), static_cast<int>(c.a));
     const double t0 = c.a * double(c.t), p0 = std::sqrt(t0 * (t0 + 2.0 * mi));
     for (int i = 0; i < 2000; ++i) {
       set_input(c.jpart, c.t, 1);
@@ -419,7 +428,7 @@ TEST(Elscat, IonOnHydrogenLeavesBothPartnersWhole) {
       // A deuterium target (one atom in ten thousand) recoils as a deuteron.
       ASSERT_TRUE(in.spt(5, rp) == 2.0f || in.spt(5, rp) == 21.0f);
       ASSERT_EQ(in.spt(5, heavy ? 2 : 3), 0.0f);
-      const double mt = in.spt(5, rp) == 2.0f ? 940.0 : 1880.0;
+      const double mt = kv::kv_particle_mass_mev(static_cast<int>(in.spt(5, rp)), 0, 0);
       const double tp = in.spt(4, rp);
       const vec3 dp = direction(in.spt(1, rp), in.spt(2, rp), in.spt(3, rp));
       const double pp = std::sqrt(tp * (tp + 2.0 * mt));
@@ -431,6 +440,10 @@ TEST(Elscat, IonOnHydrogenLeavesBothPartnersWhole) {
         ASSERT_GT(in.snu(4, 2), 0.0f);
         pion = {in.snu(5, 2), in.snu(6, 2), in.snu(7, 2)};
         ti = std::sqrt(dot(pion, pion) + mi * mi) - mi;
+        EXPECT_NEAR(ti,
+                    12.0 * kv::residue_energy_per_nucleon(12.0f, 6.0f, in.snu(5, 2), in.snu(6, 2),
+                                                          in.snu(7, 2)),
+                    2e-6 * t0 + 0.05);
       } else {
         ASSERT_EQ(in.spt(5, 1), 24.0f);
         ASSERT_EQ(in.snu(4, 2), 0.0f);
@@ -497,8 +510,8 @@ void unchanged_event(int32_t& failed) {
 
 // An alpha of 100 MeV per nucleon on hydrogen reaches the generator as a proton of 100 MeV
 // moving opposite to it onto helium; back in the laboratory the proton is at rest and the alpha
-// moves on with its momentum 4 sqrt(T (T + 2 x 940)) and 400 MeV, and the input record again
-// shows the alpha on hydrogen with a proton as target.
+// moves on as it came in, with 400 MeV and the momentum sqrt(T (T + 2 M)) of its own mass M, and
+// the input record again shows the alpha on hydrogen with a proton as target.
 TEST(React, AlphaOnHydrogenInInverseKinematics) {
   water();
   kv::reaction_generator.generate = unchanged_event;
@@ -524,13 +537,15 @@ TEST(React, AlphaOnHydrogenInInverseKinematics) {
   EXPECT_EQ(in.snu(1, 1), 1.0f);
   EXPECT_EQ(in.snu(2, 1), 1.0f);
   EXPECT_NEAR(in.spt(4, 1), 0.0, 1e-3);
-  const double p = 4.0 * std::sqrt(100.0 * (100.0 + 2.0 * 940.0));
+  const double m = kv::kv_particle_mass_mev(kv::kind_heavy_ion, 2, 4);
+  const double p = std::sqrt(400.0 * (400.0 + 2.0 * m));
   const vec3 d0 = direction(0.6f, 0.8f, 0.6f);
   EXPECT_NEAR(in.snu(5, 2), p * d0.x, 1e-5 * p);
   EXPECT_NEAR(in.snu(6, 2), p * d0.y, 1e-5 * p);
   EXPECT_NEAR(in.snu(7, 2), p * d0.z, 1e-5 * p);
-  const double m = 4.0 * 940.0;
-  EXPECT_NEAR(std::sqrt(p * p + m * m) - m, 400.0, 1e-3);
+  EXPECT_NEAR(
+      4.0f * kv::residue_energy_per_nucleon(4.0f, 2.0f, in.snu(5, 2), in.snu(6, 2), in.snu(7, 2)),
+      400.0, 2e-3);
   kv::reaction_generator.generate = kv::genorx;
 }
 
@@ -565,8 +580,8 @@ TEST(React, WhatIsNotInverted) {
 }
 
 // A heavy-ion row among the products of an inverse-kinematics event takes the isotope mass of
-// the ion: a carbon-11 at rest in the ion's frame moves in the laboratory with the Lorentz
-// factor of the proton, (gamma - 1) m = 100 / 940 m.
+// the ion, and the boost the ion's own velocity: a carbon-11 ion of 100 MeV per nucleon, at rest
+// in its own frame, moves in the laboratory with the 1100 MeV it came in with.
 TEST(Labant, HeavyIonRowTakesTheIsotopeMass) {
   water();
   kv::projectile_az = {11.0f, 6.0f};
@@ -580,11 +595,178 @@ TEST(Labant, HeavyIonRowTakesTheIsotopeMass) {
   kv::labant();
   // The bare 11C nucleus: the atom less its six electrons.
   const double m = kv::kv_isotope_mass_mev(6, 11) - 6.0 * kv::electron_mass_u * kv::amu_mev;
-  EXPECT_NEAR(in.spt(4, 1), 100.0 / 940.0 * m, 1e-5 * m);
+  EXPECT_NEAR(in.spt(4, 1), 1100.0, 1e-5 * m);
   // It moves opposite to the proton of the generator's frame.
   const vec3 d = direction(in.spt(1, 1), in.spt(2, 1), in.spt(3, 1));
   const vec3 d0 = direction(0.6f, 0.8f, 0.6f);
   EXPECT_NEAR(dot(d, d0), -1.0, 1e-6);
+}
+
+// Energy (MeV) and momentum (MeV/c) of an event's products as the transport files them: each
+// product's kinetic energy and the particle table's mass, each residue's energy from its
+// momentum and the mass its ion is transported with (A free neutrons when neutral), and the
+// excitation it carries.
+void filed_four_momentum(double (&sum)[4]) {
+  for (double& x : sum) x = 0.0;
+  for (int i = 1; i <= kv::spt_rows && in.spt(5, i) > 0.0f; ++i) {
+    const int jpart = static_cast<int>(in.spt(5, i));
+    const double m = jpart == 12 ? 0.0 : kv::kv_particle_mass_mev(jpart, 0, 0);
+    const double t = in.spt(4, i), p = std::sqrt(t * (t + 2.0 * m));
+    const vec3 d = direction(in.spt(1, i), in.spt(2, i), in.spt(3, i));
+    sum[0] += t + m;
+    sum[1] += p * d.x;
+    sum[2] += p * d.y;
+    sum[3] += p * d.z;
+  }
+  for (int j = 2; j <= kv::snu_columns && in.snu(4, j) > 0.0f; ++j) {
+    const int a = static_cast<int>(std::lround(in.snu(1, j)));
+    const int z = static_cast<int>(std::lround(in.snu(2, j)));
+    if (a < 1) continue;
+    const double m = z == 0 ? a * kv::kv_particle_mass_mev(1, 0, 0)
+                            : kv::kv_particle_mass_mev(kv::kind_heavy_ion, z, a);
+    const double px = in.snu(5, j), py = in.snu(6, j), pz = in.snu(7, j);
+    sum[0] += std::sqrt(px * px + py * py + pz * pz + m * m) + in.snu(3, j);
+    sum[1] += px;
+    sum[2] += py;
+    sum[3] += pz;
+  }
+}
+
+// Every reaction through react (the generator, for an ion on hydrogen its inverse kinematics
+// and the boost back) hands on exactly the energy and momentum that came in, with the
+// transport's masses: the projectile's kinetic energy and mass, the target nucleus at rest. The
+// generator alone misses by several MeV per event (its rounded masses and binding), up to tens
+// of MeV in nucleus-nucleus reactions.
+TEST(React, EveryReactionClosesEnergyAndMomentum) {
+  water();
+  kv::reaction_generator.generate = kv::genorx;
+  const struct {
+    const char* name;
+    int32_t jpart;
+    float t;  // MeV, per nucleon for an ion
+    int32_t nuclid;
+    int a, z;  // the projectile's
+    int events;
+  } cases[] = {{"p+12C 400 MeV", 2, 400.0f, 6, 1, 1, 40},
+               {"4He+12C 200 MeV/u", 24, 200.0f, 6, 4, 2, 30},
+               {"12C+1H 400 MeV/u", 25, 400.0f, 1, 12, 6, 40},
+               {"12C+12C 200 MeV/u", 25, 200.0f, 6, 12, 6, 15},
+               {"16O+16O 400 MeV/u", 25, 400.0f, 8, 16, 8, 10}};
+  for (const auto& c : cases) {
+    long closed = 0;
+    for (int ev = 0; ev < c.events; ++ev) {
+      kv::projectile_az = {float(c.a), float(c.z)};
+      set_input(c.jpart, c.t, c.nuclid);
+      in.in_weight = 1.0f;
+      in.in_kstate = 2;
+      in.nspt2 = static_cast<int32_t>(kv::spt_rows);
+      in.nsnu2 = static_cast<int32_t>(kv::snu_columns);
+      int32_t failed = 0;
+      kv::react(failed);
+      if (failed != 0 || kv::qgsm_event_flags.event_abort != 0) continue;
+      ++closed;
+      const double m = c.jpart == kv::kind_heavy_ion
+                           ? kv::kv_particle_mass_mev(kv::kind_heavy_ion, c.z, c.a)
+                           : kv::kv_particle_mass_mev(c.jpart, 0, 0);
+      const double t0 = c.a * double(c.t), p0 = std::sqrt(t0 * (t0 + 2.0 * m));
+      const int ta = static_cast<int>(std::lround(in.snu(1, 1)));
+      const int tz = static_cast<int>(std::lround(in.snu(2, 1)));
+      const double mt = ta == 1 ? kv::kv_particle_mass_mev(2, 0, 0)
+                                : kv::kv_particle_mass_mev(kv::kind_heavy_ion, tz, ta);
+      const vec3 d0 = direction(0.6f, 0.8f, 0.6f);
+      double after[4];
+      filed_four_momentum(after);
+      // The single precision of the products table: a few 1e-7 of each term.
+      const double tol = 2e-6 * (t0 + m + mt);
+      ASSERT_NEAR(after[0], t0 + m + mt, tol) << c.name << " event " << ev;
+      ASSERT_NEAR(after[1], p0 * d0.x, tol) << c.name << " event " << ev;
+      ASSERT_NEAR(after[2], p0 * d0.y, tol) << c.name << " event " << ev;
+      ASSERT_NEAR(after[3], p0 * d0.z, tol) << c.name << " event " << ev;
+      for (int i = 1; i <= kv::spt_rows && in.spt(5, i) > 0.0f; ++i) ASSERT_GE(in.spt(4, i), 0.0f);
+    }
+    EXPECT_GE(closed, c.events / 2) << c.name;
+  }
+}
+
+// Two products (a proton and a neutron) closed on an initial state of invariant mass W and
+// momentum P end with their total four-momentum (W^2 + P^2)^(1/2), P and, in their
+// centre-of-mass frame, the two-body momentum
+// p* = ((W^2 - (m1 + m2)^2) (W^2 - (m1 - m2)^2))^(1/2) / (2 W), whatever they carried before.
+TEST(CloseReaction, TwoProductsTakeTheTwoBodyMomentumOfTheInitialState) {
+  water();
+  const double mp = kv::kv_particle_mass_mev(2, 0, 0), mn = kv::kv_particle_mass_mev(1, 0, 0);
+  const struct {
+    double w, pz;  // MeV, MeV/c of the initial state
+    float t1, t2;  // kinetic energies the products come with
+    float c1, c2;  // their polar cosines
+  } cases[] = {{2000.0, 0.0, 50.0f, 80.0f, 0.3f, -0.3f},
+               {1900.0, 600.0, 300.0f, 10.0f, 0.9f, -0.2f},
+               {2500.0, 2000.0, 900.0f, 400.0f, 0.5f, 0.95f}};
+  for (const auto& c : cases) {
+    in.spt.fill(0.0f);
+    in.snu.fill(0.0f);
+    const float row[2][5] = {{c.c1, 0.0f, 1.0f, c.t1, 2.0f}, {c.c2, 0.0f, -1.0f, c.t2, 1.0f}};
+    for (int r = 0; r < 2; ++r) {
+      for (int k = 0; k < 5; ++k) in.spt(k + 1, r + 1) = row[r][k];
+      in.spt(6, r + 1) = 1.0f;
+    }
+    const double before[4] = {std::sqrt(c.w * c.w + c.pz * c.pz), 0.0, 0.0, c.pz};
+    kv::close_reaction(before);
+    EXPECT_EQ(kv::reaction_closure.closed, 1);
+    double after[4];
+    filed_four_momentum(after);
+    for (int k = 0; k < 4; ++k) EXPECT_NEAR(after[k], before[k], 2e-6 * before[0]);
+    // The proton's momentum in the centre-of-mass frame.
+    const double t1 = in.spt(4, 1), p1 = std::sqrt(t1 * (t1 + 2.0 * mp));
+    const vec3 d1 = direction(in.spt(1, 1), in.spt(2, 1), in.spt(3, 1));
+    const double v[4] = {t1 + mp, p1 * d1.x, p1 * d1.y, p1 * d1.z};
+    double star[4];
+    kv::boost_to_rest_frame(before, v, star);
+    const double w2 = c.w * c.w;
+    const double expected =
+        std::sqrt((w2 - (mp + mn) * (mp + mn)) * (w2 - (mp - mn) * (mp - mn))) / (2.0 * c.w);
+    EXPECT_NEAR(std::sqrt(star[1] * star[1] + star[2] * star[2] + star[3] * star[3]), expected,
+                1e-5 * c.w);
+  }
+}
+
+// Products whose masses alone exceed what they must carry, or a single product that cannot
+// change its momentum alone, are left exactly as they were and counted; nothing turns into a
+// NaN or a negative kinetic energy.
+TEST(CloseReaction, ProductsThatCannotAbsorbTheDifferenceAreLeftAsTheyWere) {
+  water();
+  const double mp = kv::kv_particle_mass_mev(2, 0, 0), mn = kv::kv_particle_mass_mev(1, 0, 0);
+  const struct {
+    const char* name;
+    int rows;
+    double e, pz;  // the initial state
+  } cases[] = {{"below the two masses", 2, mp + mn - 5.0, 0.0},
+               {"at rest with more momentum than energy", 2, 2500.0, 2600.0},
+               {"one product", 1, mp + 30.0, 10.0}};
+  for (const auto& c : cases) {
+    in.spt.fill(0.0f);
+    in.snu.fill(0.0f);
+    in.spt(1, 1) = 0.5f;
+    in.spt(3, 1) = 1.0f;
+    in.spt(4, 1) = 40.0f;
+    in.spt(5, 1) = 2.0f;
+    in.spt(6, 1) = 1.0f;
+    if (c.rows == 2) {
+      in.spt(1, 2) = -0.5f;
+      in.spt(3, 2) = 1.0f;
+      in.spt(4, 2) = 20.0f;
+      in.spt(5, 2) = 1.0f;
+      in.spt(6, 2) = 1.0f;
+    }
+    const auto spt = in.spt;
+    const int64_t open = kv::reaction_closure.unclosable;
+    const double before[4] = {c.e, 0.0, 0.0, c.pz};
+    kv::close_reaction(before);
+    EXPECT_EQ(kv::reaction_closure.closed, 0) << c.name;
+    EXPECT_EQ(kv::reaction_closure.unclosable, open + 1) << c.name;
+    for (int r = 1; r <= 2; ++r)
+      for (int k = 1; k <= 6; ++k) EXPECT_EQ(in.spt(k, r), spt(k, r)) << c.name;
+  }
 }
 
 // A boost into the rest frame of a system followed by the boost with the opposite momentum

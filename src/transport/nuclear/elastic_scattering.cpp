@@ -14,13 +14,14 @@
 #include "transport/isotopes.hpp"
 #include "transport/nuclear_events.hpp"
 #include "transport/reaction_services.hpp"
+#include "transport/tree/filing.hpp"
 
 namespace kv {
 
 namespace {
 
-// Masses of the elastic kinematics, GeV: rounded values that the diffraction model is given
-// with (a nucleus of mass number A weighs 0.94 A).
+// Masses of the diffraction angle, GeV: rounded values that the diffraction model is given with
+// (a nucleus of mass number A weighs 0.94 A). The two-body kinematics take the transport's.
 constexpr double nucleon_gev = 0.94;
 constexpr double pion_gev = 0.14;
 constexpr double kaon_gev = 0.495;
@@ -36,7 +37,8 @@ constexpr double one_third_single = static_cast<double>(1.0f / 3.0f);
 constexpr double mev_to_gev = static_cast<double>(0.001f);
 constexpr double largest_angle = static_cast<double>(pi_single);
 
-// Projectile mass (GeV) of a kind that scatters elastically, 0 for any other kind.
+// Projectile mass (GeV) of the diffraction angle for a kind that scatters elastically, 0 for any
+// other kind.
 double projectile_mass(int32_t jpart) {
   switch (jpart) {
     case 3:
@@ -118,22 +120,25 @@ void elscat() {
   t.snu.fill(0.0f);
   const float a = amixis(t.in_nuclid);
   const float z = element_table.znuc(t.in_nuclid);
-  const double n = nucleon_gev * double(a);
   const double k = mev_to_gev * (nucleon_count(jpart) * double(t.in_t));
   const double p = std::sqrt((2.0 * m + k) * k);
+  // The two bodies with the masses the filing gives them: the projectile's transport mass and
+  // the target nucleus's own, so that both kinetic energy and momentum are kept as filed.
+  const double mk = 0.001 * product_mass_mev(jpart);
+  const double n = 0.001 * residue_masses_of(a, z).kinematic;
 
   const double theta0 = sqrt3_single / (p * radius_term * std::pow(double(a), one_third_single));
   const double u = grn();
   const double theta = std::fmin(largest_angle, theta0 * std::sqrt(-std::log(u)));
   double c = std::cos(theta);
-  if (m > n) {
+  if (mk > n) {
     // A projectile heavier than the target cannot go backwards, and its angle has a largest
     // sine n / m; a backward angle from the diffraction law is taken forwards.
     c = std::fabs(c);
-    const double ratio = n / m;
+    const double ratio = n / mk;
     if (ratio < std::sqrt(1.0 - c * c)) c = std::sqrt(1.0 - ratio * ratio);
   }
-  const elastic_kinematics kin = elastic_two_body(m, n, k, c);
+  const elastic_kinematics kin = elastic_two_body(mk, n, k, c);
 
   float sa, sb, s2;
   do {
@@ -165,7 +170,7 @@ void elscat() {
     spt(1, recoil_row) = ct;
     spt(2, recoil_row) = sf;
     spt(3, recoil_row) = cf;
-    spt(4, recoil_row) = static_cast<float>(1000.0 * (k - (kin.e1 - m)));
+    spt(4, recoil_row) = static_cast<float>(1000.0 * (k - (kin.e1 - mk)));
     spt(5, recoil_row) = a < 1.5f ? 2.0f : 21.0f;
     spt(6, recoil_row) = 1.0f;
     ion_column = 2;
@@ -175,14 +180,14 @@ void elscat() {
   float minus_sin = -sin_phi, minus_cos = -cos_phi;
   subrot(t.in_dir(1), t.in_dir(2), t.in_dir(3), c1, minus_sin, minus_cos, ct, sf, cf, st);
   if (jpart == kind_heavy_ion) {
-    const double p1 = 1000.0 * std::sqrt(std::fmax((kin.e1 - m) * (kin.e1 + m), 0.0));
+    const double p1 = 1000.0 * std::sqrt(std::fmax((kin.e1 - mk) * (kin.e1 + mk), 0.0));
     put_nucleus(ion_column, projectile_az.aproj, projectile_az.zproj, p1, ct, sf, cf, st);
     return;
   }
   spt(1, 1) = ct;
   spt(2, 1) = sf;
   spt(3, 1) = cf;
-  spt(4, 1) = static_cast<float>(1000.0 * (kin.e1 - m));
+  spt(4, 1) = static_cast<float>(1000.0 * (kin.e1 - mk));
   spt(5, 1) = static_cast<float>(jpart);
   spt(6, 1) = 1.0f;
 }

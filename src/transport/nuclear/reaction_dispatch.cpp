@@ -12,6 +12,7 @@
 #include "run/secondary_particle_table.hpp"
 #include "transport/nuclear_events.hpp"
 #include "transport/reaction_services.hpp"
+#include "transport/tree/filing.hpp"
 
 namespace kv {
 
@@ -20,22 +21,6 @@ reaction_generator_block reaction_generator{genorx};
 namespace {
 
 constexpr int32_t hydrogen_id = 1;
-
-// Rounded masses (MeV) by JPART 1..24 of the inverse-kinematics transformation.
-constexpr float hadmas[24] = {940,   940,   140, 140, 140, 940, 940, 495, 495,  495,  495,  0,
-                              0.511, 0.511, 106, 106, 0,   0,   0,   0,   1880, 2820, 2820, 3760};
-constexpr float nucleus_mass_per_a = 940.0f;  // MeV per nucleon of a nucleus
-
-// Mass (MeV) of an spt row of kind jpart. The rounded table covers kinds 1 to 24; a heavy ion
-// of an inverse-kinematics event can only be the ion that came in, so it takes that ion's
-// isotope mass.
-double row_mass(int32_t jpart) {
-  if (jpart >= 1 && jpart <= 24) return hadmas[jpart - 1];
-  if (jpart == kind_heavy_ion)
-    return kv_particle_mass_mev(kind_heavy_ion, static_cast<int>(projectile_az.zproj),
-                                static_cast<int>(projectile_az.aproj));
-  return 0.0;
-}
 
 // Element id of the ion that becomes the target in inverse kinematics.
 int32_t ion_as_target(int32_t jpart) {
@@ -85,8 +70,11 @@ void lorenz(float& e_sys, float& px_sys, float& py_sys, float& pz_sys, float& e,
 
 void labant() {
   auto& t = secondary_particle_table;
-  // The proton that the generator was given, moving along the reversed direction.
-  const double m = hadmas[1];
+  // The proton that the generator was given, moving along the reversed direction with the
+  // ion's own velocity in the laboratory: Lorentz factor 1 + A T / M with the ion's transport
+  // mass M, so that what stays at rest in the ion's frame moves on as the ion came in.
+  const auto& az = projectile_az;
+  const double m = residue_masses_of(az.aproj, az.zproj).rest / double(az.aproj);
   const double tp = t.in_t;
   const double ct = t.in_dir(1);
   const double st = std::fabs(ct) >= 1.0 ? 0.0 : std::sqrt(1.0 - ct * ct);
@@ -100,7 +88,8 @@ void labant() {
   for (int32_t i = 1; i <= t.nspt2; ++i) {
     const int32_t jpart = static_cast<int32_t>(spt(5, i));
     if (jpart == 0) break;
-    const double mi = row_mass(jpart);
+    // Each row with its transport mass: the generator's kinetic energy in the ion's frame is kept.
+    const double mi = product_mass_mev(jpart);
     const double ti = spt(4, i);
     const double c = spt(1, i);
     const double s = std::sqrt(std::fmax(0.0, 1.0 - c * c));
@@ -120,7 +109,9 @@ void labant() {
   auto& snu = t.snu;
   for (int32_t j = 2; j <= t.nsnu2; ++j) {
     if (snu(1, j) == 0.0f) continue;
-    const double mj = double(nucleus_mass_per_a) * double(snu(1, j));
+    // The residue with the mass it is filed with, so that the momentum its de-excitation gave
+    // it in the ion's frame and its kinetic energy in the laboratory belong together.
+    const double mj = residue_masses_of(snu(1, j), snu(2, j)).kinematic;
     const double px = snu(5, j), py = snu(6, j), pz = snu(7, j);
     float e = static_cast<float>(std::sqrt(px * px + py * py + pz * pz + mj * mj));
     float e2;
@@ -162,16 +153,23 @@ void react(int32_t& failed) {
   else
     reaction_generator.generate(failed);
   if (qgsm_event_flags.event_abort > 0) return;
-  if (!inverse) return;
-  labant();
-  for (int a = 1; a <= 3; ++a) t.in_dir(a) = saved.dir[a - 1];
-  t.in_t = saved.t;
-  t.in_weight = saved.weight;
-  t.in_jpart = saved.jpart;
-  t.in_nuclid = saved.nuclid;
-  t.in_kstate = saved.kstate;
-  t.snu(1, 1) = 1.0f;
-  t.snu(2, 1) = 1.0f;
+  if (inverse) {
+    labant();
+    for (int a = 1; a <= 3; ++a) t.in_dir(a) = saved.dir[a - 1];
+    t.in_t = saved.t;
+    t.in_weight = saved.weight;
+    t.in_jpart = saved.jpart;
+    t.in_nuclid = saved.nuclid;
+    t.in_kstate = saved.kstate;
+    t.snu(1, 1) = 1.0f;
+    t.snu(2, 1) = 1.0f;
+  }
+  if (failed != 0) return;
+  // Last, in the laboratory and with the transport's masses: the products carry exactly the
+  // energy and momentum that came in.
+  double before[4];
+  reaction_state_before(before);
+  reaction_closure.close(before);
 }
 
 void momsfe(const float& ct, const float& sf, const float& cf, const float& t, const float& m,

@@ -12,6 +12,7 @@
 #include "run/constants.hpp"
 #include "run/history_blocks.hpp"
 #include "run/messages.hpp"
+#include "run/particles.hpp"
 #include "run/secondary_particle_table.hpp"
 #include "transport/particle_tree.hpp"
 #include "transport/reaction_services.hpp"
@@ -25,7 +26,6 @@ constexpr float slow_neutron_limit = 14.5f;  // MeV; below it a neutron goes to 
 constexpr float residual_min_t = 0.025f;
 constexpr float residual_heavy_min_t = 1.0f;  // the same for Z above 20
 constexpr float residual_max_light_z = 20.0f;
-constexpr float nucleon_mass_single = 940.0f;  // MeV, the rounded nucleon mass of the kinematics
 
 // End state of the event being filed, for the generation rule.
 int32_t event_state = 0;
@@ -140,14 +140,21 @@ void write_product(const float* product, int32_t row, int32_t code) {
   }
 }
 
-// Kinetic energy per nucleon (MeV) of a nucleus of mass number a and momentum p (MeV/c), with
-// the rounded nucleon mass.
-float energy_per_nucleon(float a, float px, float py, float pz) {
-  const float m = nucleon_mass_single * a;
-  return (std::sqrt(px * px + py * py + pz * pz + m * m) - m) / a;
+}  // namespace
+
+residue_masses residue_masses_of(float a, float z) {
+  const int ia = static_cast<int>(std::lround(a)), iz = static_cast<int>(std::lround(z));
+  // The nucleus's own mass, as the transport gives the ion: its momentum and the kinetic energy
+  // it is transported with then belong together.
+  const double m =
+      iz == 0 ? ia * kv_particle_mass_mev(1, 0, 0) : kv_particle_mass_mev(kind_heavy_ion, iz, ia);
+  return {m, m};
 }
 
-}  // namespace
+float residue_energy_per_nucleon(float a, float z, float px, float py, float pz) {
+  const float m = static_cast<float>(residue_masses_of(a, z).kinematic);
+  return (std::sqrt(px * px + py * py + pz * pz + m * m) - m) / a;
+}
 
 void sendpr(const int32_t& i, const int32_t& row, const int32_t& code) {
   write_product(&secondary_particle_table.spt(1, i), row, code);
@@ -178,7 +185,7 @@ void nucpar(const int32_t& first, const int32_t& last, const int32_t& first_prod
     if (!(a >= 1.0f)) continue;
     const float z = tree(5, r);
     float px = tree(8, r), py = tree(9, r), pz = tree(10, r);
-    const float t = energy_per_nucleon(a, px, py, pz);
+    const float t = residue_energy_per_nucleon(a, z, px, py, pz);
     if (!(t > residual_min_t && (z <= residual_max_light_z || t > residual_heavy_min_t))) continue;
     ++turned;
     itree(1, r) = kind_heavy_ion;
@@ -345,7 +352,7 @@ void send(int32_t& failed) {
     const int32_t j = neutral_columns[k];
     float px = snu(5, j), py = snu(6, j), pz = snu(7, j);
     const float a = snu(1, j);
-    const float t = energy_per_nucleon(a, px, py, pz);
+    const float t = residue_energy_per_nucleon(a, 0.0f, px, py, pz);
     float p, ct, sf, cf;
     decars(px, py, pz, p, ct, sf, cf);
     const float neutron[spt_words] = {ct, sf, cf, t, 1.0f, 1.0f};

@@ -33,4 +33,15 @@ void sendnu(const int32_t& j, const int32_t& row);
 void nucpar(const int32_t& first, const int32_t& last, const int32_t& first_product,
             const int32_t& last_product, int32_t& inserted);
 
+// Masses (MeV) of a residual nucleus of mass number a and charge z at filing: `kinematic`, with
+// which its momentum gives its kinetic energy, and `rest`, the mass the transport gives the ion
+// it becomes (a neutral residue leaves as a free neutrons).
+struct residue_masses {
+  double kinematic, rest;
+};
+residue_masses residue_masses_of(float a, float z);
+// Kinetic energy per nucleon (MeV) the filing gives a residue of mass number a, charge z and
+// momentum (px, py, pz) MeV/c.
+float residue_energy_per_nucleon(float a, float z, float px, float py, float pz);
+
 }  // namespace kv
