@@ -409,6 +409,68 @@ TEST(CascadePauli, DeltaFormedInTheWellShedsTheWellEnergy) {
   }
 }
 
+// A collision in 12C (kind 3) whose products stay in the well and leave it: each nucleon gives
+// back V_h, a meson that came in gives back the pion potential vpi it was given, and a meson the
+// collision made gives back nothing, since it was never given it. What leaves the well, with
+// what the residue books beyond the struck nucleon's hole (a captured meson's energy outside the
+// well and its mass), is the products' energy in the well less the well energy given to the two
+// partners: the potential of the incoming particle and V_h of the struck nucleon. Taking vpi
+// from a meson the collision made lost 25 MeV per pion made (about 2 MeV per p+12C reaction at
+// 400 MeV, where 10 % of the events lay outside 10 MeV).
+TEST(CascadePauli, MesonMadeInTheWellGivesBackNoPionPotential) {
+  struct product {
+    double pz;
+    bool meson;
+  };
+  struct row {
+    const char* name;
+    bool meson_in;
+    product p[3];
+    int kept;
+  } rows[] = {
+      {"N N -> N N pi", false, {{0.6, false}, {0.3, true}, {-0.5, false}}, 3},
+      {"N N -> N N pi captured", false, {{0.6, false}, {0.05, true}, {-0.5, false}}, 2},
+      {"pi N -> pi pi N", true, {{0.3, true}, {-0.25, true}, {0.5, false}}, 3},
+      {"pi N -> pi pi N one captured", true, {{0.04, true}, {-0.3, true}, {0.5, false}}, 2}};
+  const double mpi = kv::pion_mass_c;
+  for (const auto& r : rows) {
+    const double vh = kinetic(0.2);
+    kind3_setup s(0.0, 0.0, vh);
+    auto& is = kv::interaction_scalars;
+    auto& m = kv::memorx;
+    auto& tt = kv::cascade_time_tables;
+    if (r.meson_in) {
+      s.ev.irec1(1) = 0;
+      s.ev.irec1(4) = 0;
+      kv::idpme_block.idpme(1) = 110;
+      tt.vpart = is.vpi;
+    } else {
+      tt.vpart = vh;
+    }
+    double in_well = 0.0;
+    for (int i = 0; i < 3; ++i) {
+      const int e = s.n + 1 + i;
+      kind3_setup::put(e, r.p[i].pz, r.p[i].meson ? 110 : 1120, r.p[i].meson ? 0 : 1);
+      if (r.p[i].meson) {
+        m.pme(9, e) = mpi;
+        m.ime(4, e) = 0;
+      }
+      const double mass = m.pme(9, e), pz = r.p[i].pz;
+      in_well += std::sqrt(pz * pz + mass * mass) - mass + (r.p[i].meson ? mpi : 0.0);
+    }
+    const double u0 = is.ucas(2) + vh - 0.01;  // with the hole of the struck nucleon
+    int32_t n = s.n, nac = -1;
+    kv::particle_record nuc2;
+    kv::code_record ime2;
+    kv::pauli23(2, s.ev, nuc2, ime2, 0, 3, n, nac, 0.0);
+    ASSERT_EQ(nac, 1) << r.name;
+    ASSERT_EQ(n, r.kept) << r.name;  // the products in entries 1 .. n
+    double out = is.ucas(2) - u0;
+    for (int e = 1; e <= n; ++e) out += m.pme(8, e) + (m.ime(4, e) == 0 ? m.pme(9, e) : 0.0);
+    EXPECT_NEAR(out, in_well - tt.vpart - vh, 1e-12) << r.name;
+  }
+}
+
 // Two nucleons meeting at the centre of 12C: a slow product is blocked by the target's Fermi
 // sea; the same outcome far outside the nucleus is accepted. A single-hadron projectile never
 // blocks as nucleus 1.
@@ -449,11 +511,9 @@ struct event_case {
 // excitation, the residue's recoil, eps per lost nucleon) within 5 % or 10 MeV in 99 % of events
 // and 1 % on average. The pion cases with Delta formation: within 10 MeV in 95 % of events.
 TEST(CascadeEvents, BaryonChargeAndEnergyBalance) {
-  const event_case cases[] = {{"p+12C", 2, 200.0f, 6, true},
-                              {"n+16O", 1, 100.0f, 8, true},
-                              {"pi+ +12C", 4, 150.0f, 6, false},
-                              {"pi+ +12C", 4, 150.0f, 6, true},
-                              {"pi- +12C", 3, 150.0f, 6, true}};
+  const event_case cases[] = {{"p+12C", 2, 200.0f, 6, true},    {"p+12C", 2, 400.0f, 6, true},
+                              {"n+16O", 1, 100.0f, 8, true},    {"pi+ +12C", 4, 150.0f, 6, false},
+                              {"pi+ +12C", 4, 150.0f, 6, true}, {"pi- +12C", 3, 150.0f, 6, true}};
   for (const auto& c : cases) {
     const bool pion_deltas = c.deltas && c.jpart >= 3 && c.jpart <= 4;
     int off10 = 0;
