@@ -35,6 +35,9 @@ inline cascade_channel_block cascade_channel;
 // opposite. Cleared with each attempt of the cascade.
 struct cascade_well_block {
   double p[2][3] = {{0, 0, 0}, {0, 0, 0}};
+  // GeV, kinetic energy the two nuclei's relative motion gave to their Coulomb field on the
+  // way in (cotran), which their residues take back as they fly apart.
+  double coulomb = 0.0;
 };
 inline cascade_well_block cascade_well;
 
@@ -115,6 +118,9 @@ void vinit(double* va, double* vb, const double& a1, const double& a2, const dou
 // Takes the recoil kinetic energy of residue k (momentum p in the calculation frame, in and out;
 // v0 the velocity of the frame in which nucleus k started) out of its excitation, once.
 void book_residue_recoil(int k, const double* v0, double* p);
+// Gives the residues' relative motion the Coulomb energy cascade_well.coulomb back at the end of a
+// nucleus-nucleus cascade (pcas in the calculation frame; m1 the projectile residue's mass).
+void give_back_coulomb(double m1);
 void dissip(const int32_t& naccep, const double& t0);
 void cotran();
 double potnu(const double& r);

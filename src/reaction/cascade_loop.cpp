@@ -68,6 +68,55 @@ void book_residue_recoil(int k, const double* v0, double* p) {
   cinema(q, v0, p, c, s, cp, spp, t, mass);
 }
 
+// The Coulomb energy the two nuclei's relative motion gave to their field on the way in
+// (cascade_well.coulomb, in the calculation frame) is the residues' again as they fly apart:
+// their relative momentum in their centre-of-mass frame grows (or shrinks) along its direction
+// until their energy in the calculation frame holds it, the total momentum kept. Without the
+// projectile's residue it stays with the target residue as excitation, and so does what their
+// relative motion cannot give. pcas holds the residues' momenta in the calculation frame; m1 is
+// the mass the projectile's residue was boosted with.
+void give_back_coulomb(double m1) {
+  auto& is = interaction_scalars;
+  const double lent = cascade_well.coulomb;
+  const double m2 = nucleon_mass_c * is.acas(2);
+  if (lent == 0.0 || m2 <= 0.0) return;
+  double p1[3], p2[3], ptot[3];
+  for (int a = 0; a < 3; ++a) {
+    p1[a] = is.pcas(a + 1, 1);
+    p2[a] = is.pcas(a + 1, 2);
+    ptot[a] = p1[a] + p2[a];
+  }
+  const double pp = ptot[0] * ptot[0] + ptot[1] * ptot[1] + ptot[2] * ptot[2];
+  const double etot = std::sqrt(p1[0] * p1[0] + p1[1] * p1[1] + p1[2] * p1[2] + m1 * m1) +
+                      std::sqrt(p2[0] * p2[0] + p2[1] * p2[1] + p2[2] * p2[2] + m2 * m2);
+  const double sum = m1 + m2, dif = m1 - m2;
+  const double enew = etot + lent;
+  if (!(is.acas(1) > 0.5) || m1 <= 0.0 || enew * enew - pp <= sum * sum) {
+    is.ucas(2) += lent;
+    return;
+  }
+  double v[3], back[3], q[3], c, s, cp, spp, t;
+  for (int a = 0; a < 3; ++a) back[a] = -ptot[a] / etot;
+  cinema(p1, back, q, c, s, cp, spp, t, m1);
+  const double q0 = std::sqrt(q[0] * q[0] + q[1] * q[1] + q[2] * q[2]);
+  if (q0 <= 0.0) {
+    is.ucas(2) += lent;
+    return;
+  }
+  const double w2 = enew * enew - pp;
+  const double qn = std::sqrt((w2 - sum * sum) * (w2 - dif * dif) / (4.0 * w2));
+  double q1[3], q2[3], out[3];
+  for (int a = 0; a < 3; ++a) {
+    v[a] = ptot[a] / enew;
+    q1[a] = q[a] * qn / q0;
+    q2[a] = -q1[a];
+  }
+  cinema(q1, v, out, c, s, cp, spp, t, m1);
+  for (int a = 0; a < 3; ++a) is.pcas(a + 1, 1) = out[a];
+  cinema(q2, v, out, c, s, cp, spp, t, m2);
+  for (int a = 0; a < 3; ++a) is.pcas(a + 1, 2) = out[a];
+}
+
 void cascade_overflow(const char* where) {
   if (cascade_channel.overflow == 0) {
     char text[96];
@@ -262,6 +311,8 @@ void cascan(int32_t& ntrans, const double& rcore, const double& bext, int32_t& m
           }
           for (int a = 0; a < 3; ++a) is.pcas(a + 1, k) = out[a];
         }
+        if (is.anucl(1) >= sp(2.1f))
+          give_back_coulomb(nucleon_mass_c * is.acas(1) + std::fmax(is.ucas(1), 0.0));
         return;
       }
       ntrans += 1;

@@ -381,6 +381,10 @@ void cotran() {
   for (int a = 0; a < 3; ++a) pt.vnuc(a + 1, 1) = q[a] / (m1 + t);
   cinema(neg, vc, q, c, s, cp, spp, t, m2);
   for (int a = 0; a < 3; ++a) pt.vnuc(a + 1, 2) = q[a] / (m2 + t);
+  // What the motion of the two nuclei gave to (or took from) their Coulomb field.
+  vnuc_of(1, va);
+  vnuc_of(2, vb);
+  cascade_well.coulomb += (m1 * ga + m2 * gb) - (m1 * lorentz(va) + m2 * lorentz(vb));
 }
 
 double potnu(const double& r) {

@@ -165,18 +165,20 @@ bool feels_no_well(int p) {
 // The well energy each product of a kind-2/3 outcome that feels no potential has to shed: the
 // well energy given to the two partners (the potential of the incoming particle and V_h of the
 // struck nucleon) less what the products that feel the well shed on leaving it (V_h per nucleon,
-// vpi per meson), shared among them. A Delta formed from a pion and a nucleon thus leaves with
-// the energy the two had outside the well.
-double well_share(int n, int g, double given, double vh, double vpi) {
+// vpi per meson that came in), shared among them. A Delta formed from a pion and a nucleon thus
+// leaves with the energy the two had outside the well.
+double well_share(int n, int g, double given, double vh, double vpi, int mesons_given) {
   const auto& m = memorx;
-  int free_products = 0;
+  int free_products = 0, mesons = 0;
   double left = given;
   for (int p = n + 1; p <= n + g; ++p) {
     const int32_t b = m.ime(4, p);
     if (feels_no_well(p))
       ++free_products;
-    else if (testable(p) && (b == 0 || b == 1))
-      left -= b == 1 ? vh : vpi;
+    else if (testable(p) && b == 1)
+      left -= vh;
+    else if (testable(p) && b == 0 && mesons++ < mesons_given)
+      left -= vpi;
   }
   return free_products > 0 && left > 0.0 ? left / free_products : 0.0;
 }
@@ -338,7 +340,11 @@ void pauli23(const int32_t& k, cascade_event& ev, const particle_record& nuc2,
   const double rb[3] = {ev.rec2(1), ev.rec2(2), ev.rec2(3)};
   double vk[3];
   vnuc_of(k, vk);
-  const double shed = well_share(n, g, vh + tt.vpart, vh, is.vpi);
+  // Only a meson that came in was given the pion potential vpi (tt.vpart); one that the
+  // collision makes was never given it, and leaves the well with the energy it was made with.
+  const int mesons_given = ev.irec1(4) == 0 && ev.irec1(3) == 0 && ev.irec1(5) == 0 ? 1 : 0;
+  int mesons_shed = 0;
+  const double shed = well_share(n, g, vh + tt.vpart, vh, is.vpi, mesons_given);
   // The momentum the incoming particle gained with the potential tt.vpart, and that its
   // products give back on leaving the well, is the nucleus's.
   double well[3] = {0.0, 0.0, 0.0};
@@ -368,11 +374,15 @@ void pauli23(const int32_t& k, cascade_event& ev, const particle_record& nuc2,
     if (capture_applies) {
       const double teff = tk - vh * b - (1 - b) * is.vpi;
       const double barrier = q >= 0 ? q * vc * is.zcas(k) / is.znucl(k) + is.eps(k) * b : 0.0;
+      // The well energy this product gives back on leaving: V_h for a nucleon, vpi for a meson
+      // that came in, nothing for one the collision made (captured or not as before).
+      const double given_back = b == 1 ? vh : (mesons_shed++ < mesons_given ? is.vpi : 0.0);
+      const double tout = tk - given_back;
       if (teff < 0.0 || teff - barrier <= 0.0) {
         gone = true;
         // The meson's kinetic energy outside the well and its mass: the well energy vpi it
         // was given in the collision stays with the well.
-        is.ucas(k) += teff + is.eps(k) * b + m.pme(9, p) * (1 - b);
+        is.ucas(k) += tout + is.eps(k) * b + m.pme(9, p) * (1 - b);
         recul(k, pk[0], pk[1], pk[2], ra[0], ra[1], ra[2]);
         is.acas(k) += b;
         is.zcas(k) += q;
@@ -395,7 +405,7 @@ void pauli23(const int32_t& k, cascade_event& ev, const particle_record& nuc2,
           }
         }
       } else {
-        t2 = teff;
+        t2 = tout;
       }
     } else if (feels_no_well(p) && shed > 0.0) {
       t2 = shed_well_energy(p, tk, shed, k);

@@ -207,6 +207,71 @@ TEST(CascadeNuclei, PotentialOfEachNucleusOfTwoEqualOnes) {
   EXPECT_EQ(kv::poten(centre, delta, 2), 0.0);
 }
 
+// The two nuclei's motion on their Coulomb trajectory and back. As 12C closes in on 40Ca their
+// motion gives the energy their field gains to it, and the cascade keeps what it gave; at the end
+// their residues take it back, flying apart: the total energy in the calculation frame grows by
+// exactly that energy and the total momentum stays. Without the projectile's residue the energy
+// is the target residue's excitation.
+TEST(CascadeNuclei, CoulombEnergyOfTheTwoNucleiComesBackToTheirResidues) {
+  reaction(25, 100.0f, 20, 0.0, 12.0f, 6.0f);
+  auto& is = kv::interaction_scalars;
+  auto& pt = kv::cascade_pair_tables;
+  double va[3], vb[3];
+  kv::vinit(va, vb, is.anucl(1), is.anucl(2), is.t0);
+  for (int a = 0; a < 3; ++a) {
+    pt.vnuc(a + 1, 1) = va[a];
+    pt.vnuc(a + 1, 2) = vb[a];
+  }
+  const double mn = kv::nucleon_mass_c;
+  const auto motion = [&] {
+    double e = 0.0;
+    for (int k = 1; k <= 2; ++k) {
+      double v[3] = {pt.vnuc(1, k), pt.vnuc(2, k), pt.vnuc(3, k)};
+      e += mn * is.acas(k) / std::sqrt(1.0 - dot(v, v));
+    }
+    return e;
+  };
+  kv::cascade_well = kv::cascade_well_block{};
+  pt.rnuc(1, 1) = 3.0;
+  pt.rnuc(3, 1) = -7.0;
+  kv::cascade_work.dtsrch = 2.0;
+  const double e0 = motion();
+  kv::cotran();
+  const double lent = kv::cascade_well.coulomb;
+  EXPECT_NEAR(e0 - motion(), lent, 1e-12);
+  EXPECT_GT(lent, 0.0);  // closing in, the repulsion slows them
+
+  struct row {
+    double a1, u1;
+  } rows[] = {{9.0, 0.02}, {0.0, 0.0}};
+  for (const auto& r : rows) {
+    is.acas(1) = r.a1;
+    is.acas(2) = 37.0;
+    is.ucas(1) = r.u1;
+    is.ucas(2) = 0.03;
+    const double p1[3] = {0.05, 0.0, r.a1 > 0.0 ? 3.7 : 0.0}, p2[3] = {-0.1, 0.02, 0.3};
+    const double m1 = mn * r.a1 + r.u1, m2 = mn * is.acas(2);
+    for (int a = 0; a < 3; ++a) {
+      is.pcas(a + 1, 1) = p1[a];
+      is.pcas(a + 1, 2) = p2[a];
+    }
+    const auto energy = [&] {
+      return std::sqrt(dot(&is.pcas(1, 1), &is.pcas(1, 1)) + m1 * m1) +
+             std::sqrt(dot(&is.pcas(1, 2), &is.pcas(1, 2)) + m2 * m2) + is.ucas(2);
+    };
+    const double before = energy();
+    kv::give_back_coulomb(m1);
+    EXPECT_NEAR(energy() - before, lent, 1e-9) << r.a1;
+    for (int a = 1; a <= 3; ++a)
+      EXPECT_NEAR(is.pcas(a, 1) + is.pcas(a, 2), p1[a - 1] + p2[a - 1], 1e-12) << r.a1;
+    if (r.a1 == 0.0) {
+      EXPECT_NEAR(is.ucas(2), 0.03 + lent, 1e-15);
+    } else {
+      EXPECT_EQ(is.ucas(2), 0.03);
+    }
+  }
+}
+
 // Woods-Saxon shape of the sampled 40Ca nucleons (no hard core): the radii follow r^2 f(r) on
 // [0, rmax] (Kolmogorov-Smirnov at 99 %); with the hard core no two nucleons are closer than
 // 2 rcore.
@@ -409,6 +474,68 @@ TEST(CascadePauli, DeltaFormedInTheWellShedsTheWellEnergy) {
   }
 }
 
+// A collision in 12C (kind 3) whose products stay in the well and leave it: each nucleon gives
+// back V_h, a meson that came in gives back the pion potential vpi it was given, and a meson the
+// collision made gives back nothing, since it was never given it. What leaves the well, with
+// what the residue books beyond the struck nucleon's hole (a captured meson's energy outside the
+// well and its mass), is the products' energy in the well less the well energy given to the two
+// partners: the potential of the incoming particle and V_h of the struck nucleon. Taking vpi
+// from a meson the collision made lost 25 MeV per pion made (about 2 MeV per p+12C reaction at
+// 400 MeV, where 10 % of the events lay outside 10 MeV).
+TEST(CascadePauli, MesonMadeInTheWellGivesBackNoPionPotential) {
+  struct product {
+    double pz;
+    bool meson;
+  };
+  struct row {
+    const char* name;
+    bool meson_in;
+    product p[3];
+    int kept;
+  } rows[] = {
+      {"N N -> N N pi", false, {{0.6, false}, {0.3, true}, {-0.5, false}}, 3},
+      {"N N -> N N pi captured", false, {{0.6, false}, {0.05, true}, {-0.5, false}}, 2},
+      {"pi N -> pi pi N", true, {{0.3, true}, {-0.25, true}, {0.5, false}}, 3},
+      {"pi N -> pi pi N one captured", true, {{0.04, true}, {-0.3, true}, {0.5, false}}, 2}};
+  const double mpi = kv::pion_mass_c;
+  for (const auto& r : rows) {
+    const double vh = kinetic(0.2);
+    kind3_setup s(0.0, 0.0, vh);
+    auto& is = kv::interaction_scalars;
+    auto& m = kv::memorx;
+    auto& tt = kv::cascade_time_tables;
+    if (r.meson_in) {
+      s.ev.irec1(1) = 0;
+      s.ev.irec1(4) = 0;
+      kv::idpme_block.idpme(1) = 110;
+      tt.vpart = is.vpi;
+    } else {
+      tt.vpart = vh;
+    }
+    double in_well = 0.0;
+    for (int i = 0; i < 3; ++i) {
+      const int e = s.n + 1 + i;
+      kind3_setup::put(e, r.p[i].pz, r.p[i].meson ? 110 : 1120, r.p[i].meson ? 0 : 1);
+      if (r.p[i].meson) {
+        m.pme(9, e) = mpi;
+        m.ime(4, e) = 0;
+      }
+      const double mass = m.pme(9, e), pz = r.p[i].pz;
+      in_well += std::sqrt(pz * pz + mass * mass) - mass + (r.p[i].meson ? mpi : 0.0);
+    }
+    const double u0 = is.ucas(2) + vh - 0.01;  // with the hole of the struck nucleon
+    int32_t n = s.n, nac = -1;
+    kv::particle_record nuc2;
+    kv::code_record ime2;
+    kv::pauli23(2, s.ev, nuc2, ime2, 0, 3, n, nac, 0.0);
+    ASSERT_EQ(nac, 1) << r.name;
+    ASSERT_EQ(n, r.kept) << r.name;  // the products in entries 1 .. n
+    double out = is.ucas(2) - u0;
+    for (int e = 1; e <= n; ++e) out += m.pme(8, e) + (m.ime(4, e) == 0 ? m.pme(9, e) : 0.0);
+    EXPECT_NEAR(out, in_well - tt.vpart - vh, 1e-12) << r.name;
+  }
+}
+
 // Two nucleons meeting at the centre of 12C: a slow product is blocked by the target's Fermi
 // sea; the same outcome far outside the nucleus is accepted. A single-hadron projectile never
 // blocks as nucleus 1.
@@ -449,11 +576,9 @@ struct event_case {
 // excitation, the residue's recoil, eps per lost nucleon) within 5 % or 10 MeV in 99 % of events
 // and 1 % on average. The pion cases with Delta formation: within 10 MeV in 95 % of events.
 TEST(CascadeEvents, BaryonChargeAndEnergyBalance) {
-  const event_case cases[] = {{"p+12C", 2, 200.0f, 6, true},
-                              {"n+16O", 1, 100.0f, 8, true},
-                              {"pi+ +12C", 4, 150.0f, 6, false},
-                              {"pi+ +12C", 4, 150.0f, 6, true},
-                              {"pi- +12C", 3, 150.0f, 6, true}};
+  const event_case cases[] = {{"p+12C", 2, 200.0f, 6, true},    {"p+12C", 2, 400.0f, 6, true},
+                              {"n+16O", 1, 100.0f, 8, true},    {"pi+ +12C", 4, 150.0f, 6, false},
+                              {"pi+ +12C", 4, 150.0f, 6, true}, {"pi- +12C", 3, 150.0f, 6, true}};
   for (const auto& c : cases) {
     const bool pion_deltas = c.deltas && c.jpart >= 3 && c.jpart <= 4;
     int off10 = 0;
@@ -578,6 +703,27 @@ TEST(CascadeEvents, NucleusNucleusEnergyBalanceAtEveryEnergy) {
       EXPECT_LT(spread, 30.0) << c.name << " " << c.t_mev << " MeV/u";
     }
   }
+}
+
+// Heavier targets, as four-vectors in the calculation frame as above. The two nuclei's motion
+// gives the energy of their Coulomb field to it on their way in, and their residues take it back
+// as they fly apart. When they did not, these cascades lost about 6.7 MeV per reaction more (mean
+// of the three -7.8 MeV against -1.1); each mean stays within the 10 MeV of one event's balance,
+// and the mean of the three within 5 MeV (the spread of one event is about 25 MeV, so that mean
+// has a standard error of about 1 MeV).
+TEST(CascadeEvents, NucleusNucleusEnergyBalanceOnCalcium) {
+  const ion_case cases[] = {{"12C+40Ca", 25, 100.0f, 12, 6, 20},
+                            {"16O+40Ca", 25, 100.0f, 16, 8, 20},
+                            {"16O+40Ca", 25, 200.0f, 16, 8, 20}};
+  const int events = 200;
+  double all = 0.0;
+  for (const auto& c : cases) {
+    double sum = 0.0;
+    for (int ev = 0; ev < events; ++ev) sum += ion_event_balance(c, 700 + ev, true);
+    EXPECT_NEAR(sum / events, 0.0, 10.0) << c.name << " " << c.t_mev << " MeV/u";
+    all += sum / events;
+  }
+  EXPECT_NEAR(all / 3.0, 0.0, 5.0);
 }
 
 // One seeded p+12C cascade. Regression guard: the values were produced by this program's Release
