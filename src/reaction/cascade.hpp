@@ -127,6 +127,8 @@ void rpts(const double& x, const double& y, const double& z, double& xr, double&
 void recul(const int32_t& k, const double& px, const double& py, const double& pz, const double& x,
            const double& y, const double& z);
 double density_shape(const int32_t& k, const double& r);  // rho(r)/rho0 of nucleus k
+// (A_cas / A)^(2/3) of nucleus k: how the Fermi energy falls as nucleons leave it.
+double fermi_dilution(const int32_t& k);
 
 // --- Searches ---------------------------------------------------------------------------------
 void pointn(int32_t& found, cascade_event& ev, const int32_t& na1, const int32_t& na2,

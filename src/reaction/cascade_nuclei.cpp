@@ -386,14 +386,25 @@ void cotran() {
 double potnu(const double& r) {
   const auto& is = interaction_scalars;
   const double pic = sp(3.141592025756836f);
+  // A nucleus's radius changes only when a nucleon leaves it, while the collision search asks
+  // for the potential twice per search: each radius is kept with the values it was formed from.
+  struct kept_radius {
+    double acas = -1.0, r0n = 0.0, c = 0.0, rk = 0.0;
+  };
+  static kept_radius kept[2];
   double rk[2];
   for (int k = 1; k <= 2; ++k) {
     if (is.acas(k) <= sp(0.1f)) {
       rk[k - 1] = 0.0;
       continue;
     }
-    const double r1 = is.r0n(k) * std::pow(is.acas(k), third);
-    rk[k - 1] = r1 * std::pow(1.0 + std::pow(pic * is.c(k) / r1, 2), third);
+    kept_radius& e = kept[k - 1];
+    if (e.acas != is.acas(k) || e.r0n != is.r0n(k) || e.c != is.c(k)) {
+      const double r1 = is.r0n(k) * std::pow(is.acas(k), third);
+      e = {is.acas(k), is.r0n(k), is.c(k),
+           r1 * std::pow(1.0 + std::pow(pic * is.c(k) / r1, 2), third)};
+    }
+    rk[k - 1] = e.rk;
   }
   if ((is.acas(1) <= sp(0.1f) && is.acas(2) <= sp(0.1f))) return 0.0;
   const double rl = std::fmax(rk[0], rk[1]), rs = std::fmin(rk[0], rk[1]);
@@ -412,6 +423,20 @@ double potnu(const double& r) {
                                  (1.0 - sp(0.13333334028720856f) * o * t * (5.0 + x)));
   }
   return v0 / x;
+}
+
+double fermi_dilution(const int32_t& k) {
+  const auto& is = interaction_scalars;
+  // The ratio changes only when a nucleon leaves the nucleus, while every collision partner of
+  // the search asks for it: each power is kept with the ratio it was formed from.
+  struct kept_power {
+    double ratio = -1.0, power = 0.0;
+  };
+  static kept_power kept[2];
+  kept_power& e = kept[k == 1 ? 0 : 1];
+  const double ratio = is.acas(k) / is.anucl(k);
+  if (!(e.ratio == ratio)) e = {ratio, std::pow(ratio, two_thirds)};
+  return e.power;
 }
 
 double tfermi(const double& x, const double& y, const double& z, const int32_t& k) {
@@ -444,7 +469,7 @@ double poten(const double* r, const int32_t* ime, const int32_t& k) {
   } else {
     shape = std::pow(density_shape(kk, rr), two_thirds);
   }
-  return is.tfermi0(kk) * shape * std::pow(is.acas(kk) / is.anucl(kk), two_thirds) + is.eps(kk);
+  return is.tfermi0(kk) * shape * fermi_dilution(kk) + is.eps(kk);
 }
 
 void rpts(const double& x, const double& y, const double& z, double& xr, double& yr, double& zr,

@@ -112,6 +112,8 @@ void rapid1(const int32_t& na1, const int32_t& na2, const double& bext, double& 
       if (x >= 0.0 && dv2 > 0.0) continue;  // m below is not negative: no division needed
       const double m = x / dv2;
       if (m >= 0.0) continue;
+      // A pair later than the earliest so far changes nothing once this nucleon has a partner.
+      if (any && t1 >= 0.0 && -m > t1) continue;
       const double nn = dot3(pa, d), oo = dot3(pb, d);
       const double b2 = dot3(d, d) + 4.0 * (nn * oo * s - sp(0.8836f) * (nn + oo) * (nn + oo)) /
                                          (s * (s - sp(3.5344f)));
@@ -413,7 +415,7 @@ void partn(const int32_t& k, const int32_t& n, double* rec, int32_t* ime) {
   } else {
     f = std::pow(density_shape(k, r), sp(0.6666666865348816f));
   }
-  const double tf = is.tfermi0(k) * f * std::pow(is.acas(k) / is.anucl(k), sp(0.6666666865348816f));
+  const double tf = is.tfermi0(k) * f * fermi_dilution(k);
   const double t = tf * std::pow(rndmd(), sp(0.6666666865348816f));
   const double ct = 1.0 - 2.0 * rndmd();
   const double phi = sp(6.283185005187988f) * rndmd();

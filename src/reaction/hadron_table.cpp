@@ -1,6 +1,8 @@
 // The hadron identity table and its lookups.
 #include "reaction/hadron_table.hpp"
 
+#include <algorithm>
+#include <array>
 #include <cmath>
 
 namespace kv {
@@ -118,13 +120,24 @@ const std::array<int32_t, hadron_kinds> identp =
     column<int32_t>([](const hadron_row& r) { return r.code; });
 
 void panuid_by_code(const int32_t& code, int32_t& index, hadron_name& name) {
+  // The codes in ascending order, each with the last row that holds it (the row a search of the
+  // whole table ends on): the cascade asks for every product of every collision.
+  struct coded_row {
+    int32_t code, row;
+  };
+  static const std::array<coded_row, hadron_kinds> by_code = [] {
+    std::array<coded_row, hadron_kinds> rows{};
+    for (int32_t i = 1; i <= hadron_kinds; ++i) rows[i - 1] = {identp[i - 1], i};
+    std::stable_sort(rows.begin(), rows.end(),
+                     [](const coded_row& a, const coded_row& b) { return a.code < b.code; });
+    return rows;
+  }();
+  const auto after = std::upper_bound(by_code.begin(), by_code.end(), code,
+                                      [](int32_t c, const coded_row& r) { return c < r.code; });
   index = 0;
-  for (int32_t i = 1; i <= hadron_kinds; ++i) {
-    if (identp[i - 1] == code) {
-      index = i;
-      name = namep[i - 1];
-    }
-  }
+  if (after == by_code.begin() || (after - 1)->code != code) return;
+  index = (after - 1)->row;
+  name = namep[index - 1];
 }
 
 void panuid_by_name(int32_t& code, int32_t& index, const hadron_name& name) {
