@@ -149,10 +149,10 @@ void rapid1(const int32_t& na1, const int32_t& na2, const double& bext, double& 
       tt.holerec(3 * (k - 1) + 1 + a) = -praw[a];
       tt.holerec(6 + 3 * (k - 1) + 1 + a) = r(1 + a);
     }
-    double v[3], q[3], c1, s1, cp, spp, tk;
+    double v[3], q[3];
     vnuc_of(k, v);
     const double p[3] = {r(4), r(5), r(6)};
-    kinema(p, v, q, c1, s1, cp, spp, tk, ms);
+    boosted(p, v, q, ms);
     double pos[3];
     nucleon_position(k, idx, pos);
     for (int a = 0; a < 3; ++a) {
@@ -409,13 +409,7 @@ void partn(const int32_t& k, const int32_t& n, double* rec, int32_t* ime) {
   const auto& cn = cascade_nuclei;
   for (int a = 0; a < 3; ++a) rec[a] = cn.xc(k, n, a + 1);
   const double r = std::sqrt(dot3(rec, rec));
-  double f;
-  if (is.anucl(k) <= 10.0) {
-    f = std::exp(-sp(0.6666666865348816f) * std::pow(r / is.rnucl(k), 2));
-  } else {
-    f = std::pow(density_shape(k, r), sp(0.6666666865348816f));
-  }
-  const double tf = is.tfermi0(k) * f * fermi_dilution(k);
+  const double tf = is.tfermi0(k) * fermi_shape(k, r) * fermi_dilution(k);
   const double t = tf * std::pow(rndmd(), sp(0.6666666865348816f));
   const double ct = 1.0 - 2.0 * rndmd();
   const double phi = sp(6.283185005187988f) * rndmd();

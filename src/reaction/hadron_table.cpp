@@ -190,6 +190,28 @@ void panun(const double* pme_entry, const int32_t* ime_entry, int32_t& index) {
       index = 16;
     return;
   }
+  // The first row reached by its numbers for each charge, strangeness, baryon number and
+  // resonance flag within these bounds (0 for none): the cascade asks for every particle it
+  // moves into its memory. Numbers beyond them are looked for row by row.
+  constexpr int32_t span = 4;  // |q|, |s|, |b| of the table
+  constexpr int32_t side = 2 * span + 1;
+  const auto within = [](int32_t x) { return x >= -span && x <= span; };
+  const auto key = [](int32_t qq, int32_t ss, int32_t bb, bool rr) {
+    return (((qq + span) * side + ss + span) * side + bb + span) * 2 + (rr ? 1 : 0);
+  };
+  static const std::array<int8_t, side* side* side* 2> first_row = [&] {
+    std::array<int8_t, side * side * side * 2> t{};
+    for (int32_t i = hadron_kinds; i >= 1; --i) {
+      const hadron_row& r = rows[i - 1];
+      if (r.how == reached::by_numbers && within(r.q) && within(r.s) && within(r.b))
+        t[key(r.q, r.s, r.b, r.res)] = static_cast<int8_t>(i);
+    }
+    return t;
+  }();
+  if (within(q) && within(s) && within(b)) {
+    index = first_row[key(q, s, b, res)];
+    return;
+  }
   for (int32_t i = 1; i <= hadron_kinds; ++i) {
     const hadron_row& r = rows[i - 1];
     if (r.how == reached::by_numbers && r.q == q && r.s == s && r.b == b && r.res == res) {
