@@ -26,7 +26,7 @@ void vnuc_of(int k, double* v) {
 // Position of nucleon n of nucleus k in the calculation frame (contracted, about the centre).
 // The same with the velocity v of nucleus k and the factor g / (g + 1) of its Lorentz factor g
 // given.
-void nucleon_position(int k, int n, const double* v, double gfactor, double* out) {
+inline void nucleon_position(int k, int n, const double* v, double gfactor, double* out) {
   double d[3];
   for (int a = 0; a < 3; ++a) d[a] = cascade_nuclei.xc(k, n, a + 1);
   const double f = gfactor * dot3(d, v);
