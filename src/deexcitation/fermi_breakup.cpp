@@ -96,7 +96,6 @@ constexpr unbound_decay unbound[] = {
 // Per-call work arrays.
 struct razval_work {
   farray<float, fermi_max_partitions> wcon;
-  farray<int32_t, fermi_max_entries> jcon;
   farray<int32_t, fermi_max_fragments> nk;
   farray<float, fermi_max_products> sfr_ct, sfr_sf, sfr_cf, sfr_t, sfr_z, sfr_m;
 };
@@ -417,14 +416,13 @@ float identical_factor(const int32_t& n) {
 // The weight of the current partition from the kinetic energy e left beside the fragments'
 // masses, before the Coulomb energy ec, and the two factors above.
 float weight_of(const int32_t& ia, const int32_t& n, float e, const float& ec, float d, float v) {
-  const auto& j = fermi_partition.j;
   const auto& t = fermi_tables;
   if (e <= ec) return 0.0f;
   e -= ec;
   const float fia = static_cast<float>(ia);
   if (n == 2) {
     const float w = 1.1283792f * t.b * fia * d * std::sqrt(e);
-    return j(1) == j(2) ? 0.5f * w : w;
+    return v == 2.0f ? 0.5f * w : w;  // two identical fragments
   }
   const float x = 2.7182817f * e / (1.5f * static_cast<float>(n) - 2.5f);
   const float o = t.b * fia * std::pow(x, 1.5f);
@@ -536,13 +534,15 @@ void razval(float& u, float& a, float& z, vec3f& p, int32_t& k) {
       int32_t entries = 0;
       for (int32_t i = 1; i <= c; ++i) {
         const int32_t n = list.n[i - 1];
-        for (int32_t m = 1; m <= n; ++m) part.j(m) = list.j[entries + m - 1];
-        if (!weighed) {
-          for (int32_t m = 1; m <= n; ++m) list.mass[entries + m - 1] = state_mass(part.j(m));
-          list.statistical[i - 1] = statistical_factor(ia, n);
-          list.identical[i - 1] = identical_factor(n);
+        if (!coulomb_kept) {
+          for (int32_t m = 1; m <= n; ++m) part.j(m) = list.j[entries + m - 1];
+          if (!weighed) {
+            for (int32_t m = 1; m <= n; ++m) list.mass[entries + m - 1] = state_mass(part.j(m));
+            list.statistical[i - 1] = statistical_factor(ia, n);
+            list.identical[i - 1] = identical_factor(n);
+          }
+          list.coulomb[i - 1] = bcul(n);
         }
-        if (!coulomb_kept) list.coulomb[i - 1] = bcul(n);
         float e = e0;
         for (int32_t m = 1; m <= n; ++m) e -= list.mass[entries + m - 1];
         entries += n;
@@ -551,7 +551,11 @@ void razval(float& u, float& a, float& z, vec3f& p, int32_t& k) {
                                   list.identical[i - 1]);
         wsum += w;
         work.wcon(i) = w;
-        for (int32_t m = 1; m <= n; ++m) work.jcon(entries - n + m) = part.j(m);
+      }
+      // The last partition's fragment states, as the enumeration leaves them.
+      if (c > 0) {
+        const int32_t n = list.n[c - 1];
+        for (int32_t m = 1; m <= n; ++m) part.j(m) = list.j[entries - n + m - 1];
       }
       part.end = 1;
     }
@@ -588,8 +592,7 @@ void razval(float& u, float& a, float& z, vec3f& p, int32_t& k) {
       vec3f mom[fermi_max_fragments];
       float tk = e0;
       for (int32_t f = 0; f < m; ++f) {
-        const int32_t st = work.jcon(offset + f + 1);
-        mass[f] = gmass(t.ian(st), t.izn(st)) + 0.001f * t.estar(st);
+        mass[f] = state_mass(list.j[offset + f]);
         tk -= mass[f];
       }
       disimp(m, mass, mom, tk);
@@ -598,7 +601,7 @@ void razval(float& u, float& a, float& z, vec3f& p, int32_t& k) {
           deex_failure.failed = 1;
           break;
         }
-        const int32_t st = work.jcon(offset + f + 1);
+        const int32_t st = list.j[offset + f];
         const float e = std::sqrt(mom[f][0] * mom[f][0] + mom[f][1] * mom[f][1] +
                                   mom[f][2] * mom[f][2] + mass[f] * mass[f]);
         vec3f pl;
