@@ -96,7 +96,6 @@ constexpr unbound_decay unbound[] = {
 // Per-call work arrays.
 struct razval_work {
   farray<float, fermi_max_partitions> wcon;
-  farray<int32_t, fermi_max_entries> jcon;
   farray<int32_t, fermi_max_fragments> nk;
   farray<float, fermi_max_products> sfr_ct, sfr_sf, sfr_cf, sfr_t, sfr_z, sfr_m;
 };
@@ -114,14 +113,25 @@ struct partition_list {
   int32_t entries = 0;     // fragment states of all partitions together
   std::vector<uint8_t> n;  // multiplicity of each partition (only when not beyond)
   std::vector<uint8_t> j;  // fragment states, partition after partition
+  // The parts of each partition's weight that do not depend on the excitation, formed at the
+  // first break-up that weighs the partitions, as weight and bcul form them: per fragment state
+  // its mass with its excitation (GeV), per partition the statistical factor, the factor of
+  // identical fragments and the Coulomb energy (GeV) for coulomb_kap1.
+  std::vector<float> mass, statistical, identical, coulomb;
+  float coulomb_kap1 = 0.0f;
+  bool weighed = false;
 };
 constexpr int fermi_sets = 2;  // with excited levels, ground states only
 partition_list partition_cache[fermi_sets][fermi_max_fragments + 1][fermi_max_fragments + 1];
 
 // Enumerates the partitions of (ia, iz), 2 <= ia <= 20, with disnum into the cache entry of the
 // current set.
-const partition_list& partitions_of(int32_t ia, int32_t iz) {
-  static const partition_list none = {true, false, 0, 0, {}, {}};
+partition_list& partitions_of(int32_t ia, int32_t iz) {
+  static partition_list none = [] {
+    partition_list l;
+    l.filled = true;
+    return l;
+  }();
   if (iz < 0 || iz > ia) return none;  // no fragment state has Z < 0 or Z > A
   const int set = fermi_tables.nstates == 33 ? 1 : 0;
   partition_list& list = partition_cache[set][ia][iz];
@@ -371,33 +381,61 @@ float bcul(const int32_t& n) {
   return ec > 0.0f ? ec : 0.0f;
 }
 
-float weight(const int32_t& ia, const int32_t& n, const float& e0, const float& ec) {
+namespace {
+
+// The mass of fragment state s with its excitation (GeV).
+float state_mass(int32_t s) {
+  const auto& t = fermi_tables;
+  return gmass(t.ian(s), t.izn(s)) + 0.001f * t.estar(s);
+}
+
+// The statistical factor (A_1 ... A_n / A)^(3/2) g_1 ... g_n of the current partition.
+float statistical_factor(const int32_t& ia, const int32_t& n) {
   const auto& j = fermi_partition.j;
   const auto& t = fermi_tables;
-  float e = e0;
   float g = 1.0f, s = 1.0f;
   for (int32_t k = 1; k <= n; ++k) {
-    e -= gmass(t.ian(j(k)), t.izn(j(k))) + 0.001f * t.estar(j(k));
     g *= static_cast<float>(t.ian(j(k)));
     s *= static_cast<float>(t.gsp(j(k)));
   }
-  if (e <= ec) return 0.0f;
-  e -= ec;
-  const float fia = static_cast<float>(ia);
-  const float d = std::pow(g / fia, 1.5f) * s;
-  if (n == 2) {
-    const float w = 1.1283792f * t.b * fia * d * std::sqrt(e);
-    return j(1) == j(2) ? 0.5f * w : w;
-  }
-  const float x = 2.7182817f * e / (1.5f * static_cast<float>(n) - 2.5f);
-  const float o = t.b * fia * std::pow(x, 1.5f);
+  return std::pow(g / static_cast<float>(ia), 1.5f) * s;
+}
+
+// The product of (group size)! over the groups of identical fragments of the current partition.
+float identical_factor(const int32_t& n) {
+  const auto& j = fermi_partition.j;
   float v = 1.0f;
   int32_t run = 1;
   for (int32_t k = 2; k <= n; ++k) {
     run = j(k) == j(k - 1) ? run + 1 : 1;
     v *= static_cast<float>(run);  // builds (group size)! as the group grows
   }
+  return v;
+}
+
+// The weight of the current partition from the kinetic energy e left beside the fragments'
+// masses, before the Coulomb energy ec, and the two factors above.
+float weight_of(const int32_t& ia, const int32_t& n, float e, const float& ec, float d, float v) {
+  const auto& t = fermi_tables;
+  if (e <= ec) return 0.0f;
+  e -= ec;
+  const float fia = static_cast<float>(ia);
+  if (n == 2) {
+    const float w = 1.1283792f * t.b * fia * d * std::sqrt(e);
+    return v == 2.0f ? 0.5f * w : w;  // two identical fragments
+  }
+  const float x = 2.7182817f * e / (1.5f * static_cast<float>(n) - 2.5f);
+  const float o = t.b * fia * std::pow(x, 1.5f);
   return std::pow(o, static_cast<float>(n - 1)) * t.bn(n) * d / (x * v);
+}
+
+}  // namespace
+
+float weight(const int32_t& ia, const int32_t& n, const float& e0, const float& ec) {
+  const auto& j = fermi_partition.j;
+  float e = e0;
+  for (int32_t k = 1; k <= n; ++k) e -= state_mass(j(k));
+  return weight_of(ia, n, e, ec, statistical_factor(ia, n), identical_factor(n));
 }
 
 float rnksi(const int32_t& k) {
@@ -479,20 +517,45 @@ void razval(float& u, float& a, float& z, vec3f& p, int32_t& k) {
     const float e0 = u + gmass(ia, iz);
     const float pn = std::sqrt(p[0] * p[0] + p[1] * p[1] + p[2] * p[2] + e0 * e0);
     const vec3f v = {p[0] / pn, p[1] / pn, p[2] / pn};
-    const partition_list& list = partitions_of(ia, iz);
+    partition_list& list = partitions_of(ia, iz);
     const int32_t c = list.partitions;
     float wsum = 0.0f;
     if (!list.beyond) {
+      const bool weighed = list.weighed;
+      const bool coulomb_kept = weighed && list.coulomb_kap1 == fkap1;
+      list.weighed = true;
+      list.coulomb_kap1 = fkap1;
+      if (!weighed) {
+        list.mass.resize(list.j.size());
+        list.statistical.resize(list.n.size());
+        list.identical.resize(list.n.size());
+      }
+      list.coulomb.resize(list.n.size());
       int32_t entries = 0;
       for (int32_t i = 1; i <= c; ++i) {
         const int32_t n = list.n[i - 1];
-        for (int32_t m = 1; m <= n; ++m) part.j(m) = list.j[entries + m - 1];
+        if (!coulomb_kept) {
+          for (int32_t m = 1; m <= n; ++m) part.j(m) = list.j[entries + m - 1];
+          if (!weighed) {
+            for (int32_t m = 1; m <= n; ++m) list.mass[entries + m - 1] = state_mass(part.j(m));
+            list.statistical[i - 1] = statistical_factor(ia, n);
+            list.identical[i - 1] = identical_factor(n);
+          }
+          list.coulomb[i - 1] = bcul(n);
+        }
+        float e = e0;
+        for (int32_t m = 1; m <= n; ++m) e -= list.mass[entries + m - 1];
         entries += n;
         work.nk(n) += 1;
-        const float w = weight(ia, n, e0, bcul(n));
+        const float w = weight_of(ia, n, e, list.coulomb[i - 1], list.statistical[i - 1],
+                                  list.identical[i - 1]);
         wsum += w;
         work.wcon(i) = w;
-        for (int32_t m = 1; m <= n; ++m) work.jcon(entries - n + m) = part.j(m);
+      }
+      // The last partition's fragment states, as the enumeration leaves them.
+      if (c > 0) {
+        const int32_t n = list.n[c - 1];
+        for (int32_t m = 1; m <= n; ++m) part.j(m) = list.j[entries - n + m - 1];
       }
       part.end = 1;
     }
@@ -529,8 +592,7 @@ void razval(float& u, float& a, float& z, vec3f& p, int32_t& k) {
       vec3f mom[fermi_max_fragments];
       float tk = e0;
       for (int32_t f = 0; f < m; ++f) {
-        const int32_t st = work.jcon(offset + f + 1);
-        mass[f] = gmass(t.ian(st), t.izn(st)) + 0.001f * t.estar(st);
+        mass[f] = state_mass(list.j[offset + f]);
         tk -= mass[f];
       }
       disimp(m, mass, mom, tk);
@@ -539,7 +601,7 @@ void razval(float& u, float& a, float& z, vec3f& p, int32_t& k) {
           deex_failure.failed = 1;
           break;
         }
-        const int32_t st = work.jcon(offset + f + 1);
+        const int32_t st = list.j[offset + f];
         const float e = std::sqrt(mom[f][0] * mom[f][0] + mom[f][1] * mom[f][1] +
                                   mom[f][2] * mom[f][2] + mass[f] * mass[f]);
         vec3f pl;

@@ -58,6 +58,9 @@ void kinema(const double* p, const double* v, double* pout, double& cth, double&
 // cinema: the same boost; T from |pout| and other degenerate directions.
 void cinema(const double* p, const double* v, double* pout, double& cth, double& sth, double& cph,
             double& sph, double& t, const double& m);
+// boosted: kinema's and cinema's pout alone; boosted_energy: cinema's pout and T alone.
+void boosted(const double* p, const double* v, double* pout, const double& m);
+void boosted_energy(const double* p, const double* v, double* pout, double& t, const double& m);
 // rotor: out = p given in the frame of the reference direction a, b fixing the azimuth.
 void rotor(const double* a, const double* b, const double* p, double* out);
 // tinvu: invariant mass, CM velocity and kinetic energy of record 1 in the rest frame of 2.
@@ -133,6 +136,11 @@ void rpts(const double& x, const double& y, const double& z, double& xr, double&
 void recul(const int32_t& k, const double& px, const double& py, const double& pz, const double& x,
            const double& y, const double& z);
 double density_shape(const int32_t& k, const double& r);  // rho(r)/rho0 of nucleus k
+// The Fermi energy's fall with the density at r in nucleus k: exp(-2/3 (r/R)^2) for the light
+// nuclei, (rho(r)/rho0)^(2/3) for the others.
+double fermi_shape(const int32_t& k, const double& r);
+// (A_cas / A)^(2/3) of nucleus k: how the Fermi energy falls as nucleons leave it.
+double fermi_dilution(const int32_t& k);
 
 // --- Searches ---------------------------------------------------------------------------------
 void pointn(int32_t& found, cascade_event& ev, const int32_t& na1, const int32_t& na2,

@@ -1,6 +1,9 @@
 // Hadron-nucleon cross sections of the cascade (tabulated curves with quadratic interpolation and
 // built channels) and the parametrised strangeness and eta production cross sections.
+#include <algorithm>
+#include <array>
 #include <cmath>
+#include <iterator>
 
 #include "reaction/cascade.hpp"
 #include "reaction/cascade_tables.hpp"
@@ -35,9 +38,21 @@ constexpr int column_codes[37] = {210,   211,   220,   221,   120,  121,   122, 
                                   -1110, -1111, -1120, -1121, 1122, -1112, -1122};
 
 int column_of(int code) {
-  for (int c = 1; c <= 37; ++c)
-    if (column_codes[c - 1] == code) return c;
-  return 0;
+  // The codes in ascending order with their columns (no code is in two): every cross section of
+  // the cascade's collisions looks its channel up.
+  struct coded_column {
+    int code, column;
+  };
+  static const auto by_code = [] {
+    std::array<coded_column, std::size(column_codes)> t{};
+    for (std::size_t c = 0; c < t.size(); ++c) t[c] = {column_codes[c], static_cast<int>(c) + 1};
+    std::sort(t.begin(), t.end(),
+              [](const coded_column& a, const coded_column& b) { return a.code < b.code; });
+    return t;
+  }();
+  const auto at = std::lower_bound(by_code.begin(), by_code.end(), code,
+                                   [](const coded_column& r, int c) { return r.code < c; });
+  return at != by_code.end() && at->code == code ? at->column : 0;
 }
 
 // Built channels from the tabulated curves at x.

@@ -46,6 +46,16 @@ void kinema(const double* p, const double* v, double* pout, double& cth, double&
   sph = q[1] / (pm * sth);
 }
 
+void boosted(const double* p, const double* v, double* pout, const double& m) {
+  double e, g, pv;
+  boost(p, v, pout, m, e, g, pv);
+}
+
+void boosted_energy(const double* p, const double* v, double* pout, double& t, const double& m) {
+  boosted(p, v, pout, m);
+  t = std::sqrt(dot3(pout, pout) + m * m) - m;
+}
+
 void cinema(const double* p, const double* v, double* pout, double& cth, double& sth, double& cph,
             double& sph, double& t, const double& m) {
   double e, g, pv, q[3];

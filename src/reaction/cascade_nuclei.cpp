@@ -1,6 +1,9 @@
 // Initial state of a cascade attempt, density parameters of the nuclei, the motion of the two
 // residues, the nuclear potential, the local Fermi energy and the recoil bookkeeping.
+#include <array>
 #include <cmath>
+#include <cstdint>
+#include <cstring>
 
 #include "reaction/cascade.hpp"
 #include "reaction/gauss_legendre8.hpp"
@@ -67,7 +70,16 @@ void fresh_entry(int e) {
 double density_shape(const int32_t& k, const double& r) {
   const auto& is = interaction_scalars;
   if (is.anucl(k) <= 10.0) return std::exp(-std::pow(r / is.rnucl(k), 2));
-  return (1.0 + std::exp(-is.rnucl(k) / is.c(k))) / (1.0 + std::exp((r - is.rnucl(k)) / is.c(k)));
+  // The numerator is the same for every nucleon of the nucleus: kept with its radius and
+  // diffuseness.
+  struct kept_numerator {
+    double rnucl = 0.0, c = 0.0, value = 0.0;
+  };
+  static kept_numerator kept[2];
+  kept_numerator& e = kept[k == 1 ? 0 : 1];
+  if (!(e.rnucl == is.rnucl(k) && e.c == is.c(k)))
+    e = {is.rnucl(k), is.c(k), 1.0 + std::exp(-is.rnucl(k) / is.c(k))};
+  return e.value / (1.0 + std::exp((r - is.rnucl(k)) / is.c(k)));
 }
 
 void ghelp(const double& r0, const double& a, double& r, const double& c, const double& d,
@@ -306,10 +318,10 @@ void dissip(const int32_t& naccep, const double& t0) {
       for (int k = 1; k <= 2; ++k) {
         if (is.acas(k) < 0.5) continue;
         const double mass = nucleon_mass_c * is.acas(k);
-        double p[3], v[3], out[3], c, s, cp, spp, t;
+        double p[3], v[3], out[3], t;
         for (int a = 0; a < 3; ++a) p[a] = is.pcas(a + 1, k);
         vnuc_of(k, v);
-        cinema(p, v, out, c, s, cp, spp, t, mass);
+        boosted_energy(p, v, out, t, mass);
         for (int a = 0; a < 3; ++a) {
           pt.vnuc(a + 1, k) = out[a] / (mass + t);
           is.pcas(a + 1, k) = 0.0;
@@ -360,14 +372,14 @@ void cotran() {
     dr0[a] = dr[a] - (va[a] - vb[a]) * cascade_work.dtsrch;
   }
   const double ga = lorentz(va), gb = lorentz(vb);
-  double vc[3], mvc[3], p1[3], ps[3], c, s, cp, spp, t;
+  double vc[3], mvc[3], p1[3], ps[3], t;
   for (int a = 0; a < 3; ++a) {
     vc[a] = (a1 * ga * va[a] + a2 * gb * vb[a]) / (a1 * ga + a2 * gb);
     mvc[a] = -vc[a];
     p1[a] = nucleon_mass_c * a1 * ga * va[a];
   }
   const double m1 = nucleon_mass_c * a1, m2 = nucleon_mass_c * a2;
-  cinema(p1, mvc, ps, c, s, cp, spp, t, m1);
+  boosted(p1, mvc, ps, m1);
   const double d = std::sqrt(dot3(dr, dr));
   if (d <= 0.0) return;
   const double pr = dot3(dr, ps) / d;
@@ -377,9 +389,9 @@ void cotran() {
   const double f = (sgn * std::sqrt(std::fmax(h, 0.0)) - pr) / d;
   for (int a = 0; a < 3; ++a) ps[a] += f * dr[a];
   double neg[3] = {-ps[0], -ps[1], -ps[2]}, q[3];
-  cinema(ps, vc, q, c, s, cp, spp, t, m1);
+  boosted_energy(ps, vc, q, t, m1);
   for (int a = 0; a < 3; ++a) pt.vnuc(a + 1, 1) = q[a] / (m1 + t);
-  cinema(neg, vc, q, c, s, cp, spp, t, m2);
+  boosted_energy(neg, vc, q, t, m2);
   for (int a = 0; a < 3; ++a) pt.vnuc(a + 1, 2) = q[a] / (m2 + t);
   // What the motion of the two nuclei gave to (or took from) their Coulomb field.
   vnuc_of(1, va);
@@ -390,14 +402,25 @@ void cotran() {
 double potnu(const double& r) {
   const auto& is = interaction_scalars;
   const double pic = sp(3.141592025756836f);
+  // A nucleus's radius changes only when a nucleon leaves it, while the collision search asks
+  // for the potential twice per search: each radius is kept with the values it was formed from.
+  struct kept_radius {
+    double acas = -1.0, r0n = 0.0, c = 0.0, rk = 0.0;
+  };
+  static kept_radius kept[2];
   double rk[2];
   for (int k = 1; k <= 2; ++k) {
     if (is.acas(k) <= sp(0.1f)) {
       rk[k - 1] = 0.0;
       continue;
     }
-    const double r1 = is.r0n(k) * std::pow(is.acas(k), third);
-    rk[k - 1] = r1 * std::pow(1.0 + std::pow(pic * is.c(k) / r1, 2), third);
+    kept_radius& e = kept[k - 1];
+    if (e.acas != is.acas(k) || e.r0n != is.r0n(k) || e.c != is.c(k)) {
+      const double r1 = is.r0n(k) * std::pow(is.acas(k), third);
+      e = {is.acas(k), is.r0n(k), is.c(k),
+           r1 * std::pow(1.0 + std::pow(pic * is.c(k) / r1, 2), third)};
+    }
+    rk[k - 1] = e.rk;
   }
   if ((is.acas(1) <= sp(0.1f) && is.acas(2) <= sp(0.1f))) return 0.0;
   const double rl = std::fmax(rk[0], rk[1]), rs = std::fmin(rk[0], rk[1]);
@@ -416,6 +439,50 @@ double potnu(const double& r) {
                                  (1.0 - sp(0.13333334028720856f) * o * t * (5.0 + x)));
   }
   return v0 / x;
+}
+
+double fermi_shape(const int32_t& k, const double& r) {
+  const auto& is = interaction_scalars;
+  // The collision search asks for the shape at the places of its partners, which stay put for
+  // a whole attempt: the last value at each place is kept, with the nucleus's parameters.
+  constexpr int places = 64;
+  struct kept_shape {
+    double r = -1.0, shape = 0.0;  // no distance is negative
+  };
+  struct kept_nucleus {
+    double anucl = -1.0, rnucl = 0.0, c = 0.0;
+    std::array<kept_shape, places> at;
+  };
+  static kept_nucleus kept[2];
+  kept_nucleus& e = kept[k == 1 ? 0 : 1];
+  if (!(e.anucl == is.anucl(k) && e.rnucl == is.rnucl(k) && e.c == is.c(k))) {
+    e.anucl = is.anucl(k);
+    e.rnucl = is.rnucl(k);
+    e.c = is.c(k);
+    e.at.fill(kept_shape{});
+  }
+  std::uint64_t bits;
+  std::memcpy(&bits, &r, sizeof bits);
+  kept_shape& place = e.at[(bits * 0x9E3779B97F4A7C15ull) >> 58];
+  if (place.r == r) return place.shape;
+  const double shape = is.anucl(k) <= 10.0 ? std::exp(-two_thirds * std::pow(r / is.rnucl(k), 2))
+                                           : std::pow(density_shape(k, r), two_thirds);
+  place = {r, shape};
+  return shape;
+}
+
+double fermi_dilution(const int32_t& k) {
+  const auto& is = interaction_scalars;
+  // The ratio changes only when a nucleon leaves the nucleus, while every collision partner of
+  // the search asks for it: each power is kept with the ratio it was formed from.
+  struct kept_power {
+    double ratio = -1.0, power = 0.0;
+  };
+  static kept_power kept[2];
+  kept_power& e = kept[k == 1 ? 0 : 1];
+  const double ratio = is.acas(k) / is.anucl(k);
+  if (!(e.ratio == ratio)) e = {ratio, std::pow(ratio, two_thirds)};
+  return e.power;
 }
 
 double tfermi(const double& x, const double& y, const double& z, const int32_t& k) {
@@ -442,13 +509,7 @@ double poten(const double* r, const int32_t* ime, const int32_t& k) {
   const double x = rpoten(std::sqrt(dot3(r, r)) / is.rmax(kk));
   if (x >= sp(1.5f)) return 0.0;
   const double rr = x * is.rmax(kk);
-  double shape;
-  if (is.anucl(kk) <= 10.0) {
-    shape = std::exp(-two_thirds * std::pow(rr / is.rnucl(kk), 2));
-  } else {
-    shape = std::pow(density_shape(kk, rr), two_thirds);
-  }
-  return is.tfermi0(kk) * shape * std::pow(is.acas(kk) / is.anucl(kk), two_thirds) + is.eps(kk);
+  return is.tfermi0(kk) * fermi_shape(kk, rr) * fermi_dilution(kk) + is.eps(kk);
 }
 
 void rpts(const double& x, const double& y, const double& z, double& xr, double& yr, double& zr,

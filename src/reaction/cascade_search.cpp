@@ -26,7 +26,7 @@ void vnuc_of(int k, double* v) {
 // Position of nucleon n of nucleus k in the calculation frame (contracted, about the centre).
 // The same with the velocity v of nucleus k and the factor g / (g + 1) of its Lorentz factor g
 // given.
-void nucleon_position(int k, int n, const double* v, double gfactor, double* out) {
+inline void nucleon_position(int k, int n, const double* v, double gfactor, double* out) {
   double d[3];
   for (int a = 0; a < 3; ++a) d[a] = cascade_nuclei.xc(k, n, a + 1);
   const double f = gfactor * dot3(d, v);
@@ -86,10 +86,16 @@ void rapid1(const int32_t& na1, const int32_t& na2, const double& bext, double& 
   const double dv2 = dot3(dv, dv);
   int32_t bi = 0, bj = 0;
   // The positions of the nucleons of nucleus 2 are the same for every nucleon of nucleus 1:
-  // found once, when the first nucleon of nucleus 1 needs them.
-  static double rbs[max_nucleons][3];
+  // found once, when the first nucleon of nucleus 1 needs them, by coordinate, so that the
+  // separations from one nucleon of nucleus 1 and their rates of approach are formed for all
+  // partners in one pass (each with the operations of the pair's own).
+  static double rbx[max_nucleons], rby[max_nucleons], rbz[max_nucleons];
+  static double dx[max_nucleons], dy[max_nucleons], dz[max_nucleons], approach[max_nucleons];
   bool rbs_found = false;
   const double fa = contraction_factor(ga);
+  const bool skip_last = pt.iretry == 1 && pt.lastk == 1;
+  const int32_t last_a = pt.lastij(1), last_b = pt.lastij(2);
+  double best = no_candidate;
   for (int ia = 1; ia <= na1; ++ia) {
     if (tt.mpa(ia) == 0) continue;
     if (na2 < 1) {
@@ -98,34 +104,48 @@ void rapid1(const int32_t& na1, const int32_t& na2, const double& bext, double& 
     }
     if (!rbs_found) {
       const double fb = contraction_factor(gb);
-      for (int ib = 1; ib <= na2; ++ib) nucleon_position(2, ib, vb, fb, rbs[ib - 1]);
+      for (int ib = 1; ib <= na2; ++ib) {
+        double rb[3];
+        nucleon_position(2, ib, vb, fb, rb);
+        rbx[ib - 1] = rb[0];
+        rby[ib - 1] = rb[1];
+        rbz[ib - 1] = rb[2];
+      }
       rbs_found = true;
     }
     double ra[3];
     nucleon_position(1, ia, va, fa, ra);
+    for (int j = 0; j < na2; ++j) {
+      dx[j] = ra[0] - rbx[j];
+      dy[j] = ra[1] - rby[j];
+      dz[j] = ra[2] - rbz[j];
+      approach[j] = dx[j] * dv[0] + dy[j] * dv[1] + dz[j] * dv[2];
+    }
     bool any = false;
     for (int ib = 1; ib <= na2; ++ib) {
-      const double* rb = rbs[ib - 1];
-      double d[3];
-      for (int a = 0; a < 3; ++a) d[a] = ra[a] - rb[a];
-      const double x = dot3(d, dv);
+      const double x = approach[ib - 1];
       if (x >= 0.0 && dv2 > 0.0) continue;  // m below is not negative: no division needed
       const double m = x / dv2;
       if (m >= 0.0) continue;
+      // A pair later than the earliest so far changes nothing once this nucleon has a partner
+      // (which made the earliest time positive).
+      if (any && -m > best) continue;
+      const double d[3] = {dx[ib - 1], dy[ib - 1], dz[ib - 1]};
       const double nn = dot3(pa, d), oo = dot3(pb, d);
       const double b2 = dot3(d, d) + 4.0 * (nn * oo * s - sp(0.8836f) * (nn + oo) * (nn + oo)) /
                                          (s * (s - sp(3.5344f)));
       if (b2 > b * b) continue;
-      if (pt.iretry == 1 && pt.lastk == 1 && pt.lastij(1) == ia && pt.lastij(2) == ib) continue;
+      if (skip_last && last_a == ia && last_b == ib) continue;
       any = true;
-      if (t1 < 0.0 || -m <= t1) {
-        t1 = -m;
+      if (best < 0.0 || -m <= best) {
+        best = -m;
         bi = ia;
         bj = ib;
       }
     }
     if (!any) tt.mpa(ia) = 0;
   }
+  t1 = best;
   if (t1 < 0.0) return;
   k1.i = bi;
   k1.j = bj;
@@ -147,10 +167,10 @@ void rapid1(const int32_t& na1, const int32_t& na2, const double& bext, double& 
       tt.holerec(3 * (k - 1) + 1 + a) = -praw[a];
       tt.holerec(6 + 3 * (k - 1) + 1 + a) = r(1 + a);
     }
-    double v[3], q[3], c1, s1, cp, spp, tk;
+    double v[3], q[3];
     vnuc_of(k, v);
     const double p[3] = {r(4), r(5), r(6)};
-    kinema(p, v, q, c1, s1, cp, spp, tk, ms);
+    boosted(p, v, q, ms);
     double pos[3];
     nucleon_position(k, idx, pos);
     for (int a = 0; a < 3; ++a) {
@@ -407,13 +427,7 @@ void partn(const int32_t& k, const int32_t& n, double* rec, int32_t* ime) {
   const auto& cn = cascade_nuclei;
   for (int a = 0; a < 3; ++a) rec[a] = cn.xc(k, n, a + 1);
   const double r = std::sqrt(dot3(rec, rec));
-  double f;
-  if (is.anucl(k) <= 10.0) {
-    f = std::exp(-sp(0.6666666865348816f) * std::pow(r / is.rnucl(k), 2));
-  } else {
-    f = std::pow(density_shape(k, r), sp(0.6666666865348816f));
-  }
-  const double tf = is.tfermi0(k) * f * std::pow(is.acas(k) / is.anucl(k), sp(0.6666666865348816f));
+  const double tf = is.tfermi0(k) * fermi_shape(k, r) * fermi_dilution(k);
   const double t = tf * std::pow(rndmd(), sp(0.6666666865348816f));
   const double ct = 1.0 - 2.0 * rndmd();
   const double phi = sp(6.283185005187988f) * rndmd();

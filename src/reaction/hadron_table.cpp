@@ -1,6 +1,8 @@
 // The hadron identity table and its lookups.
 #include "reaction/hadron_table.hpp"
 
+#include <algorithm>
+#include <array>
 #include <cmath>
 
 namespace kv {
@@ -118,13 +120,24 @@ const std::array<int32_t, hadron_kinds> identp =
     column<int32_t>([](const hadron_row& r) { return r.code; });
 
 void panuid_by_code(const int32_t& code, int32_t& index, hadron_name& name) {
+  // The codes in ascending order, each with the last row that holds it (the row a search of the
+  // whole table ends on): the cascade asks for every product of every collision.
+  struct coded_row {
+    int32_t code, row;
+  };
+  static const std::array<coded_row, hadron_kinds> by_code = [] {
+    std::array<coded_row, hadron_kinds> rows{};
+    for (int32_t i = 1; i <= hadron_kinds; ++i) rows[i - 1] = {identp[i - 1], i};
+    std::stable_sort(rows.begin(), rows.end(),
+                     [](const coded_row& a, const coded_row& b) { return a.code < b.code; });
+    return rows;
+  }();
+  const auto after = std::upper_bound(by_code.begin(), by_code.end(), code,
+                                      [](int32_t c, const coded_row& r) { return c < r.code; });
   index = 0;
-  for (int32_t i = 1; i <= hadron_kinds; ++i) {
-    if (identp[i - 1] == code) {
-      index = i;
-      name = namep[i - 1];
-    }
-  }
+  if (after == by_code.begin() || (after - 1)->code != code) return;
+  index = (after - 1)->row;
+  name = namep[index - 1];
 }
 
 void panuid_by_name(int32_t& code, int32_t& index, const hadron_name& name) {
@@ -175,6 +188,28 @@ void panun(const double* pme_entry, const int32_t* ime_entry, int32_t& index) {
       index = 18;
     else
       index = 16;
+    return;
+  }
+  // The first row reached by its numbers for each charge, strangeness, baryon number and
+  // resonance flag within these bounds (0 for none): the cascade asks for every particle it
+  // moves into its memory. Numbers beyond them are looked for row by row.
+  constexpr int32_t span = 4;  // |q|, |s|, |b| of the table
+  constexpr int32_t side = 2 * span + 1;
+  const auto within = [](int32_t x) { return x >= -span && x <= span; };
+  const auto key = [](int32_t qq, int32_t ss, int32_t bb, bool rr) {
+    return (((qq + span) * side + ss + span) * side + bb + span) * 2 + (rr ? 1 : 0);
+  };
+  static const std::array<int8_t, side* side* side* 2> first_row = [&] {
+    std::array<int8_t, side * side * side * 2> t{};
+    for (int32_t i = hadron_kinds; i >= 1; --i) {
+      const hadron_row& r = rows[i - 1];
+      if (r.how == reached::by_numbers && within(r.q) && within(r.s) && within(r.b))
+        t[key(r.q, r.s, r.b, r.res)] = static_cast<int8_t>(i);
+    }
+    return t;
+  }();
+  if (within(q) && within(s) && within(b)) {
+    index = first_row[key(q, s, b, res)];
     return;
   }
   for (int32_t i = 1; i <= hadron_kinds; ++i) {

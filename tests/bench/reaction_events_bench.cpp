@@ -54,8 +54,16 @@ void reactions(benchmark::State& state, int jpart, float t, int nuclid, float a,
 
 void p_on_hydrogen_10gev(benchmark::State& state) { reactions(state, 2, 10000.0f, 1, 0, 0); }
 void c12_on_o16_400(benchmark::State& state) { reactions(state, 25, 400.0f, 8, 12, 6); }
+// Near the end of a carbon ion's range: the cascade tries thousands of impact parameters before
+// one excites the target, which makes these rare reactions a large part of a carbon run. Their
+// cost differs much from one reaction to the next, so the count is fixed: every build times the
+// same reactions from the same seed.
+void c12_on_o16_4(benchmark::State& state) { reactions(state, 25, 3.84f, 8, 12, 6); }
+void he4_on_o16_6(benchmark::State& state) { reactions(state, 25, 5.75f, 8, 4, 2); }
 BENCHMARK(p_on_hydrogen_10gev)->Unit(benchmark::kMicrosecond);
 BENCHMARK(c12_on_o16_400)->Unit(benchmark::kMicrosecond);
+BENCHMARK(c12_on_o16_4)->Iterations(6)->Unit(benchmark::kMillisecond);
+BENCHMARK(he4_on_o16_6)->Iterations(10)->Unit(benchmark::kMillisecond);
 
 void dispatched(benchmark::State& state, int jpart, float t, int nuclid, float a, float z) {
   set_up(jpart, t, nuclid, a, z);

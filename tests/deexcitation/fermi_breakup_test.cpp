@@ -83,6 +83,28 @@ TEST(FermiBreakup, Carbon12Thresholds) {
   }
 }
 
+TEST(FermiBreakup, CoulombTermFollowsTheVolumeParameter) {
+  // The Coulomb term scales as (1 + kappa)^(-1/3): with kappa = 3 the alpha + Be-8 threshold of
+  // C-12 falls from 10.29 to about 9.55 MeV (7.37 MeV of masses), so at 10.0 MeV the nucleus
+  // stays whole with 0.65 and breaks into three alphas with 3; the terms kept from an earlier
+  // break-up must follow the parameter both ways.
+  struct c {
+    float kappa;
+    int entries;
+  };
+  const c cases[] = {{0.65f, 1}, {3.0f, 3}, {0.65f, 1}, {3.0f, 3}};
+  for (const auto& k : cases) {
+    kvtest::reset_deex(11);
+    kv::level_parameters.parlev(32) = 2.0f;
+    kv::level_parameters.parlev(33) = k.kappa;
+    float u = 0.0100f, a = 12, z = 6;
+    kv::vec3f p = {0, 0, 0};
+    int32_t n = 1;
+    kv::razval(u, a, z, p, n);
+    EXPECT_EQ(count_entries(), k.entries) << "kappa " << k.kappa;
+  }
+}
+
 TEST(FermiBreakup, PhaseSpaceSamplingConserves) {
   kvtest::reset_deex(6);
   const float m[5] = {0.94f, 3.73f, 0.94f, 1.88f, 11.2f};

@@ -54,6 +54,15 @@ TEST(CascadeKinematics, BoostsKeepTheMassShell) {
       if (norm(out) > 0) {
         EXPECT_NEAR(c, out[2] / norm(out), 1e-12);
       }
+      // The boosts without the angles give the same momentum and, as cinema, kinetic energy.
+      double q[3], tq;
+      kv::boosted(r.p, r.v, q, r.m);
+      for (int a = 0; a < 3; ++a) EXPECT_EQ(q[a], out[a]);
+      kv::boosted_energy(r.p, r.v, q, tq, r.m);
+      for (int a = 0; a < 3; ++a) EXPECT_EQ(q[a], out[a]);
+      if (which == 1) {
+        EXPECT_EQ(tq, t);
+      }
     }
   }
   double out[3], c, s, cp, sp, t;
@@ -201,6 +210,26 @@ TEST(CascadeNuclei, PotentialOfEachNucleusOfTwoEqualOnes) {
   EXPECT_NEAR(kv::poten(centre, nucleon, 1), is.tfermi0(1) + is.eps(1), 1e-15);
   EXPECT_NEAR(kv::poten(centre, nucleon, 2), is.tfermi0(2) * std::pow(0.5, 2.0 / 3.0) + is.eps(2),
               1e-7);
+  // The well follows the nucleus as it loses nucleons and as its shape changes, also where an
+  // earlier call at the same place saw another nucleus.
+  const double off[3] = {0.9, -0.8, 1.1};
+  const double radius = norm(off), r0 = is.rnucl(2);
+  struct row {
+    double acas, rnucl;
+  } rows[] = {{6.0, r0}, {9.0, r0}, {12.0, r0}, {9.0, 0.8 * r0}, {9.0, r0}};
+  for (const auto& w : rows) {
+    is.acas(2) = w.acas;
+    is.rnucl(2) = w.rnucl;
+    const double dilution = std::pow(w.acas / is.anucl(2), 2.0 / 3.0);
+    EXPECT_NEAR(kv::poten(centre, nucleon, 2), is.tfermi0(2) * dilution + is.eps(2), 1e-7)
+        << w.acas << " " << w.rnucl;
+    const double shape = is.anucl(2) <= 10.0 ? std::exp(-2.0 / 3.0 * std::pow(radius / w.rnucl, 2))
+                                             : std::pow(kv::density_shape(2, radius), 2.0 / 3.0);
+    EXPECT_NEAR(kv::poten(off, nucleon, 2), is.tfermi0(2) * shape * dilution + is.eps(2), 1e-7)
+        << w.acas << " " << w.rnucl;
+  }
+  is.rnucl(2) = r0;
+  is.acas(2) = 6.0;
   const int32_t pion[5] = {1, 0, 0, 0, 0}, kaon[5] = {1, 0, 1, 0, 0}, delta[5] = {1, 0, 0, 1, 9};
   EXPECT_EQ(kv::poten(centre, pion, 2), is.vpi);
   EXPECT_EQ(kv::poten(centre, kaon, 2), 0.0);

@@ -12,8 +12,12 @@
 #include <vector>
 
 #include "run/messages.hpp"
+#include "run/options.hpp"
+#include "run/paths.hpp"
 #include "run/run_blocks.hpp"
 #include "run/workspace.hpp"
+#include "scoring/keyword/format_detect.hpp"
+#include "scoring/keyword/keyword_detectors.hpp"
 #include "transport/beam/beam_model.hpp"
 #include "transport/beam/beam_setup.hpp"
 #include "transport/varnok.hpp"
@@ -62,16 +66,17 @@ inline void set_slot(char* slot, const std::filesystem::path& p) {
 
 // Writes the working directory, reads beam.dat and runs the set-up of the physics core; the
 // histories are then run by calling gentre. The directory stays until the process ends.
-// Further files of the working directory (a CT header and cube) come as name and contents.
+// Further files of the working directory (a CT header and cube) come as name and contents; a
+// detect.dat among them replaces the empty one and, in the keyword form, is scored as a run does.
 inline void set_up(const std::string& beam, const std::string& geo = geo_dat, int seed_offset = -1,
                    const std::string& mat = mat_dat,
                    const std::vector<std::pair<std::string, std::string>>& files = {}) {
   char name[] = "/tmp/kv-phantom-XXXXXX";
   const std::filesystem::path dir = mkdtemp(name);
+  write(dir / "detect.dat", "* no detectors\n");
   for (const auto& [file, text] : files) write(dir / file, text);
   write(dir / "geo.dat", geo);
   write(dir / "mat.dat", mat);
-  write(dir / "detect.dat", "* no detectors\n");
   write(dir / "beam.dat", beam);
   set_slot(kv::input_file_paths.fname_geo, dir / "geo.dat");
   set_slot(kv::input_file_paths.fname_mat, dir / "mat.dat");
@@ -92,6 +97,18 @@ inline void set_up(const std::string& beam, const std::string& geo = geo_dat, in
   kv::run_options.nstat_override = -2;
   kv::run_options.timer = -1;
   kv::run_options.legacydet = 1;
+  if (ws.scorer) kv::kv_score_workspace_free(ws.scorer);
+  ws.scorer = nullptr;
+  if (kv::kv_score_is_new_format((dir / "detect.dat").string().c_str()) != 0) {
+    static kv::paths p;
+    static kv::options o;
+    p.workdir = (dir / "").string();
+    p.detect = (dir / "detect.dat").string();
+    kv::kv_score_workspace_init(ws.scorer);
+    kv::kv_score_setup(p, o, *ws.scorer);
+    kv::run_options.legacydet = 0;
+  }
+  kv::workspace_slots.score_ws = ws.scorer;
   kv::run_options.legacybdo = 0;
   kv::set_up_physics();
 }
