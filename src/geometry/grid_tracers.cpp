@@ -27,6 +27,7 @@ segment make_segment(const score_step& s) {
 // Near-equal crossings of the depth-dose grid; every axis bounds the segment.
 constexpr siddon_rule msh_rule = {1e-8, 1e-8};
 constexpr double jacobs_min_step = 1e-9;  // cm, smallest delta per axis of the Jacobs mesh tracer
+constexpr double point_length = 1e-30;    // cm, a cylinder step no longer than this is a point
 
 // The diagnostics of a tracer that runs out of room go to standard output (console only);
 // the log gets the head line, then the run ends.
@@ -308,9 +309,13 @@ int32_t kv_jacobs_cyl(const score_geometry& geo, const score_step& step) {
     }
     return best;
   };
+  // A step of no length (or too short for the look past a crossing) lies at its start: it falls
+  // whole into the bin there. Looking past by 1e-9 / len would leave every index range and the
+  // crossings would never reach amax.
+  const bool point = !(len > point_length);
   double cur = amin;
-  long ir = ring_at(amin + past), iz = slice_at(amin + past);
-  double nr_next = next_r(ir, cur), nz_next = next_z(iz);
+  long ir = ring_at(point ? 0.0 : amin + past), iz = slice_at(point ? 0.0 : amin + past);
+  double nr_next = point ? 2.0 : next_r(ir, cur), nz_next = point ? 2.0 : next_z(iz);
   uint64_t np = 0;
   auto store = [&](double to) {
     if (ir < 0 || ir >= nr || iz < 0 || iz >= nz) return;

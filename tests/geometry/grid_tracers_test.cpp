@@ -53,6 +53,33 @@ TEST(GridTracers, CylinderChordThroughRingsCountsEveryRing) {
   EXPECT_EQ(len.count(0) + len.count(1), 0u);
 }
 
+// A step of no length on a cylinder mesh (a stopping particle's last deposit) falls whole into
+// the bin of its point (none in the hole); it used to step past the start by 1e-9 / 0 and
+// never finish.
+TEST(GridTracers, CylinderStepWithoutLengthScoresAtItsPoint) {
+  grid g(kv::score_geo::cylinder, 0.5, 2.5, 0, 2, 4, 2);
+  struct cse {
+    double x, y, z, shift;  // point, and the step's length along x (cm)
+    int32_t hit;
+    uint64_t bin;
+  };
+  const cse cases[] = {
+      {1.6, 0.0, 1.5, 0.0, 1, 2 + 4 * 1},
+      {0.0, -0.7, 0.2, 0.0, 1, 0},
+      {1.6, 0.0, 1.5, 1e-300, 1, 2 + 4 * 1},
+      {-2.0, 1.0, 0.9, 1e-40, 1, 3 + 4 * 0},
+      {0.3, 0.0, 0.5, 0.0, 0, 0},  // in the hole
+  };
+  for (const cse& c : cases) {
+    const auto s = segment(c.x, c.y, c.z, c.x + c.shift, c.y, c.z);
+    ASSERT_EQ(kv::kv_jacobs_cyl(g.geo, s), c.hit) << c.x << " " << c.y;
+    if (c.hit == 0) continue;
+    ASSERT_EQ(g.tracer.npiece, 1u) << c.x << " " << c.y;
+    EXPECT_EQ(g.tracer.ibin[0], c.bin) << c.x << " " << c.y;
+    EXPECT_EQ(g.tracer.frac[0], 1.0) << c.x << " " << c.y;
+  }
+}
+
 // Both mesh tracers and the cylinder tracer, with equally spaced or listed z planes, match a
 // fine sampling of random segments; so does the Jacobs mesh tracer on a depth-dose mesh whose x
 // and y axes have one bin each (their walls are the box's).
