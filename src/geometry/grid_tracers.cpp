@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <limits>
 
 #include "geometry/grid_kernel.hpp"
 #include "run/messages.hpp"
@@ -103,9 +104,8 @@ int32_t kv_jacobs_msh(const score_geometry& geo, const score_step& step) {
   t.npiece = 0;
   const bool listed_z = geo.uniform == 0 && geo.zplanes != nullptr && geo.nzplanes >= 2;
   segment s = make_segment(step);
-  double amin, amax, box_far[3];
-  if (!clip_to_box(s.p0, s.d, as_vect3(geo.start), as_vect3(geo.stop), jacobs_min_step, amin, amax,
-                   box_far))
+  double amin, amax;
+  if (!clip_to_box(s.p0, s.d, as_vect3(geo.start), as_vect3(geo.stop), jacobs_min_step, amin, amax))
     return 0;
   const int32_t n[3] = {geo.nbin[0], geo.nbin[1], geo.nbin[2]};
   long idx[3], step_i[3];
@@ -125,6 +125,11 @@ int32_t kv_jacobs_msh(const score_geometry& geo, const score_step& step) {
   auto far_wall = [](double lo, double hi, double p, double d) {
     return std::max((lo - p) / d, (hi - p) / d);
   };
+  // The same for a slice with hi >= lo, one division: the wall ahead (d is not 0 after the clip).
+  auto far_wall_ordered = [&](double lo, double hi, double p, double d) {
+    if (!(hi >= lo)) return far_wall(lo, hi, p, d);
+    return d > 0.0 ? (hi - p) / d : (lo - p) / d;
+  };
   for (int a = 0; a < 3; ++a) {
     const double p = pv[a], d = dv[a];
     const double c = p + (amin + 1e-9 / std::fabs(d)) * d;
@@ -133,12 +138,15 @@ int32_t kv_jacobs_msh(const score_geometry& geo, const score_step& step) {
       idx[a] = kv_bsearch(geo.zplanes, static_cast<int>(geo.nzplanes), c);
       next[a] = far_wall(zplane(idx[a]), zplane(idx[a] + 1), p, d);
     } else {
-      idx[a] = floor_to_long((c - geo.start[a]) / t.binw[a]);
+      const double x = c - geo.start[a];
+      // 0 <= x < binw: the quotient rounds below 1, so c lies in the first bin.
+      idx[a] = x >= 0.0 && x < t.binw[a] ? 0 : floor_to_long(x / t.binw[a]);
       const double lo = geo.start[a] + idx[a] * t.binw[a], hi = lo + t.binw[a];
-      // A bin whose walls are the box's to the bit (an axis of one bin) has the far wall that
-      // the clip found.
-      next[a] = same_bits(lo, geo.start[a]) && same_bits(hi, geo.stop[a]) ? box_far[a]
-                                                                          : far_wall(lo, hi, p, d);
+      // A bin whose walls are the box's to the bit (an axis of one bin) is not left before amax:
+      // its far wall is the box's, which bounds amax.
+      next[a] = same_bits(lo, geo.start[a]) && same_bits(hi, geo.stop[a])
+                    ? std::numeric_limits<double>::infinity()
+                    : far_wall_ordered(lo, hi, p, d);
     }
   }
   double cur = amin;
