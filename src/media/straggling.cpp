@@ -106,6 +106,11 @@ void note_start(int32_t score, int k, const run_state& at, double reach) {
   trial.start[k] = {at, reach, draws::mark()};
 }
 
+// Moliere's cosine is a single-precision value that lies mostly within a few thousand steps of
+// 2^-24 below 1: the angles of those cosines are kept once the library has computed them.
+constexpr int kept_angles = 1 << 16;
+double kept_acos[kept_angles];  // rad, acos(1 - i 2^-24); 0 where not computed yet
+
 // Gaussian energy loss: repeat until the energy at the end lies in (0, t).
 double gaussian_loss(double t, double de, double sigma, double n) {
   double tend, g1, g2;
@@ -240,6 +245,20 @@ void normal_pair(double& g1, double& g2) {
 
 }  // namespace
 
+double moliere_polar_angle(const double& cth) {
+  // Exact for cth in [0.5, 1]: 1 - cth then has no rounding and the product is a power of two.
+  const double steps = (1.0 - cth) * 0x1p24;
+  if (steps >= 0.0 && steps < kept_angles) {
+    const int i = static_cast<int>(steps);
+    if (static_cast<double>(i) == steps) {
+      double& a = kept_acos[i];
+      if (a == 0.0) a = std::acos(cth);
+      return a;
+    }
+  }
+  return std::acos(cth);
+}
+
 void norgen(double& g1, double& g2) { normal_pair<true>(g1, g2); }
 
 void azigen(double& sph, double& cph) { azimuth<true>(sph, cph); }
@@ -318,7 +337,7 @@ void scat(const double& t, const double& s, const double& de, double& tend, doub
     normal_pair<false>(g1, g2);
     normal_pair<false>(g3, g4);
     moliere(t, s, cth);
-    const double theta = std::acos(cth);
+    const double theta = moliere_polar_angle(cth);
     double sa, ca;
     azigen(sa, ca);
     thx = theta * ca;
