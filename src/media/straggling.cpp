@@ -55,12 +55,6 @@ struct run_state {
   double cth, sth, sph, cph;
 };
 
-// What the scoring hook was given for one piece.
-struct piece_record {
-  double n, de, t, len, d;
-  kv_vect3 p;
-};
-
 // The last trial run, piece by piece: the state before each piece, the distance the piece would
 // reach along the start direction and the generator's position (in the draw log) before it; and
 // what each piece that was not cut gave the scoring. A real run over a shorter or longer distance
@@ -73,7 +67,7 @@ struct piece_start {
 };
 constexpr int max_logged_pieces = 4096;
 struct trial_log {
-  piece_record piece[max_logged_pieces];
+  step_piece piece[max_logged_pieces];
   piece_start start[max_logged_pieces + 1];
   int pieces = 0;         // pieces not cut, each with its start entry
   bool reusable = false;  // the log holds the whole run
@@ -522,10 +516,7 @@ bool stragl_reuse(const double& tcut, const double& s, const ranshi_save_area& s
   trial.reusable = false;
   int k = 0;
   while (k < trial.pieces && !(trial.start[k].reach >= s)) ++k;
-  for (int i = 0; i < k; ++i) {
-    const piece_record& r = trial.piece[i];
-    score_piece(1, r.n, r.de, r.t, r.len, r.d, r.p);
-  }
+  kv_score_pieces_f(trial.piece, k);
   const piece_start& from = trial.start[k];
   // The generator stands where the trial left it; unless the trial drew nothing from piece k
   // on, it is set back to where the trial stood before that piece.

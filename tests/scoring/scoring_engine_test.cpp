@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <array>
+#include <bit>
 #include <cmath>
 #include <memory>
 #include <sstream>
@@ -13,6 +14,7 @@
 
 #include "geometry/geometry_blocks.hpp"
 #include "keyword_fixture.hpp"
+#include "media/step_hook.hpp"
 #include "media/straggling.hpp"
 #include "run/run_blocks.hpp"
 #include "run/vector_math.hpp"
@@ -210,6 +212,63 @@ TEST(ScoringEngine, BridgesChainThePiecesOfAStepAndKeepNeutralsStraight) {
   kv::kv_score_step_f(a, de, t, len, d, u, v, w);
   EXPECT_NEAR(e[3], 0.25 + 0.5 / 3.5, 1e-12);
   kv::workspace_slots.score_ws = nullptr;
+}
+
+// The pieces of a step handed over together score what the same pieces score one call at a
+// time, to the bit: more pieces than one group of directions, a tilted start direction, a
+// proton (turned pieces) and a neutron (straight on).
+TEST(ScoringEngine, PiecesHandedOverTogetherScoreAsOneByOne) {
+  const std::string detect =
+      "Geometry mesh\n Name m\n X -1 1 5\n Y -1 1 5\n Z 0 4 40\n"
+      "Output\n Filename b.bdo\n Geo m\n Quantity Energy\n Quantity Fluence\n";
+  std::vector<kv::step_piece> pieces;
+  uint64_t seed = 777;
+  auto uniform = [&seed] {
+    seed = seed * 6364136223846793005ull + 1442695040888963407ull;
+    return static_cast<double>(seed >> 11) * 0x1p-53 - 0.5;
+  };
+  double d = 0.0, t = 100.0;
+  for (int k = 0; k < 150; ++k) {
+    const double len = 0.02 + 0.01 * uniform();
+    d += len;
+    pieces.push_back(
+        {1.0, 0.3 + 0.1 * uniform(), t, len, d, {0.01 * uniform(), 0.01 * uniform(), d}});
+    t -= 0.4;
+  }
+  for (const int32_t jpart : {2, 1}) {
+    keyword_run one, together;
+    for (keyword_run* r : {&one, &together}) {
+      auto& ws = r->load(detect);
+      kv::workspace_slots.score_ws = &ws;
+      kv::gdatap.x(1) = 0.1, kv::gdatap.x(2) = -0.05, kv::gdatap.x(3) = 0.2;
+      kv::gdatap.cx(1) = 0.0, kv::gdatap.cx(2) = 0.0, kv::gdatap.cx(3) = 1.0;
+      kv::step_direction.cxs(1) = 0.06, kv::step_direction.cxs(2) = -0.08;
+      kv::step_direction.cxs(3) = std::sqrt(1.0 - 0.01);
+      kv::working_particle.wp(8) = 1.0f;
+      int32_t medium = 1000, j = jpart;
+      double x = 0.1, y = -0.05, z = 0.2;
+      kv::kv_score_prepare_f(medium, x, y, z, j);
+      if (r == &together) {
+        kv::kv_score_pieces_f(pieces.data(), static_cast<int32_t>(pieces.size()));
+      } else {
+        for (kv::step_piece p : pieces)
+          kv::kv_score_step_f(p.n, p.de, p.t, p.len, p.d, p.p.x, p.p.y, p.p.z);
+      }
+      kv::workspace_slots.score_ws = nullptr;
+    }
+    for (int q = 0; q < 2; ++q) {
+      const kv::score_page &a = page(*one.ws, 0, q), &b = page(*together.ws, 0, q);
+      ASSERT_EQ(a.page_length, b.page_length);
+      double sum = 0.0;
+      for (uint64_t i = 0; i < a.page_length; ++i) {
+        EXPECT_EQ(std::bit_cast<uint64_t>(a.data[i]), std::bit_cast<uint64_t>(b.data[i]))
+            << jpart << " " << q << " " << i;
+        sum += a.data[i];
+      }
+      EXPECT_GT(sum, 0.0) << jpart << " " << q;
+      EXPECT_EQ(a.event_counter, b.event_counter) << jpart << " " << q;
+    }
+  }
 }
 
 TEST(ScoringEngine, PieceDirectionsMatchTheGeneralRotationToTheBitAndKeepTheirAngle) {

@@ -6,6 +6,7 @@
 
 #include "geometry/geometry_blocks.hpp"
 #include "geometry/zone_queries.hpp"
+#include "media/step_hook.hpp"
 #include "media/straggling.hpp"
 #include "run/beam_parameters.hpp"
 #include "run/history_blocks.hpp"
@@ -146,12 +147,11 @@ void kv_score_prepare_f(int32_t& medium, double& x, double& y, double& z, int32_
   current.particle = moving_particle(jpart);
 }
 
-void kv_score_step_f(double& a1, double& a2, double& a3, double& a4, double& a5, double& a6,
-                     double& a7, double& a8) {
-  if (run_options.legacydet) {
-    scoreline(a1, a2, a3, a4, a5, a6, a7, a8);
-    return;
-  }
+namespace {
+
+// A step of the keyword detectors from the current start; dir is its direction, for a charged
+// particle (a neutral one keeps the prepared direction and start).
+void score_keyword_step(double a1, double a2, double a3, double a4, double a5, const double* dir) {
   score_step& s = current.step;
   s.e0 = a3 * a1;
   s.e1 = a3 * a1 - a1 * a2;
@@ -161,14 +161,56 @@ void kv_score_step_f(double& a1, double& a2, double& a3, double& a4, double& a5,
     s.x0 = s.x1;
     s.y0 = s.y1;
     s.z0 = s.z1;
-    const auto& c = step_direction.cxs;
-    const double ref[3] = {c(1), c(2), c(3)};
-    _piece_direction(a6, a7, a8, ref, s.cx, s.cy, s.cz);
+    s.cx = dir[0];
+    s.cy = dir[1];
+    s.cz = dir[2];
   }
   s.x1 = current.start[0] + a5 * s.cx;
   s.y1 = current.start[1] + a5 * s.cy;
   s.z1 = current.start[2] + a5 * s.cz;
   if (workspace_slots.score_ws) map_geo_step(*workspace_slots.score_ws, s, current.particle);
+}
+
+void piece_direction(const step_piece& p, double (&dir)[3]) {
+  const auto& c = step_direction.cxs;
+  const double ref[3] = {c(1), c(2), c(3)};
+  _piece_direction(p.p.x, p.p.y, p.p.z, ref, dir[0], dir[1], dir[2]);
+}
+
+}  // namespace
+
+void kv_score_step_f(double& a1, double& a2, double& a3, double& a4, double& a5, double& a6,
+                     double& a7, double& a8) {
+  if (run_options.legacydet) {
+    scoreline(a1, a2, a3, a4, a5, a6, a7, a8);
+    return;
+  }
+  double dir[3];
+  if (current.particle.z != 0) piece_direction({a1, a2, a3, a4, a5, {a6, a7, a8}}, dir);
+  score_keyword_step(a1, a2, a3, a4, a5, dir);
+}
+
+void kv_score_pieces_f(const step_piece* pieces, int32_t count) {
+  if (run_options.legacydet) {
+    for (int32_t i = 0; i < count; ++i) {
+      step_piece p = pieces[i];
+      scoreline(p.n, p.de, p.t, p.len, p.d, p.p.x, p.p.y, p.p.z);
+    }
+    return;
+  }
+  // The directions of a group first: each is a chain of square roots and divisions that does not
+  // depend on the others, so they are formed side by side instead of one per scored piece.
+  constexpr int32_t group = 64;
+  double dir[group][3];
+  for (int32_t first = 0; first < count; first += group) {
+    const int32_t n = std::min(group, count - first);
+    if (current.particle.z != 0)
+      for (int32_t i = 0; i < n; ++i) piece_direction(pieces[first + i], dir[i]);
+    for (int32_t i = 0; i < n; ++i) {
+      const step_piece& p = pieces[first + i];
+      score_keyword_step(p.n, p.de, p.t, p.len, p.d, dir[i]);
+    }
+  }
 }
 
 void kv_score_point_f(double& x, double& y, double& z, double& e, int32_t& jpart, int32_t& zone) {
