@@ -309,6 +309,41 @@ TEST(ScoringEngine, PieceDirectionsMatchTheGeneralRotationToTheBitAndKeepTheirAn
   }
 }
 
+// Directions formed four at a time equal those formed one by one, to the bit, for every lane a
+// special piece (zero, along either axis direction, tiny, turned onto the axis) can fall in.
+TEST(ScoringEngine, PieceDirectionsTogetherMatchOneByOne) {
+  const double refs[][3] = {{0, 0, 1},          {0, 0, -1},         {1, 0, 0}, {0.6, 0, 0.8},
+                            {-0.2, 0.1, -0.97}, {1e-5, -2e-5, 1.0}, {0, 0, 0}};
+  std::vector<kv::step_piece> pieces;
+  auto add = [&pieces](double x, double y, double z) {
+    pieces.push_back({1, 0, 0, 0, 0, {x, y, z}});
+  };
+  add(0, 0, 0), add(0, 0, 1.5), add(0, 0, -2), add(1, 0, 0), add(0, 1, 0), add(-0.6, 0, -0.8);
+  add(1e-160, 0, 0), add(1e-300, 0, 1e-300), add(-0.0, -0.0, 0.0), add(2e-3, 1e-3, -1e-4);
+  uint64_t seed = 99;
+  auto uniform = [&seed] {
+    seed = seed * 6364136223846793005ull + 1442695040888963407ull;
+    return static_cast<double>(seed >> 11) * 0x1p-53 - 0.5;
+  };
+  for (int k = 0; k < 40; ++k) add(1e-2 * uniform(), 1e-2 * uniform(), 0.1 + uniform());
+  for (const auto& r : refs)
+    for (size_t shift = 0; shift < 4; ++shift) {
+      const auto* first = pieces.data() + shift;
+      const int32_t n = static_cast<int32_t>(pieces.size() - shift);
+      std::vector<std::array<double, 3>> got(pieces.size());
+      kv::_piece_directions(first, n, r, reinterpret_cast<double(*)[3]>(got.data()));
+      for (int32_t i = 0; i < n; ++i) {
+        double x, y, z;
+        kv::_piece_direction(first[i].p.x, first[i].p.y, first[i].p.z, r, x, y, z);
+        const double want[3] = {x, y, z};
+        for (int a = 0; a < 3; ++a)
+          ASSERT_EQ(std::bit_cast<uint64_t>(got[i][a]), std::bit_cast<uint64_t>(want[a]))
+              << "piece " << i + shift << " axis " << a << " about " << r[0] << " " << r[1] << " "
+              << r[2];
+      }
+    }
+}
+
 TEST(ScoringEngine, FragmentsLeftInTheTreeDepositTheirKineticEnergy) {
   keyword_run r;
   auto& ws = r.load(any_geometry + "Output\n Filename f.bdo\n Quantity Energy\n Quantity Count\n");

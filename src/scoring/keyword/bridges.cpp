@@ -1,8 +1,12 @@
 // The calls through which the transport hands steps, points, saves and fragments to the scoring.
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <cstdio>
 #include <limits>
+#if defined(__AVX__)
+#include <immintrin.h>
+#endif
 
 #include "geometry/geometry_blocks.hpp"
 #include "geometry/zone_queries.hpp"
@@ -60,10 +64,9 @@ double sine_of_cosine(double c) { return std::sqrt(std::max(0.0, 1.0 - c * c)); 
 
 }  // namespace
 
-// The arithmetic of _rotate_direction_by_vect, with the reference's angles kept from piece to
-// piece and each sine that two of its stages share taken once: the results are the same to the bit.
-void _piece_direction(double a, double b, double c, const double (&r)[3], double& x, double& y,
-                      double& z) {
+namespace {
+
+const reference_angles& angles_of(const double (&r)[3]) {
   reference_angles& f = reference;
   if (!(r[0] == f.ref[0] && r[1] == f.ref[1] && r[2] == f.ref[2])) {
     double angles[3], len;
@@ -72,6 +75,16 @@ void _piece_direction(double a, double b, double c, const double (&r)[3], double
     f.a = angles[0], f.sp = angles[1], f.cp = angles[2];
     f.st = sine_of_cosine(f.a);
   }
+  return f;
+}
+
+}  // namespace
+
+// The arithmetic of _rotate_direction_by_vect, with the reference's angles kept from piece to
+// piece and each sine that two of its stages share taken once: the results are the same to the bit.
+void _piece_direction(double a, double b, double c, const double (&r)[3], double& x, double& y,
+                      double& z) {
+  const reference_angles& f = angles_of(r);
   double v[3] = {a, b, c};
   const double q = v[0] * v[0] + v[1] * v[1] + v[2] * v[2];
   if (q > 0.0) {
@@ -115,6 +128,66 @@ void _piece_direction(double a, double b, double c, const double (&r)[3], double
   x = st * ncp;
   y = st * nsp;
   z = ct;
+}
+
+namespace {
+
+// Four lanes of doubles; each operation rounds lane by lane as the scalar one does.
+using lanes4 = double __attribute__((vector_size(32)));
+using mask4 = int64_t __attribute__((vector_size(32)));
+
+lanes4 lane_sqrt(lanes4 x) {
+#if defined(__AVX__)
+  return reinterpret_cast<lanes4>(_mm256_sqrt_pd(reinterpret_cast<__m256d>(x)));
+#else
+  for (int k = 0; k < 4; ++k) x[k] = std::sqrt(x[k]);
+  return x;
+#endif
+}
+
+}  // namespace
+
+// _piece_direction lane by lane: every lane takes the main path, then the lanes of the special
+// cases (zero vector, piece along the axis, result along the axis) take their values from masks.
+void _piece_directions(const step_piece* pieces, int32_t n, const double (&r)[3],
+                       double (*dir)[3]) {
+  const reference_angles& f = angles_of(r);
+  const lanes4 zero = {0.0, 0.0, 0.0, 0.0}, one = {1.0, 1.0, 1.0, 1.0}, minus_one = -one;
+  int32_t i = 0;
+  for (; i + 4 <= n; i += 4) {
+    const step_piece* p = pieces + i;
+    lanes4 v0 = {p[0].p.x, p[1].p.x, p[2].p.x, p[3].p.x};
+    lanes4 v1 = {p[0].p.y, p[1].p.y, p[2].p.y, p[3].p.y};
+    lanes4 v2 = {p[0].p.z, p[1].p.z, p[2].p.z, p[3].p.z};
+    const lanes4 q = v0 * v0 + v1 * v1 + v2 * v2;
+    const mask4 some = q > zero;
+    const lanes4 l = lane_sqrt(q);
+    v0 = some ? v0 / l : zero;
+    v1 = some ? v1 / l : zero;
+    v2 = some ? v2 / l : one;
+    const lanes4 len = lane_sqrt(v0 * v0 + v1 * v1 + v2 * v2);
+    const lanes4 ct = v2 / len;
+    const lanes4 w = one - ct * ct;
+    const lanes4 sw = lane_sqrt(w);
+    const lanes4 s = len * sw;
+    const mask4 has_len = len > zero, tilted = has_len & (w > zero);
+    const lanes4 d = tilted ? ct : (has_len ? (ct < zero ? minus_one : one) : zero);
+    const lanes4 sd = tilted ? sw : (has_len ? zero : one);
+    const lanes4 rsp = tilted ? v1 / s : zero, rcp = tilted ? v0 / s : one;
+    const lanes4 h = rcp * sd, g = rsp * sd;
+    const lanes4 c = f.a * d - h * f.st;
+    const lanes4 m = one - c * c;
+    const lanes4 st = lane_sqrt(m);
+    const lanes4 nsp = (h * f.a * f.sp + g * f.cp + f.sp * d * f.st) / st;
+    const lanes4 ncp = (h * f.a * f.cp - g * f.sp + f.cp * d * f.st) / st;
+    const mask4 turned = m > zero;
+    const lanes4 x = turned ? st * ncp : zero, y = turned ? st * nsp : zero;
+    const lanes4 z = turned ? c : (c < zero ? minus_one : one);
+    for (int k = 0; k < 4; ++k) dir[i + k][0] = x[k], dir[i + k][1] = y[k], dir[i + k][2] = z[k];
+  }
+  for (; i < n; ++i)
+    _piece_direction(pieces[i].p.x, pieces[i].p.y, pieces[i].p.z, r, dir[i][0], dir[i][1],
+                     dir[i][2]);
 }
 
 namespace {
@@ -204,8 +277,11 @@ void kv_score_pieces_f(const step_piece* pieces, int32_t count) {
   double dir[group][3];
   for (int32_t first = 0; first < count; first += group) {
     const int32_t n = std::min(group, count - first);
-    if (current.particle.z != 0)
-      for (int32_t i = 0; i < n; ++i) piece_direction(pieces[first + i], dir[i]);
+    if (current.particle.z != 0) {
+      const auto& c = step_direction.cxs;
+      const double ref[3] = {c(1), c(2), c(3)};
+      _piece_directions(pieces + first, n, ref, dir);
+    }
     for (int32_t i = 0; i < n; ++i) {
       const step_piece& p = pieces[first + i];
       score_keyword_step(p.n, p.de, p.t, p.len, p.d, dir[i]);
