@@ -102,7 +102,8 @@ void note_start(int32_t score, int k, const run_state& at, double reach) {
 
 // Moliere's cosine is a single-precision value that lies mostly within a few thousand steps of
 // 2^-24 below 1: the angles of those cosines are kept once the library has computed them.
-constexpr int kept_angles = 1 << 16;
+// 32 KiB, small enough to stay in the cache beside the rest of a step's data.
+constexpr int kept_angles = 1 << 12;
 double kept_acos[kept_angles];  // rad, acos(1 - i 2^-24); 0 where not computed yet
 
 // Gaussian energy loss: repeat until the energy at the end lies in (0, t).
