@@ -132,14 +132,20 @@ int32_t kv_jacobs_msh(const score_geometry& geo, const score_step& step) {
   };
   for (int a = 0; a < 3; ++a) {
     const double p = pv[a], d = dv[a];
-    const double c = p + (amin + 1e-9 / std::fabs(d)) * d;
+    // The point just past the entry, from which the start bin is taken.
+    auto entry = [&] { return p + (amin + 1e-9 / std::fabs(d)) * d; };
     step_i[a] = d > 0.0 ? 1 : -1;
     if (a == 2 && listed_z) {
-      idx[a] = kv_bsearch(geo.zplanes, static_cast<int>(geo.nzplanes), c);
+      idx[a] = kv_bsearch(geo.zplanes, static_cast<int>(geo.nzplanes), entry());
       next[a] = far_wall(zplane(idx[a]), zplane(idx[a] + 1), p, d);
     } else {
-      const double x = c - geo.start[a];
-      // 0 <= x < binw: the quotient rounds below 1, so c lies in the first bin.
+      // The entry point lies within 2 |d| of p (amin <= 1, and 1e-9 / |d| <= 1 after the clip's
+      // smallest delta; rounding is monotonic): when all of that range is in the first bin, so
+      // is the entry point, which is then not formed.
+      const double reach = 2.0 * std::fabs(d);
+      const bool first = p - reach >= geo.start[a] && (p + reach) - geo.start[a] < t.binw[a];
+      const double x = first ? 0.0 : entry() - geo.start[a];
+      // 0 <= x < binw: the quotient rounds below 1, so the entry point lies in the first bin.
       idx[a] = x >= 0.0 && x < t.binw[a] ? 0 : floor_to_long(x / t.binw[a]);
       const double lo = geo.start[a] + idx[a] * t.binw[a], hi = lo + t.binw[a];
       // A bin whose walls are the box's to the bit (an axis of one bin) is not left before amax:
