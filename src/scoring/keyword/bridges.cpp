@@ -4,7 +4,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <limits>
-#if defined(__AVX__)
+#if defined(__SSE2__)
 #include <immintrin.h>
 #endif
 
@@ -136,12 +136,16 @@ namespace {
 using lanes4 = double __attribute__((vector_size(32)));
 using mask4 = int64_t __attribute__((vector_size(32)));
 
-lanes4 lane_sqrt(lanes4 x) {
+// The square root of each lane of x (in place: a vector of four doubles passed by value would
+// take another calling convention without AVX).
+void lane_sqrt(lanes4& x) {
 #if defined(__AVX__)
-  return reinterpret_cast<lanes4>(_mm256_sqrt_pd(reinterpret_cast<__m256d>(x)));
+  x = reinterpret_cast<lanes4>(_mm256_sqrt_pd(reinterpret_cast<__m256d>(x)));
+#elif defined(__SSE2__)
+  const __m128d lo = _mm_sqrt_pd(_mm_set_pd(x[1], x[0])), hi = _mm_sqrt_pd(_mm_set_pd(x[3], x[2]));
+  x = lanes4{lo[0], lo[1], hi[0], hi[1]};
 #else
   for (int k = 0; k < 4; ++k) x[k] = std::sqrt(x[k]);
-  return x;
 #endif
 }
 
@@ -161,14 +165,17 @@ void _piece_directions(const step_piece* pieces, int32_t n, const double (&r)[3]
     lanes4 v2 = {p[0].p.z, p[1].p.z, p[2].p.z, p[3].p.z};
     const lanes4 q = v0 * v0 + v1 * v1 + v2 * v2;
     const mask4 some = q > zero;
-    const lanes4 l = lane_sqrt(q);
+    lanes4 l = q;
+    lane_sqrt(l);
     v0 = some ? v0 / l : zero;
     v1 = some ? v1 / l : zero;
     v2 = some ? v2 / l : one;
-    const lanes4 len = lane_sqrt(v0 * v0 + v1 * v1 + v2 * v2);
+    lanes4 len = v0 * v0 + v1 * v1 + v2 * v2;
+    lane_sqrt(len);
     const lanes4 ct = v2 / len;
     const lanes4 w = one - ct * ct;
-    const lanes4 sw = lane_sqrt(w);
+    lanes4 sw = w;
+    lane_sqrt(sw);
     const lanes4 s = len * sw;
     const mask4 has_len = len > zero, tilted = has_len & (w > zero);
     const lanes4 d = tilted ? ct : (has_len ? (ct < zero ? minus_one : one) : zero);
@@ -177,7 +184,8 @@ void _piece_directions(const step_piece* pieces, int32_t n, const double (&r)[3]
     const lanes4 h = rcp * sd, g = rsp * sd;
     const lanes4 c = f.a * d - h * f.st;
     const lanes4 m = one - c * c;
-    const lanes4 st = lane_sqrt(m);
+    lanes4 st = m;
+    lane_sqrt(st);
     const lanes4 nsp = (h * f.a * f.sp + g * f.cp + f.sp * d * f.st) / st;
     const lanes4 ncp = (h * f.a * f.cp - g * f.sp + f.cp * d * f.st) / st;
     const mask4 turned = m > zero;
