@@ -36,10 +36,14 @@ inline bool clip_axis(double p0, double& d, double lo, double hi, double min_ste
   } else if (d == 0.0) {
     return p0 >= lo && p0 <= hi;
   }
-  const double a1 = (lo - p0) / d, a2 = (hi - p0) / d;
-  if (far) *far = std::max(a1, a2);
-  amin = std::max(amin, std::min(a1, a2));
-  amax = std::min(amax, std::max(a1, a2));
+  const double l = lo - p0, h = hi - p0;
+  if (far) *far = std::max(l / d, h / d);
+  // A wall the segment starts at or behind (parameter <= 0) cannot raise an amin >= 0, nor one it
+  // does not reach (parameter >= 1) lower an amax <= 1. Division rounds monotonically and keeps
+  // 0 and 1, so comparing the differences with 0 and d decides this without dividing.
+  const bool up = d > 0.0;
+  if (!(amin >= 0.0 && (up ? l <= 0.0 : h >= 0.0))) amin = std::max(amin, std::min(l / d, h / d));
+  if (!(amax <= 1.0 && (up ? h >= d : l <= d))) amax = std::min(amax, std::max(l / d, h / d));
   return true;
 }
 

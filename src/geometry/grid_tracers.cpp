@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <limits>
 
 #include "geometry/grid_kernel.hpp"
 #include "run/messages.hpp"
@@ -27,6 +28,7 @@ segment make_segment(const score_step& s) {
 // Near-equal crossings of the depth-dose grid; every axis bounds the segment.
 constexpr siddon_rule msh_rule = {1e-8, 1e-8};
 constexpr double jacobs_min_step = 1e-9;  // cm, smallest delta per axis of the Jacobs mesh tracer
+constexpr double point_length = 1e-30;    // cm, a cylinder step no longer than this is a point
 
 // The diagnostics of a tracer that runs out of room go to standard output (console only);
 // the log gets the head line, then the run ends.
@@ -102,9 +104,8 @@ int32_t kv_jacobs_msh(const score_geometry& geo, const score_step& step) {
   t.npiece = 0;
   const bool listed_z = geo.uniform == 0 && geo.zplanes != nullptr && geo.nzplanes >= 2;
   segment s = make_segment(step);
-  double amin, amax, box_far[3];
-  if (!clip_to_box(s.p0, s.d, as_vect3(geo.start), as_vect3(geo.stop), jacobs_min_step, amin, amax,
-                   box_far))
+  double amin, amax;
+  if (!clip_to_box(s.p0, s.d, as_vect3(geo.start), as_vect3(geo.stop), jacobs_min_step, amin, amax))
     return 0;
   const int32_t n[3] = {geo.nbin[0], geo.nbin[1], geo.nbin[2]};
   long idx[3], step_i[3];
@@ -124,20 +125,34 @@ int32_t kv_jacobs_msh(const score_geometry& geo, const score_step& step) {
   auto far_wall = [](double lo, double hi, double p, double d) {
     return std::max((lo - p) / d, (hi - p) / d);
   };
+  // The same for a slice with hi >= lo, one division: the wall ahead (d is not 0 after the clip).
+  auto far_wall_ordered = [&](double lo, double hi, double p, double d) {
+    if (!(hi >= lo)) return far_wall(lo, hi, p, d);
+    return d > 0.0 ? (hi - p) / d : (lo - p) / d;
+  };
   for (int a = 0; a < 3; ++a) {
     const double p = pv[a], d = dv[a];
-    const double c = p + (amin + 1e-9 / std::fabs(d)) * d;
+    // The point just past the entry, from which the start bin is taken.
+    auto entry = [&] { return p + (amin + 1e-9 / std::fabs(d)) * d; };
     step_i[a] = d > 0.0 ? 1 : -1;
     if (a == 2 && listed_z) {
-      idx[a] = kv_bsearch(geo.zplanes, static_cast<int>(geo.nzplanes), c);
+      idx[a] = kv_bsearch(geo.zplanes, static_cast<int>(geo.nzplanes), entry());
       next[a] = far_wall(zplane(idx[a]), zplane(idx[a] + 1), p, d);
     } else {
-      idx[a] = floor_to_long((c - geo.start[a]) / t.binw[a]);
+      // The entry point lies within 2 |d| of p (amin <= 1, and 1e-9 / |d| <= 1 after the clip's
+      // smallest delta; rounding is monotonic): when all of that range is in the first bin, so
+      // is the entry point, which is then not formed.
+      const double reach = 2.0 * std::fabs(d);
+      const bool first = p - reach >= geo.start[a] && (p + reach) - geo.start[a] < t.binw[a];
+      const double x = first ? 0.0 : entry() - geo.start[a];
+      // 0 <= x < binw: the quotient rounds below 1, so the entry point lies in the first bin.
+      idx[a] = x >= 0.0 && x < t.binw[a] ? 0 : floor_to_long(x / t.binw[a]);
       const double lo = geo.start[a] + idx[a] * t.binw[a], hi = lo + t.binw[a];
-      // A bin whose walls are the box's to the bit (an axis of one bin) has the far wall that
-      // the clip found.
-      next[a] = same_bits(lo, geo.start[a]) && same_bits(hi, geo.stop[a]) ? box_far[a]
-                                                                          : far_wall(lo, hi, p, d);
+      // A bin whose walls are the box's to the bit (an axis of one bin) is not left before amax:
+      // its far wall is the box's, which bounds amax.
+      next[a] = same_bits(lo, geo.start[a]) && same_bits(hi, geo.stop[a])
+                    ? std::numeric_limits<double>::infinity()
+                    : far_wall_ordered(lo, hi, p, d);
     }
   }
   double cur = amin;
@@ -308,9 +323,13 @@ int32_t kv_jacobs_cyl(const score_geometry& geo, const score_step& step) {
     }
     return best;
   };
+  // A step of no length (or too short for the look past a crossing) lies at its start: it falls
+  // whole into the bin there. Looking past by 1e-9 / len would leave every index range and the
+  // crossings would never reach amax.
+  const bool point = !(len > point_length);
   double cur = amin;
-  long ir = ring_at(amin + past), iz = slice_at(amin + past);
-  double nr_next = next_r(ir, cur), nz_next = next_z(iz);
+  long ir = ring_at(point ? 0.0 : amin + past), iz = slice_at(point ? 0.0 : amin + past);
+  double nr_next = point ? 2.0 : next_r(ir, cur), nz_next = point ? 2.0 : next_z(iz);
   uint64_t np = 0;
   auto store = [&](double to) {
     if (ir < 0 || ir >= nr || iz < 0 || iz >= nz) return;

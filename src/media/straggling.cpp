@@ -55,12 +55,6 @@ struct run_state {
   double cth, sth, sph, cph;
 };
 
-// What the scoring hook was given for one piece.
-struct piece_record {
-  double n, de, t, len, d;
-  kv_vect3 p;
-};
-
 // The last trial run, piece by piece: the state before each piece, the distance the piece would
 // reach along the start direction and the generator's position (in the draw log) before it; and
 // what each piece that was not cut gave the scoring. A real run over a shorter or longer distance
@@ -73,7 +67,7 @@ struct piece_start {
 };
 constexpr int max_logged_pieces = 4096;
 struct trial_log {
-  piece_record piece[max_logged_pieces];
+  step_piece piece[max_logged_pieces];
   piece_start start[max_logged_pieces + 1];
   int pieces = 0;         // pieces not cut, each with its start entry
   bool reusable = false;  // the log holds the whole run
@@ -105,6 +99,12 @@ void note_start(int32_t score, int k, const run_state& at, double reach) {
   }
   trial.start[k] = {at, reach, draws::mark()};
 }
+
+// Moliere's cosine is a single-precision value that lies mostly within a few thousand steps of
+// 2^-24 below 1: the angles of those cosines are kept once the library has computed them.
+// 32 KiB, small enough to stay in the cache beside the rest of a step's data.
+constexpr int kept_angles = 1 << 12;
+double kept_acos[kept_angles];  // rad, acos(1 - i 2^-24); 0 where not computed yet
 
 // Gaussian energy loss: repeat until the energy at the end lies in (0, t).
 double gaussian_loss(double t, double de, double sigma, double n) {
@@ -240,6 +240,20 @@ void normal_pair(double& g1, double& g2) {
 
 }  // namespace
 
+double moliere_polar_angle(const double& cth) {
+  // Exact for cth in [0.5, 1]: 1 - cth then has no rounding and the product is a power of two.
+  const double steps = (1.0 - cth) * 0x1p24;
+  if (steps >= 0.0 && steps < kept_angles) {
+    const int i = static_cast<int>(steps);
+    if (static_cast<double>(i) == steps) {
+      double& a = kept_acos[i];
+      if (a == 0.0) a = std::acos(cth);
+      return a;
+    }
+  }
+  return std::acos(cth);
+}
+
 void norgen(double& g1, double& g2) { normal_pair<true>(g1, g2); }
 
 void azigen(double& sph, double& cph) { azimuth<true>(sph, cph); }
@@ -318,7 +332,7 @@ void scat(const double& t, const double& s, const double& de, double& tend, doub
     normal_pair<false>(g1, g2);
     normal_pair<false>(g3, g4);
     moliere(t, s, cth);
-    const double theta = std::acos(cth);
+    const double theta = moliere_polar_angle(cth);
     double sa, ca;
     azigen(sa, ca);
     thx = theta * ca;
@@ -503,10 +517,7 @@ bool stragl_reuse(const double& tcut, const double& s, const ranshi_save_area& s
   trial.reusable = false;
   int k = 0;
   while (k < trial.pieces && !(trial.start[k].reach >= s)) ++k;
-  for (int i = 0; i < k; ++i) {
-    const piece_record& r = trial.piece[i];
-    score_piece(1, r.n, r.de, r.t, r.len, r.d, r.p);
-  }
+  kv_score_pieces_f(trial.piece, k);
   const piece_start& from = trial.start[k];
   // The generator stands where the trial left it; unless the trial drew nothing from piece k
   // on, it is set back to where the trial stood before that piece.

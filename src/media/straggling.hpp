@@ -103,6 +103,9 @@ void scat(const double& t, const double& s, const double& de, double& tend, doub
 void norgen(double& g1, double& g2);
 // Sine and cosine of a uniformly distributed azimuth, by rejection from the half disc.
 void azigen(double& sph, double& cph);
+// acos(cth) to the bit, for Moliere's single-precision cosine; the angles of cosines close to 1
+// are kept once computed.
+double moliere_polar_angle(const double& cth);
 // Polar form of v: modulus r and cos theta, sin phi, cos phi; (0, 0, 0, 1) for the zero vector.
 void decarsdp(const kv_vect3& v, double& r, double& cth, double& sph, double& cph);
 // Direction (cthr, sphr, cphr), given relative to (cth0, sph0, cph0), in the outer frame as

@@ -25,11 +25,32 @@ float band_variable(band bd, float u) {
   return 0.01f / (1.0f - u);
 }
 
-// One fitted routine: a rational function of the band's deviate whose coefficients are
-// Chebyshev expansions in kappa (mapped from [klo, khi]) and b (mapped from [0, 1]).
+// The coefficients of one fitted routine by basis term: for term j, the j-th coefficient of every
+// set side by side in groups of eight lanes (lanes past the last set hold 0), so that all sets
+// are summed at once.
+using lanes8 = float __attribute__((vector_size(32)));
 template <int Degree>
-float rational_fit(const float* c, float klo, float khi, float div, band bd, float kappa, float b,
-                   float u) {
+struct lane_table {
+  static constexpr int sets = 2 * Degree + 1;
+  static constexpr int groups = (sets + 7) / 8;
+  lanes8 c[basis_terms][groups];
+};
+
+template <int Degree>
+lane_table<Degree> by_lanes(const float* c) {
+  lane_table<Degree> t{};
+  for (int k = 0; k < lane_table<Degree>::sets; ++k)
+    for (int j = 0; j < basis_terms; ++j) t.c[j][k / 8][k % 8] = c[basis_terms * k + j];
+  return t;
+}
+
+// One fitted routine: a rational function of the band's deviate whose coefficients are
+// Chebyshev expansions in kappa (mapped from [klo, khi]) and b (mapped from [0, 1]). Each lane
+// forms its set's sum from 0 in the order of the basis terms, a product and an addition rounded
+// to single precision per term: the sums of a term-by-term loop, to the bit.
+template <int Degree>
+float rational_fit(const lane_table<Degree>& c, float klo, float khi, float div, band bd,
+                   float kappa, float b, float u) {
   const float x = (kappa - klo - (khi - kappa)) / div;
   const float y = b - (1.0f - b);
   const float t2x = 2.0f * x * x - 1.0f;
@@ -38,12 +59,12 @@ float rational_fit(const float* c, float klo, float khi, float div, band bd, flo
   const float t3y = 2.0f * y * t2y - y;
   const float basis[basis_terms] = {1.0f,  x,       t2x,     t3x,     y,       t2y,      t3y,
                                     x * y, t2x * y, t3x * y, x * t2y, x * t3y, t2x * t2y};
+  constexpr int groups = lane_table<Degree>::groups;
+  lanes8 sum[groups] = {};
+  for (int j = 0; j < basis_terms; ++j)
+    for (int g = 0; g < groups; ++g) sum[g] += basis[j] * c.c[j][g];
   float set[2 * Degree + 1];
-  for (int k = 0; k < 2 * Degree + 1; ++k) {
-    float s = 0.0f;
-    for (int j = 0; j < basis_terms; ++j) s += basis[j] * c[basis_terms * k + j];
-    set[k] = s;
-  }
+  for (int k = 0; k < 2 * Degree + 1; ++k) set[k] = sum[k / 8][k % 8];
   const float t = band_variable(bd, u);
   float p = set[Degree];
   for (int k = Degree - 1; k >= 0; --k) p = set[k] + t * p;
@@ -53,92 +74,114 @@ float rational_fit(const float* c, float klo, float khi, float div, band bd, flo
   return p / q;
 }
 
+const lane_table<3> v05_0111_lanes = by_lanes<3>(v05_0111_coef);
+const lane_table<3> v05_1130_lanes = by_lanes<3>(v05_1130_coef);
+const lane_table<3> v05_3010_lanes = by_lanes<3>(v05_3010_coef);
+const lane_table<4> v05_1035_lanes = by_lanes<4>(v05_1035_coef);
+const lane_table<4> v05_3510_lanes = by_lanes<4>(v05_3510_coef);
+const lane_table<3> v0560_0111_lanes = by_lanes<3>(v0560_0111_coef);
+const lane_table<3> v0560_1130_lanes = by_lanes<3>(v0560_1130_coef);
+const lane_table<3> v0560_3010_lanes = by_lanes<3>(v0560_3010_coef);
+const lane_table<3> v0560_1035_lanes = by_lanes<3>(v0560_1035_coef);
+const lane_table<3> v0560_3510_lanes = by_lanes<3>(v0560_3510_coef);
+const lane_table<3> v6090_0111_lanes = by_lanes<3>(v6090_0111_coef);
+const lane_table<3> v6090_1130_lanes = by_lanes<3>(v6090_1130_coef);
+const lane_table<3> v6090_3010_lanes = by_lanes<3>(v6090_3010_coef);
+const lane_table<3> v6090_1035_lanes = by_lanes<3>(v6090_1035_coef);
+const lane_table<3> v6090_3510_lanes = by_lanes<3>(v6090_3510_coef);
+const lane_table<4> v90995_0411_lanes = by_lanes<4>(v90995_0411_coef);
+const lane_table<4> v90995_1130_lanes = by_lanes<4>(v90995_1130_coef);
+const lane_table<3> v90995_3010_lanes = by_lanes<3>(v90995_3010_coef);
+const lane_table<3> v90995_1035_lanes = by_lanes<3>(v90995_1035_coef);
+const lane_table<3> v90995_3510_lanes = by_lanes<3>(v90995_3510_coef);
+const lane_table<3> v9099_0104_lanes = by_lanes<3>(v9099_0104_coef);
+
 }  // namespace
 
 float v05_0111(const float& kappa, const float& b, const float& u) {
-  return rational_fit<3>(v05_0111_coef, 0.01f, 0.11f, 0.1f, band::low, kappa, b, u);
+  return rational_fit<3>(v05_0111_lanes, 0.01f, 0.11f, 0.1f, band::low, kappa, b, u);
 }
 
 float v05_1130(const float& kappa, const float& b, const float& u) {
-  return rational_fit<3>(v05_1130_coef, 0.11f, 0.3f, 0.19000001f, band::low, kappa, b, u);
+  return rational_fit<3>(v05_1130_lanes, 0.11f, 0.3f, 0.19000001f, band::low, kappa, b, u);
 }
 
 float v05_3010(const float& kappa, const float& b, const float& u) {
-  return rational_fit<3>(v05_3010_coef, 0.3f, 1.0f, 0.7f, band::low, kappa, b, u);
+  return rational_fit<3>(v05_3010_lanes, 0.3f, 1.0f, 0.7f, band::low, kappa, b, u);
 }
 
 float v05_1035(const float& kappa, const float& b, const float& u) {
-  return rational_fit<4>(v05_1035_coef, 1.0f, 3.5f, 2.5f, band::low, kappa, b, u);
+  return rational_fit<4>(v05_1035_lanes, 1.0f, 3.5f, 2.5f, band::low, kappa, b, u);
 }
 
 float v05_3510(const float& kappa, const float& b, const float& u) {
-  return rational_fit<4>(v05_3510_coef, 3.5f, 10.0f, 6.5f, band::low, kappa, b, u);
+  return rational_fit<4>(v05_3510_lanes, 3.5f, 10.0f, 6.5f, band::low, kappa, b, u);
 }
 
 float v0560_0111(const float& kappa, const float& b, const float& u) {
-  return rational_fit<3>(v0560_0111_coef, 0.01f, 0.11f, 0.1f, band::lower_middle, kappa, b, u);
+  return rational_fit<3>(v0560_0111_lanes, 0.01f, 0.11f, 0.1f, band::lower_middle, kappa, b, u);
 }
 
 float v0560_1130(const float& kappa, const float& b, const float& u) {
-  return rational_fit<3>(v0560_1130_coef, 0.11f, 0.3f, 0.19000001f, band::lower_middle, kappa, b,
+  return rational_fit<3>(v0560_1130_lanes, 0.11f, 0.3f, 0.19000001f, band::lower_middle, kappa, b,
                          u);
 }
 
 float v0560_3010(const float& kappa, const float& b, const float& u) {
-  return rational_fit<3>(v0560_3010_coef, 0.3f, 1.0f, 0.7f, band::lower_middle, kappa, b, u);
+  return rational_fit<3>(v0560_3010_lanes, 0.3f, 1.0f, 0.7f, band::lower_middle, kappa, b, u);
 }
 
 float v0560_1035(const float& kappa, const float& b, const float& u) {
-  return rational_fit<3>(v0560_1035_coef, 1.0f, 3.5f, 2.5f, band::lower_middle, kappa, b, u);
+  return rational_fit<3>(v0560_1035_lanes, 1.0f, 3.5f, 2.5f, band::lower_middle, kappa, b, u);
 }
 
 float v0560_3510(const float& kappa, const float& b, const float& u) {
-  return rational_fit<3>(v0560_3510_coef, 3.5f, 10.0f, 6.5f, band::lower_middle, kappa, b, u);
+  return rational_fit<3>(v0560_3510_lanes, 3.5f, 10.0f, 6.5f, band::lower_middle, kappa, b, u);
 }
 
 float v6090_0111(const float& kappa, const float& b, const float& u) {
-  return rational_fit<3>(v6090_0111_coef, 0.01f, 0.11f, 0.1f, band::upper_middle, kappa, b, u);
+  return rational_fit<3>(v6090_0111_lanes, 0.01f, 0.11f, 0.1f, band::upper_middle, kappa, b, u);
 }
 
 float v6090_1130(const float& kappa, const float& b, const float& u) {
-  return rational_fit<3>(v6090_1130_coef, 0.11f, 0.3f, 0.19000001f, band::upper_middle, kappa, b,
+  return rational_fit<3>(v6090_1130_lanes, 0.11f, 0.3f, 0.19000001f, band::upper_middle, kappa, b,
                          u);
 }
 
 float v6090_3010(const float& kappa, const float& b, const float& u) {
-  return rational_fit<3>(v6090_3010_coef, 0.3f, 1.0f, 0.7f, band::upper_middle, kappa, b, u);
+  return rational_fit<3>(v6090_3010_lanes, 0.3f, 1.0f, 0.7f, band::upper_middle, kappa, b, u);
 }
 
 float v6090_1035(const float& kappa, const float& b, const float& u) {
-  return rational_fit<3>(v6090_1035_coef, 1.0f, 3.5f, 2.5f, band::upper_middle, kappa, b, u);
+  return rational_fit<3>(v6090_1035_lanes, 1.0f, 3.5f, 2.5f, band::upper_middle, kappa, b, u);
 }
 
 float v6090_3510(const float& kappa, const float& b, const float& u) {
-  return rational_fit<3>(v6090_3510_coef, 3.5f, 10.0f, 6.5f, band::upper_middle, kappa, b, u);
+  return rational_fit<3>(v6090_3510_lanes, 3.5f, 10.0f, 6.5f, band::upper_middle, kappa, b, u);
 }
 
 float v90995_0411(const float& kappa, const float& b, const float& u) {
-  return rational_fit<4>(v90995_0411_coef, 0.04f, 0.11f, 0.07f, band::high, kappa, b, u);
+  return rational_fit<4>(v90995_0411_lanes, 0.04f, 0.11f, 0.07f, band::high, kappa, b, u);
 }
 
 float v90995_1130(const float& kappa, const float& b, const float& u) {
-  return rational_fit<4>(v90995_1130_coef, 0.11f, 0.3f, 0.19000001f, band::high, kappa, b, u);
+  return rational_fit<4>(v90995_1130_lanes, 0.11f, 0.3f, 0.19000001f, band::high, kappa, b, u);
 }
 
 float v90995_3010(const float& kappa, const float& b, const float& u) {
-  return rational_fit<3>(v90995_3010_coef, 0.3f, 1.0f, 0.7f, band::high, kappa, b, u);
+  return rational_fit<3>(v90995_3010_lanes, 0.3f, 1.0f, 0.7f, band::high, kappa, b, u);
 }
 
 float v90995_1035(const float& kappa, const float& b, const float& u) {
-  return rational_fit<3>(v90995_1035_coef, 1.0f, 3.5f, 2.5f, band::high, kappa, b, u);
+  return rational_fit<3>(v90995_1035_lanes, 1.0f, 3.5f, 2.5f, band::high, kappa, b, u);
 }
 
 float v90995_3510(const float& kappa, const float& b, const float& u) {
-  return rational_fit<3>(v90995_3510_coef, 3.5f, 10.0f, 6.5f, band::high, kappa, b, u);
+  return rational_fit<3>(v90995_3510_lanes, 3.5f, 10.0f, 6.5f, band::high, kappa, b, u);
 }
 
 float v9099_0104(const float& kappa, const float& b, const float& u) {
-  return rational_fit<3>(v9099_0104_coef, 0.01f, 0.04f, 0.03f, band::high, kappa, b, u);
+  return rational_fit<3>(v9099_0104_lanes, 0.01f, 0.04f, 0.03f, band::high, kappa, b, u);
 }
 
 double vavinv(const double& kappa, const double& b, const double& u) {

@@ -1,15 +1,35 @@
-// One straggled and scattered step of a 100 MeV proton through water (Vavilov energy loss,
-// Moliere angle), trial and real run with the generator state restored in between, whole or cut
-// short by an interaction point.
+// Vavilov draws over the whole domain of the fits; and one straggled and scattered step of a 100
+// MeV proton through water (Vavilov energy loss, Moliere angle), trial and real run with the
+// generator state restored in between, whole or cut short by an interaction point.
 #include <benchmark/benchmark.h>
+
+#include <cmath>
 
 #include "../media/eloss_water.hpp"
 #include "media/media_setup.hpp"
 #include "media/straggling.hpp"
+#include "media/vavilov_fits.hpp"
 #include "run/beam_parameters.hpp"
 #include "run/random.hpp"
 
 namespace {
+
+// vavinv at 1024 points spread over kappa 0.01 .. 10, b 0 .. 1 and u 0 .. 0.99999, in turn.
+void vavilov_draw(benchmark::State& state) {
+  constexpr int points = 1024;
+  double kappa[points], b[points], u[points];
+  for (int i = 0; i < points; ++i) {
+    kappa[i] = 0.01 * std::pow(1000.0, (i % 37 + 0.5) / 37.0);
+    b[i] = (i % 11 + 0.5) / 11.0;
+    u[i] = 0.99999 * (i % 101 + 0.5) / 101.0;
+  }
+  int i = 0;
+  for (auto _ : state) {
+    benchmark::DoNotOptimize(kv::vavinv(kappa[i], b[i], u[i]));
+    i = (i + 1) % points;
+  }
+}
+BENCHMARK(vavilov_draw);
 
 void straggled_step(benchmark::State& state) {
   elosstest::make_water();

@@ -1,10 +1,13 @@
 // Cost of one step scored by the keyword engine (a 1-D depth-dose mesh and a 100^3 dose mesh)
-// and by a fixed-column MSH depth-dose detector of the same bins.
+// and by a fixed-column MSH depth-dose detector of the same bins; the pieces of a long step
+// handed over one by one or together.
 #include <benchmark/benchmark.h>
 
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
+#include <vector>
 
 #include "geometry/geometry_blocks.hpp"
 #include "media/media_tables.hpp"
@@ -109,6 +112,50 @@ void depth_dose_1d_bridges(benchmark::State& state) {
   kv::workspace_slots.score_ws = nullptr;
 }
 
+// The 200 scattered pieces of a proton's step of 16 cm on the 1 mm depth-dose mesh of the
+// example, handed over one call per piece (range(0) = 0) or all together (1).
+void depth_dose_pieces(benchmark::State& state) {
+  static kv::workspace_scorer* ws = load(
+      "Geometry mesh\n Name d\n X -1 1 1\n Y -1 1 1\n Z 0 30 300\n"
+      "Output\n Filename dd.bdo\n Geo d\n Quantity Dose\n");
+  kv::workspace_slots.score_ws = ws;
+  kv::run_options.legacydet = 0;
+  kv::working_particle.wp(8) = 1.0f;
+  kv::step_direction.cxs(1) = 0.0, kv::step_direction.cxs(2) = 0.0;
+  kv::step_direction.cxs(3) = 1.0;
+  kv::gdatap.cx(3) = 1.0;
+  kv::gdatap.nzonc = 0;
+  std::vector<kv::step_piece> pieces;
+  uint64_t seed = 5;
+  auto uniform = [&seed] {
+    seed = seed * 6364136223846793005ull + 1442695040888963407ull;
+    return static_cast<double>(seed >> 11) * 0x1p-53 - 0.5;
+  };
+  double t = 150.0, d = 0.0, px = 0.0, py = 0.0;
+  for (int k = 0; k < 200; ++k) {
+    const double len = 0.08;
+    d += len;
+    px += 1e-3 * uniform(), py += 1e-3 * uniform();
+    pieces.push_back({1.0, 0.7, t, len, d, {px, py, d}});
+    t -= 0.7;
+  }
+  const bool together = state.range(0) == 1;
+  int32_t medium = 1000, jpart = 2;
+  for (auto _ : state) {
+    double x = 0.0, y = 0.0, z = 0.0;
+    kv::gdatap.x(1) = x, kv::gdatap.x(2) = y, kv::gdatap.x(3) = z;
+    kv::kv_score_prepare_f(medium, x, y, z, jpart);
+    if (together) {
+      kv::kv_score_pieces_f(pieces.data(), static_cast<int32_t>(pieces.size()));
+    } else {
+      for (kv::step_piece p : pieces)
+        kv::kv_score_step_f(p.n, p.de, p.t, p.len, p.d, p.p.x, p.p.y, p.p.z);
+    }
+    kv::kv_score_journal_clear();
+  }
+  kv::workspace_slots.score_ws = nullptr;
+}
+
 // The same 1 mm steps into a fixed-column MSH DOSE detector of 1 x 1 x 100 bins, from the
 // step's preparation to its scoring.
 void depth_dose_1d_fixed_column(benchmark::State& state) {
@@ -146,6 +193,7 @@ void depth_dose_1d_fixed_column(benchmark::State& state) {
 
 BENCHMARK(depth_dose_1d);
 BENCHMARK(depth_dose_1d_bridges);
+BENCHMARK(depth_dose_pieces)->Arg(0)->Arg(1);
 BENCHMARK(depth_dose_1d_fixed_column);
 BENCHMARK(dose_mesh_100_cubed);
 

@@ -3,7 +3,9 @@
 
 #include <gtest/gtest.h>
 
+#include <bit>
 #include <cmath>
+#include <cstdint>
 #include <cstdlib>
 #include <map>
 #include <random>
@@ -51,6 +53,33 @@ TEST(GridTracers, CylinderChordThroughRingsCountsEveryRing) {
   EXPECT_NEAR(len[3], 2 * (std::sqrt(16 - 6.25) - std::sqrt(9 - 6.25)), 1e-6);
   EXPECT_NEAR(len[4], 2 * (std::sqrt(25 - 6.25) - std::sqrt(16 - 6.25)), 1e-6);
   EXPECT_EQ(len.count(0) + len.count(1), 0u);
+}
+
+// A step of no length on a cylinder mesh (a stopping particle's last deposit) falls whole into
+// the bin of its point (none in the hole); it used to step past the start by 1e-9 / 0 and
+// never finish.
+TEST(GridTracers, CylinderStepWithoutLengthScoresAtItsPoint) {
+  grid g(kv::score_geo::cylinder, 0.5, 2.5, 0, 2, 4, 2);
+  struct cse {
+    double x, y, z, shift;  // point, and the step's length along x (cm)
+    int32_t hit;
+    uint64_t bin;
+  };
+  const cse cases[] = {
+      {1.6, 0.0, 1.5, 0.0, 1, 2 + 4 * 1},
+      {0.0, -0.7, 0.2, 0.0, 1, 0},
+      {1.6, 0.0, 1.5, 1e-300, 1, 2 + 4 * 1},
+      {-2.0, 1.0, 0.9, 1e-40, 1, 3 + 4 * 0},
+      {0.3, 0.0, 0.5, 0.0, 0, 0},  // in the hole
+  };
+  for (const cse& c : cases) {
+    const auto s = segment(c.x, c.y, c.z, c.x + c.shift, c.y, c.z);
+    ASSERT_EQ(kv::kv_jacobs_cyl(g.geo, s), c.hit) << c.x << " " << c.y;
+    if (c.hit == 0) continue;
+    ASSERT_EQ(g.tracer.npiece, 1u) << c.x << " " << c.y;
+    EXPECT_EQ(g.tracer.ibin[0], c.bin) << c.x << " " << c.y;
+    EXPECT_EQ(g.tracer.frac[0], 1.0) << c.x << " " << c.y;
+  }
 }
 
 // Both mesh tracers and the cylinder tracer, with equally spaced or listed z planes, match a
@@ -120,6 +149,68 @@ TEST(GridTracers, MatchBruteForceOnRandomSegments) {
       for (const auto& [bin, f] : got)
         EXPECT_NEAR(want[bin], f, 3.0 / samples) << which << " " << bin;
     }
+  }
+}
+
+// Every tracer's pieces, to the bit, on segments that start on walls, run along planes, are
+// shorter than the smallest step or lie outside, as well as random ones: bins, fractions and
+// results hashed per grid. The hashes are the tracers' own output (before their clip and first
+// bin were decided by comparisons instead of divisions): a regression guard that scored
+// quantities stay byte-identical.
+TEST(GridTracers, SamePiecesToTheBit) {
+  grid depth(kv::score_geo::mesh, -1, 1, 0, 30, 1, 300, 1, -1, 1);
+  grid mesh(kv::score_geo::mesh, 0, 2, 0, 3, 4, 3, 5, 0, 2.5);
+  grid cyl(kv::score_geo::cylinder, 0.5, 2.5, 0, 2, 4, 2);
+  grid signed_zero(kv::score_geo::mesh, -0.0, 1, -0.0, 2, 1, 4, 1, -0.0, 1);
+  double zlist[] = {0, 0.4, 1.9, 2.5, 3};
+  grid listed(kv::score_geo::mesh, 0, 2, 0, 3, 4, 4, 5, 0, 2.5);
+  listed.geo.uniform = 0;
+  listed.geo.zplanes = zlist;
+  listed.geo.nzplanes = 5;
+  struct cse {
+    grid* g;
+    int kind;  // 0 Jacobs mesh, 1 Siddon mesh, 2 cylinder
+    uint64_t hash;
+  };
+  const cse cases[] = {
+      {&depth, 0, 0x6c723d28877536a1ull},       {&mesh, 0, 0xb0fe30ad781c7c8cull},
+      {&mesh, 1, 0x95b402bb878eabb7ull},        {&cyl, 2, 0xd524f97c19e05406ull},
+      {&signed_zero, 0, 0xad18c0fed8596009ull}, {&listed, 0, 0x088ba5ee0ad6c10dull},
+  };
+  // Coordinates on a lattice of 1/8 (walls and planes are hit exactly), scaled down now and then
+  // to steps below the tracers' smallest delta.
+  std::mt19937 rng(11);
+  auto coord = [&] { return (static_cast<int>(rng() % 57) - 16) / 8.0; };
+  for (const cse& c : cases) {
+    uint64_t h = 14695981039346656037ull;
+    auto mix = [&h](uint64_t w) {
+      for (int s = 0; s < 8; ++s) {
+        h ^= (w >> (8 * s)) & 255u;
+        h *= 1099511628211ull;
+      }
+    };
+    for (int n = 0; n < 4000; ++n) {
+      double p[6];
+      for (double& v : p) v = coord();
+      if (n % 5 == 1) p[3] = p[0], p[4] = p[1];  // along z
+      if (n % 7 == 2) p[5] = p[2];               // across z
+      if (n % 11 == 3)
+        for (int a = 0; a < 3; ++a) p[3 + a] = p[a] + (p[3 + a] - p[a]) * 1e-10;
+      if (n % 13 == 4)
+        for (int a = 0; a < 3; ++a) p[3 + a] = p[a] + (p[3 + a] - p[a]) / 64.0;
+      const auto s = segment(p[0], p[1], p[2], p[3], p[4], p[5]);
+      kv::score_geometry& geo = c.g->geo;
+      const int32_t hit = c.kind == 0   ? kv::kv_jacobs_msh(geo, s)
+                          : c.kind == 1 ? kv::kv_siddon_msh(geo, s)
+                                        : kv::kv_jacobs_cyl(geo, s);
+      mix(static_cast<uint64_t>(hit));
+      mix(c.g->tracer.npiece);
+      for (uint64_t i = 0; i < c.g->tracer.npiece; ++i) {
+        mix(c.g->tracer.ibin[i]);
+        mix(std::bit_cast<uint64_t>(c.g->tracer.frac[i]));
+      }
+    }
+    EXPECT_EQ(h, c.hash) << "case " << (&c - cases);
   }
 }
 

@@ -6,7 +6,9 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -256,6 +258,29 @@ TEST(StepGeometry, PolarFormsAndRotations) {
   EXPECT_EQ(st, 0.0);
   EXPECT_EQ(sp, 0.0);
   EXPECT_EQ(cp, 1.0);
+}
+
+// Moliere's polar angle is the library's acos to the bit: for every single-precision cosine of
+// the 2^17 nearest below 1 (the kept angles and past them), asked twice, and for cosines that
+// are not single-precision values or lie far from 1.
+TEST(StepGeometry, MoliereAngleIsTheLibrarysArcCosine) {
+  for (int pass = 0; pass < 2; ++pass) {
+    float c = 1.0f;
+    for (int i = 0; i <= (1 << 17); ++i, c = std::nextafter(c, 0.0f)) {
+      const double cth = c;
+      ASSERT_EQ(std::bit_cast<uint64_t>(kv::moliere_polar_angle(cth)),
+                std::bit_cast<uint64_t>(std::acos(cth)))
+          << pass << " " << i;
+    }
+  }
+  const double odd[] = {1.0 - 1e-12, 0.9999, 0.75, 0.5, 0.3, 0.0, -0.5, -1.0, 1.5, std::nan("")};
+  for (const double cth : odd) {
+    const double want = std::acos(cth), got = kv::moliere_polar_angle(cth);
+    if (std::isnan(want))
+      EXPECT_TRUE(std::isnan(got)) << cth;
+    else
+      EXPECT_EQ(std::bit_cast<uint64_t>(got), std::bit_cast<uint64_t>(want)) << cth;
+  }
 }
 
 }  // namespace

@@ -1,7 +1,9 @@
 // Landau and Vavilov inverse distribution functions against numerically computed quantiles.
 #include <gtest/gtest.h>
 
+#include <bit>
 #include <cmath>
+#include <cstdint>
 #include <fstream>
 #include <map>
 #include <sstream>
@@ -118,6 +120,58 @@ TEST(Vavilov, ChoosesTheRoutineByBandAndInterval) {
   }
   // Below u = 1e-6 the low band holds the deviate at 1e-6.
   EXPECT_EQ(vav(0.5, 0.6, 1e-8), vav(0.5, 0.6, 0.000001));
+}
+
+// The bits of every routine over a grid of its domain, hashed. The hashes are the program's own
+// values (those of the routines summing their coefficient sets one term at a time): a
+// regression guard that the evaluation order, and so every sampled energy loss, stays the same
+// on every build.
+TEST(Vavilov, SameBitsOverEachRoutinesDomain) {
+  struct cse {
+    const char* name;
+    float klo, khi, ulo, uhi;
+    uint64_t hash;
+  };
+  const cse cases[] = {
+      {"v05_0111", 0.01f, 0.11f, 0.0f, 0.05f, 0x1131ff37597a9288ull},
+      {"v05_1130", 0.11f, 0.3f, 0.0f, 0.05f, 0xe03570391c11c33bull},
+      {"v05_3010", 0.3f, 1.0f, 0.0f, 0.05f, 0x7dde62c5a779fd29ull},
+      {"v05_1035", 1.0f, 3.5f, 0.0f, 0.05f, 0x584ebb8635ba7b3cull},
+      {"v05_3510", 3.5f, 10.0f, 0.0f, 0.05f, 0x294bdeb842f4f30dull},
+      {"v0560_0111", 0.01f, 0.11f, 0.05f, 0.6f, 0x2acec72412bda022ull},
+      {"v0560_1130", 0.11f, 0.3f, 0.05f, 0.6f, 0x99e29ce0b1d75d51ull},
+      {"v0560_3010", 0.3f, 1.0f, 0.05f, 0.6f, 0xad372caf5cf62f6full},
+      {"v0560_1035", 1.0f, 3.5f, 0.05f, 0.6f, 0x39dce7927850e837ull},
+      {"v0560_3510", 3.5f, 10.0f, 0.05f, 0.6f, 0x3de528a1406c1d66ull},
+      {"v6090_0111", 0.01f, 0.11f, 0.6f, 0.9f, 0x374657144d417a49ull},
+      {"v6090_1130", 0.11f, 0.3f, 0.6f, 0.9f, 0x1148db4406999253ull},
+      {"v6090_3010", 0.3f, 1.0f, 0.6f, 0.9f, 0xd9ca24a3b8a182c2ull},
+      {"v6090_1035", 1.0f, 3.5f, 0.6f, 0.9f, 0x1625c2af079e3342ull},
+      {"v6090_3510", 3.5f, 10.0f, 0.6f, 0.9f, 0x4c85c25d05310e0dull},
+      {"v90995_0411", 0.04f, 0.11f, 0.9f, 0.99999f, 0xee022fb1753371d4ull},
+      {"v90995_1130", 0.11f, 0.3f, 0.9f, 0.99999f, 0xbc986e6dc9cf63a5ull},
+      {"v90995_3010", 0.3f, 1.0f, 0.9f, 0.99999f, 0x8c2c6a8ba2b56c8aull},
+      {"v90995_1035", 1.0f, 3.5f, 0.9f, 0.99999f, 0xe67291fee0d11f88ull},
+      {"v90995_3510", 3.5f, 10.0f, 0.9f, 0.99999f, 0x25090393827d8c5cull},
+      {"v9099_0104", 0.01f, 0.04f, 0.9f, 0.99999f, 0xf01780979dc873cfull},
+  };
+  for (const cse& c : cases) {
+    const fit f = routines.at(c.name);
+    uint64_t h = 14695981039346656037ull;  // FNV-1a over the bytes of each value
+    for (int i = 0; i <= 8; ++i)
+      for (int j = 0; j <= 6; ++j)
+        for (int l = 0; l <= 10; ++l) {
+          const float k = c.klo + (c.khi - c.klo) * (float(i) + 0.5f) / 9.0f;
+          const float b = 0.02f + 0.96f * float(j) / 6.0f;
+          const float u = c.ulo + (c.uhi - c.ulo) * (float(l) + 0.5f) / 11.0f;
+          const uint32_t w = std::bit_cast<uint32_t>(f(k, b, u));
+          for (int s = 0; s < 4; ++s) {
+            h ^= (w >> (8 * s)) & 255u;
+            h *= 1099511628211ull;
+          }
+        }
+    EXPECT_EQ(h, c.hash) << c.name;
+  }
 }
 
 TEST(Landau, ClosedFormsAndNumericalQuantiles) {

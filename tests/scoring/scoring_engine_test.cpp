@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <array>
+#include <bit>
 #include <cmath>
 #include <memory>
 #include <sstream>
@@ -13,6 +14,7 @@
 
 #include "geometry/geometry_blocks.hpp"
 #include "keyword_fixture.hpp"
+#include "media/step_hook.hpp"
 #include "media/straggling.hpp"
 #include "run/run_blocks.hpp"
 #include "run/vector_math.hpp"
@@ -212,6 +214,63 @@ TEST(ScoringEngine, BridgesChainThePiecesOfAStepAndKeepNeutralsStraight) {
   kv::workspace_slots.score_ws = nullptr;
 }
 
+// The pieces of a step handed over together score what the same pieces score one call at a
+// time, to the bit: more pieces than one group of directions, a tilted start direction, a
+// proton (turned pieces) and a neutron (straight on).
+TEST(ScoringEngine, PiecesHandedOverTogetherScoreAsOneByOne) {
+  const std::string detect =
+      "Geometry mesh\n Name m\n X -1 1 5\n Y -1 1 5\n Z 0 4 40\n"
+      "Output\n Filename b.bdo\n Geo m\n Quantity Energy\n Quantity Fluence\n";
+  std::vector<kv::step_piece> pieces;
+  uint64_t seed = 777;
+  auto uniform = [&seed] {
+    seed = seed * 6364136223846793005ull + 1442695040888963407ull;
+    return static_cast<double>(seed >> 11) * 0x1p-53 - 0.5;
+  };
+  double d = 0.0, t = 100.0;
+  for (int k = 0; k < 150; ++k) {
+    const double len = 0.02 + 0.01 * uniform();
+    d += len;
+    pieces.push_back(
+        {1.0, 0.3 + 0.1 * uniform(), t, len, d, {0.01 * uniform(), 0.01 * uniform(), d}});
+    t -= 0.4;
+  }
+  for (const int32_t jpart : {2, 1}) {
+    keyword_run one, together;
+    for (keyword_run* r : {&one, &together}) {
+      auto& ws = r->load(detect);
+      kv::workspace_slots.score_ws = &ws;
+      kv::gdatap.x(1) = 0.1, kv::gdatap.x(2) = -0.05, kv::gdatap.x(3) = 0.2;
+      kv::gdatap.cx(1) = 0.0, kv::gdatap.cx(2) = 0.0, kv::gdatap.cx(3) = 1.0;
+      kv::step_direction.cxs(1) = 0.06, kv::step_direction.cxs(2) = -0.08;
+      kv::step_direction.cxs(3) = std::sqrt(1.0 - 0.01);
+      kv::working_particle.wp(8) = 1.0f;
+      int32_t medium = 1000, j = jpart;
+      double x = 0.1, y = -0.05, z = 0.2;
+      kv::kv_score_prepare_f(medium, x, y, z, j);
+      if (r == &together) {
+        kv::kv_score_pieces_f(pieces.data(), static_cast<int32_t>(pieces.size()));
+      } else {
+        for (kv::step_piece p : pieces)
+          kv::kv_score_step_f(p.n, p.de, p.t, p.len, p.d, p.p.x, p.p.y, p.p.z);
+      }
+      kv::workspace_slots.score_ws = nullptr;
+    }
+    for (int q = 0; q < 2; ++q) {
+      const kv::score_page &a = page(*one.ws, 0, q), &b = page(*together.ws, 0, q);
+      ASSERT_EQ(a.page_length, b.page_length);
+      double sum = 0.0;
+      for (uint64_t i = 0; i < a.page_length; ++i) {
+        EXPECT_EQ(std::bit_cast<uint64_t>(a.data[i]), std::bit_cast<uint64_t>(b.data[i]))
+            << jpart << " " << q << " " << i;
+        sum += a.data[i];
+      }
+      EXPECT_GT(sum, 0.0) << jpart << " " << q;
+      EXPECT_EQ(a.event_counter, b.event_counter) << jpart << " " << q;
+    }
+  }
+}
+
 TEST(ScoringEngine, PieceDirectionsMatchTheGeneralRotationToTheBitAndKeepTheirAngle) {
   const double refs[][3] = {{0, 0, 1},          {0, 0, -1},        {1, 0, 0},
                             {0.6, 0, 0.8},      {0.36, 0.48, 0.8}, {-0.2, 0.1, -0.97},
@@ -248,6 +307,41 @@ TEST(ScoringEngine, PieceDirectionsMatchTheGeneralRotationToTheBitAndKeepTheirAn
       EXPECT_NEAR((x * r[0] + y * r[1] + z * r[2]) / rl, p[2] / pl, 1e-9);
     }
   }
+}
+
+// Directions formed four at a time equal those formed one by one, to the bit, for every lane a
+// special piece (zero, along either axis direction, tiny, turned onto the axis) can fall in.
+TEST(ScoringEngine, PieceDirectionsTogetherMatchOneByOne) {
+  const double refs[][3] = {{0, 0, 1},          {0, 0, -1},         {1, 0, 0}, {0.6, 0, 0.8},
+                            {-0.2, 0.1, -0.97}, {1e-5, -2e-5, 1.0}, {0, 0, 0}};
+  std::vector<kv::step_piece> pieces;
+  auto add = [&pieces](double x, double y, double z) {
+    pieces.push_back({1, 0, 0, 0, 0, {x, y, z}});
+  };
+  add(0, 0, 0), add(0, 0, 1.5), add(0, 0, -2), add(1, 0, 0), add(0, 1, 0), add(-0.6, 0, -0.8);
+  add(1e-160, 0, 0), add(1e-300, 0, 1e-300), add(-0.0, -0.0, 0.0), add(2e-3, 1e-3, -1e-4);
+  uint64_t seed = 99;
+  auto uniform = [&seed] {
+    seed = seed * 6364136223846793005ull + 1442695040888963407ull;
+    return static_cast<double>(seed >> 11) * 0x1p-53 - 0.5;
+  };
+  for (int k = 0; k < 40; ++k) add(1e-2 * uniform(), 1e-2 * uniform(), 0.1 + uniform());
+  for (const auto& r : refs)
+    for (size_t shift = 0; shift < 4; ++shift) {
+      const auto* first = pieces.data() + shift;
+      const int32_t n = static_cast<int32_t>(pieces.size() - shift);
+      std::vector<std::array<double, 3>> got(pieces.size());
+      kv::_piece_directions(first, n, r, reinterpret_cast<double(*)[3]>(got.data()));
+      for (int32_t i = 0; i < n; ++i) {
+        double x, y, z;
+        kv::_piece_direction(first[i].p.x, first[i].p.y, first[i].p.z, r, x, y, z);
+        const double want[3] = {x, y, z};
+        for (int a = 0; a < 3; ++a)
+          ASSERT_EQ(std::bit_cast<uint64_t>(got[i][a]), std::bit_cast<uint64_t>(want[a]))
+              << "piece " << i + shift << " axis " << a << " about " << r[0] << " " << r[1] << " "
+              << r[2];
+      }
+    }
 }
 
 TEST(ScoringEngine, FragmentsLeftInTheTreeDepositTheirKineticEnergy) {

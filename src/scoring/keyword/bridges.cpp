@@ -1,11 +1,16 @@
 // The calls through which the transport hands steps, points, saves and fragments to the scoring.
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <cstdio>
 #include <limits>
+#if defined(__SSE2__)
+#include <immintrin.h>
+#endif
 
 #include "geometry/geometry_blocks.hpp"
 #include "geometry/zone_queries.hpp"
+#include "media/step_hook.hpp"
 #include "media/straggling.hpp"
 #include "run/beam_parameters.hpp"
 #include "run/history_blocks.hpp"
@@ -59,10 +64,9 @@ double sine_of_cosine(double c) { return std::sqrt(std::max(0.0, 1.0 - c * c)); 
 
 }  // namespace
 
-// The arithmetic of _rotate_direction_by_vect, with the reference's angles kept from piece to
-// piece and each sine that two of its stages share taken once: the results are the same to the bit.
-void _piece_direction(double a, double b, double c, const double (&r)[3], double& x, double& y,
-                      double& z) {
+namespace {
+
+const reference_angles& angles_of(const double (&r)[3]) {
   reference_angles& f = reference;
   if (!(r[0] == f.ref[0] && r[1] == f.ref[1] && r[2] == f.ref[2])) {
     double angles[3], len;
@@ -71,6 +75,16 @@ void _piece_direction(double a, double b, double c, const double (&r)[3], double
     f.a = angles[0], f.sp = angles[1], f.cp = angles[2];
     f.st = sine_of_cosine(f.a);
   }
+  return f;
+}
+
+}  // namespace
+
+// The arithmetic of _rotate_direction_by_vect, with the reference's angles kept from piece to
+// piece and each sine that two of its stages share taken once: the results are the same to the bit.
+void _piece_direction(double a, double b, double c, const double (&r)[3], double& x, double& y,
+                      double& z) {
+  const reference_angles& f = angles_of(r);
   double v[3] = {a, b, c};
   const double q = v[0] * v[0] + v[1] * v[1] + v[2] * v[2];
   if (q > 0.0) {
@@ -118,6 +132,74 @@ void _piece_direction(double a, double b, double c, const double (&r)[3], double
 
 namespace {
 
+// Four lanes of doubles; each operation rounds lane by lane as the scalar one does.
+using lanes4 = double __attribute__((vector_size(32)));
+using mask4 = int64_t __attribute__((vector_size(32)));
+
+// The square root of each lane of x (in place: a vector of four doubles passed by value would
+// take another calling convention without AVX).
+void lane_sqrt(lanes4& x) {
+#if defined(__AVX__)
+  x = reinterpret_cast<lanes4>(_mm256_sqrt_pd(reinterpret_cast<__m256d>(x)));
+#elif defined(__SSE2__)
+  const __m128d lo = _mm_sqrt_pd(_mm_set_pd(x[1], x[0])), hi = _mm_sqrt_pd(_mm_set_pd(x[3], x[2]));
+  x = lanes4{lo[0], lo[1], hi[0], hi[1]};
+#else
+  for (int k = 0; k < 4; ++k) x[k] = std::sqrt(x[k]);
+#endif
+}
+
+}  // namespace
+
+// _piece_direction lane by lane: every lane takes the main path, then the lanes of the special
+// cases (zero vector, piece along the axis, result along the axis) take their values from masks.
+void _piece_directions(const step_piece* pieces, int32_t n, const double (&r)[3],
+                       double (*dir)[3]) {
+  const reference_angles& f = angles_of(r);
+  const lanes4 zero = {0.0, 0.0, 0.0, 0.0}, one = {1.0, 1.0, 1.0, 1.0}, minus_one = -one;
+  int32_t i = 0;
+  for (; i + 4 <= n; i += 4) {
+    const step_piece* p = pieces + i;
+    lanes4 v0 = {p[0].p.x, p[1].p.x, p[2].p.x, p[3].p.x};
+    lanes4 v1 = {p[0].p.y, p[1].p.y, p[2].p.y, p[3].p.y};
+    lanes4 v2 = {p[0].p.z, p[1].p.z, p[2].p.z, p[3].p.z};
+    const lanes4 q = v0 * v0 + v1 * v1 + v2 * v2;
+    const mask4 some = q > zero;
+    lanes4 l = q;
+    lane_sqrt(l);
+    v0 = some ? v0 / l : zero;
+    v1 = some ? v1 / l : zero;
+    v2 = some ? v2 / l : one;
+    lanes4 len = v0 * v0 + v1 * v1 + v2 * v2;
+    lane_sqrt(len);
+    const lanes4 ct = v2 / len;
+    const lanes4 w = one - ct * ct;
+    lanes4 sw = w;
+    lane_sqrt(sw);
+    const lanes4 s = len * sw;
+    const mask4 has_len = len > zero, tilted = has_len & (w > zero);
+    const lanes4 d = tilted ? ct : (has_len ? (ct < zero ? minus_one : one) : zero);
+    const lanes4 sd = tilted ? sw : (has_len ? zero : one);
+    const lanes4 rsp = tilted ? v1 / s : zero, rcp = tilted ? v0 / s : one;
+    const lanes4 h = rcp * sd, g = rsp * sd;
+    const lanes4 c = f.a * d - h * f.st;
+    const lanes4 m = one - c * c;
+    lanes4 st = m;
+    lane_sqrt(st);
+    const lanes4 nsp = (h * f.a * f.sp + g * f.cp + f.sp * d * f.st) / st;
+    const lanes4 ncp = (h * f.a * f.cp - g * f.sp + f.cp * d * f.st) / st;
+    const mask4 turned = m > zero;
+    const lanes4 x = turned ? st * ncp : zero, y = turned ? st * nsp : zero;
+    const lanes4 z = turned ? c : (c < zero ? minus_one : one);
+    for (int k = 0; k < 4; ++k) dir[i + k][0] = x[k], dir[i + k][1] = y[k], dir[i + k][2] = z[k];
+  }
+  for (; i < n; ++i)
+    _piece_direction(pieces[i].p.x, pieces[i].p.y, pieces[i].p.z, r, dir[i][0], dir[i][1],
+                     dir[i][2]);
+}
+
+namespace {
+
 double density_at(double x, double y, double z, int32_t zone, int32_t medium) {
   return medium != vacuum ? static_cast<double>(gzrhoxyz(x, y, z, zone)) : 0.0;
 }
@@ -146,12 +228,11 @@ void kv_score_prepare_f(int32_t& medium, double& x, double& y, double& z, int32_
   current.particle = moving_particle(jpart);
 }
 
-void kv_score_step_f(double& a1, double& a2, double& a3, double& a4, double& a5, double& a6,
-                     double& a7, double& a8) {
-  if (run_options.legacydet) {
-    scoreline(a1, a2, a3, a4, a5, a6, a7, a8);
-    return;
-  }
+namespace {
+
+// A step of the keyword detectors from the current start; dir is its direction, for a charged
+// particle (a neutral one keeps the prepared direction and start).
+void score_keyword_step(double a1, double a2, double a3, double a4, double a5, const double* dir) {
   score_step& s = current.step;
   s.e0 = a3 * a1;
   s.e1 = a3 * a1 - a1 * a2;
@@ -161,14 +242,59 @@ void kv_score_step_f(double& a1, double& a2, double& a3, double& a4, double& a5,
     s.x0 = s.x1;
     s.y0 = s.y1;
     s.z0 = s.z1;
-    const auto& c = step_direction.cxs;
-    const double ref[3] = {c(1), c(2), c(3)};
-    _piece_direction(a6, a7, a8, ref, s.cx, s.cy, s.cz);
+    s.cx = dir[0];
+    s.cy = dir[1];
+    s.cz = dir[2];
   }
   s.x1 = current.start[0] + a5 * s.cx;
   s.y1 = current.start[1] + a5 * s.cy;
   s.z1 = current.start[2] + a5 * s.cz;
   if (workspace_slots.score_ws) map_geo_step(*workspace_slots.score_ws, s, current.particle);
+}
+
+void piece_direction(const step_piece& p, double (&dir)[3]) {
+  const auto& c = step_direction.cxs;
+  const double ref[3] = {c(1), c(2), c(3)};
+  _piece_direction(p.p.x, p.p.y, p.p.z, ref, dir[0], dir[1], dir[2]);
+}
+
+}  // namespace
+
+void kv_score_step_f(double& a1, double& a2, double& a3, double& a4, double& a5, double& a6,
+                     double& a7, double& a8) {
+  if (run_options.legacydet) {
+    scoreline(a1, a2, a3, a4, a5, a6, a7, a8);
+    return;
+  }
+  double dir[3];
+  if (current.particle.z != 0) piece_direction({a1, a2, a3, a4, a5, {a6, a7, a8}}, dir);
+  score_keyword_step(a1, a2, a3, a4, a5, dir);
+}
+
+void kv_score_pieces_f(const step_piece* pieces, int32_t count) {
+  if (run_options.legacydet) {
+    for (int32_t i = 0; i < count; ++i) {
+      step_piece p = pieces[i];
+      scoreline(p.n, p.de, p.t, p.len, p.d, p.p.x, p.p.y, p.p.z);
+    }
+    return;
+  }
+  // The directions of a group first: each is a chain of square roots and divisions that does not
+  // depend on the others, so they are formed side by side instead of one per scored piece.
+  constexpr int32_t group = 64;
+  double dir[group][3];
+  for (int32_t first = 0; first < count; first += group) {
+    const int32_t n = std::min(group, count - first);
+    if (current.particle.z != 0) {
+      const auto& c = step_direction.cxs;
+      const double ref[3] = {c(1), c(2), c(3)};
+      _piece_directions(pieces + first, n, ref, dir);
+    }
+    for (int32_t i = 0; i < n; ++i) {
+      const step_piece& p = pieces[first + i];
+      score_keyword_step(p.n, p.de, p.t, p.len, p.d, dir[i]);
+    }
+  }
 }
 
 void kv_score_point_f(double& x, double& y, double& z, double& e, int32_t& jpart, int32_t& zone) {

@@ -5,6 +5,7 @@
 #include <string>
 
 #include "geometry/score_records.hpp"
+#include "media/step_hook.hpp"
 #include "run/particles.hpp"
 #include "scoring/keyword/score_records.hpp"
 #include "transport/beam/beam_sampling.hpp"
@@ -43,6 +44,9 @@ int _score_fragment_rows();
 // relative to the reference direction r, as _rotate_direction_by_vect gives it.
 void _piece_direction(double a, double b, double c, const double (&r)[3], double& x, double& y,
                       double& z);
+// The directions of n pieces (their end vectors p) about the same reference r, to the bit as
+// _piece_direction gives them one by one; four at a time in vector registers.
+void _piece_directions(const step_piece* pieces, int32_t n, const double (&r)[3], double (*dir)[3]);
 // Scores one fragment as a point event at the position (the direction finds its zone).
 int _score_fragment_point(const particle_record& particle, const double (&pos)[3],
                           const double (&dir)[3], double energy);
