@@ -13,6 +13,7 @@
 #include "recio/formatted_write.hpp"
 #include "run/beam_parameters.hpp"
 #include "run/constants.hpp"
+#include "run/fast_math.hpp"
 #include "run/history_blocks.hpp"
 #include "run/messages.hpp"
 #include "run/random.hpp"
@@ -233,7 +234,7 @@ void normal_pair(double& g1, double& g2) {
   do {
     w = draws::single();
   } while (!(w > 0.0f && w < 1.0f));
-  const double rho = std::sqrt(-2.0 * std::log(double(w)));
+  const double rho = std::sqrt(-2.0 * fastmath::log_of_float(w));
   if (Cosine) g1 = cph * rho;
   g2 = sph * rho;
 }
@@ -318,7 +319,7 @@ void scat(const double& t, const double& s, const double& de, double& tend, doub
     normal_pair<false>(g1, g2);
     normal_pair<false>(g3, g4);
     moliere(t, s, cth);
-    const double theta = std::acos(cth);
+    const double theta = fastmath::acos_of_float(float(cth));  // cth is a float's value
     double sa, ca;
     azigen(sa, ca);
     thx = theta * ca;
