@@ -3,6 +3,7 @@
 #include <math.h>
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <utility>
 
@@ -74,7 +75,47 @@ constexpr mol_node mol_table[mol_nodes] = {
     {13.0f, -0.000272582f, -0.00598886f, 1.0f},
 };
 
+// Start of the Newton iteration for B - ln B = b: B tabulated against t = sqrt(b - 1), in which
+// it is smooth down to b = 1 (where B - 1 grows as the square root of b - 1), and interpolated
+// linearly to within 4e-5 for b up to 37 (omega0 up to 1e16), so that the first Newton step
+// already meets the iteration's tolerance. The nodes are solved in double precision at start-up.
+constexpr int mol_start_intervals = 512;
+constexpr float mol_start_tmax = 6.0f;
+using mol_start_nodes = std::array<float, mol_start_intervals + 1>;
+const mol_start_nodes mol_start_table = [] {
+  mol_start_nodes nodes{};
+  nodes[0] = 1.0f;
+  for (int i = 1; i <= mol_start_intervals; ++i) {
+    const double t = i * double(mol_start_tmax) / mol_start_intervals;
+    const double b = 1.0 + t * t;
+    // From 2b, right of the root, Newton's iteration on the convex B - ln B - b falls
+    // monotonically onto it.
+    double x = 2.0 * b;
+    for (int it = 0; it < 60; ++it) x -= (x - std::log(x) - b) / (1.0 - 1.0 / x);
+    nodes[i] = float(x);
+  }
+  return nodes;
+}();
+
+float moliere_b_start(float b) {
+  const float t = std::sqrt(b - 1.0f) * (mol_start_intervals / mol_start_tmax);
+  if (!(t < float(mol_start_intervals))) return b + std::log(b);
+  const int i = int(t);
+  const float f = t - float(i);
+  return mol_start_table[i] + (mol_start_table[i + 1] - mol_start_table[i]) * f;
+}
+
 }  // namespace
+
+bool moliere_expansion_b(float b, float& bb) {
+  bb = moliere_b_start(b);
+  for (int it = 0; it < 20; ++it) {
+    const float d = (bb - std::log(bb) - b) / (1.0f - 1.0f / bb);
+    bb = std::max(bb - d, b);
+    if (std::fabs(d) < 1e-4f) return true;
+  }
+  return false;
+}
 
 double initmol(const int32_t& medium) {
   auto& st = straggling_state;
@@ -119,17 +160,8 @@ bool sample_moliere_angle(double omega0, double beta2, float& theta, float& sin_
   const auto& st = straggling_state;
   const float b = std::log(static_cast<float>(omega0));
   if (b <= 1.0816f) return false;
-  float bb = b + std::log(b);
-  bool converged = false;
-  for (int it = 0; it < 20; ++it) {
-    const float d = (bb - std::log(bb) - b) / (1.0f - 1.0f / bb);
-    bb = std::max(bb - d, b);
-    if (std::fabs(d) < 1e-4f) {
-      converged = true;
-      break;
-    }
-  }
-  if (!converged) return false;
+  float bb;
+  if (!moliere_expansion_b(b, bb)) return false;
   const float u = 1.0f / bb;
   const float chic = std::sqrt(static_cast<float>(st.mol_z2s)) * static_cast<float>(st.mol_chicc) /
                      static_cast<float>(st.mol_e * beta2);

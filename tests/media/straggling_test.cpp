@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -121,6 +122,28 @@ TEST_F(WaterStep, MoliereHasHighlandsCoreAndAHeavierTail) {
   const double beyond =
       double(angle.end() - std::upper_bound(angle.begin(), angle.end(), 3 * core)) / samples;
   EXPECT_GT(beyond, 0.005);
+}
+
+// Bethe's B solves B - ln B = b. The root found in double precision by bisection, independent of
+// the program's start table and iteration, must be met to the accuracy that single precision
+// allows: the residual B - ln B - b carries about 2 ulp of B, which the slope 1 - 1/B enlarges.
+TEST(MoliereExpansion, BSolvesItsEquationOverTheWholeRange) {
+  const float bs[] = {1.0817f, 1.1f,  1.5f,  2.0f,  3.7f,  5.0f,  8.0f,  11.3f, 15.0f,
+                      20.0f,   25.0f, 30.0f, 36.0f, 36.9f, 37.1f, 40.0f, 60.0f, 88.0f};
+  for (float b : bs) {
+    double lo = 1.0, hi = 2.0 * b + 2.0;
+    for (int i = 0; i < 200; ++i) {
+      const double mid = 0.5 * (lo + hi);
+      (mid - std::log(mid) - b > 0.0 ? hi : lo) = mid;
+    }
+    float bb = 0.0f;
+    ASSERT_TRUE(kv::moliere_expansion_b(b, bb)) << b;
+    const double root = 0.5 * (lo + hi);
+    const double tolerance = 3.0 * std::ldexp(1.0, -23) * root / (1.0 - 1.0 / root);
+    EXPECT_NEAR(bb, root, tolerance) << "b " << b;
+  }
+  float bb = 0.0f;
+  EXPECT_FALSE(kv::moliere_expansion_b(std::numeric_limits<float>::quiet_NaN(), bb));
 }
 
 TEST_F(WaterStep, TrialAndRealRunsRepeatAfterTheStateIsRestored) {
