@@ -12,6 +12,7 @@
 #include "media/straggling_draws.hpp"
 #include "run/beam_parameters.hpp"
 #include "run/constants.hpp"
+#include "run/fast_math.hpp"
 #include "run/random.hpp"
 
 namespace kv {
@@ -151,14 +152,13 @@ double initmol(const int32_t& medium) {
 
 namespace {
 
-// The polar angle theta (single precision) of Bethe's expansion for omega0 collisions at beta
-// squared beta2, its sine and cosine, and the uniform number r1 of its azimuth; false when B has
-// no solution (no scattering). The sine and cosine come from one sincosf call, which gives the
-// same bits as sinf and cosf on every float of [0, pi].
-bool sample_moliere_angle(double omega0, double beta2, float& theta, float& sin_theta,
-                          float& cos_theta, float& r1) {
+// The polar angle theta (single precision) of Bethe's expansion for b = ln omega0 (omega0
+// collisions) at beta squared beta2, its sine and cosine, and the uniform number r1 of its
+// azimuth; false when B has no solution (no scattering). The sine and cosine come from one
+// sincosf call, which gives the same bits as sinf and cosf on every float of [0, pi].
+bool sample_moliere_angle(float b, double beta2, float& theta, float& sin_theta, float& cos_theta,
+                          float& r1) {
   const auto& st = straggling_state;
-  const float b = std::log(static_cast<float>(omega0));
   if (b <= 1.0816f) return false;
   float bb;
   if (!moliere_expansion_b(b, bb)) return false;
@@ -223,21 +223,24 @@ double moliere(const double& t, const double& s, double& cth) {
     const double z = st.mol_z(i);
     zx += st.mol_h(i) * std::log(1.0 + c * z * z);
   }
-  const double omega0 =
-      double(mol_eb_factor) * zs * std::exp((ze - zx) / zs) * st.mol_rho * st.mol_z2 * s / beta2;
+  // b = ln omega0 with omega0 = e_b zs exp((ze - zx) / zs) rho z^2 s / beta^2, summed as
+  // logarithms instead of taking the logarithm of the product: the prefactor rounded to single
+  // precision as omega0 was, so b is as accurate, without the exponential.
+  const float prefactor = float(double(mol_eb_factor) * zs * st.mol_rho * st.mol_z2 * s / beta2);
+  const float b = float(fastmath::log_of_float(prefactor) + (ze - zx) / zs);
   st.mol_z2s = st.mol_z2 * s;
   // Only the polar angle is used: the azimuth is drawn again by the caller, so the direction's
   // other two components (what gmolie delivers) are not formed.
   float theta, sin_theta, cos_theta, r1;
-  cth = sample_moliere_angle(omega0, beta2, theta, sin_theta, cos_theta, r1) ? double(cos_theta)
-                                                                             : 1.0;
+  cth = sample_moliere_angle(b, beta2, theta, sin_theta, cos_theta, r1) ? double(cos_theta) : 1.0;
   return cth;
 }
 
 void gmolie(const double& omega0, const double& beta2, kv_vect3& direction) {
   direction = {0.0, 0.0, 1.0};
   float theta, sin_theta, cos_theta, r1;
-  if (!sample_moliere_angle(omega0, beta2, theta, sin_theta, cos_theta, r1)) return;
+  const float b = std::log(static_cast<float>(omega0));
+  if (!sample_moliere_angle(b, beta2, theta, sin_theta, cos_theta, r1)) return;
   const float phi = twopi_single * r1;
   direction = {double(sin_theta * std::cos(phi)), double(sin_theta * std::sin(phi)),
                double(cos_theta)};
