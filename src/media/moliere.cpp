@@ -12,7 +12,6 @@
 #include "media/straggling_draws.hpp"
 #include "run/beam_parameters.hpp"
 #include "run/constants.hpp"
-#include "run/fast_math.hpp"
 #include "run/random.hpp"
 
 namespace kv {
@@ -224,10 +223,9 @@ double moliere(const double& t, const double& s, double& cth) {
     zx += st.mol_h(i) * std::log(1.0 + c * z * z);
   }
   // b = ln omega0 with omega0 = e_b zs exp((ze - zx) / zs) rho z^2 s / beta^2, summed as
-  // logarithms instead of taking the logarithm of the product: the prefactor rounded to single
-  // precision as omega0 was, so b is as accurate, without the exponential.
-  const float prefactor = float(double(mol_eb_factor) * zs * st.mol_rho * st.mol_z2 * s / beta2);
-  const float b = float(fastmath::log_of_float(prefactor) + (ze - zx) / zs);
+  // logarithms, which is as accurate as the logarithm of the product and needs no exponential.
+  const double prefactor = double(mol_eb_factor) * zs * st.mol_rho * st.mol_z2 * s / beta2;
+  const float b = float(std::log(prefactor) + (ze - zx) / zs);
   st.mol_z2s = st.mol_z2 * s;
   // Only the polar angle is used: the azimuth is drawn again by the caller, so the direction's
   // other two components (what gmolie delivers) are not formed.

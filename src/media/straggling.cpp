@@ -234,7 +234,7 @@ void normal_pair(double& g1, double& g2) {
   do {
     w = draws::single();
   } while (!(w > 0.0f && w < 1.0f));
-  const double rho = std::sqrt(-2.0 * fastmath::log_of_float(w));
+  const double rho = std::sqrt(-2.0 * std::log(double(w)));
   if (Cosine) g1 = cph * rho;
   g2 = sph * rho;
 }
