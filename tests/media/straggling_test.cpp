@@ -1,6 +1,6 @@
 // Straggling and scattering of a step: widths against Bohr and Highland, the Moliere tail,
 // repetition after a restored generator state, the exact step without fluctuations, the local
-// density and the choice of the energy-loss law.
+// density, the choice of the energy-loss law and the root of Moliere's equation for B.
 #include "media/straggling.hpp"
 
 #include <gtest/gtest.h>
