@@ -75,6 +75,20 @@ constexpr mol_node mol_table[mol_nodes] = {
     {13.0f, -0.000272582f, -0.00598886f, 1.0f},
 };
 
+// Guess of the search of the cumulative table for a uniform number r: per 1/64 of r, the first
+// node (2 to mol_nodes - 1) whose F0 reaches the bucket's lower end.
+constexpr int mol_guess_buckets = 64;
+using mol_guess_nodes = std::array<int8_t, mol_guess_buckets + 1>;
+constexpr mol_guess_nodes mol_guess = [] {
+  mol_guess_nodes g{};
+  for (int k = 0; k <= mol_guess_buckets; ++k) {
+    int j = 2;
+    while (j < mol_nodes - 1 && mol_table[j - 1].f0 < float(k) / mol_guess_buckets) ++j;
+    g[k] = int8_t(j);
+  }
+  return g;
+}();
+
 // Start of the Newton iteration for B - ln B = b: B tabulated against t = sqrt(b - 1), in which
 // it is smooth down to b = 1 (where B - 1 grows as the square root of b - 1), and interpolated
 // linearly to within 4e-5 for b up to 37 (omega0 up to 1e16), so that the first Newton step
@@ -106,6 +120,11 @@ float moliere_b_start(float b) {
 }
 
 }  // namespace
+
+float moliere_cumulative(int32_t node, float u) {
+  const mol_node& nd = mol_table[node - 1];
+  return nd.f0 + nd.f1 * u + nd.f2 * u * u;
+}
 
 bool moliere_expansion_b(float b, float& bb) {
   bb = moliere_b_start(b);
@@ -164,19 +183,17 @@ bool sample_moliere_angle(float b, double beta2, float& theta, float& sin_theta,
   const float u = 1.0f / bb;
   const float chic = std::sqrt(static_cast<float>(st.mol_z2s)) * static_cast<float>(st.mol_chicc) /
                      static_cast<float>(st.mol_e * beta2);
-  auto cumulative = [u](int i) {
-    const mol_node& nd = mol_table[i - 1];
-    return nd.f0 + nd.f1 * u + nd.f2 * u * u;
-  };
+  auto cumulative = [u](int i) { return moliere_cumulative(i, u); };
   for (;;) {
     float r[3];
     straggling_draws::triple(r);
-    int first = 0;
-    for (int i = 3; i <= mol_nodes; ++i)
-      if (cumulative(i - 1) >= r[1]) {
-        first = i;
-        break;
-      }
+    // The first node j from 2 with F(j) >= r (first = j + 1; 0 when none). F rises from node to
+    // node for every u that occurs (1/B from 1/93.2 to 1/1.486, checked on every float between
+    // 1/94 and 0.68), so a walk from the guess by r finds the node that a scan from node 2 finds.
+    int j = mol_guess[int(r[1] * float(mol_guess_buckets))];
+    while (j > 2 && cumulative(j - 1) >= r[1]) --j;
+    while (j < mol_nodes && cumulative(j) < r[1]) ++j;
+    const int first = j < mol_nodes ? j + 1 : 0;
     int lo;
     if (first == 0) {
       if (r[1] > cumulative(mol_nodes)) continue;

@@ -1,12 +1,15 @@
 // Straggling and scattering of a step: widths against Bohr and Highland, the Moliere tail,
 // repetition after a restored generator state, the exact step without fluctuations, the local
-// density, the choice of the energy-loss law and the root of Moliere's equation for B.
+// density, the choice of the energy-loss law, the root of Moliere's equation for B and the rise of
+// its cumulative table.
 #include "media/straggling.hpp"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
+#include <cstdint>
 #include <limits>
 #include <string>
 #include <vector>
@@ -144,6 +147,26 @@ TEST(MoliereExpansion, BSolvesItsEquationOverTheWholeRange) {
   }
   float bb = 0.0f;
   EXPECT_FALSE(kv::moliere_expansion_b(std::numeric_limits<float>::quiet_NaN(), bb));
+}
+
+// The sampler finds the table's node for a uniform number by a walk from a guess, which finds
+// the node that a scan from the start finds only if the cumulative probability rises from node
+// to node: for every u = 1/B that occurs (B from 1.486, where b = 1.0816, to 93.2, where
+// omega0 is the largest float) and between the ends of the table.
+TEST(MoliereExpansion, CumulativeProbabilityRisesFromNodeToNode) {
+  const float u_lo = 1.0f / 94.0f, u_hi = 0.68f;
+  int checked = 0;
+  for (uint32_t bits = std::bit_cast<uint32_t>(u_lo); bits <= std::bit_cast<uint32_t>(u_hi);
+       bits += 61) {
+    const float u = std::bit_cast<float>(bits);
+    for (int32_t node = 2; node < 40; ++node)
+      ASSERT_LE(kv::moliere_cumulative(node, u), kv::moliere_cumulative(node + 1, u))
+          << "node " << node << ", u " << u;
+    ++checked;
+  }
+  EXPECT_GT(checked, 800000);
+  EXPECT_EQ(kv::moliere_cumulative(1, 0.3f), 0.0f);
+  EXPECT_EQ(kv::moliere_cumulative(40, 0.0f), 1.0f);
 }
 
 TEST_F(WaterStep, TrialAndRealRunsRepeatAfterTheStateIsRestored) {
