@@ -3,6 +3,7 @@
 #include <math.h>
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <utility>
 
@@ -74,7 +75,66 @@ constexpr mol_node mol_table[mol_nodes] = {
     {13.0f, -0.000272582f, -0.00598886f, 1.0f},
 };
 
+// Guess of the search of the cumulative table for a uniform number r: per 1/64 of r, the first
+// node (2 to mol_nodes - 1) whose F0 reaches the bucket's lower end.
+constexpr int mol_guess_buckets = 64;
+using mol_guess_nodes = std::array<int8_t, mol_guess_buckets + 1>;
+constexpr mol_guess_nodes mol_guess = [] {
+  mol_guess_nodes g{};
+  for (int k = 0; k <= mol_guess_buckets; ++k) {
+    int j = 2;
+    while (j < mol_nodes - 1 && mol_table[j - 1].f0 < float(k) / mol_guess_buckets) ++j;
+    g[k] = int8_t(j);
+  }
+  return g;
+}();
+
+// Start of the Newton iteration for B - ln B = b: B tabulated against t = sqrt(b - 1), in which
+// it is smooth down to b = 1 (where B - 1 grows as the square root of b - 1), and interpolated
+// linearly to within 4e-5 for b up to 37 (omega0 up to 1e16), so that the first Newton step
+// already meets the iteration's tolerance. The nodes are solved in double precision at start-up.
+constexpr int mol_start_intervals = 512;
+constexpr float mol_start_tmax = 6.0f;
+using mol_start_nodes = std::array<float, mol_start_intervals + 1>;
+const mol_start_nodes mol_start_table = [] {
+  mol_start_nodes nodes{};
+  nodes[0] = 1.0f;
+  for (int i = 1; i <= mol_start_intervals; ++i) {
+    const double t = i * double(mol_start_tmax) / mol_start_intervals;
+    const double b = 1.0 + t * t;
+    // From 2b, right of the root, Newton's iteration on the convex B - ln B - b falls
+    // monotonically onto it.
+    double x = 2.0 * b;
+    for (int it = 0; it < 60; ++it) x -= (x - std::log(x) - b) / (1.0 - 1.0 / x);
+    nodes[i] = float(x);
+  }
+  return nodes;
+}();
+
+float moliere_b_start(float b) {
+  const float t = std::sqrt(b - 1.0f) * (mol_start_intervals / mol_start_tmax);
+  if (!(t < float(mol_start_intervals))) return b + std::log(b);
+  const int i = int(t);
+  const float f = t - float(i);
+  return mol_start_table[i] + (mol_start_table[i + 1] - mol_start_table[i]) * f;
+}
+
 }  // namespace
+
+float moliere_cumulative(int32_t node, float u) {
+  const mol_node& nd = mol_table[node - 1];
+  return nd.f0 + nd.f1 * u + nd.f2 * u * u;
+}
+
+bool moliere_expansion_b(float b, float& bb) {
+  bb = moliere_b_start(b);
+  for (int it = 0; it < 20; ++it) {
+    const float d = (bb - std::log(bb) - b) / (1.0f - 1.0f / bb);
+    bb = std::max(bb - d, b);
+    if (std::fabs(d) < 1e-4f) return true;
+  }
+  return false;
+}
 
 double initmol(const int32_t& medium) {
   auto& st = straggling_state;
@@ -110,42 +170,30 @@ double initmol(const int32_t& medium) {
 
 namespace {
 
-// The polar angle theta (single precision) of Bethe's expansion for omega0 collisions at beta
-// squared beta2, its sine and cosine, and the uniform number r1 of its azimuth; false when B has
-// no solution (no scattering). The sine and cosine come from one sincosf call, which gives the
-// same bits as sinf and cosf on every float of [0, pi].
-bool sample_moliere_angle(double omega0, double beta2, float& theta, float& sin_theta,
-                          float& cos_theta, float& r1) {
+// The polar angle theta (single precision) of Bethe's expansion for b = ln omega0 (omega0
+// collisions) at beta squared beta2, its sine and cosine, and the uniform number r1 of its
+// azimuth; false when B has no solution (no scattering). The sine and cosine come from one
+// sincosf call, which gives the same bits as sinf and cosf on every float of [0, pi].
+bool sample_moliere_angle(float b, double beta2, float& theta, float& sin_theta, float& cos_theta,
+                          float& r1) {
   const auto& st = straggling_state;
-  const float b = std::log(static_cast<float>(omega0));
   if (b <= 1.0816f) return false;
-  float bb = b + std::log(b);
-  bool converged = false;
-  for (int it = 0; it < 20; ++it) {
-    const float d = (bb - std::log(bb) - b) / (1.0f - 1.0f / bb);
-    bb = std::max(bb - d, b);
-    if (std::fabs(d) < 1e-4f) {
-      converged = true;
-      break;
-    }
-  }
-  if (!converged) return false;
+  float bb;
+  if (!moliere_expansion_b(b, bb)) return false;
   const float u = 1.0f / bb;
   const float chic = std::sqrt(static_cast<float>(st.mol_z2s)) * static_cast<float>(st.mol_chicc) /
                      static_cast<float>(st.mol_e * beta2);
-  auto cumulative = [u](int i) {
-    const mol_node& nd = mol_table[i - 1];
-    return nd.f0 + nd.f1 * u + nd.f2 * u * u;
-  };
+  auto cumulative = [u](int i) { return moliere_cumulative(i, u); };
   for (;;) {
     float r[3];
     straggling_draws::triple(r);
-    int first = 0;
-    for (int i = 3; i <= mol_nodes; ++i)
-      if (cumulative(i - 1) >= r[1]) {
-        first = i;
-        break;
-      }
+    // The first node j from 2 with F(j) >= r (first = j + 1; 0 when none). F rises from node to
+    // node for every u that occurs (1/B from 1/93.2 to 1/1.486, checked on every float between
+    // 1/94 and 0.68), so a walk from the guess by r finds the node that a scan from node 2 finds.
+    int j = mol_guess[int(r[1] * float(mol_guess_buckets))];
+    while (j > 2 && cumulative(j - 1) >= r[1]) --j;
+    while (j < mol_nodes && cumulative(j) < r[1]) ++j;
+    const int first = j < mol_nodes ? j + 1 : 0;
     int lo;
     if (first == 0) {
       if (r[1] > cumulative(mol_nodes)) continue;
@@ -191,21 +239,23 @@ double moliere(const double& t, const double& s, double& cth) {
     const double z = st.mol_z(i);
     zx += st.mol_h(i) * std::log(1.0 + c * z * z);
   }
-  const double omega0 =
-      double(mol_eb_factor) * zs * std::exp((ze - zx) / zs) * st.mol_rho * st.mol_z2 * s / beta2;
+  // b = ln omega0 with omega0 = e_b zs exp((ze - zx) / zs) rho z^2 s / beta^2, summed as
+  // logarithms, which is as accurate as the logarithm of the product and needs no exponential.
+  const double prefactor = double(mol_eb_factor) * zs * st.mol_rho * st.mol_z2 * s / beta2;
+  const float b = float(std::log(prefactor) + (ze - zx) / zs);
   st.mol_z2s = st.mol_z2 * s;
   // Only the polar angle is used: the azimuth is drawn again by the caller, so the direction's
   // other two components (what gmolie delivers) are not formed.
   float theta, sin_theta, cos_theta, r1;
-  cth = sample_moliere_angle(omega0, beta2, theta, sin_theta, cos_theta, r1) ? double(cos_theta)
-                                                                             : 1.0;
+  cth = sample_moliere_angle(b, beta2, theta, sin_theta, cos_theta, r1) ? double(cos_theta) : 1.0;
   return cth;
 }
 
 void gmolie(const double& omega0, const double& beta2, kv_vect3& direction) {
   direction = {0.0, 0.0, 1.0};
   float theta, sin_theta, cos_theta, r1;
-  if (!sample_moliere_angle(omega0, beta2, theta, sin_theta, cos_theta, r1)) return;
+  const float b = std::log(static_cast<float>(omega0));
+  if (!sample_moliere_angle(b, beta2, theta, sin_theta, cos_theta, r1)) return;
   const float phi = twopi_single * r1;
   direction = {double(sin_theta * std::cos(phi)), double(sin_theta * std::sin(phi)),
                double(cos_theta)};

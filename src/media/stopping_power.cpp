@@ -75,9 +75,77 @@ double charge_term(int32_t jpart, const projectile& p) {
   return hbg_charge_term_z1;
 }
 
+// The terms of the Bethe formula that depend on the medium's element and the projectile's charge
+// only: the density effect's constants and the effective charge's exponents and sums, formed by
+// the same operations as in the formula so that a kept set gives the same bits.
+struct bethe_terms {
+  double z, a, rhoe, ival, charge;  // the arguments they were formed for
+  double cbar, x0, x1, acoef;       // density effect
+  double hbg_a, hbg_b;              // a0 + a1 ln Z, b0 + b1 ln Z
+  double charge_power;              // z^(c0 + c1 ln Z)
+  double hbg_d;                     // d0 + d1 exp(-d2 Z)
+};
+
+bethe_terms form_bethe_terms(double z, double a, double rhoe, double ival, double charge) {
+  bethe_terms b{z, a, rhoe, ival, charge, 0, 0, 0, 0, 0, 0, 0, 0};
+  const double plasma = plasma_energy_ev * std::sqrt(rhoe * z / a);  // eV
+  b.cbar = 2.0 * std::log(ival / plasma) + 1.0;
+  double cube;
+  if (ival < low_i_limit) {
+    b.x1 = x1_low_i;
+    if (b.cbar < cbar_limit_low_i) {
+      b.x0 = x0_floor;
+      cube = cube_low_i;
+    } else {
+      b.x0 = x0_slope * b.cbar - x0_offset_low_i;
+      cube = (b.x1 - b.x0) * (b.x1 - b.x0) * (b.x1 - b.x0);
+    }
+  } else {
+    b.x1 = x1_high_i;
+    if (b.cbar < cbar_limit_high_i) {
+      b.x0 = x0_floor;
+      cube = cube_high_i;
+    } else {
+      b.x0 = x0_slope * b.cbar - x0_offset_high_i;
+      cube = (b.x1 - b.x0) * (b.x1 - b.x0) * (b.x1 - b.x0);
+    }
+  }
+  b.acoef = two_ln10_rounded * (b.cbar / two_ln10_rounded - b.x0) / cube;
+  const double lnz = std::log(z);
+  b.hbg_a = hbg_a0 + hbg_a1 * lnz;
+  b.hbg_b = hbg_b0 + hbg_b1 * lnz;
+  b.charge_power = std::pow(charge, hbg_c0 + hbg_c1 * lnz);
+  b.hbg_d = hbg_d0 + hbg_d1 * std::exp(-hbg_d2 * z);
+  return b;
+}
+
+// The last few sets of terms: the range and optical-depth tables evaluate the formula for each
+// element of a medium in turn, for one projectile at a time. Set-up and table rebuilds call it
+// with few distinct arguments, so a small ring keeps them.
+constexpr int bethe_terms_kept = 8;
+struct bethe_terms_ring {
+  bethe_terms terms[bethe_terms_kept];
+  int filled = 0, next = 0;
+};
+bethe_terms_ring bethe_ring;
+
+const bethe_terms& terms_for(double z, double a, double rhoe, double ival, double charge) {
+  auto& r = bethe_ring;
+  for (int i = 0; i < r.filled; ++i) {
+    const bethe_terms& b = r.terms[i];
+    if (b.z == z && b.a == a && b.rhoe == rhoe && b.ival == ival && b.charge == charge) return b;
+  }
+  bethe_terms& slot = r.terms[r.next];
+  slot = form_bethe_terms(z, a, rhoe, ival, charge);
+  r.next = (r.next + 1) % bethe_terms_kept;
+  if (r.filled < bethe_terms_kept) ++r.filled;
+  return slot;
+}
+
 // Bethe formula with density effect and effective charge (steps 3 to 6).
 double bethe(const projectile& p, double charge_exp, double t, double z, double a, double rhoe,
              double ival) {
+  const bethe_terms& b = terms_for(z, a, rhoe, ival, p.charge);
   const double m = p.mass;
   const double bg = std::sqrt((2.0 * m + t) * t) / m;
   const double x = std::log10(bg);
@@ -85,40 +153,16 @@ double bethe(const projectile& p, double charge_exp, double t, double z, double 
   const double beta2 = (gamma * gamma - 1.0) / (gamma * gamma);
   const double bg2 = gamma * gamma * beta2;
 
-  const double plasma = plasma_energy_ev * std::sqrt(rhoe * z / a);  // eV
-  const double cbar = 2.0 * std::log(ival / plasma) + 1.0;
-  double x0, x1, cube;
-  if (ival < low_i_limit) {
-    x1 = x1_low_i;
-    if (cbar < cbar_limit_low_i) {
-      x0 = x0_floor;
-      cube = cube_low_i;
-    } else {
-      x0 = x0_slope * cbar - x0_offset_low_i;
-      cube = (x1 - x0) * (x1 - x0) * (x1 - x0);
-    }
-  } else {
-    x1 = x1_high_i;
-    if (cbar < cbar_limit_high_i) {
-      x0 = x0_floor;
-      cube = cube_high_i;
-    } else {
-      x0 = x0_slope * cbar - x0_offset_high_i;
-      cube = (x1 - x0) * (x1 - x0) * (x1 - x0);
-    }
-  }
-  const double acoef = two_ln10_rounded * (cbar / two_ln10_rounded - x0) / cube;
   double half_delta = 0.0;
-  if (x > x1)
-    half_delta = 0.5 * (two_ln10_rounded * x - cbar);
-  else if (x > x0)
-    half_delta = 0.5 * (two_ln10_rounded * x - cbar + acoef * (x1 - x) * (x1 - x) * (x1 - x));
+  if (x > b.x1)
+    half_delta = 0.5 * (two_ln10_rounded * x - b.cbar);
+  else if (x > b.x0)
+    half_delta =
+        0.5 * (two_ln10_rounded * x - b.cbar + b.acoef * (b.x1 - x) * (b.x1 - x) * (b.x1 - x));
 
   const double e = t / p.nucleons;
-  const double lnz = std::log(z);
-  const double lam = std::exp(-(hbg_a0 + hbg_a1 * lnz) * std::pow(e, hbg_b0 + hbg_b1 * lnz) /
-                              std::pow(p.charge, hbg_c0 + hbg_c1 * lnz));
-  const double q = 1.0 - (hbg_d0 + hbg_d1 * std::exp(-hbg_d2 * z) + charge_exp) * lam;
+  const double lam = std::exp(-b.hbg_a * std::pow(e, b.hbg_b) / b.charge_power);
+  const double q = 1.0 - (b.hbg_d + charge_exp) * lam;
   return (std::log(two_electron_rest_energy_ev * bg2 / ival) - beta2 - half_delta) * q * q *
          p.charge2 / beta2 * bethe_k * z / a;
 }

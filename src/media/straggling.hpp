@@ -123,6 +123,11 @@ void print2(const double& t, const double& z, const double& cth, const int32_t& 
 // Moliere scattering.
 // Element constants of the medium for the Moliere theory; returns the charge squared.
 double initmol(const int32_t& medium);
+// B of Bethe's form of the theory for b = ln omega0: the root B >= b of B - ln B = b in single
+// precision, by Newton's iteration to steps below 1e-4; false when it does not converge.
+bool moliere_expansion_b(float b, float& bb);
+// Cumulative probability of the reduced angle at node (1 to 40) of the table for u = 1/B.
+float moliere_cumulative(int32_t node, float u);
 // Cosine cth of a Moliere scattering angle for a piece of path s at t MeV per nucleon; returns it.
 double moliere(const double& t, const double& s, double& cth);
 // Scattered direction (sin theta cos phi, sin theta sin phi, cos theta) sampled from Bethe's

@@ -146,6 +146,36 @@ TEST_F(WaterTables, JunctionJoinsTheTwoLaws) {
   EXPECT_NEAR(below / above, 1.0, 2e-3);
 }
 
+// The stopping power of one projectile in one element does not depend on what was evaluated
+// before it: the terms kept per element and charge must be those of the arguments. Twelve
+// elements (more than are kept at once) against protons and alphas, then again in reverse and
+// interleaved with carbon ions, each against its first value.
+TEST(StoppingPower, ValueDoesNotDependOnTheOrderOfEvaluation) {
+  struct element {
+    float z, a, rhoe, ival;
+  };
+  const element elements[] = {
+      {1, 1.008f, 0.1f, 19.2f}, {6, 12.011f, 1.0f, 81},    {7, 14.007f, 1.0f, 82},
+      {8, 15.999f, 1.0f, 95},   {13, 26.98f, 2.7f, 166},   {14, 28.09f, 2.33f, 173},
+      {20, 40.08f, 1.55f, 191}, {26, 55.85f, 7.87f, 286},  {29, 63.55f, 8.96f, 322},
+      {74, 183.8f, 19.3f, 727}, {82, 207.2f, 11.35f, 823}, {8, 15.999f, 1.2f, 75}};
+  const int32_t kinds[] = {2, 24, 25};
+  const float t = 80.0f;
+  kv::projectile_az = {12.0f, 6.0f};
+  std::vector<double> first;
+  for (const auto& e : elements)
+    for (int32_t k : kinds) first.push_back(kv::dedxm(k, t, e.z, e.a, e.rhoe, e.ival));
+  const int n = int(std::size(elements)), nk = int(std::size(kinds));
+  for (int i = n - 1; i >= 0; --i)
+    for (int j = nk - 1; j >= 0; --j) {
+      const auto& e = elements[i];
+      EXPECT_EQ(kv::dedxm(kinds[j], t, e.z, e.a, e.rhoe, e.ival), first[i * nk + j])
+          << "element " << i << ", kind " << kinds[j];
+      const auto& o = elements[(i + 5) % n];
+      kv::dedxm(kinds[(j + 1) % nk], t, o.z, o.a, o.rhoe, o.ival);
+    }
+}
+
 // The set-up refuses a medium whose tables hold NaN or an infinity (an absurd mat.dat would
 // otherwise give histories that never end); the water tables pass.
 TEST_F(WaterTables, TablesThatAreNotFiniteAreRefusedNamingTheMedium) {

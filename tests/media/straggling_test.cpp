@@ -1,6 +1,7 @@
 // Straggling and scattering of a step: widths against Bohr and Highland, the Moliere tail,
 // repetition after a restored generator state, the exact step without fluctuations, the local
-// density and the choice of the energy-loss law.
+// density, the choice of the energy-loss law, the root of Moliere's equation for B and the rise of
+// its cumulative table.
 #include "media/straggling.hpp"
 
 #include <gtest/gtest.h>
@@ -9,6 +10,7 @@
 #include <bit>
 #include <cmath>
 #include <cstdint>
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -123,6 +125,48 @@ TEST_F(WaterStep, MoliereHasHighlandsCoreAndAHeavierTail) {
   const double beyond =
       double(angle.end() - std::upper_bound(angle.begin(), angle.end(), 3 * core)) / samples;
   EXPECT_GT(beyond, 0.005);
+}
+
+// Bethe's B solves B - ln B = b. The root found in double precision by bisection, independent of
+// the program's start table and iteration, must be met to the accuracy that single precision
+// allows: the residual B - ln B - b carries about 2 ulp of B, which the slope 1 - 1/B enlarges.
+TEST(MoliereExpansion, BSolvesItsEquationOverTheWholeRange) {
+  const float bs[] = {1.0817f, 1.1f,  1.5f,  2.0f,  3.7f,  5.0f,  8.0f,  11.3f, 15.0f,
+                      20.0f,   25.0f, 30.0f, 36.0f, 36.9f, 37.1f, 40.0f, 60.0f, 88.0f};
+  for (float b : bs) {
+    double lo = 1.0, hi = 2.0 * b + 2.0;
+    for (int i = 0; i < 200; ++i) {
+      const double mid = 0.5 * (lo + hi);
+      (mid - std::log(mid) - b > 0.0 ? hi : lo) = mid;
+    }
+    float bb = 0.0f;
+    ASSERT_TRUE(kv::moliere_expansion_b(b, bb)) << b;
+    const double root = 0.5 * (lo + hi);
+    const double tolerance = 3.0 * std::ldexp(1.0, -23) * root / (1.0 - 1.0 / root);
+    EXPECT_NEAR(bb, root, tolerance) << "b " << b;
+  }
+  float bb = 0.0f;
+  EXPECT_FALSE(kv::moliere_expansion_b(std::numeric_limits<float>::quiet_NaN(), bb));
+}
+
+// The sampler finds the table's node for a uniform number by a walk from a guess, which finds
+// the node that a scan from the start finds only if the cumulative probability rises from node
+// to node: for every u = 1/B that occurs (B from 1.486, where b = 1.0816, to 93.2, where
+// omega0 is the largest float) and between the ends of the table.
+TEST(MoliereExpansion, CumulativeProbabilityRisesFromNodeToNode) {
+  const float u_lo = 1.0f / 94.0f, u_hi = 0.68f;
+  int checked = 0;
+  for (uint32_t bits = std::bit_cast<uint32_t>(u_lo); bits <= std::bit_cast<uint32_t>(u_hi);
+       bits += 61) {
+    const float u = std::bit_cast<float>(bits);
+    for (int32_t node = 2; node < 40; ++node)
+      ASSERT_LE(kv::moliere_cumulative(node, u), kv::moliere_cumulative(node + 1, u))
+          << "node " << node << ", u " << u;
+    ++checked;
+  }
+  EXPECT_GT(checked, 800000);
+  EXPECT_EQ(kv::moliere_cumulative(1, 0.3f), 0.0f);
+  EXPECT_EQ(kv::moliere_cumulative(40, 0.0f), 1.0f);
 }
 
 TEST_F(WaterStep, TrialAndRealRunsRepeatAfterTheStateIsRestored) {
