@@ -126,7 +126,12 @@ void rapid1(const int32_t& na1, const int32_t& na2, const double& bext, double& 
       const double x = approach[ib - 1];
       if (x >= 0.0 && dv2 > 0.0) continue;  // m below is not negative: no division needed
       const double m = x / dv2;
-      if (m >= 0.0) continue;
+      // A pair at its closest approach now has met there: the clock was just moved to it, and
+      // what rounding leaves of its time (about -1e-15 fm/c) must not find it again. Found
+      // again, a blocked pair would be tried at that instant without end, since so small an
+      // advance of the clock leaves every position as it was. The same margin as for two
+      // cascade particles.
+      if (m > -sp(1.0e-7f)) continue;
       // A pair later than the earliest so far changes nothing once this nucleon has a partner
       // (which made the earliest time positive).
       if (any && -m > best) continue;

@@ -668,13 +668,18 @@ struct ion_case {
 // meson masses, each residue's energy above its ground state (excitation and motion, from its
 // momentum and its mass with the excitation) and eps per nucleon lost by either nucleus, the
 // projectile's eps weighed gamma = 1 + t0 / m times when weighed is set (a rest energy of its
-// own frame).
-double ion_event_balance(const ion_case& c, uint32_t seed, bool weighed) {
+// own frame). With given_up, a reaction that the cascade gives up (the target unexcited in every
+// attempt) sets it and returns 0; without, it fails the test.
+double ion_event_balance(const ion_case& c, uint32_t seed, bool weighed, bool* given_up = nullptr) {
   reaction(c.jpart, c.t_mev, c.nuclid, 0.0, c.a, c.z);
   kv::init_ran(seed);
   auto& is = kv::interaction_scalars;
   int32_t ntrans = 0, mv = 0, ircas = 0, iret = 0;
   kv::cascan(ntrans, kv::sp(0.2f), kv::sp(1.3f), mv, ircas, iret);
+  if (given_up != nullptr) {
+    *given_up = iret != 0;
+    if (iret != 0) return 0.0;
+  }
   EXPECT_EQ(iret, 0) << c.name;
   const auto& m = kv::memorx;
   double e = 0.0;
@@ -753,6 +758,38 @@ TEST(CascadeEvents, NucleusNucleusEnergyBalanceOnCalcium) {
     all += sum / events;
   }
   EXPECT_NEAR(all / 3.0, 0.0, 5.0);
+}
+
+// Slow light ions on oxygen, as the fragments of a carbon beam meet them near the end of their
+// range. Between collisions the nucleons move with their nuclei, so a pair of nucleons of the two
+// nuclei meets once while the nuclei approach, and again only after a collision has changed their
+// motion: the nucleon-nucleon collisions tried in an attempt stay a few times the number of
+// pairs (most of them blocked at these energies). A pair found again at the instant it met, and
+// blocked every time, made hundreds of thousands of them in one attempt. An attempt that
+// excites the target closes its energy as at high energies; one that does not is tried again,
+// and the reaction is given up after the cascade's limit of attempts.
+TEST(CascadeEvents, SlowNucleiMeetEachPairOnce) {
+  const ion_case cases[] = {{"3H+16O", 22, 8.0f, 3, 1, 8},
+                            {"4He+16O", 24, 7.0f, 4, 2, 8},
+                            {"12C+16O", 25, 8.0f, 12, 6, 8}};
+  for (const auto& c : cases) {
+    const int events = 20;
+    double sum = 0.0;
+    int finished = 0;
+    for (int ev = 0; ev < events; ++ev) {
+      bool given_up = false;
+      const double d = ion_event_balance(c, 700 + ev, true, &given_up);
+      const auto& is = kv::interaction_scalars;
+      const double pairs = is.anucl(1) * is.anucl(2);
+      EXPECT_LE(kv::cascade_work.ncolk(1), 4.0 * pairs)
+          << c.name << " " << c.t_mev << " MeV/u, event " << ev;
+      if (given_up) continue;
+      sum += d;
+      ++finished;
+    }
+    ASSERT_GT(finished, events / 4) << c.name << " " << c.t_mev << " MeV/u";
+    EXPECT_NEAR(sum / finished, 0.0, 10.0) << c.name << " " << c.t_mev << " MeV/u";
+  }
 }
 
 // One seeded p+12C cascade. Regression guard: the values were produced by this program's Release
