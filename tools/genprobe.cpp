@@ -525,20 +525,23 @@ double cascade_motion = 0.0;          // MeV, kinetic energy of the cascade's pr
 
 // Kinetic energy (MeV) of the first mv memorx entries and of the residues (with the transport's
 // masses), which the generator may change before it hands the residues on.
-double motion_energy(int32_t mv) {
+// Kinetic energy (MeV) of residue k from its momentum with the transport's mass.
+double residue_motion(int k) {
   const auto& is = kv::interaction_scalars;
+  if (is.acas(k) < 0.5) return 0.0;
+  const double m = transport_mass(static_cast<int>(std::lround(is.acas(k))),
+                                  static_cast<int>(std::lround(is.zcas(k))));
+  double p2 = 0.0;
+  for (int a = 1; a <= 3; ++a) p2 += 1e6 * is.pcas(a, k) * is.pcas(a, k);
+  return std::sqrt(p2 + m * m) - m;
+}
+double motion_energy(int32_t mv) {
   double e = 0.0;
   for (int32_t n = 1; n <= mv; ++n) e += 1000.0 * kv::memorx.pme(8, n);
-  for (int k = 1; k <= 2; ++k) {
-    if (is.acas(k) < 0.5) continue;
-    const double m = transport_mass(static_cast<int>(std::lround(is.acas(k))),
-                                    static_cast<int>(std::lround(is.zcas(k))));
-    double p2 = 0.0;
-    for (int a = 1; a <= 3; ++a) p2 += 1e6 * is.pcas(a, k) * is.pcas(a, k);
-    e += std::sqrt(p2 + m * m) - m;
-  }
+  for (int k = 1; k <= 2; ++k) e += residue_motion(k);
   return e;
 }
+double projectile_residue_motion = 0.0;  // MeV, residue_motion(1) as the target's residue left
 double cascade_pz = 0.0;  // MeV/c, momentum along the projectile after the cascade less before
 double energy_in = 0.0;   // MeV, the event's energy before, transport masses, generator frame
 int residue_calls = 0;    // residues handed to pre-equilibrium in this event (target first)
@@ -625,7 +628,10 @@ void balanced_preco(float& u, float& a, float& z, float& px, float& py, float& p
     for (int k = 1; k <= 2; ++k)
       stages.handover += 1000.0 * (kv::interaction_scalars.ucas(k) - cascade_ucas[k - 1]);
     stages.handover += motion_energy(last_mv) - cascade_motion;
+    projectile_residue_motion = residue_motion(1);
   }
+  // The projectile's residue is handed over just before its own turn.
+  if (residue_calls == 2) stages.handover += residue_motion(1) - projectile_residue_motion;
   const double p0 = 1000.0 * std::sqrt(double(px) * px + double(py) * py + double(pz) * pz);
   const double before = a >= 1.0f ? nucleus_energy(a, z, 1000.0 * u, p0) : 0.0;
   const int32_t first = knext;

@@ -216,6 +216,28 @@ void pay_from_motion(int32_t mv, double de) {
   }
 }
 
+// The cascade moves the projectile's residue with a momentum formed with its rounded mass
+// (0.94 GeV a nucleon) and counts the kinetic energy that momentum has with that mass; taken
+// with the nucleus's own mass, several MeV a nucleon lighter, the momentum would give it energy
+// from nothing and make it faster than the beam. The residue keeps the cascade's kinetic energy,
+// as the products keep theirs, and its momentum follows from its own mass: a spectator flies on
+// at the beam's velocity, the cascade's beam having the transport's kinetic energy a nucleon
+// (keeping the cascade's velocity would lose (gamma - 1) (0.94 A GeV - M), its beam being slower).
+// The target's residue, nearly at rest, keeps its momentum (the two agree to first order).
+void hand_over_projectile_residue() {
+  auto& is = interaction_scalars;
+  if (is.anucl(1) < 2.1 || is.acas(1) < 0.5) return;
+  const auto a = static_cast<unsigned>(std::lround(is.acas(1)));
+  const auto z = static_cast<unsigned>(std::lround(std::fmax(is.zcas(1), 0.0)));
+  const double m = 0.001 * kv_nucleus_mass_mev(z, a), mg = nucleon_mass_c * is.acas(1);
+  const double p = std::sqrt(is.pcas(1, 1) * is.pcas(1, 1) + is.pcas(2, 1) * is.pcas(2, 1) +
+                             is.pcas(3, 1) * is.pcas(3, 1));
+  if (p <= 0.0) return;
+  const double t = std::sqrt(p * p + mg * mg) - mg;
+  const double f = std::sqrt(t * (t + 2.0 * m)) / p;
+  for (int c = 1; c <= 3; ++c) is.pcas(c, 1) *= f;
+}
+
 void fill_target_column() {
   auto& snu = secondary_particle_table.snu;
   snu(1, 1) = static_cast<float>(interaction_scalars.anucl(2));
@@ -358,6 +380,7 @@ void genorx(int32_t& iret) {
     if (secondary_particle_table.in_jpart > 11) {
       if (genprint == 2) printout_title("(/20X,'NUCLEUS-PROJECTILE:')");
       if (nstart == 2) nstart = 3;
+      hand_over_projectile_residue();
       residue(1, klast, kspt, nstart, iret);
     }
     fill_target_column();

@@ -148,6 +148,10 @@ double kv_isotope_mass_mev(unsigned z, unsigned a) {
   return isotope_table[i].mass * amu_mev;
 }
 
+double kv_nucleus_mass_mev(unsigned z, unsigned a) {
+  return ion_mass_u(static_cast<int>(z), static_cast<int>(a)) * amu_mev;
+}
+
 double kv_isotope_abundance(unsigned z, unsigned a) {
   const unsigned i = kv_isotope_index(z, a);
   return i == no_isotope ? -1.0 : isotope_table[i].abundance;

@@ -31,6 +31,8 @@ struct vec {
 int32_t cascade_particles_wanted = 0;  // 0: the four products below; otherwise that many protons
 double cascade_target_pz = 0.0;        // GeV/c, the target residue's momentum the cascade reports
 double cascade_target_u = 0.02;        // GeV, the target residue's excitation the cascade reports
+double cascade_projectile_a = 4.0, cascade_projectile_z = 2.0;  // the projectile's residue
+vec cascade_projectile_p = {0, 0, 0};  // GeV/c, its momentum as the cascade reports it
 
 void put(int32_t e, int32_t code, int32_t q, int32_t b, vec p, double mass) {
   auto& pme = kv::memorx.pme;
@@ -62,11 +64,16 @@ void synthetic_cascade(int32_t& ntrans, const double&, const double&, int32_t& m
   }
   auto& is = kv::interaction_scalars;
   for (int k = 1; k <= 2; ++k) {
-    is.acas(k) = k == 1 ? 4.0 : 26.0;
-    is.zcas(k) = k == 1 ? 2.0 : 13.0;
+    is.acas(k) = k == 1 ? cascade_projectile_a : 26.0;
+    is.zcas(k) = k == 1 ? cascade_projectile_z : 13.0;
     is.ucas(k) = k == 2 ? cascade_target_u : 0.02;
     for (int i = 1; i <= 3; ++i) is.pcas(i, k) = 0.0;
     if (k == 2) is.pcas(3, k) = cascade_target_pz;
+    if (k == 1) {
+      is.pcas(1, k) = cascade_projectile_p.x;
+      is.pcas(2, k) = cascade_projectile_p.y;
+      is.pcas(3, k) = cascade_projectile_p.z;
+    }
     is.exn(k) = 3;
     is.exh(k) = 1;
     is.expz(k) = 1;
@@ -144,6 +151,9 @@ void set_up_reaction(int32_t jpart) {
   cascade_particles_wanted = 0;
   cascade_target_pz = 0.0;
   cascade_target_u = 0.02;
+  cascade_projectile_a = 4.0;
+  cascade_projectile_z = 2.0;
+  cascade_projectile_p = {0, 0, 0};
 }
 
 void restore_stages() { kv::generator_stages = kv::generator_stages_block{}; }
@@ -248,6 +258,15 @@ void recording_preco(float& u, float& a, float& z, float& px, float& py, float& 
   synthetic_preco(u, a, z, px, py, pz, alev, a8, r0, knext, n, p, h, pzc, kstart);
 }
 
+// Runs the set-up reaction with the pre-equilibrium stage recorded; it must succeed.
+void run_recorded() {
+  kv::generator_stages.preequilibrium = recording_preco;
+  int32_t iret = -1;
+  kv::genorx(iret);
+  restore_stages();
+  EXPECT_EQ(iret, 0);
+}
+
 // A hadron projectile leaves one residue, which recoils with what the cascade's products leave
 // of the projectile's momentum (here the cascade reports none); with two nuclei the residues
 // keep the momenta the cascade gave them.
@@ -297,11 +316,7 @@ TEST(Genorx, ResidueExcitationPaysTheSeparationEnergyBeyondEpsAndItsRecoilOnce) 
   for (const auto& c : cases) {
     set_up_reaction(c.jpart);
     cascade_target_pz = c.cascade_pz;
-    kv::generator_stages.preequilibrium = recording_preco;
-    int32_t iret = -1;
-    kv::genorx(iret);
-    restore_stages();
-    EXPECT_EQ(iret, 0);
+    run_recorded();
     EXPECT_NEAR(1000.0 * residue_excitation, c.want_mev, c.tol_mev)
         << c.jpart << " with the cascade's residue momentum " << c.cascade_pz;
   }
@@ -335,6 +350,41 @@ TEST(Genorx, BindingTheExcitationCannotPayComesFromTheMotionWithTheMomentumKept)
   EXPECT_NEAR(handed.pz, before.pz, 1e-9);
   EXPECT_NEAR(1000.0 * (before.e - handed.e), s_n - 7.0 - 1.0, 1e-3);
   EXPECT_NEAR(target_excitation, 0.0, 1e-9);
+}
+
+// The cascade moves the projectile's residue with its rounded mass 0.94 A GeV; it is handed on
+// with the kinetic energy that momentum has with that mass and its direction, the momentum
+// following from the nucleus's own (bare) mass. Kept momentum would give the lighter real
+// nucleus more kinetic energy, (1 - 1/gamma) (0.94 A GeV - M): about 2 MeV for a 3He spectator
+// at 200 MeV/u, 5 MeV for a triton at 800 MeV/u.
+TEST(Genorx, ProjectileResidueKeepsTheCascadesKineticEnergyWithItsOwnMass) {
+  const double electron_mev = 0.51099895;  // MeV (CODATA 2018)
+  const struct {
+    double a, z;
+    vec p;  // GeV/c, the cascade's residue momentum
+  } cases[] = {
+      // A spectator 3He of a 200 MeV/u alpha: beta gamma of 200 MeV a 0.94 GeV nucleon.
+      {3, 2, {0, 0, 3 * std::sqrt(0.2 * (0.2 + 2 * 0.94))}},
+      {3, 2, {0.15, -0.1, 2.0}},  // off the beam's axis
+      {3, 1, {0.05, 0.0, 3 * std::sqrt(0.8 * (0.8 + 2 * 0.94))}},
+  };
+  for (const auto& c : cases) {
+    set_up_reaction(24);
+    cascade_projectile_a = c.a;
+    cascade_projectile_z = c.z;
+    cascade_projectile_p = c.p;
+    run_recorded();
+    const std::string what = "A " + std::to_string(c.a) + " Z " + std::to_string(c.z);
+    const double mg = 0.94 * c.a, p0 = std::sqrt(c.p.x * c.p.x + c.p.y * c.p.y + c.p.z * c.p.z);
+    const double m =
+        0.001 * (kv::kv_isotope_mass_mev(unsigned(c.z), unsigned(c.a)) - c.z * electron_mev);
+    const vec h = residue_momentum;  // the projectile's residue is the last handed on
+    const double p1 = std::sqrt(h.x * h.x + h.y * h.y + h.z * h.z);
+    EXPECT_NEAR(1000.0 * (std::sqrt(p1 * p1 + m * m) - m),
+                1000.0 * (std::sqrt(p0 * p0 + mg * mg) - mg), 2e-3)
+        << what;
+    expect_vec({h.x / p1, h.y / p1, h.z / p1}, {c.p.x / p0, c.p.y / p0, c.p.z / p0}, 1e-6, what);
+  }
 }
 
 TEST(Genorx, OverfullCascadeFailsButIsStillConverted) {
