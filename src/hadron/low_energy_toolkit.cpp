@@ -147,17 +147,23 @@ void sbeta(double& x, const double& a, const double& b) {
   x = y1 / (y1 + y2);
 }
 
+double parton_fraction(const int32_t& iq, const int32_t& iflag, const int32_t& iq2) {
+  double x;
+  if (std::abs(iq) == 1) {
+    sbeta(x, 0.5, std::abs(iq2) > 1 ? 3.5 : 2.5);
+  } else if (iflag != 0) {
+    sbeta(x, 0.5, 1.0);
+  } else {
+    sbeta(x, 0.5, 2.5);
+    if (rndmd() >= 0.5) x = 1.0 - x;
+  }
+  return x;
+}
+
 double xdist(const double& xmin, const int32_t& iq, const int32_t& iflag, const int32_t& iq2) {
   double x;
   do {
-    if (std::abs(iq) == 1) {
-      sbeta(x, 0.5, std::abs(iq2) > 1 ? 3.5 : 2.5);
-    } else if (iflag != 0) {
-      sbeta(x, 0.5, 1.0);
-    } else {
-      sbeta(x, 0.5, 2.5);
-      if (rndmd() >= 0.5) x = 1.0 - x;
-    }
+    x = parton_fraction(iq, iflag, iq2);
   } while (x <= xmin);
   return x;
 }

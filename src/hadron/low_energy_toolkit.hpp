@@ -44,6 +44,8 @@ void getpt(double& pt, const double& b);
 void getexp(double& pt, const double& t);
 // xdist: a light-cone fraction above xmin; sbeta: a Beta(a, b) variate; xsee: x^u.
 double xdist(const double& xmin, const int32_t& iq, const int32_t& iflag, const int32_t& iq2);
+// parton_fraction: one draw of the light-cone fraction that xdist and xdistp cut.
+double parton_fraction(const int32_t& iq, const int32_t& iflag, const int32_t& iq2);
 void sbeta(double& x, const double& a, const double& b);
 double xsee(const double& x);
 // xdist2: a symmetric pair of fractions, x1 of density 1/(pi sqrt(x1 (1 - x1))), x2 = 1 - x1.

@@ -298,14 +298,7 @@ void xdisp2(const double& xmin, double& x1, double& x2) {
 double xdistp(const double& xmin, const int32_t& iq, const int32_t& iflag, const int32_t& iq2) {
   double x;
   do {
-    if (std::abs(iq) == 1) {
-      sbeta(x, 0.5, std::abs(iq2) > 1 ? 3.5 : 2.5);
-    } else if (iflag != 0) {
-      sbeta(x, 0.5, 1.0);
-    } else {
-      sbeta(x, 0.5, 2.5);
-      if (rndmd() >= 0.5) x = 1.0 - x;
-    }
+    x = parton_fraction(iq, iflag, iq2);
   } while (!(x > xmin && x <= 1.0 - xmin));
   return x;
 }

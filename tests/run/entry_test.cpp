@@ -110,17 +110,7 @@ TEST(EntryProgram, EndlessInputIsRefusedPromptly) {
   kvtest::temp_dir dir("entry");
   copy_inputs(dir);
   ASSERT_EQ(mkfifo((dir / "pipe").c_str(), 0600), 0);
-  const std::string vox_geo =
-      "    0    0          ct\n"
-      "  RPP    1     -50.0      50.0     -50.0      50.0     -50.0      50.0\n"
-      "  VOX    1       0.0       0.0       0.0       0.0       0.0       2.0\n"
-      "   ENDLESS\n"
-      "  END\n"
-      "  Z1     1     +2\n"
-      "  Z2     1     +1     -2\n"
-      "  END\n"
-      "    1    1\n"
-      "    1 1000\n";
+  const std::string vox_geo = kvtest::ct_box_geo_named("   ENDLESS\n");
   for (const char* endless : {"/dev/zero", "pipe"}) {
     const std::string e = endless;
     dir.write("side.dat", "JPART0 2\nTMAX0 100\nUSEPARLEV " + e + "\n");

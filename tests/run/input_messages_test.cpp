@@ -26,19 +26,8 @@ std::string fixture(const std::string& name) {
 // The fixture beam with one more line (line 6).
 std::string beam_with(const std::string& line) { return fixture("beam.dat") + line; }
 
-// A water box holding a CT cube named by the card after VOX; four voxels of 1 cm.
-std::string ct_geo(const std::string& name_card) {
-  return "    0    0          ct\n"
-         "  RPP    1     -50.0      50.0     -50.0      50.0     -50.0      50.0\n"
-         "  VOX    1       0.0       0.0       0.0       0.0       0.0       2.0\n" +
-         name_card +
-         "  END\n"
-         "  Z1     1     +2\n"
-         "  Z2     1     +1     -2\n"
-         "  END\n"
-         "    1    1\n"
-         "    1 1000\n";
-}
+// A CT cube named by the card after VOX; four voxels of 1 cm.
+std::string ct_geo(const std::string& name_card) { return kvtest::ct_box_geo_named(name_card); }
 const std::string ct_hed =
     "version 1.4\ndimx 4\ndimy 1\ndimz 1\npixel_size 10.0\nslice_distance 10.0\n"
     "num_bytes 2\nbyte_order aix\n";

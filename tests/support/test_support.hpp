@@ -10,19 +10,23 @@
 
 namespace kvtest {
 
-// geo.dat of a CT cube named "ct" at the origin inside a vacuum box of 100 cm: zone 1 the cube's
-// media, zone 2 the vacuum around it.
-inline constexpr const char* ct_box_geo =
-    "    0    0          ct\n"
-    "  RPP    1     -50.0      50.0     -50.0      50.0     -50.0      50.0\n"
-    "  VOX    1       0.0       0.0       0.0       0.0       0.0       2.0\n"
-    "   ct\n"
-    "  END\n"
-    "  Z1     1     +2\n"
-    "  Z2     1     +1     -2\n"
-    "  END\n"
-    "    1    1\n"
-    "    1 1000\n";
+// geo.dat of a CT cube at the origin inside a vacuum box of 100 cm, the cube named by the card
+// after VOX: zone 1 the cube's media, zone 2 the vacuum around it.
+inline std::string ct_box_geo_named(const std::string& name_card) {
+  return "    0    0          ct\n"
+         "  RPP    1     -50.0      50.0     -50.0      50.0     -50.0      50.0\n"
+         "  VOX    1       0.0       0.0       0.0       0.0       0.0       2.0\n" +
+         name_card +
+         "  END\n"
+         "  Z1     1     +2\n"
+         "  Z2     1     +1     -2\n"
+         "  END\n"
+         "    1    1\n"
+         "    1 1000\n";
+}
+
+// The same with the cube named "ct".
+inline const std::string ct_box_geo = ct_box_geo_named("   ct\n");
 
 namespace fs = std::filesystem;
 

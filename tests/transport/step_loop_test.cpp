@@ -458,7 +458,7 @@ TEST(StepLoop, KaonShortDecaysAtItsPublishedMeanLife) {
 // density) is the same in both voxels, whatever their density.
 TEST(StepLoop, NeutralPathsScaleWithTheInverseVoxelDensity) {
   const std::string out = in_child([] {
-    const char* geo = kvtest::ct_box_geo;
+    const char* geo = kvtest::ct_box_geo.c_str();
     const std::string mat = std::string(phantom::mat_dat) + "MEDIUM 2\nVOXMED\nEND\n";
     const std::string hed =
         "version 1.4\ndimx 2\ndimy 1\ndimz 1\npixel_size 50.0\nslice_distance 50.0\n"

@@ -121,6 +121,24 @@ void add(bin_view bin, long e, double v) {
   if (e > 0) bin(e) += v;
 }
 
+// The pieces of a traced segment between its sorted crossings alpha[0..na), each into the bin of
+// its midpoint: the value per crossing, or per unit of the segment's parameter.
+void deposit_pieces(idet_view idet, bin_view bin, const double* alpha, int64_t na,
+                    const double (&start)[3], const double (&d)[3], const double (&lo)[3],
+                    const double* width, double value, int32_t crossing, int32_t per_volume) {
+  const double v = per_volume ? value / (width[0] * width[1] * width[2]) : value;
+  const long n1 = idet(1), n2 = idet(2), n3 = idet(3);
+  for (int64_t q = 0; q + 1 < na; ++q) {
+    const double mid = 0.5 * (alpha[q] + alpha[q + 1]);
+    long ijk[3];
+    // Along an axis of one bin every point between the entry and the exit is in it.
+    for (int a = 0; a < 3; ++a)
+      ijk[a] = idet(a + 1) == 1 ? 1 : fort::int_((start[a] + mid * d[a] - lo[a]) / width[a]) + 1;
+    add(bin, element(ijk[0], ijk[1], ijk[2], n1, n2, n3),
+        crossing ? v : (alpha[q + 1] - alpha[q]) * v);
+  }
+}
+
 }  // namespace
 
 double azimuth(double x, double y) {
@@ -161,19 +179,8 @@ void mshscrline(det_view det, idet_view idet, bin_view bin, const double& value,
   }
   na = drop_near_duplicates(alpha, na, merge_tol);
   if (na <= 1) return;
-  const double v = per_volume ? value / (width[0] * width[1] * width[2]) : value;
-  const long n1 = idet(1), n2 = idet(2), n3 = idet(3);
-  for (int64_t q = 0; q + 1 < na; ++q) {
-    const double mid = 0.5 * (alpha[q] + alpha[q + 1]);
-    long ijk[3];
-    // Along an axis of one bin every point between the entry and the exit is in it.
-    for (int a = 0; a < 3; ++a)
-      ijk[a] = idet(a + 1) == 1
-                   ? 1
-                   : fort::int_((start[a] + mid * axis_of(d, a) - det(a + 1)) / width[a]) + 1;
-    add(bin, element(ijk[0], ijk[1], ijk[2], n1, n2, n3),
-        crossing ? v : (alpha[q + 1] - alpha[q]) * v);
-  }
+  const double dir[3] = {d.x, d.y, d.z}, lo[3] = {det(1), det(2), det(3)};
+  deposit_pieces(idet, bin, alpha, na, start, dir, lo, width, value, crossing, per_volume);
 }
 
 void mshscrline1(det_view det, idet_view idet, bin_view bin, const double& value,
@@ -198,16 +205,7 @@ void mshscrline1(det_view det, idet_view idet, bin_view bin, const double& value
               mesh_work.axis_alpha[1], naz, mesh_work.axis_alpha[2], na, alpha) ||
       na <= 1)
     return;
-  const double v = per_volume ? value / (width[0] * width[1] * width[2]) : value;
-  const long n1 = idet(1), n2 = idet(2), n3 = idet(3);
-  for (int32_t q = 0; q + 1 < na; ++q) {
-    const double mid = 0.5 * (alpha[q] + alpha[q + 1]);
-    long ijk[3];
-    for (int a = 0; a < 3; ++a)
-      ijk[a] = idet(a + 1) == 1 ? 1 : fort::int_((start[a] + mid * d[a] - lo[a]) / width[a]) + 1;
-    add(bin, element(ijk[0], ijk[1], ijk[2], n1, n2, n3),
-        crossing ? v : (alpha[q + 1] - alpha[q]) * v);
-  }
+  deposit_pieces(idet, bin, alpha, na, start, d, lo, width, value, crossing, per_volume);
 }
 
 void mshscrlinez(det_view det, idet_view idet, bin_view bin, det_view zgrid, const double& value,
