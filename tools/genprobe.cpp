@@ -67,6 +67,7 @@
 #include "run/history_blocks.hpp"
 #include "run/interaction_scalars.hpp"
 #include "run/messages.hpp"
+#include "run/particle_kinds.hpp"
 #include "run/random.hpp"
 #include "run/secondary_particle_table.hpp"
 #include "transport/generator_parameters.hpp"

@@ -5,6 +5,7 @@
 
 #include "deexcitation/deex_blocks.hpp"
 #include "deexcitation/reaction_blocks.hpp"
+#include "run/directions.hpp"
 #include "run/random.hpp"
 
 namespace kv {

@@ -68,10 +68,4 @@ struct idpme_table {
 };
 inline idpme_table idpme_block;
 
-// rotord(ar, br, cr, v): v = cr(1) e2 + cr(2) e3 + cr(3) e1 in the frame whose z axis e1 is ar
-// and whose x axis e2 lies in the plane of ar and br. When br is parallel to ar it reports the
-// frame on the console and the log and takes any x axis perpendicular to ar.
-void rotord(const farray<float, 3>& ar, const farray<float, 3>& br, const farray<float, 3>& cr,
-            farray<float, 3>& v);
-
 }  // namespace kv

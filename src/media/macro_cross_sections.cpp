@@ -15,6 +15,7 @@
 #include "run/beam_parameters.hpp"
 #include "run/constants.hpp"
 #include "run/messages.hpp"
+#include "run/particle_kinds.hpp"
 
 namespace kv {
 

@@ -16,6 +16,7 @@
 #include "run/beam_parameters.hpp"
 #include "run/constants.hpp"
 #include "run/messages.hpp"
+#include "run/particle_kinds.hpp"
 #include "run/run_blocks.hpp"
 
 namespace kv {

@@ -15,6 +15,7 @@
 #include "run/constants.hpp"
 #include "run/history_blocks.hpp"
 #include "run/messages.hpp"
+#include "run/particle_kinds.hpp"
 #include "run/random.hpp"
 #include "run/vector_math.hpp"
 

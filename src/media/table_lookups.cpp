@@ -9,6 +9,7 @@
 #include "recio/list_directed.hpp"
 #include "run/constants.hpp"
 #include "run/messages.hpp"
+#include "run/particle_kinds.hpp"
 
 namespace kv {
 

@@ -1,119 +1,14 @@
-// Directions as (cos theta, sin phi, cos phi): turning between frames, Cartesian to polar.
+// Small numerics of the reaction generator.
 #include "reaction/kinematics.hpp"
-
-#include <cmath>
-
-#include "recio/list_directed.hpp"
-#include "run/constants.hpp"
-#include "run/messages.hpp"
-#include "run/random.hpp"
 
 namespace kv {
 
 namespace {
 
-// sin and cos of 45 degrees in single precision: the fixed azimuth of a direction along z.
-constexpr float azimuth_on_axis = 0.70710677f;
-
 // The tolerance factor of idintg, a single-precision constant widened to double.
 constexpr double idintg_factor = static_cast<double>(1.0001f);
 
 }  // namespace
-
-void subrot(float& ct, float& sf, float& cf, float& ct1, float& sf1, float& cf1, float& ct2,
-            float& sf2, float& cf2, float& st2) {
-  const double c = ct, s_f = sf, c_f = cf;
-  const double c1 = ct1, s_f1 = sf1, c_f1 = cf1;
-  const double st = std::sqrt(1.0 - c * c);
-  const double st1 = std::sqrt(1.0 - c1 * c1);
-  const double c2 = c * c1 - c_f1 * st1 * st;
-  const double s2sq = 1.0 - c2 * c2;
-  if (s2sq <= 0.0) {
-    ct2 = c2 < 0.0 ? -1.0f : 1.0f;
-    sf2 = azimuth_on_axis;
-    cf2 = azimuth_on_axis;
-    st2 = 0.0f;
-    return;
-  }
-  const double s2 = std::sqrt(s2sq);
-  ct2 = static_cast<float>(c2);
-  st2 = static_cast<float>(s2);
-  sf2 = static_cast<float>((c_f1 * st1 * c * s_f + st1 * s_f1 * c_f + c1 * st * s_f) / s2);
-  cf2 = static_cast<float>((c_f1 * st1 * c * c_f - st1 * s_f1 * s_f + c1 * st * c_f) / s2);
-}
-
-void decars(float& px, float& py, float& pz, float& p, float& ct, float& sf, float& cf) {
-  const double x = px, y = py, z = pz;
-  const double mod = std::sqrt(x * x + y * y + z * z);
-  if (mod <= 0.0) {
-    p = 0.0f;
-    const double r1 = grn();
-    const double r2 = grn();
-    ct = static_cast<float>(1.0 - 2.0 * r1);
-    const double phi = static_cast<double>(twopi_single) * r2;
-    sf = static_cast<float>(std::sin(phi));
-    cf = static_cast<float>(std::cos(phi));
-    return;
-  }
-  p = static_cast<float>(mod);
-  const double c = z / mod;
-  const double ssq = 1.0 - c * c;
-  if (ssq <= 0.0) {
-    ct = c < 0.0 ? -1.0f : 1.0f;
-    sf = azimuth_on_axis;
-    cf = azimuth_on_axis;
-    return;
-  }
-  ct = static_cast<float>(c);
-  const double ps = mod * std::sqrt(ssq);
-  sf = static_cast<float>(y / ps);
-  cf = static_cast<float>(x / ps);
-}
-
-void rotord(const farray<float, 3>& ar, const farray<float, 3>& br, const farray<float, 3>& cr,
-            farray<float, 3>& v) {
-  double a[3], b[3];
-  for (int k = 0; k < 3; ++k) {
-    a[k] = ar(k + 1);
-    b[k] = br(k + 1);
-  }
-  const double amod = std::sqrt(a[0] * a[0] + a[1] * a[1] + a[2] * a[2]);
-  const double bmod2 = b[0] * b[0] + b[1] * b[1] + b[2] * b[2];
-  const double alpha1 = (a[0] * b[0] + a[1] * b[1] + a[2] * b[2]) / amod;
-  const double bmal = bmod2 - alpha1 * alpha1;
-  if (bmal <= 0.0) {
-    recio::free_list line;
-    line.t("ROTORD: AR,BR,AMOD,BMOD2,ALPHA1,ALPHA1**2,BMAL");
-    for (int k = 1; k <= 3; ++k) line.r(ar(k));
-    for (int k = 1; k <= 3; ++k) line.r(br(k));
-    line.d(amod).d(bmod2).d(alpha1).d(alpha1 * alpha1).d(bmal);
-    kv_info(line.str());
-  }
-  double e1[3], e2[3];
-  for (int k = 0; k < 3; ++k) e1[k] = a[k] / amod;
-  if (bmal > 0.0) {
-    const double sb = std::sqrt(bmal);
-    for (int k = 0; k < 3; ++k) e2[k] = (b[k] - alpha1 * e1[k]) / sb;
-  } else {
-    // br gives no plane: any x axis perpendicular to ar keeps the result a rotation of cr (the
-    // callers draw the azimuth at random anyway), where the formula would divide by zero. The
-    // axis is built from the coordinate axis least aligned with ar.
-    int least = 0;
-    for (int k = 1; k < 3; ++k)
-      if (std::fabs(e1[k]) < std::fabs(e1[least])) least = k;
-    double norm2 = 0.0;
-    for (int k = 0; k < 3; ++k) {
-      e2[k] = (k == least ? 1.0 : 0.0) - e1[least] * e1[k];
-      norm2 += e2[k] * e2[k];
-    }
-    const double n = std::sqrt(norm2);
-    for (int k = 0; k < 3; ++k) e2[k] /= n;
-  }
-  const double e3[3] = {e1[1] * e2[2] - e1[2] * e2[1], e1[2] * e2[0] - e1[0] * e2[2],
-                        e1[0] * e2[1] - e1[1] * e2[0]};
-  const double c1 = cr(1), c2 = cr(2), c3 = cr(3);
-  for (int k = 0; k < 3; ++k) v(k + 1) = static_cast<float>(c1 * e2[k] + c2 * e3[k] + c3 * e1[k]);
-}
 
 int32_t idintg(const double& x) { return static_cast<int32_t>(idintg_factor * x); }
 

@@ -1,10 +1,9 @@
-// Direction utilities and small numerics of the reaction generator.
+// Small numerics of the reaction generator (and the direction maths it uses everywhere).
 #pragma once
 
 #include <cstdint>
 
-#include "deexcitation/reaction_blocks.hpp"  // rotord
-#include "transport/reaction_services.hpp"   // subrot, decars
+#include "run/directions.hpp"
 
 namespace kv {
 

@@ -79,9 +79,4 @@ constexpr double bethe_k = 0.307;
 // Plasma energy of a medium, eV, is this times sqrt(rho Z / A) (28.816 to three digits).
 constexpr double plasma_energy_ev = 28.8;
 
-// ---- Particle kinds ------------------------------------------------------------------------
-
-// The kind (JPART) of a heavy ion, whose A and Z come with it.
-constexpr std::int32_t kind_heavy_ion = 25;
-
 }  // namespace kv

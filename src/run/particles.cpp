@@ -4,6 +4,7 @@
 #include <cstdio>
 
 #include "run/messages.hpp"
+#include "run/particle_kinds.hpp"
 
 namespace kv {
 

@@ -12,6 +12,7 @@
 #include "media/media_tables.hpp"
 #include "phantom_run.hpp"
 #include "run/beam_parameters.hpp"
+#include "run/directions.hpp"
 #include "run/random.hpp"
 #include "transport/neutrons/group_constants.hpp"
 #include "transport/neutrons/low_energy_transport.hpp"

@@ -16,6 +16,7 @@
 #include "run/file_units.hpp"
 #include "run/history_blocks.hpp"
 #include "run/interaction_scalars.hpp"
+#include "run/particle_kinds.hpp"
 #include "run/particles.hpp"
 #include "run/secondary_particle_table.hpp"
 #include "support/test_support.hpp"

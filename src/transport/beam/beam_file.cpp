@@ -16,6 +16,7 @@
 #include "run/keyword_reader.hpp"
 #include "run/messages.hpp"
 #include "run/number_scan.hpp"
+#include "run/particle_kinds.hpp"
 #include "run/particles.hpp"
 #include "run/paths.hpp"
 #include "run/random.hpp"

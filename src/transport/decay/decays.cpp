@@ -9,6 +9,7 @@
 #include "recio/formatted_write.hpp"
 #include "recio/fortran.hpp"
 #include "run/constants.hpp"
+#include "run/directions.hpp"
 #include "run/history_blocks.hpp"
 #include "run/messages.hpp"
 #include "run/random.hpp"

@@ -8,6 +8,7 @@
 #include "recio/formatted_write.hpp"
 #include "recio/fortran.hpp"
 #include "run/beam_parameters.hpp"
+#include "run/directions.hpp"
 #include "run/history_blocks.hpp"
 #include "run/messages.hpp"
 #include "run/random.hpp"

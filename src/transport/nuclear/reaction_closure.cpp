@@ -19,6 +19,7 @@
 #include "run/beam_parameters.hpp"
 #include "run/constants.hpp"
 #include "run/history_blocks.hpp"
+#include "run/particle_kinds.hpp"
 #include "run/particles.hpp"
 #include "run/secondary_particle_table.hpp"
 #include "transport/nuclear_events.hpp"

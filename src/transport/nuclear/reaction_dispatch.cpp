@@ -5,6 +5,7 @@
 #include "recio/units.hpp"
 #include "run/beam_parameters.hpp"
 #include "run/constants.hpp"
+#include "run/directions.hpp"
 #include "run/file_units.hpp"
 #include "run/history_blocks.hpp"
 #include "run/interaction_scalars.hpp"

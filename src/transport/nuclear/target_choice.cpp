@@ -7,6 +7,7 @@
 #include "media/stopping_power.hpp"
 #include "run/beam_parameters.hpp"
 #include "run/constants.hpp"
+#include "run/particle_kinds.hpp"
 #include "run/random.hpp"
 #include "run/secondary_particle_table.hpp"
 #include "transport/nuclear_events.hpp"

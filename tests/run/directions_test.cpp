@@ -1,9 +1,10 @@
+#include "run/directions.hpp"
+
 #include <gtest/gtest.h>
 
 #include <cmath>
 
 #include "run/random.hpp"
-#include "transport/reaction_services.hpp"
 
 namespace {
 

@@ -1,0 +1,22 @@
+// Direction maths shared by every folder: directions as (cos theta, sin phi, cos phi), turned
+// between frames and formed from Cartesian components.
+#pragma once
+
+#include "recio/farray.hpp"
+
+namespace kv {
+
+// Modulus p and direction (ct, sf, cf) of the vector (px, py, pz); a zero vector gets a random
+// direction (two draws of grn).
+void decars(float& px, float& py, float& pz, float& p, float& ct, float& sf, float& cf);
+// The direction (ct1, sf1, cf1), given in the frame whose z axis is (ct, sf, cf), in the outer
+// frame: (ct2, sf2, cf2) and sin theta st2.
+void subrot(float& ct, float& sf, float& cf, float& ct1, float& sf1, float& cf1, float& ct2,
+            float& sf2, float& cf2, float& st2);
+// rotord(ar, br, cr, v): v = cr(1) e2 + cr(2) e3 + cr(3) e1 in the frame whose z axis e1 is ar
+// and whose x axis e2 lies in the plane of ar and br. When br is parallel to ar it reports the
+// frame on the console and the log and takes any x axis perpendicular to ar.
+void rotord(const farray<float, 3>& ar, const farray<float, 3>& br, const farray<float, 3>& cr,
+            farray<float, 3>& v);
+
+}  // namespace kv
