@@ -26,6 +26,8 @@ constexpr long max_xs_points = 50;  // energy points of one (nucleus, row) pair
 constexpr long num_particle_slots = 15;
 constexpr long num_particle_kinds = 25;
 constexpr long num_enet = 100;
+// The medium number of vacuum in a zone's medium word.
+constexpr int32_t vacuum_medium = 1000;
 
 // ---- Media of mat.dat -------------------------------------------------------------------
 

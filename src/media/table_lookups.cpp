@@ -40,7 +40,7 @@ double wrapped(lookup what, double e, int32_t jpart, int32_t medium, int32_t z, 
     return 0.0;
   }
   double epn = jpart > 20 ? e / double(a) : e;
-  if (medium == 1000) return 0.0;
+  if (medium == vacuum_medium) return 0.0;
   const int32_t n = ranmac.ntr;
   const double* grid = &ranmac.tr(1);
   if (jpart == kind_heavy_ion) {

@@ -18,7 +18,5 @@ inline qgsm_event_flags_block qgsm_event_flags;
 void genorx(int32_t& failed);
 void casevp(int32_t& flag);
 void initam();
-// Refuses de-excitation settings of parlev that would divide by zero (defined in deexcitation/).
-void check_deex_settings();
 
 }  // namespace kv

@@ -27,6 +27,7 @@
 #include "transport/beam/beam_model.hpp"
 #include "transport/capacities.hpp"
 #include "transport/cutoffs.hpp"
+#include "transport/deexcitation_services.hpp"
 #include "transport/generator_parameters.hpp"
 #include "transport/isotopes.hpp"
 #include "transport/low_energy_neutrons.hpp"
@@ -66,7 +67,6 @@ void log_input_file(const char* path) {
 
 // Every zone's medium must be defined in the media file or be the outside vacuum.
 void check_zone_media() {
-  constexpr int32_t vacuum_medium = 1000;
   for (int32_t zone = 1; zone <= geometry_bodies_zones.numzon; ++zone) {
     const int32_t medium = gzmed(zone);
     if (medium > medium_tables.nummed && medium != vacuum_medium) {

@@ -22,7 +22,6 @@ namespace kv {
 
 namespace {
 
-constexpr int32_t vacuum_medium = 1000;
 // cm, the path offered in a zone of matter without a boundary ahead.
 constexpr double unbounded_zone_length = 1.0e10;
 constexpr int32_t neutron_kind = 1;

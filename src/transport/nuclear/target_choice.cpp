@@ -17,7 +17,6 @@ namespace kv {
 
 namespace {
 
-constexpr int32_t vacuum_medium = 1000;
 constexpr int32_t hydrogen_id = 1;
 constexpr int32_t first_ion_kind = 21;  // deuteron; 21..24 light ions, 25 heavier ions
 constexpr int32_t state_elastic = 1;

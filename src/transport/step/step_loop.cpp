@@ -36,7 +36,6 @@ namespace {
 // cm, the path offered in a zone of matter without a boundary ahead (longer than any range).
 constexpr double unbounded_zone_length = 1.0e10;
 
-constexpr int32_t vacuum_medium = 1000;
 constexpr int32_t max_discarded = 100;  // particles lost in undefined zones before the run ends
 constexpr float no_interactions_tau = 1.0e12f;  // mean free paths when NUCRE is 0
 constexpr float k0s_mass_sum = 990.0f;          // MeV, twice the kaon mass of the decays
