@@ -18,11 +18,25 @@ constexpr double deg_to_rad = 0.017453292519943295;  // nearest double to pi / 1
 constexpr float pi_single = 3.1415927f;              // nearest float to pi
 constexpr float half_pi_single = 1.5707964f;         // nearest float to pi / 2
 constexpr float twopi_single = 6.2831855f;           // nearest float to 2 pi
+// Other single-precision forms of 2 pi that formulas are written with; each gives its own
+// sequence of angles, so each keeps its own name.
+constexpr float twopi_7digits_single = 6.283185f;  // 2 pi to seven digits (one float below)
+constexpr float twopi_low_single = 6.2831845f;     // two floats below the nearest
+constexpr float twopi_6digits_single = 6.28318f;   // 2 pi to six digits
 // 2 ln 10 = 4.60517 to four significant digits, as the Sternheimer-Peierls density-effect
 // formula writes it.
 constexpr double two_ln10_rounded = 4.606;
 // Euler's constant 0.5772157 to six digits, as the Landau and Vavilov energy-loss laws use it.
 constexpr double euler_gamma_rounded = 0.577216;
+
+// ---- Units -------------------------------------------------------------------------------
+
+// MeV <-> GeV. Code that multiplies by 0.001 keeps multiplying (gev_per_mev) and code that
+// divides by 1000 keeps dividing (mev_per_gev): the two differ in the last bit.
+constexpr double mev_per_gev = 1000.0;
+constexpr double gev_per_mev = 0.001;
+constexpr float mev_per_gev_single = 1000.0f;
+constexpr float gev_per_mev_single = 0.001f;
 
 // ---- Masses and amounts --------------------------------------------------------------------
 
@@ -44,6 +58,10 @@ constexpr double two_electron_rest_energy_ev = 1.022e6;
 // values, on purpose instead of the particle database's masses (kv_particle_mass_mev): the
 // formulas are given with them, and the energy-loss tables of an ion then depend on A alone.
 constexpr double nucleon_mass_rounded = 940.0;
+constexpr float nucleon_mass_rounded_single = 940.0f;
+constexpr double nucleon_mass_rounded_gev = 0.94;
+// 0.94 GeV in single precision (0.939999998 widened to double where the cascade uses it).
+constexpr float nucleon_mass_rounded_gev_single = 0.94f;
 constexpr double pion_mass_rounded = 140.0;
 constexpr double kaon_mass_rounded = 495.0;
 constexpr double muon_mass_rounded = 105.0;
