@@ -1,40 +1,40 @@
 #!/bin/sh
-# Fails when a source folder includes a header of a folder higher up the subsystem stack.
-# usage: check_includes.sh SRC_DIR
+# Fails when a source folder includes a header of a folder higher up the subsystem stack, and,
+# given the object files of the libraries, when a library calls into a higher one outside the
+# hook headers (check_calls.py).
+# usage: check_includes.sh SRC_DIR [FOLDER=OBJECTS...]
 # Only includes of the form "folder/..." are checked; src/main.cpp may include anything.
+# The stack and the hook headers are listed once, in stack.txt beside this script.
 set -u
 
-src=${1:?usage: check_includes.sh SRC_DIR}
+src=${1:?usage: check_includes.sh SRC_DIR [FOLDER=OBJECTS...]}
+shift
+here=$(dirname "$0")
+stack=$here/stack.txt
 
-# Stack rank of each folder under src/. Folders of equal rank sit side by side and do not
-# include each other.
+# Stack rank of each folder: rank_<folder>=<floor> for every folder of a "floor" line.
+eval "$(awk '$1 == "floor" {
+  for (i = 2; i <= NF; i++) if ($i ~ /^[a-z_]+$/) print "rank_" $i "=" n + 0
+  n++
+}' "$stack")"
 rank() {
   case $1 in
-    recio) echo 0 ;;
-    run) echo 1 ;;
-    media) echo 2 ;;
-    geometry) echo 3 ;;
-    transport) echo 4 ;;
-    scoring | hadron | deexcitation) echo 5 ;;
-    reaction) echo 6 ;;
-    *) echo -1 ;;
+    *[!a-z_]* | "") echo -1 ;;
+    *) eval "echo \${rank_$1:--1}" ;;
   esac
 }
 
-# Hook headers: where a lower subsystem calls a higher one, the lower folder declares the call
-# in one of these and the higher library defines it. They are the allowed crossings of the
-# stack: the higher folder includes them downward. An upward include of a hook header is still
-# an error, since the hook belongs in the lowest folder that calls it (media has its own).
+# Hook headers: the allowed crossings of the stack, which the higher folder includes downward.
+# An upward include of a hook header is still an error, since the hook belongs in the lowest
+# folder that calls it (media has its own).
 hook_headers="
-media/step_hook.hpp
-transport/reaction_services.hpp
-transport/scoring_services.hpp
+$(awk '$1 == "hook" { print $2 }' "$stack")
 "
 
 status=0
 for header in $hook_headers; do
   if [ ! -f "$src/$header" ]; then
-    echo "$src/$header: listed as a hook header but missing; update $0" >&2
+    echo "$src/$header: listed as a hook header but missing; update $stack" >&2
     status=1
   fi
 done
@@ -43,7 +43,7 @@ for dir in "$src"/*/; do
   folder=$(basename "$dir")
   own=$(rank "$folder")
   if [ "$own" -lt 0 ]; then
-    echo "$dir: folder has no rank in the stack; add it to $0" >&2
+    echo "$dir: folder has no rank in the stack; add it to $stack" >&2
     status=1
     continue
   fi
@@ -75,4 +75,7 @@ LIST
 done
 
 [ "$status" -eq 0 ] && echo "include direction: no upward includes under $src"
+if [ "$#" -gt 0 ]; then
+  python3 "$here/check_calls.py" --stack "$stack" "$src" "$@" || status=1
+fi
 exit "$status"

@@ -27,6 +27,7 @@ put media/tables.cpp '#include "media/step_hook.hpp"' '' '#include <cmath>' '#in
 put geometry/links.cpp '#include "media/step_hook.hpp"' '#include "run/blocks.hpp"'
 put transport/scoring_services.hpp '#pragma once' '#include "media/step_hook.hpp"'
 put transport/reaction_services.hpp '#pragma once'
+put transport/deexcitation_services.hpp '#pragma once'
 put transport/beam/model.cpp '#include "geometry/links.hpp"' '#include "beam/local.hpp"'
 put scoring/hooks.cpp '#include "transport/scoring_services.hpp"' '#include "media/step_hook.hpp"'
 put reaction/hooks.cpp '#include "transport/reaction_services.hpp"' '#include "hadron/x.hpp"'
