@@ -3,11 +3,11 @@
 
 #include <algorithm>
 #include <cmath>
-#include <cstring>
 #include <string>
 
 #include "deexcitation/coulomb_expansion.hpp"
 #include "deexcitation/deex_blocks.hpp"
+#include "deexcitation/deex_messages.hpp"
 #include "deexcitation/evaporation.hpp"
 #include "deexcitation/fermi_breakup.hpp"
 #include "deexcitation/hot_fragments.hpp"
@@ -15,7 +15,6 @@
 #include "deexcitation/residue_stages.hpp"
 #include "recio/formatted_write.hpp"
 #include "recio/fortran.hpp"
-#include "recio/units.hpp"
 #include "run/history_blocks.hpp"
 #include "run/level_parameters.hpp"
 #include "run/messages.hpp"
@@ -29,12 +28,6 @@ namespace {
 auto& zs = zvezd1_state;
 auto& zp = zvezd1_partition;
 auto& errs = multifrag_errors;
-
-void log_line(const std::string& line) {
-  std::strncpy(message_text.msgbuf, line.c_str(), message_buffer_size - 1);
-  message_text.msgbuf[message_buffer_size - 1] = '\0';
-  kv_log(message_text.msgbuf);
-}
 
 void count_nucleus(int32_t ia) {
   if (ia >= 1 && ia <= 500) zs.fra(ia) += 1.0f;
@@ -232,12 +225,11 @@ void zvezd1(float& u, float& a, float& z, vec3f& p, int32_t& k) {
   }
   if (!done) evaporate(u, a, z, p, k);
   if (errs.errmi > 0.5f || errs.errma > 0.5f) {
-    recio::write_unit(6, "(2X,'SUSPECTING EVENT: AA,ZZ,EE=',3F9.4,' ERRMI,ERRMA=',    2F9.1)", a, z,
-                      u, errs.errmi, errs.errma);
+    deex_console("(2X,'SUSPECTING EVENT: AA,ZZ,EE=',3F9.4,' ERRMI,ERRMA=',    2F9.1)", a, z, u,
+                 errs.errmi, errs.errma);
   }
   if (errs.errfr > 0.5f) {
-    recio::write_unit(6, "(5X,'EVENT EXCLUDED: AA,ZZ,EE=',3F9.4,' ERRFR=',F9.1)", a, z, u,
-                      errs.errfr);
+    deex_console("(5X,'EVENT EXCLUDED: AA,ZZ,EE=',3F9.4,' ERRFR=',F9.1)", a, z, u, errs.errfr);
   }
 }
 
@@ -262,7 +254,7 @@ void deex(const float& u_in, const float& a_in, const float& z_in, const float& 
       st.snu(4, nstart0) = 6.0f;
   };
   auto fail = [&] {
-    log_line(
+    deex_log(
         recio::format("(' DEEX DIAGNOSTIC: DE-EXCITATION FAILED, A=',F6.1,' Z=',F5.1,"
                       "' U=',F9.4/20X,'IXINIT=',I12,'  NUMTRE=',I6)",
                       a, z, u, hc.ixinit, hc.numtre));
@@ -270,7 +262,7 @@ void deex(const float& u_in, const float& a_in, const float& z_in, const float& 
     iret = 1;
   };
   if (a < 0.0f || z < 0.0f || u < 0.0f) {
-    log_line(
+    deex_log(
         recio::format("(' DEEX DIAGNOSTIC: INVALID INPUT FOR DEEX, A=',            F5.2,"
                       "' Z=',F5.2,' U=',F8.1/20X,'IXINIT=',I12,'  NUMTRE=',I6)",
                       a, z, u, hc.ixinit, hc.numtre));
@@ -304,7 +296,7 @@ void deex(const float& u_in, const float& a_in, const float& z_in, const float& 
                        (ia == 3 && (iz == 1 || iz == 2)) || (ia == 4 && iz == 2);
     if (light) {
       if (kstart > spt_last) {
-        log_line(
+        deex_log(
             recio::format("('  Deex: Massive SPT exceeded, KSTART=',                    "
                           "      I4,'  IXINIT=',I12,'  NUMTRE=',I12)",
                           kstart, hc.ixinit, hc.numtre));
@@ -319,7 +311,7 @@ void deex(const float& u_in, const float& a_in, const float& z_in, const float& 
       continue;
     }
     if (nstart > snu_last) {
-      log_line(
+      deex_log(
           recio::format("('  Deex: Massive SNU exceeded, NSTART=',                    "
                         "      I4,'  IXINIT=',I12,'  NUMTRE=',I12)",
                         nstart, hc.ixinit, hc.numtre));
@@ -333,7 +325,7 @@ void deex(const float& u_in, const float& a_in, const float& z_in, const float& 
       if (af == 3) nz = grn() <= 0.5f ? 1 : 2;
       if (af == 4) nz = 2;
       if (af >= 2) {
-        log_line(
+        deex_log(
             recio::format("(' DEEX DIAGNOSTIC: Fragment (',I1,',',I1,') is converted',"
                           "        ' into (',I1,',',I1,').')",
                           af, zf, af, nz));
@@ -341,7 +333,7 @@ void deex(const float& u_in, const float& a_in, const float& z_in, const float& 
       zf = nz;
     } else if (static_cast<float>(zf) >= static_cast<float>(af) - 1.1f || zf < 1.1f) {
       const int32_t nz = fort::nint(static_cast<float>(af) / 2.0f);
-      log_line(
+      deex_log(
           recio::format("(' DEEX DIAGNOSTIC: Fragment (',I2,',',I2,') is converted',"
                         "        ' into (',I2,',',I2,')')",
                         af, zf, af, nz));

@@ -4,11 +4,11 @@
 #include <cmath>
 
 #include "deexcitation/deex_blocks.hpp"
+#include "deexcitation/deex_messages.hpp"
 #include "deexcitation/fission.hpp"
 #include "deexcitation/kinematics.hpp"
 #include "deexcitation/masses.hpp"
 #include "recio/fortran.hpp"
-#include "recio/units.hpp"
 #include "run/random.hpp"
 
 namespace kv {
@@ -70,10 +70,10 @@ const farray<float, evap_channels>& ejectile_excess() {
 }
 
 void overflow_message() {
-  recio::write_unit(6,
-                    "(35X,37HMASSIV SPT EXCEEDED AFTER EVAPORATION/40X,2HU=,     F10.5,4H  A=,"
-                    "F5.1,4H  Z=,F4.1)",
-                    evap_state.uev, evap_state.aev, evap_state.zev);
+  deex_console(
+      "(35X,37HMASSIV SPT EXCEEDED AFTER EVAPORATION/40X,2HU=,     F10.5,4H  A=,"
+      "F5.1,4H  Z=,F4.1)",
+      evap_state.uev, evap_state.aev, evap_state.zev);
   deex_failure.failed = 1;
 }
 
@@ -188,7 +188,7 @@ void evaporate(float& u, float& a, float& z, float& px, float& py, float& pz, in
     previous = chosen;
     if (chosen == fission_channel) {
       if (fragment) {
-        recio::write_unit(6, "(2X,' ERROR IN EPAPIN - FALSE FISSION')");
+        deex_console("(2X,' ERROR IN EPAPIN - FALSE FISSION')");
         break;
       }
       fis(1) = 1.0f;

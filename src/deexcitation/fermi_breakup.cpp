@@ -3,16 +3,15 @@
 
 #include <array>
 #include <cmath>
-#include <cstdio>
 #include <string>
 #include <vector>
 
 #include "deexcitation/deex_blocks.hpp"
+#include "deexcitation/deex_messages.hpp"
 #include "deexcitation/evaporation.hpp"
 #include "recio/formatted_write.hpp"
 #include "recio/fortran.hpp"
 #include "run/level_parameters.hpp"
-#include "run/messages.hpp"
 #include "run/random.hpp"
 
 namespace kv {
@@ -267,8 +266,7 @@ void log_refusal(int32_t ia, int32_t iz) {
       "(' DEEX DIAGNOSTIC: FERMI BREAK-UP OF A=',I3,' Z=',I3,' EXCEEDS ITS TABLES,',"
       "' EVAPORATED INSTEAD')",
       ia, iz);
-  std::snprintf(message_text.msgbuf, message_buffer_size, "%s", line.c_str());
-  kv_log(message_text.msgbuf);
+  deex_log(line);
 }
 
 }  // namespace

@@ -5,11 +5,11 @@
 #include <cmath>
 
 #include "deexcitation/deex_blocks.hpp"
+#include "deexcitation/deex_messages.hpp"
 #include "deexcitation/evaporation.hpp"
 #include "deexcitation/kinematics.hpp"
 #include "deexcitation/masses.hpp"
 #include "recio/fortran.hpp"
-#include "recio/units.hpp"
 #include "run/random.hpp"
 
 namespace kv {
@@ -198,10 +198,10 @@ void fision(float& u, float& a, float& z, float& px, float& py, float& pz, int32
     if (et >= tke) break;
   }
   if (tries > 100) {
-    recio::write_unit(6,
-                      "(2X,'ERROR IN FISION: ET=',F6.1,'.LT.EKF=',F6.1,            ' JJ=',I4,"
-                      "' UT,AT,ZT=',3F6.1)",
-                      et, tke, tries, u, a, z);
+    deex_console(
+        "(2X,'ERROR IN FISION: ET=',F6.1,'.LT.EKF=',F6.1,            ' JJ=',I4,"
+        "' UT,AT,ZT=',3F6.1)",
+        et, tke, tries, u, a, z);
     deex_failure.failed = 1;
     return;
   }

@@ -4,11 +4,11 @@
 #include <cmath>
 
 #include "deexcitation/deex_blocks.hpp"
+#include "deexcitation/deex_messages.hpp"
 #include "deexcitation/kinematics.hpp"
 #include "deexcitation/masses.hpp"
 #include "deexcitation/multifragmentation.hpp"
 #include "recio/fortran.hpp"
-#include "recio/units.hpp"
 #include "run/level_parameters.hpp"
 #include "run/random.hpp"
 
@@ -197,7 +197,7 @@ void evahot(float& u_in, float& a_in, float& z_in, float& px, float& py, float& 
     // A draw of exactly 1.0 lies on the rounded sum and selects no channel: the cascade ends
     // with the current nucleus.
     if (kk == 0) {
-      recio::write_unit(6, "(2X,' ERROR IN EPAHOT - LM=',I5)", static_cast<int32_t>(hot_kinds + 1));
+      deex_console("(2X,' ERROR IN EPAHOT - LM=',I5)", static_cast<int32_t>(hot_kinds + 1));
       break;
     }
     const float t = tkihot(kk, level_factor);
@@ -221,10 +221,10 @@ void evahot(float& u_in, float& a_in, float& z_in, float& px, float& py, float& 
     beta = velocity(p, a);
     if (i == static_cast<int32_t>(smpe_entries)) {
       // The last entry of the list is kept for the residual.
-      recio::write_unit(6,
-                        "(35X,37HMASSIVS SMP EXCEEDED AFTER EVAHOT    /40X,2HU=,     F10.5,"
-                        "4H  A=,F5.1,4H  Z=,F4.1)",
-                        u, a, z);
+      deex_console(
+          "(35X,37HMASSIVS SMP EXCEEDED AFTER EVAHOT    /40X,2HU=,     F10.5,"
+          "4H  A=,F5.1,4H  Z=,F4.1)",
+          u, a, z);
       break;
     }
   }

@@ -2,17 +2,16 @@
 #include "deexcitation/preequilibrium.hpp"
 
 #include <cmath>
-#include <cstring>
 #include <string>
 
 #include "deexcitation/deex_blocks.hpp"
+#include "deexcitation/deex_messages.hpp"
 #include "deexcitation/masses.hpp"
 #include "deexcitation/reaction_blocks.hpp"
 #include "deexcitation/residue_stages.hpp"
 #include "recio/formatted_write.hpp"
 #include "run/interaction_scalars.hpp"
 #include "run/level_parameters.hpp"
-#include "run/messages.hpp"
 #include "run/random.hpp"
 
 namespace kv {
@@ -96,12 +95,6 @@ constexpr float t1y[130] = {
 
 float aj_of(int32_t j) { return aej[j - 1]; }
 float zj_of(int32_t j) { return zej[j - 1]; }
-
-void log_message(const std::string& line) {
-  std::strncpy(message_text.msgbuf, line.c_str(), message_buffer_size - 1);
-  message_text.msgbuf[message_buffer_size - 1] = '\0';
-  kv_log(message_text.msgbuf);
-}
 
 // Isotropic direction into isodir.
 void preisa() {
@@ -373,7 +366,7 @@ void preco(float& u, float& a, float& z, float& px, float& py, float& pz, const 
   s.r0 = r0;
   s.alev = alev;
   if (a < 0.0f || z < 0.0f || res(1) < 0.0f) {
-    log_message(
+    deex_log(
         recio::format("(' Invalid PRECO input: U=',F7.2,' A=',F6.1,' Z=',F6.1,"
                       "          '  P(vect) - ',3F7.2)",
                       res(1), res(2), res(3), px, py, pz));
@@ -480,7 +473,7 @@ void preco(float& u, float& a, float& z, float& px, float& py, float& pz, const 
         gsum += gj[j - 1];
       }
       if (n <= 0) {
-        log_message(recio::format("(10X,'PRECO: NUMBER OF EXCITONS=',I3)", n));
+        deex_log(recio::format("(10X,'PRECO: NUMBER OF EXCITONS=',I3)", n));
         return;
       }
       float lp = 0.0f, lm = 0.0f, l0 = 0.0f;
@@ -536,7 +529,7 @@ void preco(float& u, float& a, float& z, float& px, float& py, float& pz, const 
       }
     }
   }
-  log_message(
+  deex_log(
       recio::format("(10X,'MEMORX IS EXCEEDED IN PRECO,',"
                     "                               '  U=',F10.5,'  A=',F5.1,'  Z=',F4.1)",
                     res(1), res(2), res(3)));
