@@ -355,9 +355,11 @@ float tkinm(const int32_t& j, const float& p, const float& h) {
   return t;
 }
 
-void preco(float& u, float& a, float& z, float& px, float& py, float& pz, const float& alev,
-           const float&, const float& r0, int32_t& knext, const int32_t& n_in, const float& p_in,
-           const float& h_in, const float& pz_in, int32_t& kstart) {
+namespace {
+
+// Takes the residue into res_uaz (U MeV) and the radius and level-density parameters into
+// preco_state; a negative input is logged and clipped to zero.
+void take_residue(float u, float a, float z, float px, float py, float pz, float alev, float r0) {
   auto& res = interaction_scalars.res_uaz;
   auto& s = preco_state;
   res(1) = 1000.0f * u;
@@ -373,11 +375,214 @@ void preco(float& u, float& a, float& z, float& px, float& py, float& pz, const 
     for (long i = 1; i <= 3; ++i)
       if (res(i) < 0.0f) res(i) = 0.0f;
   }
+}
+
+// The last nucleon of a light residue goes on by itself with the residue's momentum (GeV/c)
+// into memorx at knext; nothing is left.
+void pass_last_nucleon(float zz, float& px, float& py, float& pz, int32_t& knext) {
+  auto& res = interaction_scalars.res_uaz;
+  const long k = knext;
+  for (int w = 1; w <= 9; ++w) memorx.pme(w, k) = 0.0;
+  for (int w = 1; w <= 5; ++w) memorx.ime(w, k) = 0;
+  memorx.pme(4, k) = px;
+  memorx.pme(5, k) = py;
+  memorx.pme(6, k) = pz;
+  memorx.pme(8, k) = std::sqrt(px * px + py * py + pz * pz + 0.8836f) - 0.94f;
+  memorx.pme(9, k) = 0.94f;
+  memorx.ime(1, k) = zz >= 0.1f ? 1 : 0;
+  memorx.ime(4, k) = 1;
+  res(1) = res(2) = res(3) = 0.0f;
+  px = py = pz = 0.0f;
+  ++knext;
+}
+
+// The light-residue rule (A <= 4 or Z <= 2): one nucleon leaves with its share of the
+// excitation. False when the residue stays as it is (or went on whole) and emission ends.
+bool light_residue_step(float aa, float zz, float uu, const float* v, float& px, float& py,
+                        float& pz, int32_t& knext) {
+  auto& res = interaction_scalars.res_uaz;
+  if (aa < 1.1f) {
+    pass_last_nucleon(zz, px, py, pz, knext);
+    return false;
+  }
+  float share, charge;
+  if (aa == 4.0f && zz == 2.0f) {
+    if (uu < 20.0f) return false;
+    share = 0.25f;
+    charge = 1.0f;
+  } else if (aa == 3.0f && zz > 0.0f && uu < 6.0f) {
+    return false;
+  } else {
+    share = 1.0f / aa;
+    charge = zz - 1.0f < 0.0f ? 0.0f : 1.0f;
+  }
+  // The nucleon takes its share of the excitation above its separation energy, and the
+  // residue's recoil comes out of the excitation too, so that no energy appears from the
+  // binding of the light nucleus or from its motion.
+  const float sep =
+      light_excess(aa - 1.0f, zz - charge) + dmj[charge > 0.0f ? 1 : 0] - light_excess(aa, zz);
+  if (uu <= sep) return false;
+  const float t = share * (uu - sep);
+  res(1) = std::fmax(0.0f, uu - sep - t - recoil_energy(aa - 1.0f, nucleon_mev, t));
+  res(2) = aa - 1.0f;
+  res(3) = zz - charge;
+  preco_state.u = res(1);
+  store_ejectile(nucleon_mev, charge, t, v, px, py, pz, knext);
+  return true;
+}
+
+// Exciton set-up for the residue (aa, zz, uu MeV): separation energies, Coulomb barriers, end
+// points and cross-section factors of every ejectile.
+void set_up_ejectiles(float aa, float zz, float uu) {
+  auto& s = preco_state;
+  s.u = uu;
+  s.a = aa;
+  s.z = zz;
+  const float m0 = predel(aa, zz);
+  vhelp();
+  for (int32_t j = 1; j <= preco_ejectiles; ++j) {
+    s.afj(j) = aa - aj_of(j);
+    s.zfj(j) = zz - zj_of(j);
+    s.vj(j) = precol(j);
+    // A residue of A <= 4 takes its measured mass, as the light-residue rule does next.
+    s.bj(j) = light_excess(s.afj(j), s.zfj(j)) + dmj[j - 1] - m0;
+    s.tmaxj(j) = (uu - s.bj(j)) / (1.0f + aj_of(j) / aa) - s.vj(j);
+  }
+  const float alpha_n = 0.76f + 2.2f / pw(s.afj(1), 0.33333f);
+  s.betan = (2.12f / pw(s.afj(1), 0.66667f) - 0.05f) / alpha_n;
+  s.sigfac(1) = alpha_n;
+  for (long j = 2; j <= preco_ejectiles; ++j) s.sigfac(j) = 1.0f + s.ck(j);
+}
+
+// The exciton state of the emission chain: particles, holes, charged particles and excitons.
+struct exciton_state {
+  int32_t n;
+  float p, h, pzc;
+};
+
+// Emission rates gj of the ejectiles from the state x (zero for a closed channel); returns
+// their sum.
+float emission_rates(const exciton_state& x, float alev, float aa, float (&gj)[preco_ejectiles]) {
+  auto& s = preco_state;
+  const float p = x.p, h = x.h;
+  s.g0 = 0.595f * alev;
+  s.exnum = p + h;
+  const float ne = p + h;
+  s.qj(1) = s.qj(2) = p * (ne - 1.0f);
+  s.qj(3) = p * (p - 1.0f) * (ne - 1.0f) * (ne - 2.0f) / 2.0f;
+  s.qj(4) = s.qj(5) = s.qj(3) * (p - 2.0f) * (ne - 3.0f) / 6.0f;
+  s.qj(6) = s.qj(4) * (p - 3.0f) * (ne - 4.0f) / 12.0f;
+  gbeta(aa);
+  float gsum = 0.0f;
+  for (int32_t j = 1; j <= preco_ejectiles; ++j) {
+    const bool closed = p - aj_of(j) + 0.01f <= 0.0f || x.n - aj_of(j) - 0.01f <= 0.0f ||
+                        x.pzc - zj_of(j) + 0.01f <= 0.0f || s.tmaxj(j) <= 0.0f;
+    gj[j - 1] = closed ? 0.0f : gamagu(j);
+    gsum += gj[j - 1];
+  }
+  return gsum;
+}
+
+// Draws the ejectile in proportion to its rate.
+int32_t choose_ejectile(const float (&gj)[preco_ejectiles], float gsum) {
+  const float r = grn() * gsum;
+  int32_t j = preco_ejectiles;
+  float run = 0.0f;
+  for (int32_t i = 1; i <= preco_ejectiles; ++i) {
+    run += gj[i - 1];
+    if (r <= run && gj[i - 1] > 0.0f) {
+      j = i;
+      break;
+    }
+  }
+  // A draw past the rounded sum takes the last open channel.
+  if (!(r <= run)) {
+    for (int32_t i = preco_ejectiles; i >= 1; --i)
+      if (gj[i - 1] > 0.0f) {
+        j = i;
+        break;
+      }
+  }
+  return j;
+}
+
+// Emits ejectile j from the residue of excitation uu (MeV): the exciton state loses it, the
+// residue takes what it leaves and the ejectile goes to memorx at knext.
+void emit_ejectile(int32_t j, float uu, exciton_state& x, const float* v, float& px, float& py,
+                   float& pz, int32_t& knext, int32_t& kstart) {
+  auto& res = interaction_scalars.res_uaz;
+  const auto& s = preco_state;
+  const float t = tkinm(j, x.p, x.h);
+  ++kstart;
+  x.p -= aj_of(j);
+  x.n -= static_cast<int32_t>(aj_of(j));
+  x.pzc -= zj_of(j);
+  // What the ejectile leaves: the excitation above its separation energy less its kinetic
+  // energy and the residue's recoil (the residue's own mass, not the emitter's, sets it).
+  res(1) = std::fmax(0.0f, uu - s.bj(j) - t - recoil_energy(s.afj(j), nucleon_mev * aj_of(j), t));
+  res(2) = s.afj(j);
+  res(3) = s.zfj(j);
+  store_ejectile(nucleon_mev * aj_of(j), zj_of(j), t, v, px, py, pz, knext);
+}
+
+// One exciton transition n -> n+2, n-2 or n by the rates lp, lm and their sum lsum; a new
+// particle or a lost one is charged with the residue's proton share.
+void exciton_transition(float lp, float lm, float lsum, float zz, float aa, exciton_state& x) {
+  const float r2 = grn();
+  if (r2 <= lp / lsum) {
+    x.n += 2;
+    x.p += 1.0f;
+    x.h += 1.0f;
+    if (grn() <= zz / aa) x.pzc += 1.0f;
+  } else if (r2 <= (lp + lm) / lsum) {
+    x.n -= 2;
+    x.p -= 1.0f;
+    x.h -= 1.0f;
+    if (x.pzc > 0.0f && grn() <= zz / aa) x.pzc -= 1.0f;
+  }
+}
+
+// Exciton transitions of the residue (aa, zz, uu MeV) until an ejectile leaves (true) or the
+// state reaches neq excitons or none (false).
+bool exciton_chain(float aa, float zz, float uu, float alev, int32_t neq, exciton_state& x,
+                   const float* v, float& px, float& py, float& pz, int32_t& knext,
+                   int32_t& kstart) {
+  auto& s = preco_state;
+  for (;;) {
+    if (x.p < 1.0f) {
+      x.n += 2;
+      x.p += 1.0f;
+      x.h += 1.0f;
+    }
+    float gj[preco_ejectiles];
+    const float gsum = emission_rates(x, alev, aa, gj);
+    if (x.n <= 0) {
+      deex_log(recio::format("(10X,'PRECO: NUMBER OF EXCITONS=',I3)", x.n));
+      return false;
+    }
+    float lp = 0.0f, lm = 0.0f, l0 = 0.0f;
+    trans(x.p, x.h, s.g0, lp, lm, l0);
+    const float lsum = lp + lm + l0;
+    if (grn() <= gsum / (gsum + lsum)) {
+      emit_ejectile(choose_ejectile(gj, gsum), uu, x, v, px, py, pz, knext, kstart);
+      return true;
+    }
+    exciton_transition(lp, lm, lsum, zz, aa, x);
+    if (neq <= x.n) return false;
+  }
+}
+
+}  // namespace
+
+void preco(float& u, float& a, float& z, float& px, float& py, float& pz, const float& alev,
+           const float&, const float& r0, int32_t& knext, const int32_t& n_in, const float& p_in,
+           const float& h_in, const float& pz_in, int32_t& kstart) {
+  auto& res = interaction_scalars.res_uaz;
+  take_residue(u, a, z, px, py, pz, alev, r0);
   if (res(2) < 0.1f) return;
   kstart = knext;
   if (res(1) < 1.0f) return;
-  int32_t n = n_in;
-  float p = p_in, h = h_in, pzc = pz_in;
+  exciton_state x{n_in, p_in, h_in, pz_in};
   const float precom = level_parameters.parlev(22);
   bool full = knext > memorx_capacity;
   while (!full) {
@@ -385,149 +590,15 @@ void preco(float& u, float& a, float& z, float& px, float& py, float& pz, const 
     const float er = std::sqrt(px * px + py * py + pz * pz + (0.94f * aa) * (0.94f * aa));
     const float v[3] = {px / er, py / er, pz / er};
     if (aa <= 4.0f || zz <= 2.0f) {
-      if (aa < 1.1f) {
-        // The last nucleon of a light residue goes on by itself.
-        const long k = knext;
-        for (int w = 1; w <= 9; ++w) memorx.pme(w, k) = 0.0;
-        for (int w = 1; w <= 5; ++w) memorx.ime(w, k) = 0;
-        memorx.pme(4, k) = px;
-        memorx.pme(5, k) = py;
-        memorx.pme(6, k) = pz;
-        memorx.pme(8, k) = std::sqrt(px * px + py * py + pz * pz + 0.8836f) - 0.94f;
-        memorx.pme(9, k) = 0.94f;
-        memorx.ime(1, k) = zz >= 0.1f ? 1 : 0;
-        memorx.ime(4, k) = 1;
-        res(1) = res(2) = res(3) = 0.0f;
-        px = py = pz = 0.0f;
-        ++knext;
-        return;
-      }
-      float share, charge;
-      if (aa == 4.0f && zz == 2.0f) {
-        if (uu < 20.0f) return;
-        share = 0.25f;
-        charge = 1.0f;
-      } else if (aa == 3.0f && zz > 0.0f && uu < 6.0f) {
-        return;
-      } else {
-        share = 1.0f / aa;
-        charge = zz - 1.0f < 0.0f ? 0.0f : 1.0f;
-      }
-      // The nucleon takes its share of the excitation above its separation energy, and the
-      // residue's recoil comes out of the excitation too, so that no energy appears from the
-      // binding of the light nucleus or from its motion.
-      const float sep =
-          light_excess(aa - 1.0f, zz - charge) + dmj[charge > 0.0f ? 1 : 0] - light_excess(aa, zz);
-      if (uu <= sep) return;
-      const float t = share * (uu - sep);
-      res(1) = std::fmax(0.0f, uu - sep - t - recoil_energy(aa - 1.0f, nucleon_mev, t));
-      res(2) = aa - 1.0f;
-      res(3) = zz - charge;
-      s.u = res(1);
-      store_ejectile(nucleon_mev, charge, t, v, px, py, pz, knext);
-      full = knext >= memorx_capacity + 1;
-      continue;
+      if (!light_residue_step(aa, zz, uu, v, px, py, pz, knext)) return;
+    } else {
+      set_up_ejectiles(aa, zz, uu);
+      const int32_t neq =
+          static_cast<int32_t>(std::lround(std::sqrt((1.19f * alev * aa * uu + 0.5f) * precom)));
+      if (neq <= x.n) return;
+      if (!exciton_chain(aa, zz, uu, alev, neq, x, v, px, py, pz, knext, kstart)) return;
     }
-    // Exciton set-up for the current residue.
-    s.u = uu;
-    s.a = aa;
-    s.z = zz;
-    const float m0 = predel(aa, zz);
-    vhelp();
-    for (int32_t j = 1; j <= preco_ejectiles; ++j) {
-      s.afj(j) = aa - aj_of(j);
-      s.zfj(j) = zz - zj_of(j);
-      s.vj(j) = precol(j);
-      // A residue of A <= 4 takes its measured mass, as the light-residue rule does next.
-      s.bj(j) = light_excess(s.afj(j), s.zfj(j)) + dmj[j - 1] - m0;
-      s.tmaxj(j) = (uu - s.bj(j)) / (1.0f + aj_of(j) / aa) - s.vj(j);
-    }
-    const float alpha_n = 0.76f + 2.2f / pw(s.afj(1), 0.33333f);
-    s.betan = (2.12f / pw(s.afj(1), 0.66667f) - 0.05f) / alpha_n;
-    s.sigfac(1) = alpha_n;
-    for (long j = 2; j <= preco_ejectiles; ++j) s.sigfac(j) = 1.0f + s.ck(j);
-    const int32_t neq =
-        static_cast<int32_t>(std::lround(std::sqrt((1.19f * alev * aa * uu + 0.5f) * precom)));
-    if (neq <= n) return;
-    bool emitted = false;
-    while (!emitted) {
-      if (p < 1.0f) {
-        n += 2;
-        p += 1.0f;
-        h += 1.0f;
-      }
-      s.g0 = 0.595f * alev;
-      s.exnum = p + h;
-      const float ne = p + h;
-      s.qj(1) = s.qj(2) = p * (ne - 1.0f);
-      s.qj(3) = p * (p - 1.0f) * (ne - 1.0f) * (ne - 2.0f) / 2.0f;
-      s.qj(4) = s.qj(5) = s.qj(3) * (p - 2.0f) * (ne - 3.0f) / 6.0f;
-      s.qj(6) = s.qj(4) * (p - 3.0f) * (ne - 4.0f) / 12.0f;
-      gbeta(aa);
-      float gj[preco_ejectiles];
-      float gsum = 0.0f;
-      for (int32_t j = 1; j <= preco_ejectiles; ++j) {
-        const bool closed = p - aj_of(j) + 0.01f <= 0.0f || n - aj_of(j) - 0.01f <= 0.0f ||
-                            pzc - zj_of(j) + 0.01f <= 0.0f || s.tmaxj(j) <= 0.0f;
-        gj[j - 1] = closed ? 0.0f : gamagu(j);
-        gsum += gj[j - 1];
-      }
-      if (n <= 0) {
-        deex_log(recio::format("(10X,'PRECO: NUMBER OF EXCITONS=',I3)", n));
-        return;
-      }
-      float lp = 0.0f, lm = 0.0f, l0 = 0.0f;
-      trans(p, h, s.g0, lp, lm, l0);
-      const float lsum = lp + lm + l0;
-      if (grn() <= gsum / (gsum + lsum)) {
-        const float r = grn() * gsum;
-        int32_t j = preco_ejectiles;
-        float run = 0.0f;
-        for (int32_t i = 1; i <= preco_ejectiles; ++i) {
-          run += gj[i - 1];
-          if (r <= run && gj[i - 1] > 0.0f) {
-            j = i;
-            break;
-          }
-        }
-        // A draw past the rounded sum takes the last open channel.
-        if (!(r <= run)) {
-          for (int32_t i = preco_ejectiles; i >= 1; --i)
-            if (gj[i - 1] > 0.0f) {
-              j = i;
-              break;
-            }
-        }
-        const float t = tkinm(j, p, h);
-        ++kstart;
-        p -= aj_of(j);
-        n -= static_cast<int32_t>(aj_of(j));
-        pzc -= zj_of(j);
-        // What the ejectile leaves: the excitation above its separation energy less its kinetic
-        // energy and the residue's recoil (the residue's own mass, not the emitter's, sets it).
-        res(1) =
-            std::fmax(0.0f, uu - s.bj(j) - t - recoil_energy(s.afj(j), nucleon_mev * aj_of(j), t));
-        res(2) = s.afj(j);
-        res(3) = s.zfj(j);
-        store_ejectile(nucleon_mev * aj_of(j), zj_of(j), t, v, px, py, pz, knext);
-        full = knext >= memorx_capacity + 1;
-        emitted = true;
-      } else {
-        const float r2 = grn();
-        if (r2 <= lp / lsum) {
-          n += 2;
-          p += 1.0f;
-          h += 1.0f;
-          if (grn() <= zz / aa) pzc += 1.0f;
-        } else if (r2 <= (lp + lm) / lsum) {
-          n -= 2;
-          p -= 1.0f;
-          h -= 1.0f;
-          if (pzc > 0.0f && grn() <= zz / aa) pzc -= 1.0f;
-        }
-        if (neq <= n) return;
-      }
-    }
+    full = knext >= memorx_capacity + 1;
   }
   deex_log(
       recio::format("(10X,'MEMORX IS EXCEEDED IN PRECO,',"
