@@ -72,94 +72,113 @@ bool partition_acceptable() {
   return true;
 }
 
-// Multifragmentation of (U GeV, A, Z, P GeV/c); returns false when the nucleus goes to the
-// evaporation path instead.
-bool multifragment(float a, float z, const vec3f& p, float ua, int32_t& k) {
-  const int32_t ima = deex_settings.ima;
-  const bool mult_switch = ima == 4 && a <= 110.0f;
-  constexpr float mlim = 3.3f;
-  const float e0 = std::sqrt(p[0] * p[0] + p[1] * p[1] + p[2] * p[2] + 0.94f * a * 0.94f * a);
-  const vec3f beta = {p[0] / e0, p[1] / e0, p[2] / e0};
-  const bool same = zs.cached && zs.key_a == a && zs.key_z == z && zs.key_ua == ua;
-  bool rebuilt = false;
+// The statistical set-up of one multifragmentation: temperature t (MeV), charge chemical
+// potential dz, mean multiplicity m and three-fragment share p3; grand says whether the
+// partition is drawn from the multiplicities (select) or from the lists (chosaz), rebuilt
+// whether a set-up was computed here rather than taken from the cache.
+struct breakup_setup {
   float t = 0.0f, dz = 0.0f, m = 0.0f, p3 = 0.0f;
-  bool grand = true;  // sample from the multiplicities (select), else from the lists (chosaz)
+  bool grand = true;
+  bool rebuilt = false;
+};
+
+// The set-up for (A, Z, ua MeV per nucleon): the cached one when `same`, else from framik and,
+// for a grand-canonical draw, fragte.
+breakup_setup set_up_breakup(float a, float z, float ua, bool same, bool mult_switch, int32_t ia) {
+  const int32_t ima = deex_settings.ima;
+  constexpr float mlim = 3.3f;
+  breakup_setup b;
   if (ima == 0) {
-    p3 = 1.0f;
+    b.p3 = 1.0f;
   } else if (same) {
-    t = zs.t;
-    dz = zs.dz;
-    m = zs.m;
-    p3 = zs.p3;
+    b.t = zs.t;
+    b.dz = zs.dz;
+    b.m = zs.m;
+    b.p3 = zs.p3;
   } else {
     reset_errors();
-    framik(a, z, ua, deex_settings.fkacol, deex_settings.epsil0, t, m);
+    framik(a, z, ua, deex_settings.fkacol, deex_settings.epsil0, b.t, b.m);
     ++zs.framik_calls;
-    rebuilt = true;
-    zs.m1 = m;
+    b.rebuilt = true;
+    zs.m1 = b.m;
     for (int32_t i = 1; i <= fort::int_(a + 0.5f); ++i) zs.srn1(i) = multifrag_tables.n(i);
-    p3 = multifrag_tables.pshare(3);
+    b.p3 = multifrag_tables.pshare(3);
   }
-  if (ima != 0) grand = mult_switch ? m > mlim : p3 > 0.55f;
-  const int32_t ia = fort::int_(a + 0.5f);
-  if (grand) {
+  if (ima != 0) b.grand = mult_switch ? b.m > mlim : b.p3 > 0.55f;
+  if (b.grand) {
     ++zs.attempts;
     if (same) {
-      t = zs.t;
-      dz = zs.dz;
+      b.t = zs.t;
+      b.dz = zs.dz;
     } else {
       float kf = 1.0f, x = 0.0f;
-      fragte(a, z, ua, kf, deex_settings.epsil0, t, x, dz, m);
+      fragte(a, z, ua, kf, deex_settings.epsil0, b.t, x, b.dz, b.m);
       ++zs.fragte_calls;
-      rebuilt = true;
-      zs.m2 = m;
+      b.rebuilt = true;
+      zs.m2 = b.m;
       for (int32_t i = 1; i <= ia; ++i) zs.srn2(i) = multifrag_tables.n(i);
     }
   }
+  return b;
+}
+
+// What the partition draws ended in.
+enum class partition_outcome {
+  fitted,     // a partition of several fragments with its temperature
+  whole,      // one fragment: the nucleus goes to the evaporation path
+  abandoned,  // a failed draw or fit: the nucleus is given up
+};
+
+// Draws partitions into zvezd1_partition until one is acceptable and its freeze-out temperature
+// tf can be fitted (terms holds the fit's energy terms); caches the set-up under the key.
+partition_outcome draw_accepted_partition(float a, float z, float ua, int32_t ia, bool mult_switch,
+                                          breakup_setup& b, float& tf, findt_terms& terms) {
   int32_t failed_fits = 0;
-  float tf = t;
-  findt_terms terms{};
   for (int32_t draw = 1;; ++draw) {
     if (draw > partition_resample_cap) {
       deex_give_up("ZVEZD1", a, z, partition_resample_cap);
-      if (rebuilt) zs.cached = false;
-      return true;
+      if (b.rebuilt) zs.cached = false;
+      return partition_outcome::abandoned;
     }
-    if (grand) {
+    if (b.grand) {
       if (!mult_switch) {
-        const float y = (p3 - 0.55f) * 4.0f;
+        const float y = (b.p3 - 0.55f) * 4.0f;
         const float w2 = y < 0.0f ? 0.0f : std::fmin(y, 1.0f);
         const float w1 = 1.0f - w2;
         for (int32_t i = 1; i <= ia; ++i) multifrag_tables.n(i) = w1 * zs.srn1(i) + w2 * zs.srn2(i);
-        m = w1 * zs.m1 + w2 * zs.m2;
+        b.m = w1 * zs.m1 + w2 * zs.m2;
       }
-      select(a, z, t, dz, zp.nf, zp.pa.data(), zp.paz.data());
+      select(a, z, b.t, b.dz, zp.nf, zp.pa.data(), zp.paz.data());
     } else {
-      chosaz(a, z, t, zp.nf, zp.pa.data(), zp.paz.data());
+      chosaz(a, z, b.t, zp.nf, zp.pa.data(), zp.paz.data());
     }
     if (deex_failure.failed) {
-      if (rebuilt) zs.cached = false;
-      return true;
+      if (b.rebuilt) zs.cached = false;
+      return partition_outcome::abandoned;
     }
     if (!partition_acceptable()) continue;
     zs.cached = true;
     zs.key_a = a;
     zs.key_z = z;
     zs.key_ua = ua;
-    zs.t = t;
-    zs.dz = dz;
-    zs.m = m;
-    zs.p3 = p3;
-    if (zp.nf == 1) return false;
-    tf = t;
-    if (findt(ua, zp.pa.data(), zp.paz.data(), zp.nf, tf, terms)) break;
+    zs.t = b.t;
+    zs.dz = b.dz;
+    zs.m = b.m;
+    zs.p3 = b.p3;
+    if (zp.nf == 1) return partition_outcome::whole;
+    tf = b.t;
+    if (findt(ua, zp.pa.data(), zp.paz.data(), zp.nf, tf, terms)) return partition_outcome::fitted;
     if (++failed_fits > findt_failure_limit) {
       // The event is excluded: nothing of this nucleus is filed and the history runs again.
       deex_give_up("FINDT", a, z, failed_fits);
-      return true;
+      return partition_outcome::abandoned;
     }
   }
-  // Charged fragments first, then the neutral ones.
+}
+
+// Orders the fragments' masses (GeV) and charges into amp and zmp, the charged ones first;
+// returns their number.
+int32_t order_fragments() {
   int32_t nch = 0;
   for (int32_t i = 1; i <= zp.nf; ++i)
     if (zp.paz(i) > 0.0f) {
@@ -174,6 +193,12 @@ bool multifragment(float a, float z, const vec3f& p, float ua, int32_t& k) {
       zp.amp(l) = 0.94f * zp.pa(i);
       zp.zmp(l) = 0.0f;
     }
+  return nch;
+}
+
+// Momenta of the nch charged fragments from their Coulomb expansion and of the neutral ones from
+// the temperature tf (MeV).
+void fragment_momenta(float a, int32_t nch, float tf, const findt_terms& terms) {
   const float ec = terms.ec * 0.001f;
   if (nch <= 1) {
     culimp(zp.nf, a, zp.amp.data(), zp.zmp.data(), zp.p, tf, ec);
@@ -183,6 +208,10 @@ bool multifragment(float a, float z, const vec3f& p, float ua, int32_t& k) {
     if (nd > 0)
       disnet(nd, nch, zp.amp.data(), zp.p, tf, static_cast<float>(nd) * 1.5f * tf * 0.001f);
   }
+}
+
+// Each fragment, boosted by beta into the laboratory and heated to tf, de-excites.
+void deexcite_fragments(const vec3f& beta, float tf, int32_t& k) {
   for (int32_t i = 1; i <= zp.nf && !deex_failure.failed; ++i) {
     const vec3f& pk = zp.p[i - 1];
     const float mk = zp.amp(i);
@@ -200,6 +229,29 @@ bool multifragment(float a, float z, const vec3f& p, float ua, int32_t& k) {
       deexcite_piece(s(3, h), s(1, h), s(2, h), s(4, h), s(5, h), s(6, h), k);
     }
   }
+}
+
+// Multifragmentation of (U GeV, A, Z, P GeV/c); returns false when the nucleus goes to the
+// evaporation path instead.
+bool multifragment(float a, float z, const vec3f& p, float ua, int32_t& k) {
+  const bool mult_switch = deex_settings.ima == 4 && a <= 110.0f;
+  const float e0 = std::sqrt(p[0] * p[0] + p[1] * p[1] + p[2] * p[2] + 0.94f * a * 0.94f * a);
+  const vec3f beta = {p[0] / e0, p[1] / e0, p[2] / e0};
+  const bool same = zs.cached && zs.key_a == a && zs.key_z == z && zs.key_ua == ua;
+  const int32_t ia = fort::int_(a + 0.5f);
+  breakup_setup b = set_up_breakup(a, z, ua, same, mult_switch, ia);
+  float tf = b.t;
+  findt_terms terms{};
+  switch (draw_accepted_partition(a, z, ua, ia, mult_switch, b, tf, terms)) {
+    case partition_outcome::abandoned:
+      return true;
+    case partition_outcome::whole:
+      return false;
+    case partition_outcome::fitted:
+      break;
+  }
+  fragment_momenta(a, order_fragments(), tf, terms);
+  deexcite_fragments(beta, tf, k);
   return true;
 }
 
