@@ -255,6 +255,103 @@ bool multifragment(float a, float z, const vec3f& p, float ua, int32_t& k) {
   return true;
 }
 
+// Whether the product (ia, iz) is one of the light particles the event's particle table takes:
+// n, p, d, t, He-3 or the alpha.
+bool is_light_product(int32_t ia, int32_t iz) {
+  return (ia == 1 && (iz == 0 || iz == 1)) || (ia == 2 && iz == 1) ||
+         (ia == 3 && (iz == 1 || iz == 2)) || (ia == 4 && iz == 2);
+}
+
+// Logs that an event table (SPT with its counter KSTART, SNU with NSTART) is full at column.
+void log_table_full(const char* table, const char* counter, int32_t column) {
+  const auto& hc = history_counters;
+  deex_log(
+      recio::format("('  Deex: Massive ',A,' exceeded, ',A,'=',I4,'  IXINIT=',I12,"
+                    "'  NUMTRE=',I12)",
+                    table, counter, column, hc.ixinit, hc.numtre));
+}
+
+// Files the light product of sptu entry e into spt at kstart (MeV).
+void file_light(long e, int32_t& kstart) {
+  auto& st = secondary_particle_table;
+  const auto& s = sptu_list.sptu;
+  for (int w = 1; w <= 3; ++w) st.spt(w, kstart) = s(3 + w, e);
+  st.spt(4, kstart) = s(7, e) * 1000.0f;
+  st.spt(5, kstart) = s(8, e);
+  st.spt(6, kstart) = s(9, e) * 1000.0f;
+  ++kstart;
+}
+
+// The charge a filed nucleus of mass number af takes: an unbound light one (A <= 4) becomes a
+// bound isobar and a heavier one with no neutron or no proton left over becomes A/2, each
+// conversion logged.
+int32_t bound_charge(int32_t af, int32_t zf) {
+  if (af <= 4) {
+    int32_t nz = zf;
+    if (af == 2) nz = 1;
+    if (af == 3) nz = grn() <= 0.5f ? 1 : 2;
+    if (af == 4) nz = 2;
+    if (af >= 2) {
+      deex_log(
+          recio::format("(' DEEX DIAGNOSTIC: Fragment (',I1,',',I1,') is converted',"
+                        "        ' into (',I1,',',I1,').')",
+                        af, zf, af, nz));
+    }
+    return nz;
+  }
+  if (static_cast<float>(zf) >= static_cast<float>(af) - 1.1f || zf < 1.1f) {
+    const int32_t nz = fort::nint(static_cast<float>(af) / 2.0f);
+    deex_log(
+        recio::format("(' DEEX DIAGNOSTIC: Fragment (',I2,',',I2,') is converted',"
+                      "        ' into (',I2,',',I2,')')",
+                      af, zf, af, nz));
+    return nz;
+  }
+  return zf;
+}
+
+// Files the nucleus (af, zf) of sptu entry e into snu at nstart: excitation MeV, fission kind,
+// momentum MeV/c.
+void file_nucleus(long e, int32_t af, int32_t zf, int32_t& nstart) {
+  auto& st = secondary_particle_table;
+  const auto& s = sptu_list.sptu;
+  st.snu(1, nstart) = static_cast<float>(af);
+  st.snu(2, nstart) = static_cast<float>(zf);
+  st.snu(3, nstart) = s(10, e);
+  st.snu(4, nstart) = s(3, e) > 0.0f ? 3.0f : 2.0f;
+  const float pm = 1000.0f * std::sqrt((2.0f * s(9, e) + s(7, e)) * s(7, e));
+  const float sn = std::sqrt(std::fmax(0.0f, 1.0f - s(4, e) * s(4, e)));
+  st.snu(5, nstart) = pm * sn * s(6, e);
+  st.snu(6, nstart) = pm * sn * s(5, e);
+  st.snu(7, nstart) = pm * s(4, e);
+  ++nstart;
+}
+
+// Files the products of sptu: light particles into spt up to column spt_last, nuclei into snu
+// up to snu_last; false when a table is full.
+bool file_products(int32_t spt_last, int32_t snu_last, int32_t& kstart, int32_t& nstart) {
+  const auto& s = sptu_list.sptu;
+  for (long e = 1; e <= sptu_entries; ++e) {
+    if (s(9, e) <= 0.0f) break;
+    const int32_t ia = fort::nint(s(9, e) / 0.94f);
+    const int32_t iz = fort::nint(s(8, e));
+    if (is_light_product(ia, iz)) {
+      if (kstart > spt_last) {
+        log_table_full("SPT", "KSTART", kstart);
+        return false;
+      }
+      file_light(e, kstart);
+      continue;
+    }
+    if (nstart > snu_last) {
+      log_table_full("SNU", "NSTART", nstart);
+      return false;
+    }
+    file_nucleus(e, ia, bound_charge(ia, iz), nstart);
+  }
+  return true;
+}
+
 }  // namespace
 
 void zvezd1(float& u, float& a, float& z, vec3f& p, int32_t& k) {
@@ -339,68 +436,9 @@ void deex(const float& u_in, const float& a_in, const float& z_in, const float& 
     fail();
     return;
   }
-  const auto& s = sptu_list.sptu;
-  for (long e = 1; e <= sptu_entries; ++e) {
-    if (s(9, e) <= 0.0f) break;
-    const int32_t ia = fort::nint(s(9, e) / 0.94f);
-    const int32_t iz = fort::nint(s(8, e));
-    const bool light = (ia == 1 && (iz == 0 || iz == 1)) || (ia == 2 && iz == 1) ||
-                       (ia == 3 && (iz == 1 || iz == 2)) || (ia == 4 && iz == 2);
-    if (light) {
-      if (kstart > spt_last) {
-        deex_log(
-            recio::format("('  Deex: Massive SPT exceeded, KSTART=',                    "
-                          "      I4,'  IXINIT=',I12,'  NUMTRE=',I12)",
-                          kstart, hc.ixinit, hc.numtre));
-        iret = 1;
-        return;
-      }
-      for (int w = 1; w <= 3; ++w) st.spt(w, kstart) = s(3 + w, e);
-      st.spt(4, kstart) = s(7, e) * 1000.0f;
-      st.spt(5, kstart) = s(8, e);
-      st.spt(6, kstart) = s(9, e) * 1000.0f;
-      ++kstart;
-      continue;
-    }
-    if (nstart > snu_last) {
-      deex_log(
-          recio::format("('  Deex: Massive SNU exceeded, NSTART=',                    "
-                        "      I4,'  IXINIT=',I12,'  NUMTRE=',I12)",
-                        nstart, hc.ixinit, hc.numtre));
-      iret = 1;
-      return;
-    }
-    int32_t af = ia, zf = iz;
-    if (af <= 4) {
-      int32_t nz = zf;
-      if (af == 2) nz = 1;
-      if (af == 3) nz = grn() <= 0.5f ? 1 : 2;
-      if (af == 4) nz = 2;
-      if (af >= 2) {
-        deex_log(
-            recio::format("(' DEEX DIAGNOSTIC: Fragment (',I1,',',I1,') is converted',"
-                          "        ' into (',I1,',',I1,').')",
-                          af, zf, af, nz));
-      }
-      zf = nz;
-    } else if (static_cast<float>(zf) >= static_cast<float>(af) - 1.1f || zf < 1.1f) {
-      const int32_t nz = fort::nint(static_cast<float>(af) / 2.0f);
-      deex_log(
-          recio::format("(' DEEX DIAGNOSTIC: Fragment (',I2,',',I2,') is converted',"
-                        "        ' into (',I2,',',I2,')')",
-                        af, zf, af, nz));
-      zf = nz;
-    }
-    st.snu(1, nstart) = static_cast<float>(af);
-    st.snu(2, nstart) = static_cast<float>(zf);
-    st.snu(3, nstart) = s(10, e);
-    st.snu(4, nstart) = s(3, e) > 0.0f ? 3.0f : 2.0f;
-    const float pm = 1000.0f * std::sqrt((2.0f * s(9, e) + s(7, e)) * s(7, e));
-    const float sn = std::sqrt(std::fmax(0.0f, 1.0f - s(4, e) * s(4, e)));
-    st.snu(5, nstart) = pm * sn * s(6, e);
-    st.snu(6, nstart) = pm * sn * s(5, e);
-    st.snu(7, nstart) = pm * s(4, e);
-    ++nstart;
+  if (!file_products(spt_last, snu_last, kstart, nstart)) {
+    iret = 1;
+    return;
   }
   mark_empty();
 }
