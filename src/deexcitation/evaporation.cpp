@@ -105,9 +105,15 @@ void add_excited_levels(int32_t j, float& w) {
   }
 }
 
-// The chain shared by evanuc and evapin (fragment = true).
-void evaporate(float& u, float& a, float& z, float& px, float& py, float& pz, int32_t& k,
-               bool fragment) {
+// Velocity (in c) of a body of momentum q and mass m (MeV).
+vec3f velocity(const vec3f& q, float m) {
+  const float e = std::sqrt(q[0] * q[0] + q[1] * q[1] + q[2] * q[2] + m * m);
+  return vec3f{q[0] / e, q[1] / e, q[2] / e};
+}
+
+// Starts the chain of the nucleus (u GeV, a, z, p GeV/c): the fission record of a first
+// nucleus, evap_state in MeV; returns the momentum in MeV/c.
+vec3f start_chain(float u, float a, float z, float px, float py, float pz, bool fragment) {
   auto& ev = evap_state;
   auto& fis = fission_record.word;
   gj_table.gj = gj_full;
@@ -125,108 +131,100 @@ void evaporate(float& u, float& a, float& z, float& px, float& py, float& pz, in
   ev.uev = 1000.0f * u;
   ev.aev = a;
   ev.zev = z;
-  vec3f p = {1000.0f * px, 1000.0f * py, 1000.0f * pz};
-  auto velocity = [](const vec3f& q, float m) {
-    const float e = std::sqrt(q[0] * q[0] + q[1] * q[1] + q[2] * q[2] + m * m);
-    return vec3f{q[0] / e, q[1] / e, q[2] / e};
-  };
-  vec3f v = velocity(p, nucleon_mev * a);
-  if (k > sptu_entries) {
-    overflow_message();
-    return;
-  }
+  return {1000.0f * px, 1000.0f * py, 1000.0f * pz};
+}
+
+// Separation energies q, Coulomb barriers and energies above threshold of every channel of the
+// nucleus in evap_state, and the level-density parameters; a fragment has no fission channel.
+void set_up_channels(bool fragment, farray<float, evap_channels>& q) {
+  auto& ev = evap_state;
   const auto& dm_ejectile = ejectile_excess();
-  farray<float, evap_channels> q{};
-  farray<float, evap_channels> width{};
-  int32_t previous = 0;  // the channel of the chain's previous step
-  for (;;) {
-    ev.vj.fill(0.0f);
-    ev.rj.fill(-1000.0f);
-    float d0 = 0.0f, dp = 0.0f, bf = 0.0f;
-    delam(ev.aev, ev.zev, d0, dp, bf);
-    ev.an = deex_settings.ams;
-    if (!fragment) {
-      const float zc = ev.zev;
-      ev.af = zc <= 85.0f   ? deex_settings.ams * 1.08f
-              : zc >= 89.0f ? deex_settings.ams * 1.04f
-                            : deex_settings.ams * (1.04f + 0.01f * (89.0f - zc));
-    }
-    for (int32_t j = 1; j <= evap_channels; ++j) {
-      if (j == fission_channel) continue;
-      ev.afj(j) = ev.aev - aj(j);
-      ev.zfj(j) = ev.zev - zj(j);
-      if (!channel_open_by_ican(j)) continue;
-      if (!(ev.zfj(j) <= ev.afj(j) && aj(j) <= ev.afj(j) && zj(j) <= ev.zfj(j))) continue;
-      const int32_t iz = fort::int_(ev.zfj(j) + 0.5f);
-      const int32_t ia = fort::int_(ev.afj(j) + 0.5f);
-      const int32_t in = ia - iz;
-      const float delta = static_cast<float>(2 - iz % 2 - in % 2) * 11.0f / std::sqrt(ev.afj(j));
-      ev.vj(j) = colomb(j, radius_parameter(j));
-      q(j) = mass_excess(ev.afj(j), ev.zfj(j)) + dm_ejectile(j) - d0;
-      const float above = ev.uev - (q(j) + ev.vj(j));
-      if (ev.aev <= 55.0f)
-        ev.rj(j) = above - delta;
-      else if (ev.aev < 65.0f)
-        ev.rj(j) = above - (1.0f - (ev.aev - 55.0f) / 10.0f) * delta;
-      else
-        ev.rj(j) = above;
-    }
-    if (fragment) {
-      ev.rj(fission_channel) = -1001.0f;
-    } else {
-      fis(2) = bf;
-      if (ev.aev > 100.0f) ev.rj(fission_channel) = ev.uev - bf;
-    }
-    float total = 0.0f;
-    for (int32_t j = 1; j <= evap_channels; ++j) {
-      width(j) = gammac(j, ev.aev, ev.uev, ev.an, ev.an, ev.af, radius_parameter(j));
-      add_excited_levels(j, width(j));
-      total += width(j);
-    }
-    if (total <= 0.0f) break;
-    const int32_t chosen = evap_channel_choice(width, grn() * total, previous);
-    previous = chosen;
-    if (chosen == fission_channel) {
-      if (fragment) {
-        deex_console("(2X,' ERROR IN EPAPIN - FALSE FISSION')");
-        break;
-      }
-      fis(1) = 1.0f;
-      // Copies: the fragments' evaporation overwrites evap_state while fision still runs.
-      float uf = ev.uev, af = ev.aev, zf = ev.zev, pxm = p[0], pym = p[1], pzm = p[2];
-      fision(uf, af, zf, pxm, pym, pzm, k);
-      return;
-    }
-    const int32_t j = chosen;
-    const float t = tkin1(j, ev.an, ev.af);
-    const float mj = nucleon_mev * aj(j);
-    ev.uev = ev.uev - q(j) - t;
-    ev.aev = ev.afj(j);
-    ev.zev = ev.zfj(j);
-    const float mu = mj * ev.aev / (aj(j) + ev.aev);
-    const float speed = std::sqrt(2.0f * t / mu);
-    isangl();
-    const auto& d = isangl_state;
-    const float pm = mj * speed / (1.0f + aj(j) / ev.aev);
-    const vec3f prel = {pm * d.st * d.cf, pm * d.st * d.sf, pm * d.ct};
-    const vec3f mrel = {-prel[0], -prel[1], -prel[2]};
-    const float p2 = pm * pm;
-    const float mres = nucleon_mev * ev.aev;
-    vec3f p1, p2v;
-    clpv(prel, v, p1, std::sqrt(p2 + mj * mj));
-    clpv(mrel, v, p2v, std::sqrt(p2 + mres * mres));
-    p = p2v;
-    v = velocity(p, mres);
-    float t1 = 0.0f;
-    write_entry(k, p1, mj, zj(j), t1);
-    sptu_list.sptu(2, k) = static_cast<float>(j);
-    if (fragment) sptu_list.sptu(3, k) = fis(1);
-    ++k;
-    if (k >= sptu_entries + 1) {
-      overflow_message();
-      return;
-    }
+  ev.vj.fill(0.0f);
+  ev.rj.fill(-1000.0f);
+  float d0 = 0.0f, dp = 0.0f, bf = 0.0f;
+  delam(ev.aev, ev.zev, d0, dp, bf);
+  ev.an = deex_settings.ams;
+  if (!fragment) {
+    const float zc = ev.zev;
+    ev.af = zc <= 85.0f   ? deex_settings.ams * 1.08f
+            : zc >= 89.0f ? deex_settings.ams * 1.04f
+                          : deex_settings.ams * (1.04f + 0.01f * (89.0f - zc));
   }
+  for (int32_t j = 1; j <= evap_channels; ++j) {
+    if (j == fission_channel) continue;
+    ev.afj(j) = ev.aev - aj(j);
+    ev.zfj(j) = ev.zev - zj(j);
+    if (!channel_open_by_ican(j)) continue;
+    if (!(ev.zfj(j) <= ev.afj(j) && aj(j) <= ev.afj(j) && zj(j) <= ev.zfj(j))) continue;
+    const int32_t iz = fort::int_(ev.zfj(j) + 0.5f);
+    const int32_t ia = fort::int_(ev.afj(j) + 0.5f);
+    const int32_t in = ia - iz;
+    const float delta = static_cast<float>(2 - iz % 2 - in % 2) * 11.0f / std::sqrt(ev.afj(j));
+    ev.vj(j) = colomb(j, radius_parameter(j));
+    q(j) = mass_excess(ev.afj(j), ev.zfj(j)) + dm_ejectile(j) - d0;
+    const float above = ev.uev - (q(j) + ev.vj(j));
+    if (ev.aev <= 55.0f)
+      ev.rj(j) = above - delta;
+    else if (ev.aev < 65.0f)
+      ev.rj(j) = above - (1.0f - (ev.aev - 55.0f) / 10.0f) * delta;
+    else
+      ev.rj(j) = above;
+  }
+  if (fragment) {
+    ev.rj(fission_channel) = -1001.0f;
+  } else {
+    fission_record.word(2) = bf;
+    if (ev.aev > 100.0f) ev.rj(fission_channel) = ev.uev - bf;
+  }
+}
+
+// Widths of every channel with their excited levels; returns their sum.
+float channel_widths(farray<float, evap_channels>& width) {
+  const auto& ev = evap_state;
+  float total = 0.0f;
+  for (int32_t j = 1; j <= evap_channels; ++j) {
+    width(j) = gammac(j, ev.aev, ev.uev, ev.an, ev.an, ev.af, radius_parameter(j));
+    add_excited_levels(j, width(j));
+    total += width(j);
+  }
+  return total;
+}
+
+// Emits the particle of channel j (separation energy q MeV) into sptu at k: the nucleus of
+// momentum p and velocity v (MeV/c, c) becomes the residue and recoils.
+void emit_particle(int32_t j, float q, bool fragment, vec3f& p, vec3f& v, int32_t& k) {
+  auto& ev = evap_state;
+  const float t = tkin1(j, ev.an, ev.af);
+  const float mj = nucleon_mev * aj(j);
+  ev.uev = ev.uev - q - t;
+  ev.aev = ev.afj(j);
+  ev.zev = ev.zfj(j);
+  const float mu = mj * ev.aev / (aj(j) + ev.aev);
+  const float speed = std::sqrt(2.0f * t / mu);
+  isangl();
+  const auto& d = isangl_state;
+  const float pm = mj * speed / (1.0f + aj(j) / ev.aev);
+  const vec3f prel = {pm * d.st * d.cf, pm * d.st * d.sf, pm * d.ct};
+  const vec3f mrel = {-prel[0], -prel[1], -prel[2]};
+  const float p2 = pm * pm;
+  const float mres = nucleon_mev * ev.aev;
+  vec3f p1, p2v;
+  clpv(prel, v, p1, std::sqrt(p2 + mj * mj));
+  clpv(mrel, v, p2v, std::sqrt(p2 + mres * mres));
+  p = p2v;
+  v = velocity(p, mres);
+  float t1 = 0.0f;
+  write_entry(k, p1, mj, zj(j), t1);
+  sptu_list.sptu(2, k) = static_cast<float>(j);
+  if (fragment) sptu_list.sptu(3, k) = fission_record.word(1);
+  ++k;
+}
+
+// Files the residual nucleus of the chain (momentum p MeV/c) into sptu at k and hands it back
+// in GeV and GeV/c.
+void file_residual(const vec3f& p, float& u, float& a, float& z, float& px, float& py, float& pz,
+                   int32_t& k) {
+  const auto& ev = evap_state;
   u = 0.001f * ev.uev;
   a = ev.aev;
   z = ev.zev;
@@ -236,9 +234,48 @@ void evaporate(float& u, float& a, float& z, float& px, float& py, float& pz, in
   float t = 0.0f;
   write_entry(k, p, nucleon_mev * ev.aev, ev.zev, t);
   sptu_list.sptu(1, k) = 1.0f;
-  sptu_list.sptu(3, k) = fis(1);
+  sptu_list.sptu(3, k) = fission_record.word(1);
   sptu_list.sptu(10, k) = ev.uev;
   ++k;
+}
+
+// The chain shared by evanuc and evapin (fragment = true).
+void evaporate(float& u, float& a, float& z, float& px, float& py, float& pz, int32_t& k,
+               bool fragment) {
+  auto& ev = evap_state;
+  vec3f p = start_chain(u, a, z, px, py, pz, fragment);
+  vec3f v = velocity(p, nucleon_mev * a);
+  if (k > sptu_entries) {
+    overflow_message();
+    return;
+  }
+  farray<float, evap_channels> q{};
+  farray<float, evap_channels> width{};
+  int32_t previous = 0;  // the channel of the chain's previous step
+  for (;;) {
+    set_up_channels(fragment, q);
+    const float total = channel_widths(width);
+    if (total <= 0.0f) break;
+    const int32_t chosen = evap_channel_choice(width, grn() * total, previous);
+    previous = chosen;
+    if (chosen == fission_channel) {
+      if (fragment) {
+        deex_console("(2X,' ERROR IN EPAPIN - FALSE FISSION')");
+        break;
+      }
+      fission_record.word(1) = 1.0f;
+      // Copies: the fragments' evaporation overwrites evap_state while fision still runs.
+      float uf = ev.uev, af = ev.aev, zf = ev.zev, pxm = p[0], pym = p[1], pzm = p[2];
+      fision(uf, af, zf, pxm, pym, pzm, k);
+      return;
+    }
+    emit_particle(chosen, q(chosen), fragment, p, v, k);
+    if (k >= sptu_entries + 1) {
+      overflow_message();
+      return;
+    }
+  }
+  file_residual(p, u, a, z, px, py, pz, k);
 }
 
 }  // namespace
