@@ -20,6 +20,7 @@
 #include "run/messages.hpp"
 #include "run/random.hpp"
 #include "run/secondary_particle_table.hpp"
+#include "transport/deexcitation_services.hpp"
 
 namespace kv {
 
