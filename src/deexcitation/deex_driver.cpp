@@ -15,6 +15,7 @@
 #include "deexcitation/residue_stages.hpp"
 #include "recio/formatted_write.hpp"
 #include "recio/fortran.hpp"
+#include "run/constants.hpp"
 #include "run/history_blocks.hpp"
 #include "run/level_parameters.hpp"
 #include "run/messages.hpp"
@@ -184,14 +185,14 @@ int32_t order_fragments() {
   for (int32_t i = 1; i <= zp.nf; ++i)
     if (zp.paz(i) > 0.0f) {
       ++nch;
-      zp.amp(nch) = 0.94f * zp.pa(i);
+      zp.amp(nch) = nucleon_mass_rounded_gev_single * zp.pa(i);
       zp.zmp(nch) = zp.paz(i);
     }
   int32_t l = nch;
   for (int32_t i = 1; i <= zp.nf; ++i)
     if (zp.paz(i) <= 0.0f) {
       ++l;
-      zp.amp(l) = 0.94f * zp.pa(i);
+      zp.amp(l) = nucleon_mass_rounded_gev_single * zp.pa(i);
       zp.zmp(l) = 0.0f;
     }
   return nch;
@@ -200,14 +201,15 @@ int32_t order_fragments() {
 // Momenta of the nch charged fragments from their Coulomb expansion and of the neutral ones from
 // the temperature tf (MeV).
 void fragment_momenta(float a, int32_t nch, float tf, const findt_terms& terms) {
-  const float ec = terms.ec * 0.001f;
+  const float ec = terms.ec * gev_per_mev_single;
   if (nch <= 1) {
     culimp(zp.nf, a, zp.amp.data(), zp.zmp.data(), zp.p, tf, ec);
   } else {
     culimp(nch, a, zp.amp.data(), zp.zmp.data(), zp.p, tf, ec);
     const int32_t nd = zp.nf - nch;
     if (nd > 0)
-      disnet(nd, nch, zp.amp.data(), zp.p, tf, static_cast<float>(nd) * 1.5f * tf * 0.001f);
+      disnet(nd, nch, zp.amp.data(), zp.p, tf,
+             static_cast<float>(nd) * 1.5f * tf * gev_per_mev_single);
   }
 }
 
@@ -219,7 +221,7 @@ void deexcite_fragments(const vec3f& beta, float tf, int32_t& k) {
     const float e = std::sqrt(pk[0] * pk[0] + pk[1] * pk[1] + pk[2] * pk[2] + mk * mk);
     vec3f pl{};
     clpv(pk, beta, pl, e);
-    float ak = mk / 0.94f, zk = zp.zmp(i);
+    float ak = mk / nucleon_mass_rounded_gev_single, zk = zp.zmp(i);
     const int32_t iak = fort::int_(ak + 0.5f);
     if (iak >= 1 && iak <= 500) zs.fra(iak) += 1.0f;
     float uk = iak > 3 ? ueva(ak, tf) : 0.0f;
@@ -236,7 +238,9 @@ void deexcite_fragments(const vec3f& beta, float tf, int32_t& k) {
 // evaporation path instead.
 bool multifragment(float a, float z, const vec3f& p, float ua, int32_t& k) {
   const bool mult_switch = deex_settings.ima == 4 && a <= 110.0f;
-  const float e0 = std::sqrt(p[0] * p[0] + p[1] * p[1] + p[2] * p[2] + 0.94f * a * 0.94f * a);
+  const float e0 =
+      std::sqrt(p[0] * p[0] + p[1] * p[1] + p[2] * p[2] +
+                nucleon_mass_rounded_gev_single * a * nucleon_mass_rounded_gev_single * a);
   const vec3f beta = {p[0] / e0, p[1] / e0, p[2] / e0};
   const bool same = zs.cached && zs.key_a == a && zs.key_z == z && zs.key_ua == ua;
   const int32_t ia = fort::int_(a + 0.5f);
@@ -277,9 +281,9 @@ void file_light(long e, int32_t& kstart) {
   auto& st = secondary_particle_table;
   const auto& s = sptu_list.sptu;
   for (int w = 1; w <= 3; ++w) st.spt(w, kstart) = s(3 + w, e);
-  st.spt(4, kstart) = s(7, e) * 1000.0f;
+  st.spt(4, kstart) = s(7, e) * mev_per_gev_single;
   st.spt(5, kstart) = s(8, e);
-  st.spt(6, kstart) = s(9, e) * 1000.0f;
+  st.spt(6, kstart) = s(9, e) * mev_per_gev_single;
   ++kstart;
 }
 
@@ -320,7 +324,7 @@ void file_nucleus(long e, int32_t af, int32_t zf, int32_t& nstart) {
   st.snu(2, nstart) = static_cast<float>(zf);
   st.snu(3, nstart) = s(10, e);
   st.snu(4, nstart) = s(3, e) > 0.0f ? 3.0f : 2.0f;
-  const float pm = 1000.0f * std::sqrt((2.0f * s(9, e) + s(7, e)) * s(7, e));
+  const float pm = mev_per_gev_single * std::sqrt((2.0f * s(9, e) + s(7, e)) * s(7, e));
   const float sn = std::sqrt(std::fmax(0.0f, 1.0f - s(4, e) * s(4, e)));
   st.snu(5, nstart) = pm * sn * s(6, e);
   st.snu(6, nstart) = pm * sn * s(5, e);
@@ -334,7 +338,7 @@ bool file_products(int32_t spt_last, int32_t snu_last, int32_t& kstart, int32_t&
   const auto& s = sptu_list.sptu;
   for (long e = 1; e <= sptu_entries; ++e) {
     if (s(9, e) <= 0.0f) break;
-    const int32_t ia = fort::nint(s(9, e) / 0.94f);
+    const int32_t ia = fort::nint(s(9, e) / nucleon_mass_rounded_gev_single);
     const int32_t iz = fort::nint(s(8, e));
     if (is_light_product(ia, iz)) {
       if (kstart > spt_last) {
@@ -359,7 +363,7 @@ void zvezd1(float& u, float& a, float& z, vec3f& p, int32_t& k) {
   errs.errfr = 0.0f;
   if (a < 0.9f) return;
   const int32_t ia = fort::int_(a + 0.5f);
-  const float ua = u / a * 1000.0f;
+  const float ua = u / a * mev_per_gev_single;
   bool done = false;
   if (a <= level_parameters.parlev(30)) {
     reset_errors();
@@ -393,8 +397,8 @@ void deex(const float& u_in, const float& a_in, const float& z_in, const float& 
   // stays.
   for (long i = 1; i <= fission_words; ++i)
     if (i != 2) fission_record.word(i) = 0.0f;
-  float u = u_in * 0.001f, a = a_in, z = z_in;
-  vec3f p = {px * 0.001f, py * 0.001f, pz * 0.001f};
+  float u = u_in * gev_per_mev_single, a = a_in, z = z_in;
+  vec3f p = {px * gev_per_mev_single, py * gev_per_mev_single, pz * gev_per_mev_single};
   const int32_t nstart0 = nstart;
   const int32_t snu_last = std::min<int32_t>(st.nsnu2, static_cast<int32_t>(snu_columns));
   const int32_t spt_last = std::min<int32_t>(st.nspt2, static_cast<int32_t>(spt_rows));

@@ -9,6 +9,7 @@
 #include "deexcitation/kinematics.hpp"
 #include "deexcitation/masses.hpp"
 #include "recio/fortran.hpp"
+#include "run/constants.hpp"
 #include "run/random.hpp"
 
 namespace kv {
@@ -38,8 +39,6 @@ const farray<float, evap_channels> gj_full =
           202, 113, 213, 233, 180, 696, 194, 120, 458, 590, 0, 2790, 216);
 
 namespace {
-
-constexpr float nucleon_mev = 940.0f;  // MeV, the nucleon mass of the evaporation kinematics
 
 // exp(-x), 0 beyond 160.
 float expm(float x) { return x > 160.0f ? 0.0f : std::exp(-x); }
@@ -84,9 +83,9 @@ void write_entry(int32_t k, const vec3f& p, float mass, float charge, float& t) 
   s(4, k) = ct;
   s(5, k) = sf;
   s(6, k) = cf;
-  s(7, k) = 0.001f * t;
+  s(7, k) = gev_per_mev_single * t;
   s(8, k) = charge;
-  s(9, k) = 0.001f * mass;
+  s(9, k) = gev_per_mev_single * mass;
 }
 
 // Adds to the width w of channel j the emission into each excited level of its ejectile: the
@@ -128,10 +127,10 @@ vec3f start_chain(float u, float a, float z, float px, float py, float pz, bool 
     fis(7) = py;
     fis(8) = pz;
   }
-  ev.uev = 1000.0f * u;
+  ev.uev = mev_per_gev_single * u;
   ev.aev = a;
   ev.zev = z;
-  return {1000.0f * px, 1000.0f * py, 1000.0f * pz};
+  return {mev_per_gev_single * px, mev_per_gev_single * py, mev_per_gev_single * pz};
 }
 
 // Separation energies q, Coulomb barriers and energies above threshold of every channel of the
@@ -195,7 +194,7 @@ float channel_widths(farray<float, evap_channels>& width) {
 void emit_particle(int32_t j, float q, bool fragment, vec3f& p, vec3f& v, int32_t& k) {
   auto& ev = evap_state;
   const float t = tkin1(j, ev.an, ev.af);
-  const float mj = nucleon_mev * aj(j);
+  const float mj = nucleon_mass_rounded_single * aj(j);
   ev.uev = ev.uev - q - t;
   ev.aev = ev.afj(j);
   ev.zev = ev.zfj(j);
@@ -207,7 +206,7 @@ void emit_particle(int32_t j, float q, bool fragment, vec3f& p, vec3f& v, int32_
   const vec3f prel = {pm * d.st * d.cf, pm * d.st * d.sf, pm * d.ct};
   const vec3f mrel = {-prel[0], -prel[1], -prel[2]};
   const float p2 = pm * pm;
-  const float mres = nucleon_mev * ev.aev;
+  const float mres = nucleon_mass_rounded_single * ev.aev;
   vec3f p1, p2v;
   clpv(prel, v, p1, std::sqrt(p2 + mj * mj));
   clpv(mrel, v, p2v, std::sqrt(p2 + mres * mres));
@@ -225,14 +224,14 @@ void emit_particle(int32_t j, float q, bool fragment, vec3f& p, vec3f& v, int32_
 void file_residual(const vec3f& p, float& u, float& a, float& z, float& px, float& py, float& pz,
                    int32_t& k) {
   const auto& ev = evap_state;
-  u = 0.001f * ev.uev;
+  u = gev_per_mev_single * ev.uev;
   a = ev.aev;
   z = ev.zev;
-  px = 0.001f * p[0];
-  py = 0.001f * p[1];
-  pz = 0.001f * p[2];
+  px = gev_per_mev_single * p[0];
+  py = gev_per_mev_single * p[1];
+  pz = gev_per_mev_single * p[2];
   float t = 0.0f;
-  write_entry(k, p, nucleon_mev * ev.aev, ev.zev, t);
+  write_entry(k, p, nucleon_mass_rounded_single * ev.aev, ev.zev, t);
   sptu_list.sptu(1, k) = 1.0f;
   sptu_list.sptu(3, k) = fission_record.word(1);
   sptu_list.sptu(10, k) = ev.uev;
@@ -244,7 +243,7 @@ void evaporate(float& u, float& a, float& z, float& px, float& py, float& pz, in
                bool fragment) {
   auto& ev = evap_state;
   vec3f p = start_chain(u, a, z, px, py, pz, fragment);
-  vec3f v = velocity(p, nucleon_mev * a);
+  vec3f v = velocity(p, nucleon_mass_rounded_single * a);
   if (k > sptu_entries) {
     overflow_message();
     return;
@@ -306,7 +305,7 @@ void evapin(float& u, float& a, float& z, float& px, float& py, float& pz, int32
 
 float colomb(const int32_t& j, const float& r0) {
   if (j <= 1) return 0.0f;
-  const float v = (1.44f / r0) * zj(j) * evap_state.zfj(j) /
+  const float v = (coulomb_mev_fm_single / r0) * zj(j) * evap_state.zfj(j) /
                   (std::pow(aj(j), 0.33333f) + std::pow(evap_state.afj(j), 0.33333f));
   return v > 0.0f ? v : 0.0f;
 }

@@ -11,6 +11,7 @@
 #include "deexcitation/evaporation.hpp"
 #include "recio/formatted_write.hpp"
 #include "recio/fortran.hpp"
+#include "run/constants.hpp"
 #include "run/level_parameters.hpp"
 #include "run/random.hpp"
 
@@ -208,7 +209,8 @@ void write_product(int32_t k, const vec3f& pl, float mass, float charge, float s
 
 // A mass in GeV stored as a whole number of 0.94 GeV nucleons.
 float stored_nucleon_mass(float m) {
-  return 0.94f * static_cast<float>(fort::int_(m / 0.94f + 0.5f));
+  return nucleon_mass_rounded_gev_single *
+         static_cast<float>(fort::int_(m / nucleon_mass_rounded_gev_single + 0.5f));
 }
 
 // povraz: lets the unbound fragments among columns k0..k1 decay; the products go to work.sfr.
@@ -230,7 +232,7 @@ void povraz(int32_t k0, int32_t k1, int32_t& nfr) {
   };
   for (int32_t d = k0; d <= k1; ++d) {
     const int32_t iz = fort::int_(s(8, d));
-    const int32_t ia = fort::int_(s(9, d) / 0.94f + 0.5f);
+    const int32_t ia = fort::int_(s(9, d) / nucleon_mass_rounded_gev_single + 0.5f);
     const unbound_decay* dec = nullptr;
     for (const auto& u : unbound)
       if (u.a == ia && u.z == iz) dec = &u;
@@ -292,7 +294,7 @@ void helpra() {
   }
   for (long z = 0; z <= dmass_max_z; ++z)
     for (long n = 0; n <= dmass_max_n; ++n)
-      t.dmass(z, n) = 0.001f * static_cast<float>(dmass_kev[z][n]);
+      t.dmass(z, n) = mev_per_kev_single * static_cast<float>(dmass_kev[z][n]);
   t.bn(1) = 0.0f;
   t.bn(2) = 0.5641889f;
   t.bn(3) = 0.2706725f;
@@ -308,8 +310,9 @@ float gmass(const int32_t& ia, const int32_t& iz) {
   const int32_t in = ia - iz;
   if (iz >= 0 && iz <= dmass_max_z && in >= 0 && in <= dmass_max_n &&
       fermi_tables.dmass(iz, in) <= 90.0f)
-    return 0.931437f * static_cast<float>(ia) + 0.001f * fermi_tables.dmass(iz, in);
-  return 0.939f * static_cast<float>(ia);
+    return amu_gev_breakup_single * static_cast<float>(ia) +
+           gev_per_mev_single * fermi_tables.dmass(iz, in);
+  return nucleon_mass_939_gev_single * static_cast<float>(ia);
 }
 
 void disnum(const int32_t& ia, const int32_t& iz, const int32_t& n) {
@@ -371,7 +374,7 @@ float bcul(const int32_t& n) {
   static float prefactor_kap1 = 0.0f, prefactor = 0.0f;
   static bool prefactor_set = false;
   if (!prefactor_set || prefactor_kap1 != fkap1) {
-    prefactor = 0.6646154f * 0.001f / std::pow(1.0f + fkap1, 0.333333f);
+    prefactor = 0.6646154f * gev_per_mev_single / std::pow(1.0f + fkap1, 0.333333f);
     prefactor_kap1 = fkap1;
     prefactor_set = true;
   }
@@ -384,7 +387,7 @@ namespace {
 // The mass of fragment state s with its excitation (GeV).
 float state_mass(int32_t s) {
   const auto& t = fermi_tables;
-  return gmass(t.ian(s), t.izn(s)) + 0.001f * t.estar(s);
+  return gmass(t.ian(s), t.izn(s)) + gev_per_mev_single * t.estar(s);
 }
 
 // The statistical factor (A_1 ... A_n / A)^(3/2) g_1 ... g_n of the current partition.
@@ -622,7 +625,8 @@ void razval(float& u, float& a, float& z, vec3f& p, int32_t& k) {
       deex_failure.failed = 1;
       return;
     }
-    write_product(k, p, 0.94f * a, z, 0.94f * a);
+    write_product(k, p, nucleon_mass_rounded_gev_single * a, z,
+                  nucleon_mass_rounded_gev_single * a);
     ++k;
   };
   auto evaporate_instead = [&] {

@@ -10,6 +10,7 @@
 #include "deexcitation/reaction_blocks.hpp"
 #include "deexcitation/residue_stages.hpp"
 #include "recio/formatted_write.hpp"
+#include "run/constants.hpp"
 #include "run/interaction_scalars.hpp"
 #include "run/level_parameters.hpp"
 #include "run/random.hpp"
@@ -64,8 +65,6 @@ constexpr gauss_legendre8 make_rule() {
 
 constexpr gauss_legendre8 gl8 = make_rule();
 
-constexpr float nucleon_mev = 940.0f;  // MeV, the nucleon mass of pre-equilibrium emission
-
 // Ejectiles: mass number, charge, mass excess (MeV).
 constexpr float aej[preco_ejectiles] = {1, 1, 2, 3, 3, 4};
 constexpr float zej[preco_ejectiles] = {0, 1, 1, 1, 2, 2};
@@ -100,7 +99,7 @@ float zj_of(int32_t j) { return zej[j - 1]; }
 void preisa() {
   auto& s = preco_state;
   const float ct = 1.0f - 2.0f * grn();
-  const float phi = 6.2831855f * grn();
+  const float phi = twopi_single * grn();
   s.isodir(1) = ct;
   s.isodir(2) = std::sin(phi);
   s.isodir(3) = std::cos(phi);
@@ -135,17 +134,17 @@ void store_ejectile(float m, float charge, float t, const float* v, float& px, f
   const long k = knext;
   for (int w = 1; w <= 9; ++w) memorx.pme(w, k) = 0.0;
   for (int w = 1; w <= 5; ++w) memorx.ime(w, k) = 0;
-  memorx.pme(4, k) = pe[0] / 1000.0f;
-  memorx.pme(5, k) = pe[1] / 1000.0f;
-  memorx.pme(6, k) = pe[2] / 1000.0f;
-  memorx.pme(8, k) = tl / 1000.0f;
-  memorx.pme(9, k) = m / 1000.0f;
+  memorx.pme(4, k) = pe[0] / mev_per_gev_single;
+  memorx.pme(5, k) = pe[1] / mev_per_gev_single;
+  memorx.pme(6, k) = pe[2] / mev_per_gev_single;
+  memorx.pme(8, k) = tl / mev_per_gev_single;
+  memorx.pme(9, k) = m / mev_per_gev_single;
   memorx.ime(1, k) = static_cast<int32_t>(charge);
-  memorx.ime(4, k) = static_cast<int32_t>(m / 939.0f);
+  memorx.ime(4, k) = static_cast<int32_t>(m / nucleon_mass_939_single);
   ++knext;
-  px -= pe[0] / 1000.0f;
-  py -= pe[1] / 1000.0f;
-  pz -= pe[2] / 1000.0f;
+  px -= pe[0] / mev_per_gev_single;
+  py -= pe[1] / mev_per_gev_single;
+  pz -= pe[2] / mev_per_gev_single;
 }
 
 float pw(float x, float e) { return std::pow(x, e); }
@@ -153,7 +152,7 @@ float pw(float x, float e) { return std::pow(x, e); }
 // Kinetic energy (MeV) of a residue of mass number a that recoils against an ejectile of mass m
 // (MeV) and kinetic energy t (MeV), in the frame in which the two started at rest.
 float recoil_energy(float a, float m, float t) {
-  const float mr = nucleon_mev * a;
+  const float mr = nucleon_mass_rounded_single * a;
   return std::sqrt((2.0f * m + t) * t + mr * mr) - mr;
 }
 
@@ -244,7 +243,7 @@ void vhelp() {
 float precol(const int32_t& j) {
   const auto& s = preco_state;
   if (j == 1) return 0.0f;
-  const float v = 1.44f * s.vk(j) * zj_of(j) * s.zfj(j) /
+  const float v = coulomb_mev_fm_single * s.vk(j) * zj_of(j) * s.zfj(j) /
                   (s.r0 * (pw(aj_of(j), 0.33333f) + pw(s.afj(j), 0.33333f))) *
                   (1.0f - s.u / (81.0f * s.alev * s.a));
   return std::fmax(0.0f, v);
@@ -266,7 +265,7 @@ void trans(const float& p, const float& h, const float& g0, float& lplus, float&
   const float n = p + h;
   const float e = s.u / n + 72.0f;
   const float x = 45.0f / e;
-  const float v = std::sqrt(2.0f * e / 940.0f);
+  const float v = std::sqrt(2.0f * e / nucleon_mass_rounded_single);
   const float v2 = v * v;
   const float sigma = 0.5f * (10.63f / v2 - 29.93f / v + 42.9f + 34.1f / v2 - 82.2f / v + 82.2f);
   float f = 1.0f - 1.4f * x;
@@ -362,7 +361,7 @@ namespace {
 void take_residue(float u, float a, float z, float px, float py, float pz, float alev, float r0) {
   auto& res = interaction_scalars.res_uaz;
   auto& s = preco_state;
-  res(1) = 1000.0f * u;
+  res(1) = mev_per_gev_single * u;
   res(2) = a;
   res(3) = z;
   s.r0 = r0;
@@ -387,8 +386,10 @@ void pass_last_nucleon(float zz, float& px, float& py, float& pz, int32_t& knext
   memorx.pme(4, k) = px;
   memorx.pme(5, k) = py;
   memorx.pme(6, k) = pz;
-  memorx.pme(8, k) = std::sqrt(px * px + py * py + pz * pz + 0.8836f) - 0.94f;
-  memorx.pme(9, k) = 0.94f;
+  memorx.pme(8, k) = std::sqrt(px * px + py * py + pz * pz +
+                               nucleon_mass_rounded_gev_single * nucleon_mass_rounded_gev_single) -
+                     nucleon_mass_rounded_gev_single;
+  memorx.pme(9, k) = nucleon_mass_rounded_gev_single;
   memorx.ime(1, k) = zz >= 0.1f ? 1 : 0;
   memorx.ime(4, k) = 1;
   res(1) = res(2) = res(3) = 0.0f;
@@ -423,11 +424,11 @@ bool light_residue_step(float aa, float zz, float uu, const float* v, float& px,
       light_excess(aa - 1.0f, zz - charge) + dmj[charge > 0.0f ? 1 : 0] - light_excess(aa, zz);
   if (uu <= sep) return false;
   const float t = share * (uu - sep);
-  res(1) = std::fmax(0.0f, uu - sep - t - recoil_energy(aa - 1.0f, nucleon_mev, t));
+  res(1) = std::fmax(0.0f, uu - sep - t - recoil_energy(aa - 1.0f, nucleon_mass_rounded_single, t));
   res(2) = aa - 1.0f;
   res(3) = zz - charge;
   preco_state.u = res(1);
-  store_ejectile(nucleon_mev, charge, t, v, px, py, pz, knext);
+  store_ejectile(nucleon_mass_rounded_single, charge, t, v, px, py, pz, knext);
   return true;
 }
 
@@ -519,10 +520,11 @@ void emit_ejectile(int32_t j, float uu, exciton_state& x, const float* v, float&
   x.pzc -= zj_of(j);
   // What the ejectile leaves: the excitation above its separation energy less its kinetic
   // energy and the residue's recoil (the residue's own mass, not the emitter's, sets it).
-  res(1) = std::fmax(0.0f, uu - s.bj(j) - t - recoil_energy(s.afj(j), nucleon_mev * aj_of(j), t));
+  res(1) = std::fmax(
+      0.0f, uu - s.bj(j) - t - recoil_energy(s.afj(j), nucleon_mass_rounded_single * aj_of(j), t));
   res(2) = s.afj(j);
   res(3) = s.zfj(j);
-  store_ejectile(nucleon_mev * aj_of(j), zj_of(j), t, v, px, py, pz, knext);
+  store_ejectile(nucleon_mass_rounded_single * aj_of(j), zj_of(j), t, v, px, py, pz, knext);
 }
 
 // One exciton transition n -> n+2, n-2 or n by the rates lp, lm and their sum lsum; a new
@@ -587,7 +589,9 @@ void preco(float& u, float& a, float& z, float& px, float& py, float& pz, const 
   bool full = knext > memorx_capacity;
   while (!full) {
     const float aa = res(2), zz = res(3), uu = res(1);
-    const float er = std::sqrt(px * px + py * py + pz * pz + (0.94f * aa) * (0.94f * aa));
+    const float er =
+        std::sqrt(px * px + py * py + pz * pz +
+                  (nucleon_mass_rounded_gev_single * aa) * (nucleon_mass_rounded_gev_single * aa));
     const float v[3] = {px / er, py / er, pz / er};
     if (aa <= 4.0f || zz <= 2.0f) {
       if (!light_residue_step(aa, zz, uu, v, px, py, pz, knext)) return;
