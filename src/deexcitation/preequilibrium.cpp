@@ -76,21 +76,9 @@ constexpr float cptab[5] = {0.50f, 0.28f, 0.20f, 0.15f, 0.10f};
 constexpr float katab[5] = {0.68f, 0.82f, 0.91f, 0.97f, 0.98f};
 constexpr float catab[5] = {0.10f, 0.10f, 0.10f, 0.08f, 0.06f};
 
-// Shell corrections (MeV) by charge. The neutron-number term is S(N) of the mass formula; this
-// charge table is its own, as it differs from S(Z) there at Z = 128 (-9.25 against -9.23).
-constexpr float t1y[130] = {
-    20.8f,  15.8f,  21.f,   16.8f,   19.8f,   16.5f,  18.8f,  16.5f,  18.5f,  17.2f,  18.26f,
-    15.05f, 16.01f, 12.04f, 13.27f,  11.09f,  12.17f, 10.26f, 11.04f, 8.41f,  9.79f,  7.36f,
-    8.15f,  5.63f,  5.88f,  3.17f,   3.32f,   0.82f,  1.83f,  0.97f,  2.33f,  1.27f,  2.92f,
-    1.61f,  2.91f,  1.35f,  2.4f,    0.89f,   1.74f,  0.36f,  0.95f,  -0.65f, -0.04f, -1.73f,
-    -0.96f, -2.87f, -2.05f, -4.05f,  -3.4f,   -5.72f, -3.75f, -4.13f, -2.42f, -2.85f, -1.01f,
-    -1.33f, 0.54f,  -0.02f, 1.74f,   0.75f,   2.24f,  1.f,    1.98f,  0.79f,  1.54f,  0.39f,
-    1.08f,  0.f,    0.78f,  -0.35f,  0.58f,   -0.55f, 0.59f,  -0.61f, 0.59f,  -0.35f, 0.32f,
-    -0.96f, -0.52f, -2.08f, -2.46f,  -3.64f,  -1.55f, -0.96f, 0.97f,  0.88f,  2.37f,  1.75f,
-    2.72f,  1.9f,   2.55f,  1.46f,   1.93f,   0.86f,  1.17f,  0.08f,  0.39f,  -0.76f, -0.39f,
-    -1.51f, -1.17f, -2.36f, -1.95f,  -3.06f,  -2.62f, -3.55f, -2.95f, -3.75f, -3.07f, -3.79f,
-    -3.06f, -3.77f, -3.05f, -3.78f,  -3.12f,  -3.9f,  -3.35f, -4.24f, -3.86f, -4.92f, -5.06f,
-    -6.77f, -7.41f, -9.18f, -10.16f, -11.12f, -9.76f, -9.25f, -7.96f, -7.65f};
+// Shell correction (MeV) of charge iz (1..130): S(Z) of the mass formula, whose S(N) the
+// neutron-number term is too, except at Z = 128, where this formula has -9.25 against -9.23.
+float charge_shell_term(int32_t iz) { return iz == 128 ? -9.25f : shell_z(iz); }
 
 float aj_of(int32_t j) { return aej[j - 1]; }
 float zj_of(int32_t j) { return zej[j - 1]; }
@@ -203,7 +191,7 @@ float predel(const float& a, const float& z) {
   const int32_t in = static_cast<int32_t>(a) - iz;
   if (in >= 1) {
     // A charge or neutron number outside the tables has no shell term.
-    if (iz >= 1 && iz <= 130) d += t1y[iz - 1];
+    if (iz >= 1 && iz <= 130) d += charge_shell_term(iz);
     if (in <= 200) d += shell_n(in);
   }
   return d;
