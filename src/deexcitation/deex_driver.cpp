@@ -53,16 +53,23 @@ void deexcite_piece(float u, float a, float z, float px, float py, float pz, int
   }
 }
 
-// Evaporation path: the emission cascade, then every hot piece.
-void evaporate(float u, float a, float z, const vec3f& p, int32_t& k) {
-  count_nucleus(fort::int_(a + 0.5f));
-  float px = p[0], py = p[1], pz = p[2];
+// The emission cascade of the hot nucleus (u GeV, a, z, p GeV/c), then every piece of its
+// hot-fragment list.
+void cascade_and_deexcite(float& u, float& a, float& z, float& px, float& py, float& pz,
+                          int32_t& k) {
   int32_t nhot = 0;
   evahot(u, a, z, px, py, pz, nhot);
   for (int32_t i = 1; i <= nhot && !deex_failure.failed; ++i) {
     const auto& s = smpe_list.smpe;
     deexcite_piece(s(3, i), s(1, i), s(2, i), s(4, i), s(5, i), s(6, i), k);
   }
+}
+
+// Evaporation path: the emission cascade, then every hot piece.
+void evaporate(float u, float a, float z, const vec3f& p, int32_t& k) {
+  count_nucleus(fort::int_(a + 0.5f));
+  float px = p[0], py = p[1], pz = p[2];
+  cascade_and_deexcite(u, a, z, px, py, pz, k);
 }
 
 bool partition_acceptable() {
@@ -225,12 +232,7 @@ void deexcite_fragments(const vec3f& beta, float tf, int32_t& k) {
     const int32_t iak = fort::int_(ak + 0.5f);
     if (iak >= 1 && iak <= 500) zs.fra(iak) += 1.0f;
     float uk = iak > 3 ? ueva(ak, tf) : 0.0f;
-    int32_t nhot = 0;
-    evahot(uk, ak, zk, pl[0], pl[1], pl[2], nhot);
-    for (int32_t h = 1; h <= nhot && !deex_failure.failed; ++h) {
-      const auto& s = smpe_list.smpe;
-      deexcite_piece(s(3, h), s(1, h), s(2, h), s(4, h), s(5, h), s(6, h), k);
-    }
+    cascade_and_deexcite(uk, ak, zk, pl[0], pl[1], pl[2], k);
   }
 }
 

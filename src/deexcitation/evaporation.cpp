@@ -104,12 +104,6 @@ void add_excited_levels(int32_t j, float& w) {
   }
 }
 
-// Velocity (in c) of a body of momentum q and mass m (MeV).
-vec3f velocity(const vec3f& q, float m) {
-  const float e = std::sqrt(q[0] * q[0] + q[1] * q[1] + q[2] * q[2] + m * m);
-  return vec3f{q[0] / e, q[1] / e, q[2] / e};
-}
-
 // Starts the chain of the nucleus (u GeV, a, z, p GeV/c): the fission record of a first
 // nucleus, evap_state in MeV; returns the momentum in MeV/c.
 vec3f start_chain(float u, float a, float z, float px, float py, float pz, bool fragment) {

@@ -58,12 +58,6 @@ const farray<float, hot_kinds>& ejectile_excess() {
   return dm;
 }
 
-vec3f velocity(const vec3f& p, float a) {
-  const float m = nucleon_mass_rounded_single * a;
-  const float e = std::sqrt(p[0] * p[0] + p[1] * p[1] + p[2] * p[2] + m * m);
-  return {p[0] / e, p[1] / e, p[2] / e};
-}
-
 void store(int32_t i, float a, float z, float u_gev, const vec3f& p_mev) {
   auto& s = smpe_list.smpe;
   s(1, i) = a;
@@ -159,7 +153,7 @@ void evahot(float& u_in, float& a_in, float& z_in, float& px, float& py, float& 
   smpe_list.smpe.fill(0.0f);
   float u = u_in * mev_per_gev_single, a = a_in, z = z_in;
   vec3f p = {px * mev_per_gev_single, py * mev_per_gev_single, pz * mev_per_gev_single};
-  vec3f beta = velocity(p, a);
+  vec3f beta = velocity(p, nucleon_mass_rounded_single * a);
   int32_t i = 1;
   const float amax = level_parameters.parlev(30);
   const auto& dj = ejectile_excess();
@@ -219,7 +213,7 @@ void evahot(float& u_in, float& a_in, float& z_in, float& px, float& py, float& 
     store(i, aj, hot_zj(kk), c.uf(kk) * gev_per_mev_single, pel);
     ++i;
     p = prl;
-    beta = velocity(p, a);
+    beta = velocity(p, nucleon_mass_rounded_single * a);
     if (i == static_cast<int32_t>(smpe_entries)) {
       // The last entry of the list is kept for the residual.
       deex_console(

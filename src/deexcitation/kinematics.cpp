@@ -44,6 +44,11 @@ void clpv(const vec3f& p, const vec3f& v, vec3f& pl, const float& e) {
   for (int i = 0; i < 3; ++i) pl[i] = p[i] + h * v[i];
 }
 
+vec3f velocity(const vec3f& p, float m) {
+  const float e = std::sqrt(p[0] * p[0] + p[1] * p[1] + p[2] * p[2] + m * m);
+  return vec3f{p[0] / e, p[1] / e, p[2] / e};
+}
+
 void isangl() {
   const float ct = 1.0f - 2.0f * grn();
   const float st = std::sqrt(1.0f - ct * ct);

@@ -21,6 +21,8 @@ void pint_reverse(vec3f& p, const float& ct, const float& st, const float& cf, c
 // clpv: momentum pl in the frame where the system moves with velocity v of a particle with
 // momentum p and total energy e in the system's rest frame.
 void clpv(const vec3f& p, const vec3f& v, vec3f& pl, const float& e);
+// Velocity (in c) of a body of momentum p and mass m (MeV/c and MeV, or GeV/c and GeV).
+vec3f velocity(const vec3f& p, float m);
 // isangl: draws an isotropic direction into isangl_state.
 void isangl();
 // isotr: an isotropic unit vector.

@@ -6,6 +6,7 @@
 
 #include "deexcitation/deex_blocks.hpp"
 #include "deexcitation/deex_messages.hpp"
+#include "deexcitation/kinematics.hpp"
 #include "deexcitation/masses.hpp"
 #include "deexcitation/reaction_blocks.hpp"
 #include "deexcitation/residue_stages.hpp"
@@ -86,12 +87,12 @@ float zj_of(int32_t j) { return zej[j - 1]; }
 // Isotropic direction into isodir.
 void preisa() {
   auto& s = preco_state;
-  const float ct = 1.0f - 2.0f * grn();
-  const float phi = twopi_single * grn();
-  s.isodir(1) = ct;
-  s.isodir(2) = std::sin(phi);
-  s.isodir(3) = std::cos(phi);
-  s.isodir(4) = std::sqrt(std::fabs(1.0f - ct * ct));
+  isangl();
+  const auto& d = isangl_state;
+  s.isodir(1) = d.ct;
+  s.isodir(2) = d.sf;
+  s.isodir(3) = d.cf;
+  s.isodir(4) = d.st;
 }
 
 // Boost of momentum pe (MeV/c) of mass m by velocity v; t comes back as the boosted kinetic
