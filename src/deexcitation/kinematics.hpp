@@ -6,7 +6,6 @@
 #include <cstdint>
 
 #include "deexcitation/deex_blocks.hpp"
-#include "recio/farray.hpp"
 
 namespace kv {
 
