@@ -10,6 +10,7 @@
 namespace kv {
 
 constexpr long hot_kinds = 68;  // ejectiles from the neutron to mass number 42
+
 // Per-channel work arrays of the cascade (MeV), rebuilt before every emission.
 struct hot_channels_block {
   farray<float, hot_kinds> ar;  // residual mass number
