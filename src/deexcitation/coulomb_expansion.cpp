@@ -5,6 +5,7 @@
 
 #include "deexcitation/deex_blocks.hpp"
 #include "deexcitation/reaction_blocks.hpp"
+#include "run/constants.hpp"
 #include "run/directions.hpp"
 #include "run/random.hpp"
 
@@ -63,9 +64,9 @@ void disnet(const int32_t& nd, const int32_t& off, const float* mass, vec3f* p, 
     for (int32_t k = 0; k < la; ++k) {
       const float eps = thermal_energy(t, gave_up);
       isotr(q[k]);
-      scale(q[k], std::sqrt(2.0f * eps * 0.001f * m[k]));
+      scale(q[k], std::sqrt(2.0f * eps * gev_per_mev_single * m[k]));
       for (int c = 0; c < 3; ++c) sum[c] += q[k][c];
-      esum += eps * 0.001f;
+      esum += eps * gev_per_mev_single;
     }
     if (gave_up) break;
     const vec3f qv = {-sum[0], -sum[1], -sum[2]};
@@ -89,7 +90,7 @@ void disnet(const int32_t& nd, const int32_t& off, const float* mass, vec3f* p, 
     const float tt =
         (muc * g + sgn * std::sqrt(std::fmax(g * g * muc * muc - dd * g * g, 0.0f))) / c;
     const float sth = std::sqrt(std::fmax(0.0f, 1.0f - muc * muc));
-    const float phi = 6.2831855f * grn();
+    const float phi = twopi_single * grn();
     farray<float, 3> ar, br, cr, v;
     for (int k = 0; k < 3; ++k) ar(k + 1) = qv[k];
     // The frame's x axis lies in the plane of Q and the x axis, or of Q and the y axis when Q
@@ -132,7 +133,7 @@ void culon(const int32_t& n, const float* mass, const float* charge, const float
           r2 += d[k] * d[k];
         }
         const float r = std::sqrt(r2);
-        const float f = charge[i - 1] * charge[j - 1] * 1.44f / r2;  // MeV/fm
+        const float f = charge[i - 1] * charge[j - 1] * coulomb_mev_fm_single / r2;  // MeV/fm
         for (int k = 0; k < 3; ++k) {
           const float fk = f * d[k] / r;
           c.acc(k + 1, i) += fk;
@@ -141,7 +142,7 @@ void culon(const int32_t& n, const float* mass, const float* charge, const float
       }
     }
     for (int32_t i = 1; i <= n; ++i) {
-      const float m = 1000.0f * mass[i - 1];
+      const float m = mev_per_gev_single * mass[i - 1];
       for (int k = 1; k <= 3; ++k) {
         const float vn = c.v(k, i) + c.acc(k, i) / m * c.dt;
         c.x(k, i) += 0.5f * (c.v(k, i) + vn) * c.dt;
@@ -169,14 +170,14 @@ void culimp(const int32_t& n, const float& a0, const float* mass, const float* c
   const float r = 2.34f * std::cbrt(a0);
   f.n = n;
   f.zscale = 1.0f;
-  for (int32_t i = 1; i <= n; ++i) f.am(i) = mass[i - 1] / 0.94f;
+  for (int32_t i = 1; i <= n; ++i) f.am(i) = mass[i - 1] / nucleon_mass_rounded_gev_single;
   place(r, expansion_r0);
   for (int32_t i = 1; i <= n; ++i) {
     c.x0(1, i) = f.x(i);
     c.x0(2, i) = f.y(i);
     c.x0(3, i) = f.z(i);
   }
-  const float et = static_cast<float>(n) * 1.5f * t * 0.001f;
+  const float et = static_cast<float>(n) * 1.5f * t * gev_per_mev_single;
   disnet(n, 0, mass, p, t, et);
   for (int32_t i = 1; i <= n; ++i)
     for (int k = 1; k <= 3; ++k) c.v0(k, i) = p[i - 1][k - 1] / mass[i - 1];

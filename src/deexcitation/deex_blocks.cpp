@@ -1,13 +1,12 @@
 // State that the de-excitation producers share with their driver.
 #include "deexcitation/deex_blocks.hpp"
 
-#include <cstring>
 #include <string>
 
+#include "deexcitation/deex_messages.hpp"
 #include "recio/formatted_write.hpp"
 #include "recio/fortran.hpp"
 #include "run/level_parameters.hpp"
-#include "run/messages.hpp"
 
 namespace kv {
 
@@ -27,9 +26,7 @@ void deex_give_up(const char* routine, float a, float z, int32_t count) {
   const std::string line =
       recio::format("(' DEEX DIAGNOSTIC: ',A,' GAVE UP AFTER',I7,' TRIES, A=',F6.1,' Z=',F5.1)",
                     routine, count, a, z);
-  std::strncpy(message_text.msgbuf, line.c_str(), message_buffer_size - 1);
-  message_text.msgbuf[message_buffer_size - 1] = '\0';
-  kv_log(message_text.msgbuf);
+  deex_log(line);
 }
 
 }  // namespace kv

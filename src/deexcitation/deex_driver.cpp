@@ -3,11 +3,11 @@
 
 #include <algorithm>
 #include <cmath>
-#include <cstring>
 #include <string>
 
 #include "deexcitation/coulomb_expansion.hpp"
 #include "deexcitation/deex_blocks.hpp"
+#include "deexcitation/deex_messages.hpp"
 #include "deexcitation/evaporation.hpp"
 #include "deexcitation/fermi_breakup.hpp"
 #include "deexcitation/hot_fragments.hpp"
@@ -15,12 +15,13 @@
 #include "deexcitation/residue_stages.hpp"
 #include "recio/formatted_write.hpp"
 #include "recio/fortran.hpp"
-#include "recio/units.hpp"
+#include "run/constants.hpp"
 #include "run/history_blocks.hpp"
 #include "run/level_parameters.hpp"
 #include "run/messages.hpp"
 #include "run/random.hpp"
 #include "run/secondary_particle_table.hpp"
+#include "transport/deexcitation_services.hpp"
 
 namespace kv {
 
@@ -29,12 +30,6 @@ namespace {
 auto& zs = zvezd1_state;
 auto& zp = zvezd1_partition;
 auto& errs = multifrag_errors;
-
-void log_line(const std::string& line) {
-  std::strncpy(message_text.msgbuf, line.c_str(), message_buffer_size - 1);
-  message_text.msgbuf[message_buffer_size - 1] = '\0';
-  kv_log(message_text.msgbuf);
-}
 
 void count_nucleus(int32_t ia) {
   if (ia >= 1 && ia <= 500) zs.fra(ia) += 1.0f;
@@ -58,16 +53,23 @@ void deexcite_piece(float u, float a, float z, float px, float py, float pz, int
   }
 }
 
-// Evaporation path: the emission cascade, then every hot piece.
-void evaporate(float u, float a, float z, const vec3f& p, int32_t& k) {
-  count_nucleus(fort::int_(a + 0.5f));
-  float px = p[0], py = p[1], pz = p[2];
+// The emission cascade of the hot nucleus (u GeV, a, z, p GeV/c), then every piece of its
+// hot-fragment list.
+void cascade_and_deexcite(float& u, float& a, float& z, float& px, float& py, float& pz,
+                          int32_t& k) {
   int32_t nhot = 0;
   evahot(u, a, z, px, py, pz, nhot);
   for (int32_t i = 1; i <= nhot && !deex_failure.failed; ++i) {
     const auto& s = smpe_list.smpe;
     deexcite_piece(s(3, i), s(1, i), s(2, i), s(4, i), s(5, i), s(6, i), k);
   }
+}
+
+// Evaporation path: the emission cascade, then every hot piece.
+void evaporate(float u, float a, float z, const vec3f& p, int32_t& k) {
+  count_nucleus(fort::int_(a + 0.5f));
+  float px = p[0], py = p[1], pz = p[2];
+  cascade_and_deexcite(u, a, z, px, py, pz, k);
 }
 
 bool partition_acceptable() {
@@ -79,133 +81,280 @@ bool partition_acceptable() {
   return true;
 }
 
-// Multifragmentation of (U GeV, A, Z, P GeV/c); returns false when the nucleus goes to the
-// evaporation path instead.
-bool multifragment(float a, float z, const vec3f& p, float ua, int32_t& k) {
-  const int32_t ima = deex_settings.ima;
-  const bool mult_switch = ima == 4 && a <= 110.0f;
-  constexpr float mlim = 3.3f;
-  const float e0 = std::sqrt(p[0] * p[0] + p[1] * p[1] + p[2] * p[2] + 0.94f * a * 0.94f * a);
-  const vec3f beta = {p[0] / e0, p[1] / e0, p[2] / e0};
-  const bool same = zs.cached && zs.key_a == a && zs.key_z == z && zs.key_ua == ua;
-  bool rebuilt = false;
+// The statistical set-up of one multifragmentation: temperature t (MeV), charge chemical
+// potential dz, mean multiplicity m and three-fragment share p3; grand says whether the
+// partition is drawn from the multiplicities (select) or from the lists (chosaz), rebuilt
+// whether a set-up was computed here rather than taken from the cache.
+struct breakup_setup {
   float t = 0.0f, dz = 0.0f, m = 0.0f, p3 = 0.0f;
-  bool grand = true;  // sample from the multiplicities (select), else from the lists (chosaz)
+  bool grand = true;
+  bool rebuilt = false;
+};
+
+// The set-up for (A, Z, ua MeV per nucleon): the cached one when `same`, else from framik and,
+// for a grand-canonical draw, fragte.
+breakup_setup set_up_breakup(float a, float z, float ua, bool same, bool mult_switch, int32_t ia) {
+  const int32_t ima = deex_settings.ima;
+  constexpr float mlim = 3.3f;
+  breakup_setup b;
   if (ima == 0) {
-    p3 = 1.0f;
+    b.p3 = 1.0f;
   } else if (same) {
-    t = zs.t;
-    dz = zs.dz;
-    m = zs.m;
-    p3 = zs.p3;
+    b.t = zs.t;
+    b.dz = zs.dz;
+    b.m = zs.m;
+    b.p3 = zs.p3;
   } else {
     reset_errors();
-    framik(a, z, ua, deex_settings.fkacol, deex_settings.epsil0, t, m);
+    framik(a, z, ua, deex_settings.fkacol, deex_settings.epsil0, b.t, b.m);
     ++zs.framik_calls;
-    rebuilt = true;
-    zs.m1 = m;
+    b.rebuilt = true;
+    zs.m1 = b.m;
     for (int32_t i = 1; i <= fort::int_(a + 0.5f); ++i) zs.srn1(i) = multifrag_tables.n(i);
-    p3 = multifrag_tables.pshare(3);
+    b.p3 = multifrag_tables.pshare(3);
   }
-  if (ima != 0) grand = mult_switch ? m > mlim : p3 > 0.55f;
-  const int32_t ia = fort::int_(a + 0.5f);
-  if (grand) {
+  if (ima != 0) b.grand = mult_switch ? b.m > mlim : b.p3 > 0.55f;
+  if (b.grand) {
     ++zs.attempts;
     if (same) {
-      t = zs.t;
-      dz = zs.dz;
+      b.t = zs.t;
+      b.dz = zs.dz;
     } else {
       float kf = 1.0f, x = 0.0f;
-      fragte(a, z, ua, kf, deex_settings.epsil0, t, x, dz, m);
+      fragte(a, z, ua, kf, deex_settings.epsil0, b.t, x, b.dz, b.m);
       ++zs.fragte_calls;
-      rebuilt = true;
-      zs.m2 = m;
+      b.rebuilt = true;
+      zs.m2 = b.m;
       for (int32_t i = 1; i <= ia; ++i) zs.srn2(i) = multifrag_tables.n(i);
     }
   }
+  return b;
+}
+
+// What the partition draws ended in.
+enum class partition_outcome {
+  fitted,     // a partition of several fragments with its temperature
+  whole,      // one fragment: the nucleus goes to the evaporation path
+  abandoned,  // a failed draw or fit: the nucleus is given up
+};
+
+// Draws partitions into zvezd1_partition until one is acceptable and its freeze-out temperature
+// tf can be fitted (terms holds the fit's energy terms); caches the set-up under the key.
+partition_outcome draw_accepted_partition(float a, float z, float ua, int32_t ia, bool mult_switch,
+                                          breakup_setup& b, float& tf, findt_terms& terms) {
   int32_t failed_fits = 0;
-  float tf = t;
-  findt_terms terms{};
   for (int32_t draw = 1;; ++draw) {
     if (draw > partition_resample_cap) {
       deex_give_up("ZVEZD1", a, z, partition_resample_cap);
-      if (rebuilt) zs.cached = false;
-      return true;
+      if (b.rebuilt) zs.cached = false;
+      return partition_outcome::abandoned;
     }
-    if (grand) {
+    if (b.grand) {
       if (!mult_switch) {
-        const float y = (p3 - 0.55f) * 4.0f;
+        const float y = (b.p3 - 0.55f) * 4.0f;
         const float w2 = y < 0.0f ? 0.0f : std::fmin(y, 1.0f);
         const float w1 = 1.0f - w2;
         for (int32_t i = 1; i <= ia; ++i) multifrag_tables.n(i) = w1 * zs.srn1(i) + w2 * zs.srn2(i);
-        m = w1 * zs.m1 + w2 * zs.m2;
+        b.m = w1 * zs.m1 + w2 * zs.m2;
       }
-      select(a, z, t, dz, zp.nf, zp.pa.data(), zp.paz.data());
+      select(a, z, b.t, b.dz, zp.nf, zp.pa.data(), zp.paz.data());
     } else {
-      chosaz(a, z, t, zp.nf, zp.pa.data(), zp.paz.data());
+      chosaz(a, z, b.t, zp.nf, zp.pa.data(), zp.paz.data());
     }
     if (deex_failure.failed) {
-      if (rebuilt) zs.cached = false;
-      return true;
+      if (b.rebuilt) zs.cached = false;
+      return partition_outcome::abandoned;
     }
     if (!partition_acceptable()) continue;
     zs.cached = true;
     zs.key_a = a;
     zs.key_z = z;
     zs.key_ua = ua;
-    zs.t = t;
-    zs.dz = dz;
-    zs.m = m;
-    zs.p3 = p3;
-    if (zp.nf == 1) return false;
-    tf = t;
-    if (findt(ua, zp.pa.data(), zp.paz.data(), zp.nf, tf, terms)) break;
+    zs.t = b.t;
+    zs.dz = b.dz;
+    zs.m = b.m;
+    zs.p3 = b.p3;
+    if (zp.nf == 1) return partition_outcome::whole;
+    tf = b.t;
+    if (findt(ua, zp.pa.data(), zp.paz.data(), zp.nf, tf, terms)) return partition_outcome::fitted;
     if (++failed_fits > findt_failure_limit) {
       // The event is excluded: nothing of this nucleus is filed and the history runs again.
       deex_give_up("FINDT", a, z, failed_fits);
-      return true;
+      return partition_outcome::abandoned;
     }
   }
-  // Charged fragments first, then the neutral ones.
+}
+
+// Orders the fragments' masses (GeV) and charges into amp and zmp, the charged ones first;
+// returns their number.
+int32_t order_fragments() {
   int32_t nch = 0;
   for (int32_t i = 1; i <= zp.nf; ++i)
     if (zp.paz(i) > 0.0f) {
       ++nch;
-      zp.amp(nch) = 0.94f * zp.pa(i);
+      zp.amp(nch) = nucleon_mass_rounded_gev_single * zp.pa(i);
       zp.zmp(nch) = zp.paz(i);
     }
   int32_t l = nch;
   for (int32_t i = 1; i <= zp.nf; ++i)
     if (zp.paz(i) <= 0.0f) {
       ++l;
-      zp.amp(l) = 0.94f * zp.pa(i);
+      zp.amp(l) = nucleon_mass_rounded_gev_single * zp.pa(i);
       zp.zmp(l) = 0.0f;
     }
-  const float ec = terms.ec * 0.001f;
+  return nch;
+}
+
+// Momenta of the nch charged fragments from their Coulomb expansion and of the neutral ones from
+// the temperature tf (MeV).
+void fragment_momenta(float a, int32_t nch, float tf, const findt_terms& terms) {
+  const float ec = terms.ec * gev_per_mev_single;
   if (nch <= 1) {
     culimp(zp.nf, a, zp.amp.data(), zp.zmp.data(), zp.p, tf, ec);
   } else {
     culimp(nch, a, zp.amp.data(), zp.zmp.data(), zp.p, tf, ec);
     const int32_t nd = zp.nf - nch;
     if (nd > 0)
-      disnet(nd, nch, zp.amp.data(), zp.p, tf, static_cast<float>(nd) * 1.5f * tf * 0.001f);
+      disnet(nd, nch, zp.amp.data(), zp.p, tf,
+             static_cast<float>(nd) * 1.5f * tf * gev_per_mev_single);
   }
+}
+
+// Each fragment, boosted by beta into the laboratory and heated to tf, de-excites.
+void deexcite_fragments(const vec3f& beta, float tf, int32_t& k) {
   for (int32_t i = 1; i <= zp.nf && !deex_failure.failed; ++i) {
     const vec3f& pk = zp.p[i - 1];
     const float mk = zp.amp(i);
     const float e = std::sqrt(pk[0] * pk[0] + pk[1] * pk[1] + pk[2] * pk[2] + mk * mk);
     vec3f pl{};
     clpv(pk, beta, pl, e);
-    float ak = mk / 0.94f, zk = zp.zmp(i);
+    float ak = mk / nucleon_mass_rounded_gev_single, zk = zp.zmp(i);
     const int32_t iak = fort::int_(ak + 0.5f);
     if (iak >= 1 && iak <= 500) zs.fra(iak) += 1.0f;
     float uk = iak > 3 ? ueva(ak, tf) : 0.0f;
-    int32_t nhot = 0;
-    evahot(uk, ak, zk, pl[0], pl[1], pl[2], nhot);
-    for (int32_t h = 1; h <= nhot && !deex_failure.failed; ++h) {
-      const auto& s = smpe_list.smpe;
-      deexcite_piece(s(3, h), s(1, h), s(2, h), s(4, h), s(5, h), s(6, h), k);
+    cascade_and_deexcite(uk, ak, zk, pl[0], pl[1], pl[2], k);
+  }
+}
+
+// Multifragmentation of (U GeV, A, Z, P GeV/c); returns false when the nucleus goes to the
+// evaporation path instead.
+bool multifragment(float a, float z, const vec3f& p, float ua, int32_t& k) {
+  const bool mult_switch = deex_settings.ima == 4 && a <= 110.0f;
+  const float e0 =
+      std::sqrt(p[0] * p[0] + p[1] * p[1] + p[2] * p[2] +
+                nucleon_mass_rounded_gev_single * a * nucleon_mass_rounded_gev_single * a);
+  const vec3f beta = {p[0] / e0, p[1] / e0, p[2] / e0};
+  const bool same = zs.cached && zs.key_a == a && zs.key_z == z && zs.key_ua == ua;
+  const int32_t ia = fort::int_(a + 0.5f);
+  breakup_setup b = set_up_breakup(a, z, ua, same, mult_switch, ia);
+  float tf = b.t;
+  findt_terms terms{};
+  switch (draw_accepted_partition(a, z, ua, ia, mult_switch, b, tf, terms)) {
+    case partition_outcome::abandoned:
+      return true;
+    case partition_outcome::whole:
+      return false;
+    case partition_outcome::fitted:
+      break;
+  }
+  fragment_momenta(a, order_fragments(), tf, terms);
+  deexcite_fragments(beta, tf, k);
+  return true;
+}
+
+// Whether the product (ia, iz) is one of the light particles the event's particle table takes:
+// n, p, d, t, He-3 or the alpha.
+bool is_light_product(int32_t ia, int32_t iz) {
+  return (ia == 1 && (iz == 0 || iz == 1)) || (ia == 2 && iz == 1) ||
+         (ia == 3 && (iz == 1 || iz == 2)) || (ia == 4 && iz == 2);
+}
+
+// Logs that an event table (SPT with its counter KSTART, SNU with NSTART) is full at column.
+void log_table_full(const char* table, const char* counter, int32_t column) {
+  const auto& hc = history_counters;
+  deex_log(
+      recio::format("('  Deex: Massive ',A,' exceeded, ',A,'=',I4,'  IXINIT=',I12,"
+                    "'  NUMTRE=',I12)",
+                    table, counter, column, hc.ixinit, hc.numtre));
+}
+
+// Files the light product of sptu entry e into spt at kstart (MeV).
+void file_light(long e, int32_t& kstart) {
+  auto& st = secondary_particle_table;
+  const auto& s = sptu_list.sptu;
+  for (int w = 1; w <= 3; ++w) st.spt(w, kstart) = s(3 + w, e);
+  st.spt(4, kstart) = s(7, e) * mev_per_gev_single;
+  st.spt(5, kstart) = s(8, e);
+  st.spt(6, kstart) = s(9, e) * mev_per_gev_single;
+  ++kstart;
+}
+
+// The charge a filed nucleus of mass number af takes: an unbound light one (A <= 4) becomes a
+// bound isobar and a heavier one with no neutron or no proton left over becomes A/2, each
+// conversion logged.
+int32_t bound_charge(int32_t af, int32_t zf) {
+  if (af <= 4) {
+    int32_t nz = zf;
+    if (af == 2) nz = 1;
+    if (af == 3) nz = grn() <= 0.5f ? 1 : 2;
+    if (af == 4) nz = 2;
+    if (af >= 2) {
+      deex_log(
+          recio::format("(' DEEX DIAGNOSTIC: Fragment (',I1,',',I1,') is converted',"
+                        "        ' into (',I1,',',I1,').')",
+                        af, zf, af, nz));
     }
+    return nz;
+  }
+  if (static_cast<float>(zf) >= static_cast<float>(af) - 1.1f || zf < 1.1f) {
+    const int32_t nz = fort::nint(static_cast<float>(af) / 2.0f);
+    deex_log(
+        recio::format("(' DEEX DIAGNOSTIC: Fragment (',I2,',',I2,') is converted',"
+                      "        ' into (',I2,',',I2,')')",
+                      af, zf, af, nz));
+    return nz;
+  }
+  return zf;
+}
+
+// Files the nucleus (af, zf) of sptu entry e into snu at nstart: excitation MeV, fission kind,
+// momentum MeV/c.
+void file_nucleus(long e, int32_t af, int32_t zf, int32_t& nstart) {
+  auto& st = secondary_particle_table;
+  const auto& s = sptu_list.sptu;
+  st.snu(1, nstart) = static_cast<float>(af);
+  st.snu(2, nstart) = static_cast<float>(zf);
+  st.snu(3, nstart) = s(10, e);
+  st.snu(4, nstart) = s(3, e) > 0.0f ? 3.0f : 2.0f;
+  const float pm = mev_per_gev_single * std::sqrt((2.0f * s(9, e) + s(7, e)) * s(7, e));
+  const float sn = std::sqrt(std::fmax(0.0f, 1.0f - s(4, e) * s(4, e)));
+  st.snu(5, nstart) = pm * sn * s(6, e);
+  st.snu(6, nstart) = pm * sn * s(5, e);
+  st.snu(7, nstart) = pm * s(4, e);
+  ++nstart;
+}
+
+// Files the products of sptu: light particles into spt up to column spt_last, nuclei into snu
+// up to snu_last; false when a table is full.
+bool file_products(int32_t spt_last, int32_t snu_last, int32_t& kstart, int32_t& nstart) {
+  const auto& s = sptu_list.sptu;
+  for (long e = 1; e <= sptu_entries; ++e) {
+    if (s(9, e) <= 0.0f) break;
+    const int32_t ia = fort::nint(s(9, e) / nucleon_mass_rounded_gev_single);
+    const int32_t iz = fort::nint(s(8, e));
+    if (is_light_product(ia, iz)) {
+      if (kstart > spt_last) {
+        log_table_full("SPT", "KSTART", kstart);
+        return false;
+      }
+      file_light(e, kstart);
+      continue;
+    }
+    if (nstart > snu_last) {
+      log_table_full("SNU", "NSTART", nstart);
+      return false;
+    }
+    file_nucleus(e, ia, bound_charge(ia, iz), nstart);
   }
   return true;
 }
@@ -216,7 +365,7 @@ void zvezd1(float& u, float& a, float& z, vec3f& p, int32_t& k) {
   errs.errfr = 0.0f;
   if (a < 0.9f) return;
   const int32_t ia = fort::int_(a + 0.5f);
-  const float ua = u / a * 1000.0f;
+  const float ua = u / a * mev_per_gev_single;
   bool done = false;
   if (a <= level_parameters.parlev(30)) {
     reset_errors();
@@ -232,12 +381,11 @@ void zvezd1(float& u, float& a, float& z, vec3f& p, int32_t& k) {
   }
   if (!done) evaporate(u, a, z, p, k);
   if (errs.errmi > 0.5f || errs.errma > 0.5f) {
-    recio::write_unit(6, "(2X,'SUSPECTING EVENT: AA,ZZ,EE=',3F9.4,' ERRMI,ERRMA=',    2F9.1)", a, z,
-                      u, errs.errmi, errs.errma);
+    deex_console("(2X,'SUSPECTING EVENT: AA,ZZ,EE=',3F9.4,' ERRMI,ERRMA=',    2F9.1)", a, z, u,
+                 errs.errmi, errs.errma);
   }
   if (errs.errfr > 0.5f) {
-    recio::write_unit(6, "(5X,'EVENT EXCLUDED: AA,ZZ,EE=',3F9.4,' ERRFR=',F9.1)", a, z, u,
-                      errs.errfr);
+    deex_console("(5X,'EVENT EXCLUDED: AA,ZZ,EE=',3F9.4,' ERRFR=',F9.1)", a, z, u, errs.errfr);
   }
 }
 
@@ -251,8 +399,8 @@ void deex(const float& u_in, const float& a_in, const float& z_in, const float& 
   // stays.
   for (long i = 1; i <= fission_words; ++i)
     if (i != 2) fission_record.word(i) = 0.0f;
-  float u = u_in * 0.001f, a = a_in, z = z_in;
-  vec3f p = {px * 0.001f, py * 0.001f, pz * 0.001f};
+  float u = u_in * gev_per_mev_single, a = a_in, z = z_in;
+  vec3f p = {px * gev_per_mev_single, py * gev_per_mev_single, pz * gev_per_mev_single};
   const int32_t nstart0 = nstart;
   const int32_t snu_last = std::min<int32_t>(st.nsnu2, static_cast<int32_t>(snu_columns));
   const int32_t spt_last = std::min<int32_t>(st.nspt2, static_cast<int32_t>(spt_rows));
@@ -262,7 +410,7 @@ void deex(const float& u_in, const float& a_in, const float& z_in, const float& 
       st.snu(4, nstart0) = 6.0f;
   };
   auto fail = [&] {
-    log_line(
+    deex_log(
         recio::format("(' DEEX DIAGNOSTIC: DE-EXCITATION FAILED, A=',F6.1,' Z=',F5.1,"
                       "' U=',F9.4/20X,'IXINIT=',I12,'  NUMTRE=',I6)",
                       a, z, u, hc.ixinit, hc.numtre));
@@ -270,7 +418,7 @@ void deex(const float& u_in, const float& a_in, const float& z_in, const float& 
     iret = 1;
   };
   if (a < 0.0f || z < 0.0f || u < 0.0f) {
-    log_line(
+    deex_log(
         recio::format("(' DEEX DIAGNOSTIC: INVALID INPUT FOR DEEX, A=',            F5.2,"
                       "' Z=',F5.2,' U=',F8.1/20X,'IXINIT=',I12,'  NUMTRE=',I6)",
                       a, z, u, hc.ixinit, hc.numtre));
@@ -295,68 +443,9 @@ void deex(const float& u_in, const float& a_in, const float& z_in, const float& 
     fail();
     return;
   }
-  const auto& s = sptu_list.sptu;
-  for (long e = 1; e <= sptu_entries; ++e) {
-    if (s(9, e) <= 0.0f) break;
-    const int32_t ia = fort::nint(s(9, e) / 0.94f);
-    const int32_t iz = fort::nint(s(8, e));
-    const bool light = (ia == 1 && (iz == 0 || iz == 1)) || (ia == 2 && iz == 1) ||
-                       (ia == 3 && (iz == 1 || iz == 2)) || (ia == 4 && iz == 2);
-    if (light) {
-      if (kstart > spt_last) {
-        log_line(
-            recio::format("('  Deex: Massive SPT exceeded, KSTART=',                    "
-                          "      I4,'  IXINIT=',I12,'  NUMTRE=',I12)",
-                          kstart, hc.ixinit, hc.numtre));
-        iret = 1;
-        return;
-      }
-      for (int w = 1; w <= 3; ++w) st.spt(w, kstart) = s(3 + w, e);
-      st.spt(4, kstart) = s(7, e) * 1000.0f;
-      st.spt(5, kstart) = s(8, e);
-      st.spt(6, kstart) = s(9, e) * 1000.0f;
-      ++kstart;
-      continue;
-    }
-    if (nstart > snu_last) {
-      log_line(
-          recio::format("('  Deex: Massive SNU exceeded, NSTART=',                    "
-                        "      I4,'  IXINIT=',I12,'  NUMTRE=',I12)",
-                        nstart, hc.ixinit, hc.numtre));
-      iret = 1;
-      return;
-    }
-    int32_t af = ia, zf = iz;
-    if (af <= 4) {
-      int32_t nz = zf;
-      if (af == 2) nz = 1;
-      if (af == 3) nz = grn() <= 0.5f ? 1 : 2;
-      if (af == 4) nz = 2;
-      if (af >= 2) {
-        log_line(
-            recio::format("(' DEEX DIAGNOSTIC: Fragment (',I1,',',I1,') is converted',"
-                          "        ' into (',I1,',',I1,').')",
-                          af, zf, af, nz));
-      }
-      zf = nz;
-    } else if (static_cast<float>(zf) >= static_cast<float>(af) - 1.1f || zf < 1.1f) {
-      const int32_t nz = fort::nint(static_cast<float>(af) / 2.0f);
-      log_line(
-          recio::format("(' DEEX DIAGNOSTIC: Fragment (',I2,',',I2,') is converted',"
-                        "        ' into (',I2,',',I2,')')",
-                        af, zf, af, nz));
-      zf = nz;
-    }
-    st.snu(1, nstart) = static_cast<float>(af);
-    st.snu(2, nstart) = static_cast<float>(zf);
-    st.snu(3, nstart) = s(10, e);
-    st.snu(4, nstart) = s(3, e) > 0.0f ? 3.0f : 2.0f;
-    const float pm = 1000.0f * std::sqrt((2.0f * s(9, e) + s(7, e)) * s(7, e));
-    const float sn = std::sqrt(std::fmax(0.0f, 1.0f - s(4, e) * s(4, e)));
-    st.snu(5, nstart) = pm * sn * s(6, e);
-    st.snu(6, nstart) = pm * sn * s(5, e);
-    st.snu(7, nstart) = pm * s(4, e);
-    ++nstart;
+  if (!file_products(spt_last, snu_last, kstart, nstart)) {
+    iret = 1;
+    return;
   }
   mark_empty();
 }

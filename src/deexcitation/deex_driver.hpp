@@ -48,7 +48,4 @@ inline zvezd1_partition_block zvezd1_partition;
 // zvezd1: breaks up the nucleus (U GeV, P GeV/c) into sptu from k.
 void zvezd1(float& u, float& a, float& z, vec3f& p, int32_t& k);
 
-// check_deex_settings: refuses settings that would divide by zero or give NaN (exit 78).
-void check_deex_settings();
-
 }  // namespace kv

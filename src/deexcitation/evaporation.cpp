@@ -4,11 +4,12 @@
 #include <cmath>
 
 #include "deexcitation/deex_blocks.hpp"
+#include "deexcitation/deex_messages.hpp"
 #include "deexcitation/fission.hpp"
 #include "deexcitation/kinematics.hpp"
 #include "deexcitation/masses.hpp"
 #include "recio/fortran.hpp"
-#include "recio/units.hpp"
+#include "run/constants.hpp"
 #include "run/random.hpp"
 
 namespace kv {
@@ -39,8 +40,6 @@ const farray<float, evap_channels> gj_full =
 
 namespace {
 
-constexpr float nucleon_mev = 940.0f;  // MeV, the nucleon mass of the evaporation kinematics
-
 // exp(-x), 0 beyond 160.
 float expm(float x) { return x > 160.0f ? 0.0f : std::exp(-x); }
 
@@ -70,10 +69,10 @@ const farray<float, evap_channels>& ejectile_excess() {
 }
 
 void overflow_message() {
-  recio::write_unit(6,
-                    "(35X,37HMASSIV SPT EXCEEDED AFTER EVAPORATION/40X,2HU=,     F10.5,4H  A=,"
-                    "F5.1,4H  Z=,F4.1)",
-                    evap_state.uev, evap_state.aev, evap_state.zev);
+  deex_console(
+      "(35X,37HMASSIV SPT EXCEEDED AFTER EVAPORATION/40X,2HU=,     F10.5,4H  A=,"
+      "F5.1,4H  Z=,F4.1)",
+      evap_state.uev, evap_state.aev, evap_state.zev);
   deex_failure.failed = 1;
 }
 
@@ -84,9 +83,9 @@ void write_entry(int32_t k, const vec3f& p, float mass, float charge, float& t) 
   s(4, k) = ct;
   s(5, k) = sf;
   s(6, k) = cf;
-  s(7, k) = 0.001f * t;
+  s(7, k) = gev_per_mev_single * t;
   s(8, k) = charge;
-  s(9, k) = 0.001f * mass;
+  s(9, k) = gev_per_mev_single * mass;
 }
 
 // Adds to the width w of channel j the emission into each excited level of its ejectile: the
@@ -105,9 +104,9 @@ void add_excited_levels(int32_t j, float& w) {
   }
 }
 
-// The chain shared by evanuc and evapin (fragment = true).
-void evaporate(float& u, float& a, float& z, float& px, float& py, float& pz, int32_t& k,
-               bool fragment) {
+// Starts the chain of the nucleus (u GeV, a, z, p GeV/c): the fission record of a first
+// nucleus, evap_state in MeV; returns the momentum in MeV/c.
+vec3f start_chain(float u, float a, float z, float px, float py, float pz, bool fragment) {
   auto& ev = evap_state;
   auto& fis = fission_record.word;
   gj_table.gj = gj_full;
@@ -122,123 +121,154 @@ void evaporate(float& u, float& a, float& z, float& px, float& py, float& pz, in
     fis(7) = py;
     fis(8) = pz;
   }
-  ev.uev = 1000.0f * u;
+  ev.uev = mev_per_gev_single * u;
   ev.aev = a;
   ev.zev = z;
-  vec3f p = {1000.0f * px, 1000.0f * py, 1000.0f * pz};
-  auto velocity = [](const vec3f& q, float m) {
-    const float e = std::sqrt(q[0] * q[0] + q[1] * q[1] + q[2] * q[2] + m * m);
-    return vec3f{q[0] / e, q[1] / e, q[2] / e};
-  };
-  vec3f v = velocity(p, nucleon_mev * a);
+  return {mev_per_gev_single * px, mev_per_gev_single * py, mev_per_gev_single * pz};
+}
+
+// Separation energies q, Coulomb barriers and energies above threshold of every channel of the
+// nucleus in evap_state, and the level-density parameters; a fragment has no fission channel.
+void set_up_channels(bool fragment, farray<float, evap_channels>& q) {
+  auto& ev = evap_state;
+  const auto& dm_ejectile = ejectile_excess();
+  ev.vj.fill(0.0f);
+  ev.rj.fill(-1000.0f);
+  float d0 = 0.0f, dp = 0.0f, bf = 0.0f;
+  delam(ev.aev, ev.zev, d0, dp, bf);
+  ev.an = deex_settings.ams;
+  if (!fragment) {
+    const float zc = ev.zev;
+    ev.af = zc <= 85.0f   ? deex_settings.ams * 1.08f
+            : zc >= 89.0f ? deex_settings.ams * 1.04f
+                          : deex_settings.ams * (1.04f + 0.01f * (89.0f - zc));
+  }
+  for (int32_t j = 1; j <= evap_channels; ++j) {
+    if (j == fission_channel) continue;
+    ev.afj(j) = ev.aev - aj(j);
+    ev.zfj(j) = ev.zev - zj(j);
+    if (!channel_open_by_ican(j)) continue;
+    if (!(ev.zfj(j) <= ev.afj(j) && aj(j) <= ev.afj(j) && zj(j) <= ev.zfj(j))) continue;
+    const int32_t iz = fort::int_(ev.zfj(j) + 0.5f);
+    const int32_t ia = fort::int_(ev.afj(j) + 0.5f);
+    const int32_t in = ia - iz;
+    const float delta = static_cast<float>(2 - iz % 2 - in % 2) * 11.0f / std::sqrt(ev.afj(j));
+    ev.vj(j) = colomb(j, radius_parameter(j));
+    q(j) = mass_excess(ev.afj(j), ev.zfj(j)) + dm_ejectile(j) - d0;
+    const float above = ev.uev - (q(j) + ev.vj(j));
+    if (ev.aev <= 55.0f)
+      ev.rj(j) = above - delta;
+    else if (ev.aev < 65.0f)
+      ev.rj(j) = above - (1.0f - (ev.aev - 55.0f) / 10.0f) * delta;
+    else
+      ev.rj(j) = above;
+  }
+  if (fragment) {
+    ev.rj(fission_channel) = -1001.0f;
+  } else {
+    fission_record.word(2) = bf;
+    if (ev.aev > 100.0f) ev.rj(fission_channel) = ev.uev - bf;
+  }
+}
+
+// Widths of every channel with their excited levels; returns their sum.
+float channel_widths(farray<float, evap_channels>& width) {
+  const auto& ev = evap_state;
+  float total = 0.0f;
+  for (int32_t j = 1; j <= evap_channels; ++j) {
+    width(j) = gammac(j, ev.aev, ev.uev, ev.an, ev.an, ev.af, radius_parameter(j));
+    add_excited_levels(j, width(j));
+    total += width(j);
+  }
+  return total;
+}
+
+// Emits the particle of channel j (separation energy q MeV) into sptu at k: the nucleus of
+// momentum p and velocity v (MeV/c, c) becomes the residue and recoils.
+void emit_particle(int32_t j, float q, bool fragment, vec3f& p, vec3f& v, int32_t& k) {
+  auto& ev = evap_state;
+  const float t = tkin1(j, ev.an, ev.af);
+  const float mj = nucleon_mass_rounded_single * aj(j);
+  ev.uev = ev.uev - q - t;
+  ev.aev = ev.afj(j);
+  ev.zev = ev.zfj(j);
+  const float mu = mj * ev.aev / (aj(j) + ev.aev);
+  const float speed = std::sqrt(2.0f * t / mu);
+  isangl();
+  const auto& d = isangl_state;
+  const float pm = mj * speed / (1.0f + aj(j) / ev.aev);
+  const vec3f prel = {pm * d.st * d.cf, pm * d.st * d.sf, pm * d.ct};
+  const vec3f mrel = {-prel[0], -prel[1], -prel[2]};
+  const float p2 = pm * pm;
+  const float mres = nucleon_mass_rounded_single * ev.aev;
+  vec3f p1, p2v;
+  clpv(prel, v, p1, std::sqrt(p2 + mj * mj));
+  clpv(mrel, v, p2v, std::sqrt(p2 + mres * mres));
+  p = p2v;
+  v = velocity(p, mres);
+  float t1 = 0.0f;
+  write_entry(k, p1, mj, zj(j), t1);
+  sptu_list.sptu(2, k) = static_cast<float>(j);
+  if (fragment) sptu_list.sptu(3, k) = fission_record.word(1);
+  ++k;
+}
+
+// Files the residual nucleus of the chain (momentum p MeV/c) into sptu at k and hands it back
+// in GeV and GeV/c.
+void file_residual(const vec3f& p, float& u, float& a, float& z, float& px, float& py, float& pz,
+                   int32_t& k) {
+  const auto& ev = evap_state;
+  u = gev_per_mev_single * ev.uev;
+  a = ev.aev;
+  z = ev.zev;
+  px = gev_per_mev_single * p[0];
+  py = gev_per_mev_single * p[1];
+  pz = gev_per_mev_single * p[2];
+  float t = 0.0f;
+  write_entry(k, p, nucleon_mass_rounded_single * ev.aev, ev.zev, t);
+  sptu_list.sptu(1, k) = 1.0f;
+  sptu_list.sptu(3, k) = fission_record.word(1);
+  sptu_list.sptu(10, k) = ev.uev;
+  ++k;
+}
+
+// The chain shared by evanuc and evapin (fragment = true).
+void evaporate(float& u, float& a, float& z, float& px, float& py, float& pz, int32_t& k,
+               bool fragment) {
+  auto& ev = evap_state;
+  vec3f p = start_chain(u, a, z, px, py, pz, fragment);
+  vec3f v = velocity(p, nucleon_mass_rounded_single * a);
   if (k > sptu_entries) {
     overflow_message();
     return;
   }
-  const auto& dm_ejectile = ejectile_excess();
   farray<float, evap_channels> q{};
   farray<float, evap_channels> width{};
   int32_t previous = 0;  // the channel of the chain's previous step
   for (;;) {
-    ev.vj.fill(0.0f);
-    ev.rj.fill(-1000.0f);
-    float d0 = 0.0f, dp = 0.0f, bf = 0.0f;
-    delam(ev.aev, ev.zev, d0, dp, bf);
-    ev.an = deex_settings.ams;
-    if (!fragment) {
-      const float zc = ev.zev;
-      ev.af = zc <= 85.0f   ? deex_settings.ams * 1.08f
-              : zc >= 89.0f ? deex_settings.ams * 1.04f
-                            : deex_settings.ams * (1.04f + 0.01f * (89.0f - zc));
-    }
-    for (int32_t j = 1; j <= evap_channels; ++j) {
-      if (j == fission_channel) continue;
-      ev.afj(j) = ev.aev - aj(j);
-      ev.zfj(j) = ev.zev - zj(j);
-      if (!channel_open_by_ican(j)) continue;
-      if (!(ev.zfj(j) <= ev.afj(j) && aj(j) <= ev.afj(j) && zj(j) <= ev.zfj(j))) continue;
-      const int32_t iz = fort::int_(ev.zfj(j) + 0.5f);
-      const int32_t ia = fort::int_(ev.afj(j) + 0.5f);
-      const int32_t in = ia - iz;
-      const float delta = static_cast<float>(2 - iz % 2 - in % 2) * 11.0f / std::sqrt(ev.afj(j));
-      ev.vj(j) = colomb(j, radius_parameter(j));
-      q(j) = mass_excess(ev.afj(j), ev.zfj(j)) + dm_ejectile(j) - d0;
-      const float above = ev.uev - (q(j) + ev.vj(j));
-      if (ev.aev <= 55.0f)
-        ev.rj(j) = above - delta;
-      else if (ev.aev < 65.0f)
-        ev.rj(j) = above - (1.0f - (ev.aev - 55.0f) / 10.0f) * delta;
-      else
-        ev.rj(j) = above;
-    }
-    if (fragment) {
-      ev.rj(fission_channel) = -1001.0f;
-    } else {
-      fis(2) = bf;
-      if (ev.aev > 100.0f) ev.rj(fission_channel) = ev.uev - bf;
-    }
-    float total = 0.0f;
-    for (int32_t j = 1; j <= evap_channels; ++j) {
-      width(j) = gammac(j, ev.aev, ev.uev, ev.an, ev.an, ev.af, radius_parameter(j));
-      add_excited_levels(j, width(j));
-      total += width(j);
-    }
+    set_up_channels(fragment, q);
+    const float total = channel_widths(width);
     if (total <= 0.0f) break;
     const int32_t chosen = evap_channel_choice(width, grn() * total, previous);
     previous = chosen;
     if (chosen == fission_channel) {
       if (fragment) {
-        recio::write_unit(6, "(2X,' ERROR IN EPAPIN - FALSE FISSION')");
+        deex_console("(2X,' ERROR IN EPAPIN - FALSE FISSION')");
         break;
       }
-      fis(1) = 1.0f;
+      fission_record.word(1) = 1.0f;
       // Copies: the fragments' evaporation overwrites evap_state while fision still runs.
       float uf = ev.uev, af = ev.aev, zf = ev.zev, pxm = p[0], pym = p[1], pzm = p[2];
       fision(uf, af, zf, pxm, pym, pzm, k);
       return;
     }
-    const int32_t j = chosen;
-    const float t = tkin1(j, ev.an, ev.af);
-    const float mj = nucleon_mev * aj(j);
-    ev.uev = ev.uev - q(j) - t;
-    ev.aev = ev.afj(j);
-    ev.zev = ev.zfj(j);
-    const float mu = mj * ev.aev / (aj(j) + ev.aev);
-    const float speed = std::sqrt(2.0f * t / mu);
-    isangl();
-    const auto& d = isangl_state;
-    const float pm = mj * speed / (1.0f + aj(j) / ev.aev);
-    const vec3f prel = {pm * d.st * d.cf, pm * d.st * d.sf, pm * d.ct};
-    const vec3f mrel = {-prel[0], -prel[1], -prel[2]};
-    const float p2 = pm * pm;
-    const float mres = nucleon_mev * ev.aev;
-    vec3f p1, p2v;
-    clpv(prel, v, p1, std::sqrt(p2 + mj * mj));
-    clpv(mrel, v, p2v, std::sqrt(p2 + mres * mres));
-    p = p2v;
-    v = velocity(p, mres);
-    float t1 = 0.0f;
-    write_entry(k, p1, mj, zj(j), t1);
-    sptu_list.sptu(2, k) = static_cast<float>(j);
-    if (fragment) sptu_list.sptu(3, k) = fis(1);
-    ++k;
+    emit_particle(chosen, q(chosen), fragment, p, v, k);
     if (k >= sptu_entries + 1) {
       overflow_message();
       return;
     }
   }
-  u = 0.001f * ev.uev;
-  a = ev.aev;
-  z = ev.zev;
-  px = 0.001f * p[0];
-  py = 0.001f * p[1];
-  pz = 0.001f * p[2];
-  float t = 0.0f;
-  write_entry(k, p, nucleon_mev * ev.aev, ev.zev, t);
-  sptu_list.sptu(1, k) = 1.0f;
-  sptu_list.sptu(3, k) = fis(1);
-  sptu_list.sptu(10, k) = ev.uev;
-  ++k;
+  file_residual(p, u, a, z, px, py, pz, k);
 }
 
 }  // namespace
@@ -269,7 +299,7 @@ void evapin(float& u, float& a, float& z, float& px, float& py, float& pz, int32
 
 float colomb(const int32_t& j, const float& r0) {
   if (j <= 1) return 0.0f;
-  const float v = (1.44f / r0) * zj(j) * evap_state.zfj(j) /
+  const float v = (coulomb_mev_fm_single / r0) * zj(j) * evap_state.zfj(j) /
                   (std::pow(aj(j), 0.33333f) + std::pow(evap_state.afj(j), 0.33333f));
   return v > 0.0f ? v : 0.0f;
 }

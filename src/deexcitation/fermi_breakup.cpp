@@ -3,16 +3,16 @@
 
 #include <array>
 #include <cmath>
-#include <cstdio>
 #include <string>
 #include <vector>
 
 #include "deexcitation/deex_blocks.hpp"
+#include "deexcitation/deex_messages.hpp"
 #include "deexcitation/evaporation.hpp"
 #include "recio/formatted_write.hpp"
 #include "recio/fortran.hpp"
+#include "run/constants.hpp"
 #include "run/level_parameters.hpp"
-#include "run/messages.hpp"
 #include "run/random.hpp"
 
 namespace kv {
@@ -209,7 +209,8 @@ void write_product(int32_t k, const vec3f& pl, float mass, float charge, float s
 
 // A mass in GeV stored as a whole number of 0.94 GeV nucleons.
 float stored_nucleon_mass(float m) {
-  return 0.94f * static_cast<float>(fort::int_(m / 0.94f + 0.5f));
+  return nucleon_mass_rounded_gev_single *
+         static_cast<float>(fort::int_(m / nucleon_mass_rounded_gev_single + 0.5f));
 }
 
 // povraz: lets the unbound fragments among columns k0..k1 decay; the products go to work.sfr.
@@ -231,7 +232,7 @@ void povraz(int32_t k0, int32_t k1, int32_t& nfr) {
   };
   for (int32_t d = k0; d <= k1; ++d) {
     const int32_t iz = fort::int_(s(8, d));
-    const int32_t ia = fort::int_(s(9, d) / 0.94f + 0.5f);
+    const int32_t ia = fort::int_(s(9, d) / nucleon_mass_rounded_gev_single + 0.5f);
     const unbound_decay* dec = nullptr;
     for (const auto& u : unbound)
       if (u.a == ia && u.z == iz) dec = &u;
@@ -267,8 +268,7 @@ void log_refusal(int32_t ia, int32_t iz) {
       "(' DEEX DIAGNOSTIC: FERMI BREAK-UP OF A=',I3,' Z=',I3,' EXCEEDS ITS TABLES,',"
       "' EVAPORATED INSTEAD')",
       ia, iz);
-  std::snprintf(message_text.msgbuf, message_buffer_size, "%s", line.c_str());
-  kv_log(message_text.msgbuf);
+  deex_log(line);
 }
 
 }  // namespace
@@ -294,7 +294,7 @@ void helpra() {
   }
   for (long z = 0; z <= dmass_max_z; ++z)
     for (long n = 0; n <= dmass_max_n; ++n)
-      t.dmass(z, n) = 0.001f * static_cast<float>(dmass_kev[z][n]);
+      t.dmass(z, n) = mev_per_kev_single * static_cast<float>(dmass_kev[z][n]);
   t.bn(1) = 0.0f;
   t.bn(2) = 0.5641889f;
   t.bn(3) = 0.2706725f;
@@ -310,8 +310,9 @@ float gmass(const int32_t& ia, const int32_t& iz) {
   const int32_t in = ia - iz;
   if (iz >= 0 && iz <= dmass_max_z && in >= 0 && in <= dmass_max_n &&
       fermi_tables.dmass(iz, in) <= 90.0f)
-    return 0.931437f * static_cast<float>(ia) + 0.001f * fermi_tables.dmass(iz, in);
-  return 0.939f * static_cast<float>(ia);
+    return amu_gev_breakup_single * static_cast<float>(ia) +
+           gev_per_mev_single * fermi_tables.dmass(iz, in);
+  return nucleon_mass_939_gev_single * static_cast<float>(ia);
 }
 
 void disnum(const int32_t& ia, const int32_t& iz, const int32_t& n) {
@@ -373,7 +374,7 @@ float bcul(const int32_t& n) {
   static float prefactor_kap1 = 0.0f, prefactor = 0.0f;
   static bool prefactor_set = false;
   if (!prefactor_set || prefactor_kap1 != fkap1) {
-    prefactor = 0.6646154f * 0.001f / std::pow(1.0f + fkap1, 0.333333f);
+    prefactor = 0.6646154f * gev_per_mev_single / std::pow(1.0f + fkap1, 0.333333f);
     prefactor_kap1 = fkap1;
     prefactor_set = true;
   }
@@ -386,7 +387,7 @@ namespace {
 // The mass of fragment state s with its excitation (GeV).
 float state_mass(int32_t s) {
   const auto& t = fermi_tables;
-  return gmass(t.ian(s), t.izn(s)) + 0.001f * t.estar(s);
+  return gmass(t.ian(s), t.izn(s)) + gev_per_mev_single * t.estar(s);
 }
 
 // The statistical factor (A_1 ... A_n / A)^(3/2) g_1 ... g_n of the current partition.
@@ -488,131 +489,110 @@ void disimp(const int32_t& n, const float* amk, vec3f* p, const float& tk) {
   for (int i = 0; i < 3; ++i) p[0][i] = amk[0] * v[i];
 }
 
-void razval(float& u, float& a, float& z, vec3f& p, int32_t& k) {
-  auto& s = sptu_list.sptu;
-  auto& t = fermi_tables;
+namespace {
+
+// Weighs every partition of the nucleus (ia) of total energy e0 (MeV) into work.wcon, filling
+// the list's mass and factor caches on its first use and its Coulomb factors whenever the
+// Coulomb volume parameter changed; returns the weights' sum.
+float weigh_partitions(partition_list& list, int32_t ia, float e0) {
   auto& part = fermi_partition;
-  fkap1 = level_parameters.parlev(33);
-  fermi_counts = {0, 0};
-  work.nk.fill(0);
-  const int32_t ia = fort::int_(a + 0.5f), iz = fort::int_(z + 0.5f);
-  const int32_t k0 = k;
-  if (a < 0.99f) return;
-  auto write_whole = [&] {
+  const int32_t c = list.partitions;
+  float wsum = 0.0f;
+  const bool weighed = list.weighed;
+  const bool coulomb_kept = weighed && list.coulomb_kap1 == fkap1;
+  list.weighed = true;
+  list.coulomb_kap1 = fkap1;
+  if (!weighed) {
+    list.mass.resize(list.j.size());
+    list.statistical.resize(list.n.size());
+    list.identical.resize(list.n.size());
+  }
+  list.coulomb.resize(list.n.size());
+  int32_t entries = 0;
+  for (int32_t i = 1; i <= c; ++i) {
+    const int32_t n = list.n[i - 1];
+    if (!coulomb_kept) {
+      for (int32_t m = 1; m <= n; ++m) part.j(m) = list.j[entries + m - 1];
+      if (!weighed) {
+        for (int32_t m = 1; m <= n; ++m) list.mass[entries + m - 1] = state_mass(part.j(m));
+        list.statistical[i - 1] = statistical_factor(ia, n);
+        list.identical[i - 1] = identical_factor(n);
+      }
+      list.coulomb[i - 1] = bcul(n);
+    }
+    float e = e0;
+    for (int32_t m = 1; m <= n; ++m) e -= list.mass[entries + m - 1];
+    entries += n;
+    work.nk(n) += 1;
+    const float w =
+        weight_of(ia, n, e, list.coulomb[i - 1], list.statistical[i - 1], list.identical[i - 1]);
+    wsum += w;
+    work.wcon(i) = w;
+  }
+  // The last partition's fragment states, as the enumeration leaves them.
+  if (c > 0) {
+    const int32_t n = list.n[c - 1];
+    for (int32_t m = 1; m <= n; ++m) part.j(m) = list.j[entries - n + m - 1];
+  }
+  part.end = 1;
+  return wsum;
+}
+
+// Normalises the c weights of work.wcon by their sum and draws a partition.
+int32_t draw_partition(int32_t c, float wsum) {
+  const float r = grn();
+  int32_t chosen = 0, last_positive = 0;
+  float run = 0.0f;
+  for (int32_t i = 1; i <= c; ++i) {
+    work.wcon(i) /= wsum;
+    if (work.wcon(i) > 0.0f) last_positive = i;
+    run += work.wcon(i);
+    if (chosen == 0 && run > r) chosen = i;
+  }
+  // No running sum above the draw (a draw of 1.0 or sums rounding below it): the last
+  // partition that is energetically open.
+  if (chosen == 0) chosen = last_positive;
+  return chosen;
+}
+
+// Breaks the nucleus of total energy e0 (MeV), moving with velocity v, into the fragments of
+// partition `chosen` and writes them into sptu from k.
+void break_up(const partition_list& list, int32_t chosen, float e0, const vec3f& v, int32_t& k) {
+  const auto& t = fermi_tables;
+  int32_t m = 2, before = 0, offset = 0;
+  while (before + work.nk(m) < chosen) {
+    before += work.nk(m);
+    offset += m * work.nk(m);
+    ++m;
+  }
+  offset += m * (chosen - 1 - before);
+  float mass[fermi_max_fragments];
+  vec3f mom[fermi_max_fragments];
+  float tk = e0;
+  for (int32_t f = 0; f < m; ++f) {
+    mass[f] = state_mass(list.j[offset + f]);
+    tk -= mass[f];
+  }
+  disimp(m, mass, mom, tk);
+  for (int32_t f = 0; f < m; ++f) {
     if (k > sptu_entries) {
       deex_failure.failed = 1;
-      return;
+      break;
     }
-    write_product(k, p, 0.94f * a, z, 0.94f * a);
+    const int32_t st = list.j[offset + f];
+    const float e = std::sqrt(mom[f][0] * mom[f][0] + mom[f][1] * mom[f][1] +
+                              mom[f][2] * mom[f][2] + mass[f] * mass[f]);
+    vec3f pl;
+    clpv(mom[f], v, pl, e);
+    write_product(k, pl, mass[f], static_cast<float>(t.izn(st)), stored_nucleon_mass(mass[f]));
     ++k;
-  };
-  if (a >= 1.99f) {
-    if (ia > fermi_max_fragments) {
-      log_refusal(ia, iz);
-      float px = p[0], py = p[1], pz = p[2];
-      evanuc(u, a, z, px, py, pz, k);
-      return;
-    }
-    helpra();
-    const float e0 = u + gmass(ia, iz);
-    const float pn = std::sqrt(p[0] * p[0] + p[1] * p[1] + p[2] * p[2] + e0 * e0);
-    const vec3f v = {p[0] / pn, p[1] / pn, p[2] / pn};
-    partition_list& list = partitions_of(ia, iz);
-    const int32_t c = list.partitions;
-    float wsum = 0.0f;
-    if (!list.beyond) {
-      const bool weighed = list.weighed;
-      const bool coulomb_kept = weighed && list.coulomb_kap1 == fkap1;
-      list.weighed = true;
-      list.coulomb_kap1 = fkap1;
-      if (!weighed) {
-        list.mass.resize(list.j.size());
-        list.statistical.resize(list.n.size());
-        list.identical.resize(list.n.size());
-      }
-      list.coulomb.resize(list.n.size());
-      int32_t entries = 0;
-      for (int32_t i = 1; i <= c; ++i) {
-        const int32_t n = list.n[i - 1];
-        if (!coulomb_kept) {
-          for (int32_t m = 1; m <= n; ++m) part.j(m) = list.j[entries + m - 1];
-          if (!weighed) {
-            for (int32_t m = 1; m <= n; ++m) list.mass[entries + m - 1] = state_mass(part.j(m));
-            list.statistical[i - 1] = statistical_factor(ia, n);
-            list.identical[i - 1] = identical_factor(n);
-          }
-          list.coulomb[i - 1] = bcul(n);
-        }
-        float e = e0;
-        for (int32_t m = 1; m <= n; ++m) e -= list.mass[entries + m - 1];
-        entries += n;
-        work.nk(n) += 1;
-        const float w = weight_of(ia, n, e, list.coulomb[i - 1], list.statistical[i - 1],
-                                  list.identical[i - 1]);
-        wsum += w;
-        work.wcon(i) = w;
-      }
-      // The last partition's fragment states, as the enumeration leaves them.
-      if (c > 0) {
-        const int32_t n = list.n[c - 1];
-        for (int32_t m = 1; m <= n; ++m) part.j(m) = list.j[entries - n + m - 1];
-      }
-      part.end = 1;
-    }
-    fermi_counts = {c, list.entries};
-    if (list.beyond) {
-      log_refusal(ia, iz);
-      float px = p[0], py = p[1], pz = p[2];
-      evanuc(u, a, z, px, py, pz, k);
-      return;
-    }
-    if (wsum <= 0.0f) {
-      write_whole();
-    } else {
-      const float r = grn();
-      int32_t chosen = 0, last_positive = 0;
-      float run = 0.0f;
-      for (int32_t i = 1; i <= c; ++i) {
-        work.wcon(i) /= wsum;
-        if (work.wcon(i) > 0.0f) last_positive = i;
-        run += work.wcon(i);
-        if (chosen == 0 && run > r) chosen = i;
-      }
-      // No running sum above the draw (a draw of 1.0 or sums rounding below it): the last
-      // partition that is energetically open.
-      if (chosen == 0) chosen = last_positive;
-      int32_t m = 2, before = 0, offset = 0;
-      while (before + work.nk(m) < chosen) {
-        before += work.nk(m);
-        offset += m * work.nk(m);
-        ++m;
-      }
-      offset += m * (chosen - 1 - before);
-      float mass[fermi_max_fragments];
-      vec3f mom[fermi_max_fragments];
-      float tk = e0;
-      for (int32_t f = 0; f < m; ++f) {
-        mass[f] = state_mass(list.j[offset + f]);
-        tk -= mass[f];
-      }
-      disimp(m, mass, mom, tk);
-      for (int32_t f = 0; f < m; ++f) {
-        if (k > sptu_entries) {
-          deex_failure.failed = 1;
-          break;
-        }
-        const int32_t st = list.j[offset + f];
-        const float e = std::sqrt(mom[f][0] * mom[f][0] + mom[f][1] * mom[f][1] +
-                                  mom[f][2] * mom[f][2] + mass[f] * mass[f]);
-        vec3f pl;
-        clpv(mom[f], v, pl, e);
-        write_product(k, pl, mass[f], static_cast<float>(t.izn(st)), stored_nucleon_mass(mass[f]));
-        ++k;
-      }
-    }
-  } else {
-    write_whole();
   }
+}
+
+// Lets the unbound fragments written from k0 on decay and writes what they give in their
+// place; k comes back past them.
+void replace_unbound(int32_t k0, int32_t& k) {
+  auto& s = sptu_list.sptu;
   int32_t nfr = 0;
   povraz(k0, k - 1, nfr);
   if (k0 + nfr - 1 > sptu_entries) {
@@ -629,6 +609,57 @@ void razval(float& u, float& a, float& z, vec3f& p, int32_t& k) {
     s(9, col) = work.sfr_m(i);
   }
   k = k0 + nfr;
+}
+
+}  // namespace
+
+void razval(float& u, float& a, float& z, vec3f& p, int32_t& k) {
+  fkap1 = level_parameters.parlev(33);
+  fermi_counts = {0, 0};
+  work.nk.fill(0);
+  const int32_t ia = fort::int_(a + 0.5f), iz = fort::int_(z + 0.5f);
+  const int32_t k0 = k;
+  if (a < 0.99f) return;
+  auto write_whole = [&] {
+    if (k > sptu_entries) {
+      deex_failure.failed = 1;
+      return;
+    }
+    write_product(k, p, nucleon_mass_rounded_gev_single * a, z,
+                  nucleon_mass_rounded_gev_single * a);
+    ++k;
+  };
+  auto evaporate_instead = [&] {
+    log_refusal(ia, iz);
+    float px = p[0], py = p[1], pz = p[2];
+    evanuc(u, a, z, px, py, pz, k);
+  };
+  if (a >= 1.99f) {
+    if (ia > fermi_max_fragments) {
+      evaporate_instead();
+      return;
+    }
+    helpra();
+    const float e0 = u + gmass(ia, iz);
+    const float pn = std::sqrt(p[0] * p[0] + p[1] * p[1] + p[2] * p[2] + e0 * e0);
+    const vec3f v = {p[0] / pn, p[1] / pn, p[2] / pn};
+    partition_list& list = partitions_of(ia, iz);
+    const int32_t c = list.partitions;
+    const float wsum = list.beyond ? 0.0f : weigh_partitions(list, ia, e0);
+    fermi_counts = {c, list.entries};
+    if (list.beyond) {
+      evaporate_instead();
+      return;
+    }
+    if (wsum <= 0.0f) {
+      write_whole();
+    } else {
+      break_up(list, draw_partition(c, wsum), e0, v, k);
+    }
+  } else {
+    write_whole();
+  }
+  replace_unbound(k0, k);
 }
 
 }  // namespace kv

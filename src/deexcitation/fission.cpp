@@ -5,11 +5,12 @@
 #include <cmath>
 
 #include "deexcitation/deex_blocks.hpp"
+#include "deexcitation/deex_messages.hpp"
 #include "deexcitation/evaporation.hpp"
 #include "deexcitation/kinematics.hpp"
 #include "deexcitation/masses.hpp"
 #include "recio/fortran.hpp"
-#include "recio/units.hpp"
+#include "run/constants.hpp"
 #include "run/random.hpp"
 
 namespace kv {
@@ -179,12 +180,12 @@ float fiskin(const float& /*u*/, const float& a, const float& z, const float& a1
 
 void fision(float& u, float& a, float& z, float& px, float& py, float& pz, int32_t& k) {
   auto& fis = fission_record.word;
-  fis(9) = u / 1000.0f;
+  fis(9) = u / mev_per_gev_single;
   fis(10) = a;
   fis(11) = z;
-  fis(12) = px / 1000.0f;
-  fis(13) = py / 1000.0f;
-  fis(14) = pz / 1000.0f;
+  fis(12) = px / mev_per_gev_single;
+  fis(13) = py / mev_per_gev_single;
+  fis(14) = pz / mev_per_gev_single;
   const float dm0 = mass_excess(a, z);
   float af1 = 0, zf1 = 0, af2 = 0, zf2 = 0, tke = 0, et = 0;
   int32_t tries = 1;
@@ -198,25 +199,27 @@ void fision(float& u, float& a, float& z, float& px, float& py, float& pz, int32
     if (et >= tke) break;
   }
   if (tries > 100) {
-    recio::write_unit(6,
-                      "(2X,'ERROR IN FISION: ET=',F6.1,'.LT.EKF=',F6.1,            ' JJ=',I4,"
-                      "' UT,AT,ZT=',3F6.1)",
-                      et, tke, tries, u, a, z);
+    deex_console(
+        "(2X,'ERROR IN FISION: ET=',F6.1,'.LT.EKF=',F6.1,            ' JJ=',I4,"
+        "' UT,AT,ZT=',3F6.1)",
+        et, tke, tries, u, a, z);
     deex_failure.failed = 1;
     return;
   }
-  const float estar = (et - tke) / 1000.0f;
+  const float estar = (et - tke) / mev_per_gev_single;
   float u1 = af1 * estar / a, u2 = af2 * estar / a;
-  const vec3f v = {px / (940.0f * a), py / (940.0f * a), pz / (940.0f * a)};
+  const vec3f v = {px / (nucleon_mass_rounded_single * a), py / (nucleon_mass_rounded_single * a),
+                   pz / (nucleon_mass_rounded_single * a)};
   isangl();
   const auto& d = isangl_state;
   const vec3f n = {d.st * d.cf, d.st * d.sf, d.ct};
   const float t1 = tke * af2 / a;
-  const float speed = std::sqrt(2.0f * t1 / (940.0f * af1));
+  const float speed = std::sqrt(2.0f * t1 / (nucleon_mass_rounded_single * af1));
   vec3f p1, p2;
   for (int i = 0; i < 3; ++i) {
-    p1[i] = (v[i] + speed * n[i]) * 940.0f * af1 / 1000.0f;
-    p2[i] = (v[i] - speed * (af1 / af2) * n[i]) * 940.0f * af2 / 1000.0f;
+    p1[i] = (v[i] + speed * n[i]) * nucleon_mass_rounded_single * af1 / mev_per_gev_single;
+    p2[i] = (v[i] - speed * (af1 / af2) * n[i]) * nucleon_mass_rounded_single * af2 /
+            mev_per_gev_single;
   }
   const float frag1[6] = {u1, af1, zf1, p1[0], p1[1], p1[2]};
   const float frag2[6] = {u2, af2, zf2, p2[0], p2[1], p2[2]};

@@ -4,11 +4,12 @@
 #include <cmath>
 
 #include "deexcitation/deex_blocks.hpp"
+#include "deexcitation/deex_messages.hpp"
 #include "deexcitation/kinematics.hpp"
 #include "deexcitation/masses.hpp"
 #include "deexcitation/multifragmentation.hpp"
 #include "recio/fortran.hpp"
-#include "recio/units.hpp"
+#include "run/constants.hpp"
 #include "run/level_parameters.hpp"
 #include "run/random.hpp"
 
@@ -16,7 +17,6 @@ namespace kv {
 
 namespace {
 
-constexpr float nucleon_mev = 940.0f;   // MeV, the nucleon mass of the emission cascade
 constexpr float level_factor = 0.125f;  // 1/MeV, a = 0.125 A of the emission cascade
 constexpr float radius_r0 = 1.5f;       // fm, Coulomb radius parameter of the cascade
 
@@ -58,18 +58,12 @@ const farray<float, hot_kinds>& ejectile_excess() {
   return dm;
 }
 
-vec3f velocity(const vec3f& p, float a) {
-  const float m = nucleon_mev * a;
-  const float e = std::sqrt(p[0] * p[0] + p[1] * p[1] + p[2] * p[2] + m * m);
-  return {p[0] / e, p[1] / e, p[2] / e};
-}
-
 void store(int32_t i, float a, float z, float u_gev, const vec3f& p_mev) {
   auto& s = smpe_list.smpe;
   s(1, i) = a;
   s(2, i) = z;
   s(3, i) = u_gev;
-  for (int c = 0; c < 3; ++c) s(4 + c, i) = p_mev[c] * 0.001f;
+  for (int c = 0; c < 3; ++c) s(4 + c, i) = p_mev[c] * gev_per_mev_single;
 }
 
 }  // namespace
@@ -81,7 +75,8 @@ const farray<float, hot_kinds> hot_gj = degeneracies();
 float colhot(const int32_t& k, const float& r0) {
   if (k == 1) return 0.0f;
   const auto& c = hot_channels;
-  const float b = hot_zj(k) * c.zr(k) / (std::cbrt(hot_aj(k)) + std::cbrt(c.ar(k))) * 1.44f / r0;
+  const float b = hot_zj(k) * c.zr(k) / (std::cbrt(hot_aj(k)) + std::cbrt(c.ar(k))) *
+                  coulomb_mev_fm_single / r0;
   return b > 0.0f ? b : 0.0f;
 }
 
@@ -150,15 +145,15 @@ float ueva(const float& a, const float& t) {
   float u = c / multifrag_tables.e11(ia);
   const auto& m = multifrag_model;
   if (m.dbt != 0.0f && ia != 4) u += 2.5f * c * m.b0 / (m.tc * m.tc * std::cbrt(a));
-  return u * 0.001f;
+  return u * gev_per_mev_single;
 }
 
 void evahot(float& u_in, float& a_in, float& z_in, float& px, float& py, float& pz, int32_t& nhot) {
   auto& c = hot_channels;
   smpe_list.smpe.fill(0.0f);
-  float u = u_in * 1000.0f, a = a_in, z = z_in;
-  vec3f p = {px * 1000.0f, py * 1000.0f, pz * 1000.0f};
-  vec3f beta = velocity(p, a);
+  float u = u_in * mev_per_gev_single, a = a_in, z = z_in;
+  vec3f p = {px * mev_per_gev_single, py * mev_per_gev_single, pz * mev_per_gev_single};
+  vec3f beta = velocity(p, nucleon_mass_rounded_single * a);
   int32_t i = 1;
   const float amax = level_parameters.parlev(30);
   const auto& dj = ejectile_excess();
@@ -197,7 +192,7 @@ void evahot(float& u_in, float& a_in, float& z_in, float& px, float& py, float& 
     // A draw of exactly 1.0 lies on the rounded sum and selects no channel: the cascade ends
     // with the current nucleus.
     if (kk == 0) {
-      recio::write_unit(6, "(2X,' ERROR IN EPAHOT - LM=',I5)", static_cast<int32_t>(hot_kinds + 1));
+      deex_console("(2X,' ERROR IN EPAHOT - LM=',I5)", static_cast<int32_t>(hot_kinds + 1));
       break;
     }
     const float t = tkihot(kk, level_factor);
@@ -205,37 +200,37 @@ void evahot(float& u_in, float& a_in, float& z_in, float& px, float& py, float& 
     const float aj = hot_aj(kk), ar = c.ar(kk);
     a = ar;
     z = c.zr(kk);
-    const float mu = nucleon_mev * aj * ar / (aj + ar);
+    const float mu = nucleon_mass_rounded_single * aj * ar / (aj + ar);
     const float prel = std::sqrt(2.0f * mu * t);
     isangl();
     const auto& d = isangl_state;
     const vec3f pe = {prel * d.st * d.cf, prel * d.st * d.sf, prel * d.ct};
     const vec3f pr = {-pe[0], -pe[1], -pe[2]};
-    const float mj = nucleon_mev * aj, mr = nucleon_mev * ar;
+    const float mj = nucleon_mass_rounded_single * aj, mr = nucleon_mass_rounded_single * ar;
     vec3f pel{}, prl{};
     clpv(pe, beta, pel, std::sqrt(prel * prel + mj * mj));
     clpv(pr, beta, prl, std::sqrt(prel * prel + mr * mr));
-    store(i, aj, hot_zj(kk), c.uf(kk) * 0.001f, pel);
+    store(i, aj, hot_zj(kk), c.uf(kk) * gev_per_mev_single, pel);
     ++i;
     p = prl;
-    beta = velocity(p, a);
+    beta = velocity(p, nucleon_mass_rounded_single * a);
     if (i == static_cast<int32_t>(smpe_entries)) {
       // The last entry of the list is kept for the residual.
-      recio::write_unit(6,
-                        "(35X,37HMASSIVS SMP EXCEEDED AFTER EVAHOT    /40X,2HU=,     F10.5,"
-                        "4H  A=,F5.1,4H  Z=,F4.1)",
-                        u, a, z);
+      deex_console(
+          "(35X,37HMASSIVS SMP EXCEEDED AFTER EVAHOT    /40X,2HU=,     F10.5,"
+          "4H  A=,F5.1,4H  Z=,F4.1)",
+          u, a, z);
       break;
     }
   }
-  store(i, a, z, u * 0.001f, p);
+  store(i, a, z, u * gev_per_mev_single, p);
   nhot = i;
-  u_in = u * 0.001f;
+  u_in = u * gev_per_mev_single;
   a_in = a;
   z_in = z;
-  px = p[0] * 0.001f;
-  py = p[1] * 0.001f;
-  pz = p[2] * 0.001f;
+  px = p[0] * gev_per_mev_single;
+  py = p[1] * gev_per_mev_single;
+  pz = p[2] * gev_per_mev_single;
 }
 
 }  // namespace kv

@@ -4,18 +4,12 @@
 
 #include <cstdint>
 
+#include "deexcitation/deex_blocks.hpp"
 #include "recio/farray.hpp"
 
 namespace kv {
 
-constexpr long hot_kinds = 68;      // ejectiles from the neutron to mass number 42
-constexpr long smpe_entries = 100;  // hot-fragment list
-
-// Hot-fragment list: per entry (1) A, (2) Z, (3) excitation GeV, (4..6) momentum GeV/c.
-struct smpe_block {
-  farray<float, 6, smpe_entries> smpe;
-};
-inline smpe_block smpe_list;
+constexpr long hot_kinds = 68;  // ejectiles from the neutron to mass number 42
 
 // Per-channel work arrays of the cascade (MeV), rebuilt before every emission.
 struct hot_channels_block {

@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "deexcitation/deex_blocks.hpp"
+#include "run/constants.hpp"
 #include "run/random.hpp"
 
 namespace kv {
@@ -43,17 +44,22 @@ void clpv(const vec3f& p, const vec3f& v, vec3f& pl, const float& e) {
   for (int i = 0; i < 3; ++i) pl[i] = p[i] + h * v[i];
 }
 
+vec3f velocity(const vec3f& p, float m) {
+  const float e = std::sqrt(p[0] * p[0] + p[1] * p[1] + p[2] * p[2] + m * m);
+  return vec3f{p[0] / e, p[1] / e, p[2] / e};
+}
+
 void isangl() {
   const float ct = 1.0f - 2.0f * grn();
   const float st = std::sqrt(1.0f - ct * ct);
-  const float phi = 6.2831855f * grn();
+  const float phi = twopi_single * grn();
   isangl_state = {ct, std::sin(phi), std::cos(phi), st};
 }
 
 void isotr(vec3f& v) {
   const float ct = 1.0f - 2.0f * grn();
   const float st = std::sqrt(std::fabs(1.0f - ct * ct));
-  const float phi = 6.2831845f * grn();
+  const float phi = twopi_low_single * grn();
   v = {st * std::cos(phi), st * std::sin(phi), ct};
 }
 
@@ -61,7 +67,7 @@ void rannor(float& x1, float& x2) {
   const float r1 = grn();
   const float r2 = grn();
   const float rho = std::sqrt(-2.0f * std::log(r1));
-  const float phi = 6.283185f * r2;
+  const float phi = twopi_7digits_single * r2;
   x1 = rho * std::sin(phi);
   x2 = rho * std::cos(phi);
 }
@@ -73,7 +79,7 @@ void random_position(float r, float r0, int k) {
   const float d = (r - r0 * std::cbrt(f.am(k))) * std::cbrt(grn());
   const float ct = 1.0f - 2.0f * grn();
   const float st = std::sqrt(std::fabs(1.0f - ct * ct));
-  const float phi = 6.28318f * grn();
+  const float phi = twopi_6digits_single * grn();
   f.x(k) = d * st * std::cos(phi);
   f.y(k) = d * st * std::sin(phi);
   f.z(k) = d * ct * f.zscale;

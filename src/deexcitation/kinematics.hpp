@@ -5,33 +5,11 @@
 #include <array>
 #include <cstdint>
 
-#include "recio/farray.hpp"
+#include "deexcitation/deex_blocks.hpp"
 
 namespace kv {
 
 using vec3f = std::array<float, 3>;  // a momentum or velocity of the de-excitation
-
-// The last direction drawn by isangl.
-struct isangl_block {
-  float ct;  // cos theta
-  float sf;  // sin phi
-  float cf;  // cos phi
-  float st;  // sin theta
-};
-inline isangl_block isangl_state;
-
-constexpr long max_coulomb_fragments = 500;
-
-// Fragments placed for the Coulomb expansion: count, mass numbers, z scale and positions (fm).
-struct coulomb_fragments_block {
-  int32_t n = 0;
-  farray<float, max_coulomb_fragments> am;
-  float zscale = 1.0f;
-  farray<float, max_coulomb_fragments> x;
-  farray<float, max_coulomb_fragments> y;
-  farray<float, max_coulomb_fragments> z;
-};
-inline coulomb_fragments_block coulomb_fragments;
 
 // pint: kinetic energy t and direction (ct, st, cf, sf) of momentum p for mass am.
 void pint(const vec3f& p, float& ct, float& st, float& cf, float& sf, float& t, const float& am);
@@ -42,6 +20,8 @@ void pint_reverse(vec3f& p, const float& ct, const float& st, const float& cf, c
 // clpv: momentum pl in the frame where the system moves with velocity v of a particle with
 // momentum p and total energy e in the system's rest frame.
 void clpv(const vec3f& p, const vec3f& v, vec3f& pl, const float& e);
+// Velocity (in c) of a body of momentum p and mass m (MeV/c and MeV, or GeV/c and GeV).
+vec3f velocity(const vec3f& p, float m);
 // isangl: draws an isotropic direction into isangl_state.
 void isangl();
 // isotr: an isotropic unit vector.

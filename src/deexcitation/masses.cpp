@@ -3,8 +3,9 @@
 
 #include <cmath>
 
+#include "deexcitation/deex_messages.hpp"
+#include "recio/formatted_write.hpp"
 #include "recio/fortran.hpp"
-#include "recio/units.hpp"
 #include "run/messages.hpp"
 
 namespace kv {
@@ -214,8 +215,8 @@ void lymasm(const int32_t& iz, const int32_t& ia, float& em, float& bf, int32_t&
   const int32_t counts[2] = {n, iz};
   for (int k = 0; k < 2; ++k) {
     if (counts[k] > 258) {
-      recio::write_unit(6, "('1FAILURE IN LYMASS - Y(',I1,') EXCEEDS LAST MAGIC NO.')", k + 2);
-      kv_exit_f(70);
+      kv_err(recio::format("('FAILURE IN LYMASS - Y(',I1,') EXCEEDS LAST MAGIC NO.')", k + 2),
+             ex::software);
     }
   }
   const float fsum = shell_function(n, q, magic) + shell_function(iz, q, magic);
@@ -279,7 +280,7 @@ void lymasm(const int32_t& iz, const int32_t& ia, float& em, float& bf, int32_t&
 void delam(const float& a, const float& z, float& dm, float& dp, float& bf) {
   const int32_t ia = whole(a), iz = whole(z), in = ia - iz;
   if (iz < 0 || in < 0) {
-    recio::write_unit(6, "(2X,'ERROR IN DELAM: IZ=',I5,' IN=',I5)", iz, in);
+    deex_console("(2X,'ERROR IN DELAM: IZ=',I5,' IN=',I5)", iz, in);
     // No such nucleus: a mass excess and a barrier that close every channel leading to it.
     dm = 1001.0f;
     dp = 0.0f;

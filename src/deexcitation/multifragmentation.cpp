@@ -8,6 +8,7 @@
 #include "deexcitation/kinematics.hpp"
 #include "deexcitation/masses.hpp"
 #include "recio/fortran.hpp"
+#include "run/constants.hpp"
 #include "run/random.hpp"
 
 namespace kv {
@@ -490,7 +491,7 @@ void fragte(const float& a, const float& z, const float& ua, float& kappa, const
   set_source(a, z);
   md.zda = md.z0 / md.a0;
   const float me = std::fmax(2.0f, (1.0f + 2.31f * (ua - 3.5f)) * a / 100.0f);
-  const float chi = 1.0f + 1.44f * (std::cbrt(me) - 1.0f) / (1.17f * p13(a));
+  const float chi = 1.0f + coulomb_mev_fm_single * (std::cbrt(me) - 1.0f) / (1.17f * p13(a));
   kappa = chi * chi * chi - 1.0f;
   build_e11(epsil0);
   t = std::fmax(std::sqrt(ua / 0.12f), 0.0012f);

@@ -2,17 +2,18 @@
 #include "deexcitation/preequilibrium.hpp"
 
 #include <cmath>
-#include <cstring>
 #include <string>
 
 #include "deexcitation/deex_blocks.hpp"
+#include "deexcitation/deex_messages.hpp"
+#include "deexcitation/kinematics.hpp"
 #include "deexcitation/masses.hpp"
 #include "deexcitation/reaction_blocks.hpp"
 #include "deexcitation/residue_stages.hpp"
 #include "recio/formatted_write.hpp"
+#include "run/constants.hpp"
 #include "run/interaction_scalars.hpp"
 #include "run/level_parameters.hpp"
-#include "run/messages.hpp"
 #include "run/random.hpp"
 
 namespace kv {
@@ -65,8 +66,6 @@ constexpr gauss_legendre8 make_rule() {
 
 constexpr gauss_legendre8 gl8 = make_rule();
 
-constexpr float nucleon_mev = 940.0f;  // MeV, the nucleon mass of pre-equilibrium emission
-
 // Ejectiles: mass number, charge, mass excess (MeV).
 constexpr float aej[preco_ejectiles] = {1, 1, 2, 3, 3, 4};
 constexpr float zej[preco_ejectiles] = {0, 1, 1, 1, 2, 2};
@@ -78,40 +77,22 @@ constexpr float cptab[5] = {0.50f, 0.28f, 0.20f, 0.15f, 0.10f};
 constexpr float katab[5] = {0.68f, 0.82f, 0.91f, 0.97f, 0.98f};
 constexpr float catab[5] = {0.10f, 0.10f, 0.10f, 0.08f, 0.06f};
 
-// Shell corrections (MeV) by charge. The neutron-number term is S(N) of the mass formula; this
-// charge table is its own, as it differs from S(Z) there at Z = 128 (-9.25 against -9.23).
-constexpr float t1y[130] = {
-    20.8f,  15.8f,  21.f,   16.8f,   19.8f,   16.5f,  18.8f,  16.5f,  18.5f,  17.2f,  18.26f,
-    15.05f, 16.01f, 12.04f, 13.27f,  11.09f,  12.17f, 10.26f, 11.04f, 8.41f,  9.79f,  7.36f,
-    8.15f,  5.63f,  5.88f,  3.17f,   3.32f,   0.82f,  1.83f,  0.97f,  2.33f,  1.27f,  2.92f,
-    1.61f,  2.91f,  1.35f,  2.4f,    0.89f,   1.74f,  0.36f,  0.95f,  -0.65f, -0.04f, -1.73f,
-    -0.96f, -2.87f, -2.05f, -4.05f,  -3.4f,   -5.72f, -3.75f, -4.13f, -2.42f, -2.85f, -1.01f,
-    -1.33f, 0.54f,  -0.02f, 1.74f,   0.75f,   2.24f,  1.f,    1.98f,  0.79f,  1.54f,  0.39f,
-    1.08f,  0.f,    0.78f,  -0.35f,  0.58f,   -0.55f, 0.59f,  -0.61f, 0.59f,  -0.35f, 0.32f,
-    -0.96f, -0.52f, -2.08f, -2.46f,  -3.64f,  -1.55f, -0.96f, 0.97f,  0.88f,  2.37f,  1.75f,
-    2.72f,  1.9f,   2.55f,  1.46f,   1.93f,   0.86f,  1.17f,  0.08f,  0.39f,  -0.76f, -0.39f,
-    -1.51f, -1.17f, -2.36f, -1.95f,  -3.06f,  -2.62f, -3.55f, -2.95f, -3.75f, -3.07f, -3.79f,
-    -3.06f, -3.77f, -3.05f, -3.78f,  -3.12f,  -3.9f,  -3.35f, -4.24f, -3.86f, -4.92f, -5.06f,
-    -6.77f, -7.41f, -9.18f, -10.16f, -11.12f, -9.76f, -9.25f, -7.96f, -7.65f};
+// Shell correction (MeV) of charge iz (1..130): S(Z) of the mass formula, whose S(N) the
+// neutron-number term is too, except at Z = 128, where this formula has -9.25 against -9.23.
+float charge_shell_term(int32_t iz) { return iz == 128 ? -9.25f : shell_z(iz); }
 
 float aj_of(int32_t j) { return aej[j - 1]; }
 float zj_of(int32_t j) { return zej[j - 1]; }
 
-void log_message(const std::string& line) {
-  std::strncpy(message_text.msgbuf, line.c_str(), message_buffer_size - 1);
-  message_text.msgbuf[message_buffer_size - 1] = '\0';
-  kv_log(message_text.msgbuf);
-}
-
 // Isotropic direction into isodir.
 void preisa() {
   auto& s = preco_state;
-  const float ct = 1.0f - 2.0f * grn();
-  const float phi = 6.2831855f * grn();
-  s.isodir(1) = ct;
-  s.isodir(2) = std::sin(phi);
-  s.isodir(3) = std::cos(phi);
-  s.isodir(4) = std::sqrt(std::fabs(1.0f - ct * ct));
+  isangl();
+  const auto& d = isangl_state;
+  s.isodir(1) = d.ct;
+  s.isodir(2) = d.sf;
+  s.isodir(3) = d.cf;
+  s.isodir(4) = d.st;
 }
 
 // Boost of momentum pe (MeV/c) of mass m by velocity v; t comes back as the boosted kinetic
@@ -142,17 +123,17 @@ void store_ejectile(float m, float charge, float t, const float* v, float& px, f
   const long k = knext;
   for (int w = 1; w <= 9; ++w) memorx.pme(w, k) = 0.0;
   for (int w = 1; w <= 5; ++w) memorx.ime(w, k) = 0;
-  memorx.pme(4, k) = pe[0] / 1000.0f;
-  memorx.pme(5, k) = pe[1] / 1000.0f;
-  memorx.pme(6, k) = pe[2] / 1000.0f;
-  memorx.pme(8, k) = tl / 1000.0f;
-  memorx.pme(9, k) = m / 1000.0f;
+  memorx.pme(4, k) = pe[0] / mev_per_gev_single;
+  memorx.pme(5, k) = pe[1] / mev_per_gev_single;
+  memorx.pme(6, k) = pe[2] / mev_per_gev_single;
+  memorx.pme(8, k) = tl / mev_per_gev_single;
+  memorx.pme(9, k) = m / mev_per_gev_single;
   memorx.ime(1, k) = static_cast<int32_t>(charge);
-  memorx.ime(4, k) = static_cast<int32_t>(m / 939.0f);
+  memorx.ime(4, k) = static_cast<int32_t>(m / nucleon_mass_939_single);
   ++knext;
-  px -= pe[0] / 1000.0f;
-  py -= pe[1] / 1000.0f;
-  pz -= pe[2] / 1000.0f;
+  px -= pe[0] / mev_per_gev_single;
+  py -= pe[1] / mev_per_gev_single;
+  pz -= pe[2] / mev_per_gev_single;
 }
 
 float pw(float x, float e) { return std::pow(x, e); }
@@ -160,7 +141,7 @@ float pw(float x, float e) { return std::pow(x, e); }
 // Kinetic energy (MeV) of a residue of mass number a that recoils against an ejectile of mass m
 // (MeV) and kinetic energy t (MeV), in the frame in which the two started at rest.
 float recoil_energy(float a, float m, float t) {
-  const float mr = nucleon_mev * a;
+  const float mr = nucleon_mass_rounded_single * a;
   return std::sqrt((2.0f * m + t) * t + mr * mr) - mr;
 }
 
@@ -211,7 +192,7 @@ float predel(const float& a, const float& z) {
   const int32_t in = static_cast<int32_t>(a) - iz;
   if (in >= 1) {
     // A charge or neutron number outside the tables has no shell term.
-    if (iz >= 1 && iz <= 130) d += t1y[iz - 1];
+    if (iz >= 1 && iz <= 130) d += charge_shell_term(iz);
     if (in <= 200) d += shell_n(in);
   }
   return d;
@@ -251,7 +232,7 @@ void vhelp() {
 float precol(const int32_t& j) {
   const auto& s = preco_state;
   if (j == 1) return 0.0f;
-  const float v = 1.44f * s.vk(j) * zj_of(j) * s.zfj(j) /
+  const float v = coulomb_mev_fm_single * s.vk(j) * zj_of(j) * s.zfj(j) /
                   (s.r0 * (pw(aj_of(j), 0.33333f) + pw(s.afj(j), 0.33333f))) *
                   (1.0f - s.u / (81.0f * s.alev * s.a));
   return std::fmax(0.0f, v);
@@ -273,7 +254,7 @@ void trans(const float& p, const float& h, const float& g0, float& lplus, float&
   const float n = p + h;
   const float e = s.u / n + 72.0f;
   const float x = 45.0f / e;
-  const float v = std::sqrt(2.0f * e / 940.0f);
+  const float v = std::sqrt(2.0f * e / nucleon_mass_rounded_single);
   const float v2 = v * v;
   const float sigma = 0.5f * (10.63f / v2 - 29.93f / v + 42.9f + 34.1f / v2 - 82.2f / v + 82.2f);
   float f = 1.0f - 1.4f * x;
@@ -362,181 +343,257 @@ float tkinm(const int32_t& j, const float& p, const float& h) {
   return t;
 }
 
-void preco(float& u, float& a, float& z, float& px, float& py, float& pz, const float& alev,
-           const float&, const float& r0, int32_t& knext, const int32_t& n_in, const float& p_in,
-           const float& h_in, const float& pz_in, int32_t& kstart) {
+namespace {
+
+// Takes the residue into res_uaz (U MeV) and the radius and level-density parameters into
+// preco_state; a negative input is logged and clipped to zero.
+void take_residue(float u, float a, float z, float px, float py, float pz, float alev, float r0) {
   auto& res = interaction_scalars.res_uaz;
   auto& s = preco_state;
-  res(1) = 1000.0f * u;
+  res(1) = mev_per_gev_single * u;
   res(2) = a;
   res(3) = z;
   s.r0 = r0;
   s.alev = alev;
   if (a < 0.0f || z < 0.0f || res(1) < 0.0f) {
-    log_message(
+    deex_log(
         recio::format("(' Invalid PRECO input: U=',F7.2,' A=',F6.1,' Z=',F6.1,"
                       "          '  P(vect) - ',3F7.2)",
                       res(1), res(2), res(3), px, py, pz));
     for (long i = 1; i <= 3; ++i)
       if (res(i) < 0.0f) res(i) = 0.0f;
   }
+}
+
+// The last nucleon of a light residue goes on by itself with the residue's momentum (GeV/c)
+// into memorx at knext; nothing is left.
+void pass_last_nucleon(float zz, float& px, float& py, float& pz, int32_t& knext) {
+  auto& res = interaction_scalars.res_uaz;
+  const long k = knext;
+  for (int w = 1; w <= 9; ++w) memorx.pme(w, k) = 0.0;
+  for (int w = 1; w <= 5; ++w) memorx.ime(w, k) = 0;
+  memorx.pme(4, k) = px;
+  memorx.pme(5, k) = py;
+  memorx.pme(6, k) = pz;
+  memorx.pme(8, k) = std::sqrt(px * px + py * py + pz * pz +
+                               nucleon_mass_rounded_gev_single * nucleon_mass_rounded_gev_single) -
+                     nucleon_mass_rounded_gev_single;
+  memorx.pme(9, k) = nucleon_mass_rounded_gev_single;
+  memorx.ime(1, k) = zz >= 0.1f ? 1 : 0;
+  memorx.ime(4, k) = 1;
+  res(1) = res(2) = res(3) = 0.0f;
+  px = py = pz = 0.0f;
+  ++knext;
+}
+
+// The light-residue rule (A <= 4 or Z <= 2): one nucleon leaves with its share of the
+// excitation. False when the residue stays as it is (or went on whole) and emission ends.
+bool light_residue_step(float aa, float zz, float uu, const float* v, float& px, float& py,
+                        float& pz, int32_t& knext) {
+  auto& res = interaction_scalars.res_uaz;
+  if (aa < 1.1f) {
+    pass_last_nucleon(zz, px, py, pz, knext);
+    return false;
+  }
+  float share, charge;
+  if (aa == 4.0f && zz == 2.0f) {
+    if (uu < 20.0f) return false;
+    share = 0.25f;
+    charge = 1.0f;
+  } else if (aa == 3.0f && zz > 0.0f && uu < 6.0f) {
+    return false;
+  } else {
+    share = 1.0f / aa;
+    charge = zz - 1.0f < 0.0f ? 0.0f : 1.0f;
+  }
+  // The nucleon takes its share of the excitation above its separation energy, and the
+  // residue's recoil comes out of the excitation too, so that no energy appears from the
+  // binding of the light nucleus or from its motion.
+  const float sep =
+      light_excess(aa - 1.0f, zz - charge) + dmj[charge > 0.0f ? 1 : 0] - light_excess(aa, zz);
+  if (uu <= sep) return false;
+  const float t = share * (uu - sep);
+  res(1) = std::fmax(0.0f, uu - sep - t - recoil_energy(aa - 1.0f, nucleon_mass_rounded_single, t));
+  res(2) = aa - 1.0f;
+  res(3) = zz - charge;
+  preco_state.u = res(1);
+  store_ejectile(nucleon_mass_rounded_single, charge, t, v, px, py, pz, knext);
+  return true;
+}
+
+// Exciton set-up for the residue (aa, zz, uu MeV): separation energies, Coulomb barriers, end
+// points and cross-section factors of every ejectile.
+void set_up_ejectiles(float aa, float zz, float uu) {
+  auto& s = preco_state;
+  s.u = uu;
+  s.a = aa;
+  s.z = zz;
+  const float m0 = predel(aa, zz);
+  vhelp();
+  for (int32_t j = 1; j <= preco_ejectiles; ++j) {
+    s.afj(j) = aa - aj_of(j);
+    s.zfj(j) = zz - zj_of(j);
+    s.vj(j) = precol(j);
+    // A residue of A <= 4 takes its measured mass, as the light-residue rule does next.
+    s.bj(j) = light_excess(s.afj(j), s.zfj(j)) + dmj[j - 1] - m0;
+    s.tmaxj(j) = (uu - s.bj(j)) / (1.0f + aj_of(j) / aa) - s.vj(j);
+  }
+  const float alpha_n = 0.76f + 2.2f / pw(s.afj(1), 0.33333f);
+  s.betan = (2.12f / pw(s.afj(1), 0.66667f) - 0.05f) / alpha_n;
+  s.sigfac(1) = alpha_n;
+  for (long j = 2; j <= preco_ejectiles; ++j) s.sigfac(j) = 1.0f + s.ck(j);
+}
+
+// The exciton state of the emission chain: particles, holes, charged particles and excitons.
+struct exciton_state {
+  int32_t n;
+  float p, h, pzc;
+};
+
+// Emission rates gj of the ejectiles from the state x (zero for a closed channel); returns
+// their sum.
+float emission_rates(const exciton_state& x, float alev, float aa, float (&gj)[preco_ejectiles]) {
+  auto& s = preco_state;
+  const float p = x.p, h = x.h;
+  s.g0 = 0.595f * alev;
+  s.exnum = p + h;
+  const float ne = p + h;
+  s.qj(1) = s.qj(2) = p * (ne - 1.0f);
+  s.qj(3) = p * (p - 1.0f) * (ne - 1.0f) * (ne - 2.0f) / 2.0f;
+  s.qj(4) = s.qj(5) = s.qj(3) * (p - 2.0f) * (ne - 3.0f) / 6.0f;
+  s.qj(6) = s.qj(4) * (p - 3.0f) * (ne - 4.0f) / 12.0f;
+  gbeta(aa);
+  float gsum = 0.0f;
+  for (int32_t j = 1; j <= preco_ejectiles; ++j) {
+    const bool closed = p - aj_of(j) + 0.01f <= 0.0f || x.n - aj_of(j) - 0.01f <= 0.0f ||
+                        x.pzc - zj_of(j) + 0.01f <= 0.0f || s.tmaxj(j) <= 0.0f;
+    gj[j - 1] = closed ? 0.0f : gamagu(j);
+    gsum += gj[j - 1];
+  }
+  return gsum;
+}
+
+// Draws the ejectile in proportion to its rate.
+int32_t choose_ejectile(const float (&gj)[preco_ejectiles], float gsum) {
+  const float r = grn() * gsum;
+  int32_t j = preco_ejectiles;
+  float run = 0.0f;
+  for (int32_t i = 1; i <= preco_ejectiles; ++i) {
+    run += gj[i - 1];
+    if (r <= run && gj[i - 1] > 0.0f) {
+      j = i;
+      break;
+    }
+  }
+  // A draw past the rounded sum takes the last open channel.
+  if (!(r <= run)) {
+    for (int32_t i = preco_ejectiles; i >= 1; --i)
+      if (gj[i - 1] > 0.0f) {
+        j = i;
+        break;
+      }
+  }
+  return j;
+}
+
+// Emits ejectile j from the residue of excitation uu (MeV): the exciton state loses it, the
+// residue takes what it leaves and the ejectile goes to memorx at knext.
+void emit_ejectile(int32_t j, float uu, exciton_state& x, const float* v, float& px, float& py,
+                   float& pz, int32_t& knext, int32_t& kstart) {
+  auto& res = interaction_scalars.res_uaz;
+  const auto& s = preco_state;
+  const float t = tkinm(j, x.p, x.h);
+  ++kstart;
+  x.p -= aj_of(j);
+  x.n -= static_cast<int32_t>(aj_of(j));
+  x.pzc -= zj_of(j);
+  // What the ejectile leaves: the excitation above its separation energy less its kinetic
+  // energy and the residue's recoil (the residue's own mass, not the emitter's, sets it).
+  res(1) = std::fmax(
+      0.0f, uu - s.bj(j) - t - recoil_energy(s.afj(j), nucleon_mass_rounded_single * aj_of(j), t));
+  res(2) = s.afj(j);
+  res(3) = s.zfj(j);
+  store_ejectile(nucleon_mass_rounded_single * aj_of(j), zj_of(j), t, v, px, py, pz, knext);
+}
+
+// One exciton transition n -> n+2, n-2 or n by the rates lp, lm and their sum lsum; a new
+// particle or a lost one is charged with the residue's proton share.
+void exciton_transition(float lp, float lm, float lsum, float zz, float aa, exciton_state& x) {
+  const float r2 = grn();
+  if (r2 <= lp / lsum) {
+    x.n += 2;
+    x.p += 1.0f;
+    x.h += 1.0f;
+    if (grn() <= zz / aa) x.pzc += 1.0f;
+  } else if (r2 <= (lp + lm) / lsum) {
+    x.n -= 2;
+    x.p -= 1.0f;
+    x.h -= 1.0f;
+    if (x.pzc > 0.0f && grn() <= zz / aa) x.pzc -= 1.0f;
+  }
+}
+
+// Exciton transitions of the residue (aa, zz, uu MeV) until an ejectile leaves (true) or the
+// state reaches neq excitons or none (false).
+bool exciton_chain(float aa, float zz, float uu, float alev, int32_t neq, exciton_state& x,
+                   const float* v, float& px, float& py, float& pz, int32_t& knext,
+                   int32_t& kstart) {
+  auto& s = preco_state;
+  for (;;) {
+    if (x.p < 1.0f) {
+      x.n += 2;
+      x.p += 1.0f;
+      x.h += 1.0f;
+    }
+    float gj[preco_ejectiles];
+    const float gsum = emission_rates(x, alev, aa, gj);
+    if (x.n <= 0) {
+      deex_log(recio::format("(10X,'PRECO: NUMBER OF EXCITONS=',I3)", x.n));
+      return false;
+    }
+    float lp = 0.0f, lm = 0.0f, l0 = 0.0f;
+    trans(x.p, x.h, s.g0, lp, lm, l0);
+    const float lsum = lp + lm + l0;
+    if (grn() <= gsum / (gsum + lsum)) {
+      emit_ejectile(choose_ejectile(gj, gsum), uu, x, v, px, py, pz, knext, kstart);
+      return true;
+    }
+    exciton_transition(lp, lm, lsum, zz, aa, x);
+    if (neq <= x.n) return false;
+  }
+}
+
+}  // namespace
+
+void preco(float& u, float& a, float& z, float& px, float& py, float& pz, const float& alev,
+           const float&, const float& r0, int32_t& knext, const int32_t& n_in, const float& p_in,
+           const float& h_in, const float& pz_in, int32_t& kstart) {
+  auto& res = interaction_scalars.res_uaz;
+  take_residue(u, a, z, px, py, pz, alev, r0);
   if (res(2) < 0.1f) return;
   kstart = knext;
   if (res(1) < 1.0f) return;
-  int32_t n = n_in;
-  float p = p_in, h = h_in, pzc = pz_in;
+  exciton_state x{n_in, p_in, h_in, pz_in};
   const float precom = level_parameters.parlev(22);
   bool full = knext > memorx_capacity;
   while (!full) {
     const float aa = res(2), zz = res(3), uu = res(1);
-    const float er = std::sqrt(px * px + py * py + pz * pz + (0.94f * aa) * (0.94f * aa));
+    const float er =
+        std::sqrt(px * px + py * py + pz * pz +
+                  (nucleon_mass_rounded_gev_single * aa) * (nucleon_mass_rounded_gev_single * aa));
     const float v[3] = {px / er, py / er, pz / er};
     if (aa <= 4.0f || zz <= 2.0f) {
-      if (aa < 1.1f) {
-        // The last nucleon of a light residue goes on by itself.
-        const long k = knext;
-        for (int w = 1; w <= 9; ++w) memorx.pme(w, k) = 0.0;
-        for (int w = 1; w <= 5; ++w) memorx.ime(w, k) = 0;
-        memorx.pme(4, k) = px;
-        memorx.pme(5, k) = py;
-        memorx.pme(6, k) = pz;
-        memorx.pme(8, k) = std::sqrt(px * px + py * py + pz * pz + 0.8836f) - 0.94f;
-        memorx.pme(9, k) = 0.94f;
-        memorx.ime(1, k) = zz >= 0.1f ? 1 : 0;
-        memorx.ime(4, k) = 1;
-        res(1) = res(2) = res(3) = 0.0f;
-        px = py = pz = 0.0f;
-        ++knext;
-        return;
-      }
-      float share, charge;
-      if (aa == 4.0f && zz == 2.0f) {
-        if (uu < 20.0f) return;
-        share = 0.25f;
-        charge = 1.0f;
-      } else if (aa == 3.0f && zz > 0.0f && uu < 6.0f) {
-        return;
-      } else {
-        share = 1.0f / aa;
-        charge = zz - 1.0f < 0.0f ? 0.0f : 1.0f;
-      }
-      // The nucleon takes its share of the excitation above its separation energy, and the
-      // residue's recoil comes out of the excitation too, so that no energy appears from the
-      // binding of the light nucleus or from its motion.
-      const float sep =
-          light_excess(aa - 1.0f, zz - charge) + dmj[charge > 0.0f ? 1 : 0] - light_excess(aa, zz);
-      if (uu <= sep) return;
-      const float t = share * (uu - sep);
-      res(1) = std::fmax(0.0f, uu - sep - t - recoil_energy(aa - 1.0f, nucleon_mev, t));
-      res(2) = aa - 1.0f;
-      res(3) = zz - charge;
-      s.u = res(1);
-      store_ejectile(nucleon_mev, charge, t, v, px, py, pz, knext);
-      full = knext >= memorx_capacity + 1;
-      continue;
+      if (!light_residue_step(aa, zz, uu, v, px, py, pz, knext)) return;
+    } else {
+      set_up_ejectiles(aa, zz, uu);
+      const int32_t neq =
+          static_cast<int32_t>(std::lround(std::sqrt((1.19f * alev * aa * uu + 0.5f) * precom)));
+      if (neq <= x.n) return;
+      if (!exciton_chain(aa, zz, uu, alev, neq, x, v, px, py, pz, knext, kstart)) return;
     }
-    // Exciton set-up for the current residue.
-    s.u = uu;
-    s.a = aa;
-    s.z = zz;
-    const float m0 = predel(aa, zz);
-    vhelp();
-    for (int32_t j = 1; j <= preco_ejectiles; ++j) {
-      s.afj(j) = aa - aj_of(j);
-      s.zfj(j) = zz - zj_of(j);
-      s.vj(j) = precol(j);
-      // A residue of A <= 4 takes its measured mass, as the light-residue rule does next.
-      s.bj(j) = light_excess(s.afj(j), s.zfj(j)) + dmj[j - 1] - m0;
-      s.tmaxj(j) = (uu - s.bj(j)) / (1.0f + aj_of(j) / aa) - s.vj(j);
-    }
-    const float alpha_n = 0.76f + 2.2f / pw(s.afj(1), 0.33333f);
-    s.betan = (2.12f / pw(s.afj(1), 0.66667f) - 0.05f) / alpha_n;
-    s.sigfac(1) = alpha_n;
-    for (long j = 2; j <= preco_ejectiles; ++j) s.sigfac(j) = 1.0f + s.ck(j);
-    const int32_t neq =
-        static_cast<int32_t>(std::lround(std::sqrt((1.19f * alev * aa * uu + 0.5f) * precom)));
-    if (neq <= n) return;
-    bool emitted = false;
-    while (!emitted) {
-      if (p < 1.0f) {
-        n += 2;
-        p += 1.0f;
-        h += 1.0f;
-      }
-      s.g0 = 0.595f * alev;
-      s.exnum = p + h;
-      const float ne = p + h;
-      s.qj(1) = s.qj(2) = p * (ne - 1.0f);
-      s.qj(3) = p * (p - 1.0f) * (ne - 1.0f) * (ne - 2.0f) / 2.0f;
-      s.qj(4) = s.qj(5) = s.qj(3) * (p - 2.0f) * (ne - 3.0f) / 6.0f;
-      s.qj(6) = s.qj(4) * (p - 3.0f) * (ne - 4.0f) / 12.0f;
-      gbeta(aa);
-      float gj[preco_ejectiles];
-      float gsum = 0.0f;
-      for (int32_t j = 1; j <= preco_ejectiles; ++j) {
-        const bool closed = p - aj_of(j) + 0.01f <= 0.0f || n - aj_of(j) - 0.01f <= 0.0f ||
-                            pzc - zj_of(j) + 0.01f <= 0.0f || s.tmaxj(j) <= 0.0f;
-        gj[j - 1] = closed ? 0.0f : gamagu(j);
-        gsum += gj[j - 1];
-      }
-      if (n <= 0) {
-        log_message(recio::format("(10X,'PRECO: NUMBER OF EXCITONS=',I3)", n));
-        return;
-      }
-      float lp = 0.0f, lm = 0.0f, l0 = 0.0f;
-      trans(p, h, s.g0, lp, lm, l0);
-      const float lsum = lp + lm + l0;
-      if (grn() <= gsum / (gsum + lsum)) {
-        const float r = grn() * gsum;
-        int32_t j = preco_ejectiles;
-        float run = 0.0f;
-        for (int32_t i = 1; i <= preco_ejectiles; ++i) {
-          run += gj[i - 1];
-          if (r <= run && gj[i - 1] > 0.0f) {
-            j = i;
-            break;
-          }
-        }
-        // A draw past the rounded sum takes the last open channel.
-        if (!(r <= run)) {
-          for (int32_t i = preco_ejectiles; i >= 1; --i)
-            if (gj[i - 1] > 0.0f) {
-              j = i;
-              break;
-            }
-        }
-        const float t = tkinm(j, p, h);
-        ++kstart;
-        p -= aj_of(j);
-        n -= static_cast<int32_t>(aj_of(j));
-        pzc -= zj_of(j);
-        // What the ejectile leaves: the excitation above its separation energy less its kinetic
-        // energy and the residue's recoil (the residue's own mass, not the emitter's, sets it).
-        res(1) =
-            std::fmax(0.0f, uu - s.bj(j) - t - recoil_energy(s.afj(j), nucleon_mev * aj_of(j), t));
-        res(2) = s.afj(j);
-        res(3) = s.zfj(j);
-        store_ejectile(nucleon_mev * aj_of(j), zj_of(j), t, v, px, py, pz, knext);
-        full = knext >= memorx_capacity + 1;
-        emitted = true;
-      } else {
-        const float r2 = grn();
-        if (r2 <= lp / lsum) {
-          n += 2;
-          p += 1.0f;
-          h += 1.0f;
-          if (grn() <= zz / aa) pzc += 1.0f;
-        } else if (r2 <= (lp + lm) / lsum) {
-          n -= 2;
-          p -= 1.0f;
-          h -= 1.0f;
-          if (pzc > 0.0f && grn() <= zz / aa) pzc -= 1.0f;
-        }
-        if (neq <= n) return;
-      }
-    }
+    full = knext >= memorx_capacity + 1;
   }
-  log_message(
+  deex_log(
       recio::format("(10X,'MEMORX IS EXCEEDED IN PRECO,',"
                     "                               '  U=',F10.5,'  A=',F5.1,'  Z=',F4.1)",
                     res(1), res(2), res(3)));

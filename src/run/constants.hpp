@@ -37,6 +37,8 @@ constexpr double mev_per_gev = 1000.0;
 constexpr double gev_per_mev = 0.001;
 constexpr float mev_per_gev_single = 1000.0f;
 constexpr float gev_per_mev_single = 0.001f;
+// keV -> MeV by multiplication, single precision (the Fermi break-up's mass-excess table).
+constexpr float mev_per_kev_single = 0.001f;
 
 // ---- Masses and amounts --------------------------------------------------------------------
 
@@ -89,6 +91,12 @@ constexpr float sigion_nucleon_mass = 930.63f;
 // e^2 / (4 pi epsilon0) = 1.439965 MeV fm, to the three digits of the Coulomb barrier of that
 // parametrisation (single precision).
 constexpr float coulomb_mev_fm_single = 1.44f;
+// Masses of the de-excitation in single precision: 939 MeV divides a rounded 940 A MeV mass to
+// give its whole A; 0.939 GeV is the nucleon of a nucleus beyond the Fermi break-up's mass
+// table, whose mass excesses go with 0.931437 GeV per u (an older value than amu_mev).
+constexpr float nucleon_mass_939_single = 939.0f;
+constexpr float nucleon_mass_939_gev_single = 0.939f;
+constexpr float amu_gev_breakup_single = 0.931437f;
 
 // ---- Stopping power ------------------------------------------------------------------------
 

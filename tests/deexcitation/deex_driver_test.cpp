@@ -12,6 +12,7 @@
 #include "deexcitation/residue_stages.hpp"
 #include "run/level_parameters.hpp"
 #include "run/secondary_particle_table.hpp"
+#include "transport/deexcitation_services.hpp"
 
 namespace {
 

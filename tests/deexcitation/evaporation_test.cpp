@@ -233,7 +233,13 @@ TEST(Evaporation, FullProductListSetsTheFailureWord) {
   int32_t k = 499;
   kv::evanuc(u, a, z, px, py, pz, k);
   const std::string out = testing::internal::GetCapturedStdout();
-  EXPECT_NE(out.find("MASSIV SPT EXCEEDED AFTER EVAPORATION"), std::string::npos);
+  // Two records of the format, each a line of its own on standard output.
+  EXPECT_NE(out.find(std::string(35, ' ') + "MASSIV SPT EXCEEDED AFTER EVAPORATION\n" +
+                     std::string(40, ' ') + "U="),
+            std::string::npos)
+      << out;
+  ASSERT_FALSE(out.empty());
+  EXPECT_EQ(out.back(), '\n');
   EXPECT_EQ(kv::deex_failure.failed, 1);
   EXPECT_EQ(a, 120.0f);  // the arguments are not updated
   kvtest::reset_deex(6);

@@ -92,7 +92,9 @@ TEST(Masses, BarrierFunction) {
 TEST(MassesDeathTest, ParticleNumberBeyondLastMagicNumberEnds) {
   float em, bf;
   int32_t flag;
-  EXPECT_EXIT(kv::lymasm(100, 400, em, bf, flag), testing::ExitedWithCode(70), "");
+  // The message system reports it on standard error before the run ends.
+  EXPECT_EXIT(kv::lymasm(100, 400, em, bf, flag), testing::ExitedWithCode(70),
+              "Error: FAILURE IN LYMASS - Y\\(2\\) EXCEEDS LAST MAGIC NO");
 }
 
 // ximod interpolates its own table: its nodes (0.122 at x = 0, 0.0435 at x = 0.48, 0.0001 at
