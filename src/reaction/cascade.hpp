@@ -19,28 +19,6 @@ constexpr double nucleon_mass_c = sp(0.94f);  // GeV, the cascade's rounded nucl
 constexpr double pion_mass_c = sp(0.14f);     // GeV, the cascade's rounded pion mass
 constexpr double hbarc_inv = sp(5.06f);       // GeV^-1 fm^-1, 1 / (hbar c) rounded
 
-// Words of the channel choice read by the acceptance and the formation time.
-struct cascade_channel_block {
-  double collision_sqrts = 0.0;  // GeV, sqrt(s) of the last collision
-  int32_t channel_kind = 0;      // 1 absorption, 2 two-body, 3 pion production, 4 string model
-  int32_t single_pion = 0;       // 1 while a one-pion final state is built
-  double rspread = 0.0;          // fm, spread radius of the products (never set)
-  int32_t overflow = 0;          // 1 when an outcome would pass entry 5999 of memorx
-};
-inline cascade_channel_block cascade_channel;
-
-// Momentum (GeV/c, in the nucleus's own frame) that the well of each nucleus took from the
-// particles it refracted: the potential a particle gains on a collision in the nucleus and the
-// well energy its products shed change their momenta there, and the nucleus recoils with the
-// opposite. Cleared with each attempt of the cascade.
-struct cascade_well_block {
-  double p[2][3] = {{0, 0, 0}, {0, 0, 0}};
-  // GeV, kinetic energy the two nuclei's relative motion gave to their Coulomb field on the
-  // way in (cotran), which their residues take back as they fly apart.
-  double coulomb = 0.0;
-};
-inline cascade_well_block cascade_well;
-
 // Event record handed from the search to the channel choice and the acceptance.
 struct cascade_event {
   int32_t kind = 0;  // 1 NN of the two nuclei, 2 and 3 particle on nucleus 1 / 2, 4 decay, 5 pair
@@ -61,8 +39,6 @@ void cinema(const double* p, const double* v, double* pout, double& cth, double&
 // boosted: kinema's and cinema's pout alone; boosted_energy: cinema's pout and T alone.
 void boosted(const double* p, const double* v, double* pout, const double& m);
 void boosted_energy(const double* p, const double* v, double* pout, double& t, const double& m);
-// rotor: out = p given in the frame of the reference direction a, b fixing the azimuth.
-void rotor(const double* a, const double* b, const double* p, double* out);
 // tinvu: invariant mass, CM velocity and kinetic energy of record 1 in the rest frame of 2.
 void tinvu(const double* r1, const double* r2, double& sqrts, double* v, double& t);
 // abel: two-body CM momenta of masses m1, m2 with polar cosine cth and azimuth phi about the CM
@@ -176,8 +152,5 @@ void pauli4(cascade_event& ev, const int32_t& g, int32_t& n, int32_t& naccep);
 void paulid(int32_t& n, const int32_t& ir, const int32_t& idr, const int32_t& itest,
             const int32_t& npr, int32_t& naccep);
 double tmatur(const int32_t& g, const int32_t& p, const int32_t& n);
-
-// Reports an outcome that would pass the last entry of memorx: the cascade ends with status 1.
-void cascade_overflow(const char* where);
 
 }  // namespace kv

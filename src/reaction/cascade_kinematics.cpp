@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "reaction/cascade.hpp"
+#include "run/directions.hpp"
 #include "run/random.hpp"
 
 namespace kv {
@@ -82,27 +83,6 @@ void cinema(const double* p, const double* v, double* pout, double& cth, double&
   sth = std::sqrt(s2);
   cph = q[0] / (pm * sth);
   sph = q[1] / (pm * sth);
-}
-
-void rotor(const double* a, const double* b, const double* p, double* out) {
-  const double p0 = p[0], p1 = p[1], p2 = p[2];
-  const double al = std::sqrt(dot3(a, a));
-  auto keep = [&] {
-    out[0] = p0;
-    out[1] = p1;
-    out[2] = p2;
-  };
-  if (al < tiny) return keep();
-  const double e3[3] = {a[0] / al, a[1] / al, a[2] / al};
-  const double c = dot3(b, e3);
-  const double bb = dot3(b, b);
-  if (c * c > bb) return keep();
-  const double t = std::sqrt(bb - c * c);
-  if (t < tiny) return keep();
-  const double e1[3] = {(b[0] - c * e3[0]) / t, (b[1] - c * e3[1]) / t, (b[2] - c * e3[2]) / t};
-  const double e2[3] = {e3[1] * e1[2] - e3[2] * e1[1], e3[2] * e1[0] - e3[0] * e1[2],
-                        e3[0] * e1[1] - e3[1] * e1[0]};
-  for (int k = 0; k < 3; ++k) out[k] = p0 * e1[k] + p1 * e2[k] + p2 * e3[k];
 }
 
 void tinvu(const double* r1, const double* r2, double& sqrts, double* v, double& t) {

@@ -9,6 +9,7 @@
 #include "reaction/gauss_legendre8.hpp"
 #include "reaction/hadron_table.hpp"
 #include "reaction/kinematics.hpp"
+#include "run/directions.hpp"
 #include "run/messages.hpp"
 #include "run/random.hpp"
 

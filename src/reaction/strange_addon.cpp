@@ -196,6 +196,18 @@ particle_record escaping(const addon_call& c, const double* plab, double m) {
   return r;
 }
 
+// The particle of CM momentum pcm (mass m) taken to the lab and followed out of the nuclei
+// through its rescatterings, which change its weight w: its momentum p as it leaves.
+void escaped_momentum(const addon_call& c, const double* pcm, const double* vpair, double m,
+                      double& w, double* p) {
+  double plab[3];
+  to_lab(c, pcm, vpair, m, plab);
+  particle_record r = escaping(c, plab, m);
+  double absorbed = 0.0;
+  resca1(r, c.channel, w, absorbed);
+  for (int a = 0; a < 3; ++a) p[a] = r(4 + a);
+}
+
 // postr: the channel route's record of a produced particle of CM momentum p.
 void postr(const addon_call& c, int route, double sch, const double* pcm, const double* vpair,
            double m) {
@@ -206,12 +218,8 @@ void postr(const addon_call& c, int route, double sch, const double* pcm, const 
     if (c.kind == 2) w *= 1.0 - st.fluct1(6);
     if (c.kind == 3) w *= 1.0 - st.fluct2(6);
   }
-  double plab[3];
-  to_lab(c, pcm, vpair, m, plab);
-  particle_record r = escaping(c, plab, m);
-  double absorbed = 0.0;
-  resca1(r, c.channel, w, absorbed);
-  const double p[3] = {r(4), r(5), r(6)};
+  double p[3];
+  escaped_momentum(c, pcm, vpair, m, w, p);
   fill_spectra(st.channel_angles.data(), st.channel_spectra.data(), st.channel_limits, 8, route, w,
                p, m);
   st.ystr(route) += w;
@@ -226,12 +234,8 @@ void constr(const addon_call& c, int route, double sch, const double* pcm, const
   if (route == 1) w *= 1.0 - st.fluct1(6) - st.fluct2(6);
   if (route == 2) w *= st.fluct1(6);
   if (route == 3) w *= st.fluct2(6);
-  double plab[3];
-  to_lab(c, pcm, vpair, m, plab);
-  particle_record r = escaping(c, plab, m);
-  double absorbed = 0.0;
-  resca1(r, c.channel, w, absorbed);
-  const double p[3] = {r(4), r(5), r(6)};
+  double p[3];
+  escaped_momentum(c, pcm, vpair, m, w, p);
   const int slot = std::min(3, std::max(1, bsum + 1));
   fill_spectra(st.string_angles.data(), st.string_spectra.data(), st.string_limits, 4, slot, w, p,
                m);
@@ -326,6 +330,109 @@ bool three_body_sets(double w, double t, double m1, double m2, double m3, double
 void posnd(const addon_call& c);
 void posfl(const addon_call& c);
 
+// The kaon pair (channel 7): the kaon of mass m with a momentum from a uniform or a weighted
+// invariant mass of the rest, emitted isotropically.
+void kaon_pair_channel(const addon_call& c, int bs, double w, double th, double sch, double m) {
+  const auto& st = strange_tallies;
+  double p = 0.0;
+  if (st.sampling == 1) {
+    const double lo = th - mk, hi = w - mk;
+    p = two_body(w, mk, lo + (hi - lo) * rndmd());
+  } else {
+    const double pst = two_body(w, mk, th - mk);
+    double y = 0.0;
+    int tr = 0;
+    for (; tr < max_redraws; ++tr) {
+      y = rndmd();
+      if (rndmd() <= 16.0 * y * y * (1.0 - y) * (1.0 - y)) break;
+    }
+    if (tr == max_redraws) return;
+    p = pst * y;
+  }
+  double pc[3];
+  isotropic(p, pc);
+  postr(c, bs == 2 ? 3 : 1, sch, pc, c.vcm, m);
+}
+
+// A kaon or hyperon with its associated partner (channels 1 to 6): three bodies with a recoiling
+// nucleon or Delta when two baryons meet, two bodies otherwise.
+void associated_channel(const addon_call& c, int k, int bs, double w, double th, double sch,
+                        double am) {
+  const auto& st = strange_tallies;
+  const code_record& a = *c.q1;
+  const code_record& b = *c.q2;
+  double p = 0.0, precoil = 0.0, cth;
+  bool recoil_nucleon = false;
+  if (bs == 2) {
+    const double lam = ssl(a(4), b(4), a(1), b(1), k, c.tlab);
+    const double assoc = k <= 2 ? (rndmd() * sch < lam ? m_lambda : m_sigma) : mk;
+    const double recoil =
+        w > th + 0.297 && ssdt(a(4), b(4), a(1), b(1), k, c.tlab, 0) > 0.0 ? 1.236 : mnf;
+    if (w <= am + assoc + recoil) {
+      if (st.sampling == 1) {
+        char text[160];
+        std::snprintf(text, sizeof text, " %d %d %.8g %.8g %.8g %.8g",
+                      cascade_pair_tables.idcros(1), cascade_pair_tables.idcros(2), w, am, assoc,
+                      recoil);
+        kv_log(text);
+      }
+      return;
+    }
+    const bool ok = st.sampling == 1 ? three_body(w, am, assoc, recoil, p, precoil)
+                                     : three_body_sets(w, c.tlab, am, assoc, recoil, p, precoil);
+    if (!ok) return;
+    recoil_nucleon = recoil == mnf;
+    cth = st.sampling == 1 ? 1.0 - 2.0 * rndmd() : (rndmd() < 0.5 ? -1.0 : 1.0) * costa(1, c.tlab);
+  } else {
+    double assoc = mk;
+    if (k <= 2) {
+      const double lam = ssl(a(4), b(4), a(1), b(1), k, c.tlab);
+      assoc = w > th + 0.077 && lam < sch ? m_sigma : m_lambda;
+    }
+    if (w <= am + assoc) return;
+    p = two_body(w, am, assoc);
+    cth = (rndmd() < 0.5 ? -1.0 : 1.0) * cosex(1, c.tlab, c.r1->operator()(9));
+  }
+  double pc[3];
+  with_cosine(p, cth, pc);
+  if (recoil_nucleon && paulbl(precoil, c.vcm)) return;
+  postr(c, bs == 2 ? 3 : 1, sch, pc, c.vcm, am);
+}
+
+// An antinucleon with its nucleon (channel 8), of uniform invariant mass of the rest.
+void antinucleon_channel(const addon_call& c, int bs, double w) {
+  const double th = bs * 0.939 + 1.878;
+  if (w <= th) return;
+  const double sch = 0.01 * std::pow(w - th, 1.846);
+  const double lo = th - 0.939, hi = w - 0.939;
+  const double p = two_body(w, 0.939, lo + (hi - lo) * rndmd());
+  double pc[3];
+  isotropic(p, pc);
+  postr(c, bs == 2 ? 3 : 1, sch, pc, c.vcm, 0.939);
+}
+
+// A pion (channels 9 to 11) from the Delta terms of two nucleons.
+void pion_channel(const addon_call& c, int k, int bs, double w) {
+  const double th = bs * mn + mpi;
+  if (w <= th) return;
+  if (bs == 2 && strange_tallies.xs_model != 1) {
+    double d[4];
+    sarndt(w, d);
+    // Charge shares of the Delta terms: pi- and pi+ a third each of the charged modes, pi0 the
+    // rest (isospin of N Delta and of the non-resonant term).
+    const double sum = d[0] + d[1] + d[2] + d[3];
+    const double sch = (k == 10 ? 2.0 : 1.0) * sum / 3.0;
+    if (sch < 1e-20) return;
+    double ppi[3], pn[3];
+    if (!piizo(w, c.vcm, ppi, pn)) return;
+    if (std::sqrt(dot(pn, pn)) <= 0.25) return;
+    const double zero[3] = {0, 0, 0};
+    postr(c, 3, sch, ppi, zero, mpi);
+    return;
+  }
+  // The channel of croseg for each charge pair is not published: no pion is estimated here.
+}
+
 void conec(const addon_call& c) {
   auto& st = strange_tallies;
   const int k = c.channel;
@@ -341,9 +448,6 @@ void conec(const addon_call& c) {
   }
   const double w = c.m;
   const double am = strange_mass[k - 1];
-  double sch = 0.0, p = 0.0, mprod = am;
-  bool recoil_nucleon = false;
-  double precoil = 0.0;
   if (k <= 7) {
     double th;
     if (k <= 2)
@@ -353,96 +457,19 @@ void conec(const addon_call& c) {
     else
       th = bs * 0.939 + 0.988;
     if (w <= th) return;
-    sch = channel_xs(k, a(4), b(4), a(1), b(1), w, c.tlab);
+    const double sch = channel_xs(k, a(4), b(4), a(1), b(1), w, c.tlab);
     if (sch < 1e-20) return;
-    if (k == 7) {
-      if (st.sampling == 1) {
-        const double lo = th - mk, hi = w - mk;
-        p = two_body(w, mk, lo + (hi - lo) * rndmd());
-      } else {
-        const double pst = two_body(w, mk, th - mk);
-        double y = 0.0;
-        int tr = 0;
-        for (; tr < max_redraws; ++tr) {
-          y = rndmd();
-          if (rndmd() <= 16.0 * y * y * (1.0 - y) * (1.0 - y)) break;
-        }
-        if (tr == max_redraws) return;
-        p = pst * y;
-      }
-      double pc[3];
-      isotropic(p, pc);
-      postr(c, bs == 2 ? 3 : 1, sch, pc, c.vcm, mprod);
-      return;
-    }
-    double cth;
-    if (bs == 2) {
-      const double lam = ssl(a(4), b(4), a(1), b(1), k, c.tlab);
-      const double assoc = k <= 2 ? (rndmd() * sch < lam ? m_lambda : m_sigma) : mk;
-      const double recoil =
-          w > th + 0.297 && ssdt(a(4), b(4), a(1), b(1), k, c.tlab, 0) > 0.0 ? 1.236 : mnf;
-      if (w <= am + assoc + recoil) {
-        if (st.sampling == 1) {
-          char text[160];
-          std::snprintf(text, sizeof text, " %d %d %.8g %.8g %.8g %.8g",
-                        cascade_pair_tables.idcros(1), cascade_pair_tables.idcros(2), w, am, assoc,
-                        recoil);
-          kv_log(text);
-        }
-        return;
-      }
-      const bool ok = st.sampling == 1 ? three_body(w, am, assoc, recoil, p, precoil)
-                                       : three_body_sets(w, c.tlab, am, assoc, recoil, p, precoil);
-      if (!ok) return;
-      recoil_nucleon = recoil == mnf;
-      cth =
-          st.sampling == 1 ? 1.0 - 2.0 * rndmd() : (rndmd() < 0.5 ? -1.0 : 1.0) * costa(1, c.tlab);
-    } else {
-      double assoc = mk;
-      if (k <= 2) {
-        const double lam = ssl(a(4), b(4), a(1), b(1), k, c.tlab);
-        assoc = w > th + 0.077 && lam < sch ? m_sigma : m_lambda;
-      }
-      if (w <= am + assoc) return;
-      p = two_body(w, am, assoc);
-      cth = (rndmd() < 0.5 ? -1.0 : 1.0) * cosex(1, c.tlab, c.r1->operator()(9));
-    }
-    double pc[3];
-    with_cosine(p, cth, pc);
-    if (recoil_nucleon && paulbl(precoil, c.vcm)) return;
-    postr(c, bs == 2 ? 3 : 1, sch, pc, c.vcm, mprod);
+    if (k == 7)
+      kaon_pair_channel(c, bs, w, th, sch, am);
+    else
+      associated_channel(c, k, bs, w, th, sch, am);
     return;
   }
   if (k == 8) {
-    const double th = bs * 0.939 + 1.878;
-    if (w <= th) return;
-    sch = 0.01 * std::pow(w - th, 1.846);
-    const double lo = th - 0.939, hi = w - 0.939;
-    p = two_body(w, 0.939, lo + (hi - lo) * rndmd());
-    double pc[3];
-    isotropic(p, pc);
-    postr(c, bs == 2 ? 3 : 1, sch, pc, c.vcm, 0.939);
+    antinucleon_channel(c, bs, w);
     return;
   }
-  // Pions.
-  const double th = bs * mn + mpi;
-  if (w <= th) return;
-  if (bs == 2 && st.xs_model != 1) {
-    double d[4];
-    sarndt(w, d);
-    // Charge shares of the Delta terms: pi- and pi+ a third each of the charged modes, pi0 the
-    // rest (isospin of N Delta and of the non-resonant term).
-    const double sum = d[0] + d[1] + d[2] + d[3];
-    sch = (k == 10 ? 2.0 : 1.0) * sum / 3.0;
-    if (sch < 1e-20) return;
-    double ppi[3], pn[3];
-    if (!piizo(w, c.vcm, ppi, pn)) return;
-    if (std::sqrt(dot(pn, pn)) <= 0.25) return;
-    const double zero[3] = {0, 0, 0};
-    postr(c, 3, sch, ppi, zero, mpi);
-    return;
-  }
-  // The channel of croseg for each charge pair is not published: no pion is estimated here.
+  pion_channel(c, k, bs, w);
 }
 
 void pair_production(const addon_call& c, const farray<double, 6>& pr, double threshold, int route,

@@ -12,6 +12,7 @@
 #include "reaction/cascade.hpp"
 #include "reaction/projectile_target.hpp"
 #include "run/beam_parameters.hpp"
+#include "run/directions.hpp"
 #include "run/interaction_scalars.hpp"
 #include "run/random.hpp"
 #include "run/secondary_particle_table.hpp"
