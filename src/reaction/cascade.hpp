@@ -9,15 +9,12 @@
 
 #include "reaction/cascade_blocks.hpp"
 #include "reaction/reaction_stages.hpp"
+#include "run/constants.hpp"
 
 namespace kv {
 
 // A single-precision constant widened to double, as the cascade holds most of its constants.
 constexpr double sp(float x) { return static_cast<double>(x); }
-
-constexpr double nucleon_mass_c = sp(0.94f);  // GeV, the cascade's rounded nucleon mass
-constexpr double pion_mass_c = sp(0.14f);     // GeV, the cascade's rounded pion mass
-constexpr double hbarc_inv = sp(5.06f);       // GeV^-1 fm^-1, 1 / (hbar c) rounded
 
 // Event record handed from the search to the channel choice and the acceptance.
 struct cascade_event {

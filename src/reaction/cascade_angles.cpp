@@ -109,7 +109,7 @@ double cosal(const double& t) {
     w1 = 130.0 * std::pow(t, sp(0.0145f));
     w2 = sp(4.3e-5f) * std::pow(t, sp(-4.32f));
   }
-  const double pic = sp(3.141592f);
+  const double pic = sp(pi_7digits_single);
   const double a = 1.0 - std::exp(-pic * a1), v = 1.0 - std::exp(-pic * a2);
   const double back =
       (2.0 - v) * w2 /

@@ -20,7 +20,6 @@ namespace kv {
 
 namespace {
 
-constexpr double twopi_c = sp(6.283185f);
 constexpr int max_chinel_draws = 10000;
 constexpr int max_typnew_passes = 1000;
 constexpr int max_empty_collisions = 100;
@@ -42,10 +41,10 @@ void set_slot(int slot, const double* p, double mass, int q, int w2, int s, int 
 
 // cos from the production slope of the meson channels.
 double production_cosine(double tp) {
-  const double b = bhn(tp, pion_mass_c);
-  const double u =
-      std::fmin(30.0, b * sp(3.5344f) * tp * (tp + pion_mass_c) /
-                          ((tp + pion_mass_c) * sp(1.88f) + sp(0.0196f) + sp(0.8836f)));
+  const double b = bhn(tp, pion_mass_rounded_gev_widened);
+  const double u = std::fmin(
+      30.0, b * sp(3.5344f) * tp * (tp + pion_mass_rounded_gev_widened) /
+                ((tp + pion_mass_rounded_gev_widened) * sp(1.88f) + sp(0.0196f) + sp(0.8836f)));
   return 1.0 + 2.0 * std::log(1.0 + rndmd() * (std::exp(-u) - 1.0)) / u;
 }
 
@@ -77,11 +76,12 @@ void pineta(cascade_event& ev, const int32_t& n, int32_t& nprod, int32_t& done) 
   const double ref = reference_xs(ev);
   if (ref <= 0.0 || rndmd() > se / ref) return;
   const double ct = production_cosine(tp);
-  const double phi = twopi_c * rndmd();
+  const double phi = sp(twopi_7digits_single) * rndmd();
   double p1[3], p2[3];
-  abel(ev.rec1.data(), ev.vcm, ev.sqrts, p1, p2, ct, phi, sp(0.549f), nucleon_mass_c);
+  abel(ev.rec1.data(), ev.vcm, ev.sqrts, p1, p2, ct, phi, sp(0.549f),
+       nucleon_mass_rounded_gev_widened);
   set_slot(n + 3, p1, sp(0.549f), 0, 0, 0, 0, idintg(1000.0 * taun(8)));
-  set_slot(n + 1, p2, nucleon_mass_c, q, 0, 0, 1, 0);
+  set_slot(n + 1, p2, nucleon_mass_rounded_gev_widened, q, 0, 0, 1, 0);
   nprod = 2;
   done = 1;
 }
@@ -93,7 +93,9 @@ void pinsex(cascade_event& ev, const int32_t& n, int32_t& nprod, int32_t& done) 
   if (q < 0 || q > 2) return;
   cascade_pair_tables.sig_assoc = 0.0;
   const double w = ev.sqrts;
-  const double tp = (w * w - std::pow(pion_mass_c + nucleon_mass_c, 2)) * 0.5 / nucleon_mass_c;
+  const double tp =
+      (w * w - std::pow(pion_mass_rounded_gev_widened + nucleon_mass_rounded_gev_widened, 2)) *
+      0.5 / nucleon_mass_rounded_gev_widened;
   if (tp <= sp(0.759f)) return;
   // The meson comes first in the pair (the channel choice puts it there).
   const double s3 = sst(0, 1, q1, q2, 3, tp, 0), s4 = sst(0, 1, q1, q2, 4, tp, 0),
@@ -120,7 +122,7 @@ void pinsex(cascade_event& ev, const int32_t& n, int32_t& nprod, int32_t& done) 
   double mk = sp(0.494f);
   if ((ev.rec1(9) > 1.0 || ev.rec2(9) > 1.0) && w > mh + sp(0.896f) + sp(0.001f)) mk = sp(0.896f);
   const double ct = production_cosine(tp);
-  const double phi = twopi_c * rndmd();
+  const double phi = sp(twopi_7digits_single) * rndmd();
   double p1[3], p2[3];
   abel(ev.rec1.data(), ev.vcm, ev.sqrts, p1, p2, ct, phi, mk, mh);
   set_slot(n + 3, p1, mk, q - qh, 0, 1, 0, mk > 0.5 ? idintg(1000.0 * taun(12)) : 0);
@@ -192,21 +194,22 @@ void absorp(cascade_event& ev, const particle_record& partner, const int32_t& q1
   double t;
   tinvu(ev.rec1.data(), target.data(), ev.sqrts, ev.vcm, t);
   const double ct = 1.0 - 2.0 * rndmd();
-  const double phi = twopi_c * rndmd();
+  const double phi = sp(twopi_7digits_single) * rndmd();
   double p1[3], pb[3];
-  abel(ev.rec1.data(), ev.vcm, ev.sqrts, p1, pb, ct, phi, nucleon_mass_c, nucleon_mass_c);
+  abel(ev.rec1.data(), ev.vcm, ev.sqrts, p1, pb, ct, phi, nucleon_mass_rounded_gev_widened,
+       nucleon_mass_rounded_gev_widened);
   if (n > memorx_capacity - 3) {
     nprod = 0;
     return;
   }
-  set_slot(n + 3, p1, nucleon_mass_c, q2, 0, 0, 1, 0);
-  set_slot(n + 1, pb, nucleon_mass_c, q1, 0, 0, 1, 0);
+  set_slot(n + 3, p1, nucleon_mass_rounded_gev_widened, q2, 0, 0, 1, 0);
+  set_slot(n + 1, pb, nucleon_mass_rounded_gev_widened, q1, 0, 0, 1, 0);
   nprod = 2;
 }
 
 void elex(cascade_event& ev, const int32_t& n, int32_t& nprod, int32_t sid, int32_t sstr,
           int32_t sbar, int32_t cls, int32_t qtot) {
-  const double m1 = ev.rec1(9), m2 = nucleon_mass_c;
+  const double m1 = ev.rec1(9), m2 = nucleon_mass_rounded_gev_widened;
   const double s2 = croseg(sid, sstr, sbar, cls, 2, ev.tlab, m1, 0);
   const double s1 = croseg(sid, sstr, sbar, cls, 1, ev.tlab, m1, 0);
   int32_t q1 = ev.irec1(1), q2 = ev.irec2(1);
@@ -298,7 +301,7 @@ void binel(cascade_event& ev, int32_t sid, int32_t sstr, int32_t sbar, int32_t c
   }
   const bool one = rndmd() < w;
   cascade_channel.single_pion = one ? 1 : 0;
-  const double allowance = one ? pion_mass_c : sp(0.28f);
+  const double allowance = one ? pion_mass_rounded_gev_widened : sp(0.28f);
   if (ev.sqrts - m1 - allowance - sp(0.96f) <= 0.0) {
     retry = 2;
     return;
@@ -340,9 +343,10 @@ bool is_nucleon(int32_t idx) { return idx == 37 || idx == 38; }
 void wmd(const double& m, double& tau, double& bw) {
   const double e = (m * m + sp(0.8836f) - sp(0.0196f)) / (2.0 * m);
   const double q = std::sqrt(std::fmax(0.0, e * e - sp(0.8836f)));
-  const double x = q / pion_mass_c;
+  const double x = q / pion_mass_rounded_gev_widened;
   const double g = sp(0.47f) * q * x * x / (sp(0.6f) * x * x + 1.0);
-  const double c = g > 0.0 ? std::log(std::fmax(1e-10, rndmd())) / (hbarc_inv * g) : -1e30;
+  const double c =
+      g > 0.0 ? std::log(std::fmax(1e-10, rndmd())) / (sp(inv_hbarc_rounded_single) * g) : -1e30;
   tau = c >= -sp(0.001f) ? sp(0.0011f) : -c;
   bw = (g * g / 4.0) / ((m - 1.232) * (m - 1.232) + g * g / 4.0);
 }

@@ -125,7 +125,7 @@ bool delta_nucleon(int code, double t, double& v) {
                      (code >= 250 && code <= 253) || (code >= 260 && code <= 263);
   if (!known) return false;
   const double s = sp(1.88f) * t + sp(4.717584f);
-  const double w = std::sqrt(s) + nucleon_mass_c - sp(1.232f);
+  const double w = std::sqrt(s) + nucleon_mass_rounded_gev_widened - sp(1.232f);
   const double tnn = w * w / sp(1.88f) - sp(1.88f);
   const double h2 = std::pow(s + sp(0.8836f) - sp(1.517824f), 2);
   const double f = (0.25 * s - sp(0.8836f)) * 0.5 / (h2 / (4.0 * s) - sp(0.8836f));
@@ -202,9 +202,13 @@ double sigmag(const int32_t& sid, const int32_t& sst, const int32_t& sbar, const
 double croseg(const int32_t& sid, const int32_t& sst, const int32_t& sbar, const int32_t& cls,
               const int32_t& k, const double& t, const double& m1, const int32_t& res1) {
   if (sst == 0 && res1 == 0) return std::fmax(0.0, sigmag(sid, sst, sbar, cls, k, t));
-  const double w = std::sqrt((m1 + nucleon_mass_c) * (m1 + nucleon_mass_c) + sp(1.88f) * t);
-  const double tnn = (std::pow(nucleon_mass_c + w - m1, 2) - sp(3.5344f)) / sp(1.88f);
-  const double tpi = (std::pow(pion_mass_c + w - m1, 2) - sp(1.1664f)) / sp(1.88f);
+  const double w =
+      std::sqrt((m1 + nucleon_mass_rounded_gev_widened) * (m1 + nucleon_mass_rounded_gev_widened) +
+                sp(1.88f) * t);
+  const double tnn =
+      (std::pow(nucleon_mass_rounded_gev_widened + w - m1, 2) - sp(3.5344f)) / sp(1.88f);
+  const double tpi =
+      (std::pow(pion_mass_rounded_gev_widened + w - m1, 2) - sp(1.1664f)) / sp(1.88f);
   const double tk = (std::pow(sp(0.492f) + w - m1, 2) - sp(2.050624f)) / sp(1.88f);
   const double pk = std::sqrt(std::fmax(0.0, (sp(0.984f) + tk) * tk));
   double v = 0.0;
@@ -459,7 +463,7 @@ double sst(const int32_t& b1, const int32_t& b2, const int32_t& q1, const int32_
 }
 
 double spinet(const double& t) {
-  const double a = t + pion_mass_c + nucleon_mass_c;
+  const double a = t + pion_mass_rounded_gev_widened + nucleon_mass_rounded_gev_widened;
   const double w = std::sqrt(a * a - t * (t + sp(0.28f)));
   if (w <= sp(1.489f)) return 0.0;
   return fg(grp_eta, w - sp(1.489f));

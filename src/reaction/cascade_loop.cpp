@@ -53,7 +53,7 @@ void add_on(cascade_event& ev, int32_t nucleus) {
 // momentum in the calculation frame, in and out.
 void book_residue_recoil(int k, const double* v0, double* p) {
   auto& is = interaction_scalars;
-  const double mass = nucleon_mass_c * is.acas(k);
+  const double mass = nucleon_mass_rounded_gev_widened * is.acas(k);
   if (mass <= 0.0) return;
   double back[3], q[3], c, s, cp, spp, t;
   for (int a = 0; a < 3; ++a) back[a] = -v0[a];
@@ -78,7 +78,7 @@ void book_residue_recoil(int k, const double* v0, double* p) {
 void give_back_coulomb(double m1) {
   auto& is = interaction_scalars;
   const double lent = cascade_well.coulomb;
-  const double m2 = nucleon_mass_c * is.acas(2);
+  const double m2 = nucleon_mass_rounded_gev_widened * is.acas(2);
   if (lent == 0.0 || m2 <= 0.0) return;
   double p1[3], p2[3], ptot[3];
   for (int a = 0; a < 3; ++a) {
@@ -156,7 +156,7 @@ void place_nuclei(double x, double y, double z, double* vc) {
   auto& is = interaction_scalars;
   auto& pt = cascade_pair_tables;
   for (int k = 1; k <= 2; ++k)
-    vc[k - 1] = is.rmax(k) > sp(0.1f) ? sp(0.00144f) * is.zcas(k) / is.rmax(k) : 0.0;
+    vc[k - 1] = is.rmax(k) > sp(0.1f) ? sp(coulomb_gev_fm_single) * is.zcas(k) / is.rmax(k) : 0.0;
   double va[3], vb[3];
   vinit(va, vb, is.anucl(1), is.anucl(2), is.t0);
   for (int a = 0; a < 3; ++a) {
@@ -275,7 +275,7 @@ void move_residues() {
   double v0a[3], v0b[3];
   vinit(v0a, v0b, is.anucl(1), is.anucl(2), is.t0);
   for (int k = 1; k <= 2; ++k)
-    for (int a = 1; a <= 3; ++a) is.lcas(a, k) *= hbarc_inv;
+    for (int a = 1; a <= 3; ++a) is.lcas(a, k) *= sp(inv_hbarc_rounded_single);
   for (int k = 1; k <= 2; ++k) {
     if (is.anucl(k) < sp(2.1f)) continue;
     double p[3], v[3], out[3], c, s, cp, spp, t;
@@ -283,7 +283,7 @@ void move_residues() {
       p[a] = is.pcas(a + 1, k);
       v[a] = pt.vnuc(a + 1, k);
     }
-    cinema(p, v, out, c, s, cp, spp, t, nucleon_mass_c * is.acas(k));
+    cinema(p, v, out, c, s, cp, spp, t, nucleon_mass_rounded_gev_widened * is.acas(k));
     book_residue_recoil(k, k == 1 ? v0a : v0b, out);
     // The recoil paid is the holes' own; the projectile's residue moves with the
     // momentum its well took in that nucleus's frame too (what the excitation could not
@@ -292,12 +292,13 @@ void move_residues() {
     // the projectile's frame weigh gamma times as much in this one, as their rest energy.
     if (k == 1 && is.ucas(k) > 0.0) {
       for (int a = 0; a < 3; ++a) p[a] += cascade_well.p[k - 1][a];
-      cinema(p, v, out, c, s, cp, spp, t, nucleon_mass_c * is.acas(k) + is.ucas(k));
+      cinema(p, v, out, c, s, cp, spp, t,
+             nucleon_mass_rounded_gev_widened * is.acas(k) + is.ucas(k));
     }
     for (int a = 0; a < 3; ++a) is.pcas(a + 1, k) = out[a];
   }
   if (is.anucl(1) >= sp(2.1f))
-    give_back_coulomb(nucleon_mass_c * is.acas(1) + std::fmax(is.ucas(1), 0.0));
+    give_back_coulomb(nucleon_mass_rounded_gev_widened * is.acas(1) + std::fmax(is.ucas(1), 0.0));
 }
 
 // How one attempt of the cascade ends.

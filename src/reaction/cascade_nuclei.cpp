@@ -19,7 +19,6 @@ namespace {
 
 constexpr double third = sp(0.3333333432674408f);
 constexpr double two_thirds = sp(0.6666666865348816f);
-constexpr double twopi_c = sp(6.283185005187988f);
 constexpr long max_redraws = 1000000;  // bound of every rejection loop of the set-up
 
 double dot3(const double* a, const double* b) { return a[0] * b[0] + a[1] * b[1] + a[2] * b[2]; }
@@ -43,7 +42,7 @@ bool build_nucleus(int k, double dmin2) {
       const double r = is.rmax(k) * std::cbrt(rndmd());
       if (rndmd() > density_shape(k, r)) continue;
       const double ct = 1.0 - 2.0 * rndmd();
-      const double phi = twopi_c * rndmd();
+      const double phi = sp(twopi_7digits_single) * rndmd();
       const double st = std::sqrt(1.0 - ct * ct);
       const double p[3] = {r * st * std::cos(phi), r * st * std::sin(phi), r * ct};
       bool close = false;
@@ -110,14 +109,14 @@ void vinit(double* va, double* vb, const double& a1, const double& a2, const dou
   const int32_t fr = interaction_scalars.iframe;
   double vaz, vbz;
   if (a1 < sp(2.1f) || (fr != 2 && fr != 3)) {
-    vaz = p / (t0 + nucleon_mass_c);
+    vaz = p / (t0 + nucleon_mass_rounded_gev_widened);
     vbz = sp(1.0e-6f);
   } else if (fr == 2) {
     vaz = p / (sp(1.88f) + t0);
     vbz = -vaz;
   } else {
-    vaz = p / ((a1 / a2 + 1.0) * nucleon_mass_c + t0);
-    vbz = -p / ((a2 / a1 + 1.0) * nucleon_mass_c + t0);
+    vaz = p / ((a1 / a2 + 1.0) * nucleon_mass_rounded_gev_widened + t0);
+    vbz = -p / ((a2 / a1 + 1.0) * nucleon_mass_rounded_gev_widened + t0);
   }
   va[0] = va[1] = vb[0] = vb[1] = 0.0;
   va[2] = vaz;
@@ -130,7 +129,7 @@ void rxyz(const double& bmax, double& x, double& y, double& z) {
   double b;
   if (is.irxyz != 0) {
     b = std::sqrt(rndmd()) * bmax * is.rscale;
-    const double phi = twopi_c * rndmd();
+    const double phi = sp(twopi_7digits_single) * rndmd();
     x = b * std::cos(phi);
     y = b * std::sin(phi);
   } else {
@@ -149,7 +148,7 @@ void rxyz(const double& bmax, double& x, double& y, double& z) {
 void rotnuc(const int32_t& k, const double& a) {
   if (a < sp(2.1f)) return;
   const double ct = 1.0 - 2.0 * rndmd();
-  const double phi = twopi_c * rndmd();
+  const double phi = sp(twopi_7digits_single) * rndmd();
   const double st = std::sqrt(1.0 - ct * ct);
   const double axis[3] = {st * std::cos(phi), st * std::sin(phi), ct};
   const double ez[3] = {0.0, 0.0, 1.0};
@@ -176,8 +175,8 @@ void pinpn(const double& rcore, double& x, double& y, double& z, int32_t& mv, co
     is.rmax(1) = sp(2.1579999923706055f);
   }
   const double t0 = is.t0;
-  const double bmax =
-      is.rmax(1) + is.rmax(2) + bext + 1.0 / (hbarc_inv * std::sqrt((sp(1.88f) + t0) * t0));
+  const double bmax = is.rmax(1) + is.rmax(2) + bext +
+                      1.0 / (sp(inv_hbarc_rounded_single) * std::sqrt((sp(1.88f) + t0) * t0));
   rxyz(bmax, x, y, z);
   if (is.anucl(1) <= 1.0) {
     const double pos[3] = {x, y, z};
@@ -211,9 +210,9 @@ void pinpn(const double& rcore, double& x, double& y, double& z, int32_t& mv, co
     is.acas(1) = 0.0;
     is.zcas(1) = 0.0;
   } else if (is.anucl(1) <= sp(2.1f)) {
-    const double gamma = t0 / nucleon_mass_c + 1.0;
+    const double gamma = t0 / nucleon_mass_rounded_gev_widened + 1.0;
     const double ct = 1.0 - 2.0 * rndmd();
-    const double phi = twopi_c * rndmd();
+    const double phi = sp(twopi_7digits_single) * rndmd();
     const double st = std::sqrt(1.0 - ct * ct);
     const double r = is.rmax(1);
     const double sep[3] = {r * st * std::cos(phi), r * st * std::sin(phi), r * ct / gamma};
@@ -236,7 +235,7 @@ void pinpn(const double& rcore, double& x, double& y, double& z, int32_t& mv, co
     }
     const double q = 0.045784275643353696 * v;
     const double ca = 1.0 - rndmd();
-    const double ph = twopi_c * rndmd();
+    const double ph = sp(twopi_7digits_single) * rndmd();
     const double sa = std::sqrt(1.0 - ca * ca);
     const double qt = q * sa, ql = q * ca;
     const double g1 = std::sqrt(gamma * gamma - 1.0);
@@ -244,14 +243,14 @@ void pinpn(const double& rcore, double& x, double& y, double& z, int32_t& mv, co
     m.pme(4, 1) = qt * std::cos(ph);
     m.pme(5, 1) = qt * std::sin(ph);
     m.pme(6, 1) = gamma * ql + std::sqrt((q * q + mn2) * (gamma * gamma - 1.0));
-    m.pme(8, 1) = gamma * std::sqrt(q * q + mn2) + g1 * ql - nucleon_mass_c;
+    m.pme(8, 1) = gamma * std::sqrt(q * q + mn2) + g1 * ql - nucleon_mass_rounded_gev_widened;
     m.pme(4, 2) = -m.pme(4, 1);
     m.pme(5, 2) = -m.pme(5, 1);
     m.pme(6, 2) = m.pme(6, 1) - 2.0 * gamma * ql;
     m.pme(8, 2) = m.pme(8, 1) - 2.0 * ql * g1;
     for (int e = 1; e <= 2; ++e) {
       m.pme(7, e) = 0.0;
-      m.pme(9, e) = nucleon_mass_c;
+      m.pme(9, e) = nucleon_mass_rounded_gev_widened;
       m.ime(1, e) = e == 2 ? 1 : 0;
       m.ime(2, e) = 0;
       m.ime(3, e) = 0;
@@ -294,7 +293,8 @@ void pinpn(const double& rcore, double& x, double& y, double& z, int32_t& mv, co
   }
   for (int w = 1; w <= 8; ++w) m.pme(w, 1) = 0.0;
   m.pme(3, 1) = sp(1.0e-20f);
-  m.pme(9, 1) = is.anucl(2) < 0.5 ? pion_mass_c : nucleon_mass_c;
+  m.pme(9, 1) =
+      is.anucl(2) < 0.5 ? pion_mass_rounded_gev_widened : nucleon_mass_rounded_gev_widened;
   m.ime(1, 1) = static_cast<int32_t>(is.znucl(2));
   m.ime(2, 1) = 0;
   m.ime(3, 1) = 0;
@@ -318,7 +318,7 @@ void dissip(const int32_t& naccep, const double& t0) {
     if (naccep > 0) {
       for (int k = 1; k <= 2; ++k) {
         if (is.acas(k) < 0.5) continue;
-        const double mass = nucleon_mass_c * is.acas(k);
+        const double mass = nucleon_mass_rounded_gev_widened * is.acas(k);
         double p[3], v[3], out[3], t;
         for (int a = 0; a < 3; ++a) p[a] = is.pcas(a + 1, k);
         vnuc_of(k, v);
@@ -363,7 +363,7 @@ void cotran() {
   auto& pt = cascade_pair_tables;
   const double a1 = is.acas(1), a2 = is.acas(2);
   if (a1 + a2 == 0.0) return;
-  const double mu = nucleon_mass_c * a1 * a2 / (a1 + a2);
+  const double mu = nucleon_mass_rounded_gev_widened * a1 * a2 / (a1 + a2);
   if (mu <= 0.0 || cascade_work.dtsrch < 0.0) return;
   double va[3], vb[3], dr[3], dr0[3];
   vnuc_of(1, va);
@@ -377,9 +377,10 @@ void cotran() {
   for (int a = 0; a < 3; ++a) {
     vc[a] = (a1 * ga * va[a] + a2 * gb * vb[a]) / (a1 * ga + a2 * gb);
     mvc[a] = -vc[a];
-    p1[a] = nucleon_mass_c * a1 * ga * va[a];
+    p1[a] = nucleon_mass_rounded_gev_widened * a1 * ga * va[a];
   }
-  const double m1 = nucleon_mass_c * a1, m2 = nucleon_mass_c * a2;
+  const double m1 = nucleon_mass_rounded_gev_widened * a1,
+               m2 = nucleon_mass_rounded_gev_widened * a2;
   boosted(p1, mvc, ps, m1);
   const double d = std::sqrt(dot3(dr, dr));
   if (d <= 0.0) return;
@@ -402,7 +403,7 @@ void cotran() {
 
 double potnu(const double& r) {
   const auto& is = interaction_scalars;
-  const double pic = sp(3.141592025756836f);
+  const double pic = sp(pi_7digits_single);
   // A nucleus's radius changes only when a nucleon leaves it, while the collision search asks
   // for the potential twice per search: each radius is kept with the values it was formed from.
   struct kept_radius {
@@ -426,7 +427,7 @@ double potnu(const double& r) {
   if ((is.acas(1) <= sp(0.1f) && is.acas(2) <= sp(0.1f))) return 0.0;
   const double rl = std::fmax(rk[0], rk[1]), rs = std::fmin(rk[0], rk[1]);
   if (rs <= 0.0) return 0.0;
-  const double v0 = sp(0.00144f) * is.zcas(1) * is.zcas(2) / (rl + rs);
+  const double v0 = sp(coulomb_gev_fm_single) * is.zcas(1) * is.zcas(2) / (rl + rs);
   const double x = r / (rl + rs);
   const double q = rl / rs;
   if (x <= (q - 1.0) / (q + 1.0)) {

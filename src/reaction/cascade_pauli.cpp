@@ -11,8 +11,6 @@ namespace kv {
 
 namespace {
 
-constexpr double twopi_c = sp(6.283185f);
-
 double dot3(const double* a, const double* b) { return a[0] * b[0] + a[1] * b[1] + a[2] * b[2]; }
 double lorentz(const double* v) { return 1.0 / std::sqrt(1.0 - dot3(v, v)); }
 void vnuc_of(int k, double* v) {
@@ -120,7 +118,7 @@ void finish_product(int p, int g, int n, int kind, int k, const double* vcm, con
     m.ime(5, p) = life == 0 ? 1 : life;
   }
   const double u1 = rndmd();
-  const double phi = twopi_c * rndmd();
+  const double phi = sp(twopi_7digits_single) * rndmd();
   const double ct = 1.0 - 2.0 * rndmd();
   const double rr = cascade_channel.rspread * std::cbrt(u1);
   const double st = std::sqrt(1.0 - ct * ct);
@@ -216,8 +214,8 @@ void shed_pair_well_energy(const cascade_event& ev, int n, int g) {
     const int o = 3 * (k - 1);
     const double vh =
         v[0] * tt.holerec(o + 1) + v[1] * tt.holerec(o + 2) + v[2] * tt.holerec(o + 3);
-    const double left = nucleon_mass_c + tt.holerec(12 + k) - tt.holerec(14 + k);
-    const double brought = (k == 1 ? ev.rec1(8) : ev.rec2(8)) + nucleon_mass_c;
+    const double left = nucleon_mass_rounded_gev_widened + tt.holerec(12 + k) - tt.holerec(14 + k);
+    const double brought = (k == 1 ? ev.rec1(8) : ev.rec2(8)) + nucleon_mass_rounded_gev_widened;
     excess += brought - lorentz(v) * (left - vh);
   }
   double kinetic = 0.0;
@@ -274,9 +272,9 @@ void pauli1(cascade_event& ev, const int32_t& g, int32_t& n, int32_t& naccep) {
     if (!testable(p)) continue;
     const double pp[3] = {m.pme(4, p), m.pme(5, p), m.pme(6, p)};
     double lab[3], c, s, cp, spp, t;
-    kinema(pp, ev.vcm, lab, c, s, cp, spp, t, nucleon_mass_c);
-    if (tt.holerec(15) - is.eps(1) >= t_in(lab, v1, nucleon_mass_c)) return;
-    if (tt.holerec(16) - is.eps(2) >= t_in(lab, v2, nucleon_mass_c)) return;
+    kinema(pp, ev.vcm, lab, c, s, cp, spp, t, nucleon_mass_rounded_gev_widened);
+    if (tt.holerec(15) - is.eps(1) >= t_in(lab, v1, nucleon_mass_rounded_gev_widened)) return;
+    if (tt.holerec(16) - is.eps(2) >= t_in(lab, v2, nucleon_mass_rounded_gev_widened)) return;
   }
   auto& cw = cascade_work;
   cw.ncoll += 1;
@@ -314,7 +312,7 @@ void pauli23(const int32_t& k, cascade_event& ev, const particle_record& nuc2,
     for (int p = n + 1; p <= n + 2; ++p) {
       if (m.ime(4, p) != 1 || !testable(p)) continue;
       const double pp[3] = {m.pme(4, p), m.pme(5, p), m.pme(6, p)};
-      if (t_in(pp, ev.vcm, nucleon_mass_c) <= vh - is.eps(k)) return;
+      if (t_in(pp, ev.vcm, nucleon_mass_rounded_gev_widened) <= vh - is.eps(k)) return;
     }
   }
   const int32_t iin = ev.i;
@@ -413,7 +411,7 @@ void pauli23(const int32_t& k, cascade_event& ev, const particle_record& nuc2,
       if (tk - tt.vpart <= 0.0) {
         gone = true;
         is.acas(k) -= 1.0;
-        is.ucas(k) += tk + nucleon_mass_c;
+        is.ucas(k) += tk + nucleon_mass_rounded_gev_widened;
         is.zcas(k) += q;
         recul(k, pk[0], pk[1], pk[2], ra[0], ra[1], ra[2]);
       } else {
@@ -466,14 +464,14 @@ void pauli4(cascade_event& ev, const int32_t& g, int32_t& n, int32_t& naccep) {
       if (m.ime(3, p) != 0 || m.ime(5, p) != 0 || m.ime(4, p) != 1) continue;
       const double pp[3] = {m.pme(4, p), m.pme(5, p), m.pme(6, p)};
       double lab[3], c, s, cp, spp, t;
-      kinema(pp, ev.vcm, lab, c, s, cp, spp, t, nucleon_mass_c);
+      kinema(pp, ev.vcm, lab, c, s, cp, spp, t, nucleon_mass_rounded_gev_widened);
       for (int k = 1; k <= 2; ++k) {
         if (k == 1 && is.anucl(1) < sp(2.1f)) continue;
         double v[3], x, y, z;
         vnuc_of(k, v);
         for (double& a : v) a = -a;
         rpts(mid[0], mid[1], mid[2], x, y, z, k);
-        if (tfermi(x, y, z, k) >= t_in(lab, v, nucleon_mass_c)) return;
+        if (tfermi(x, y, z, k) >= t_in(lab, v, nucleon_mass_rounded_gev_widened)) return;
       }
     }
   }

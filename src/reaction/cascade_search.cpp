@@ -82,12 +82,13 @@ nuclei_motion motion_of_nuclei() {
   n.gb = lorentz(n.vb);
   double ps[3];
   for (int a = 0; a < 3; ++a) {
-    n.pa[a] = nucleon_mass_c * n.ga * n.va[a];
-    n.pb[a] = nucleon_mass_c * n.gb * n.vb[a];
+    n.pa[a] = nucleon_mass_rounded_gev_widened * n.ga * n.va[a];
+    n.pb[a] = nucleon_mass_rounded_gev_widened * n.gb * n.vb[a];
     n.dv[a] = n.va[a] - n.vb[a];
     ps[a] = n.pa[a] + n.pb[a];
   }
-  const double e = nucleon_mass_c * n.ga + nucleon_mass_c * n.gb;
+  const double e =
+      nucleon_mass_rounded_gev_widened * n.ga + nucleon_mass_rounded_gev_widened * n.gb;
   n.s = e * e - dot3(ps, ps);
   n.dv2 = dot3(n.dv, n.dv);
   return n;
@@ -184,7 +185,7 @@ void nucleon_at_collision(int k, int32_t idx, double t1, particle_record& r, cod
     for (int a = 0; a < 3; ++a) r(4 + a) *= f;
   }
   tt.holerec(12 + k) = t;
-  tt.holerec(14 + k) = nucleon_mass_c - ms + t;
+  tt.holerec(14 + k) = nucleon_mass_rounded_gev_widened - ms + t;
   for (int a = 0; a < 3; ++a) {
     tt.holerec(3 * (k - 1) + 1 + a) = -praw[a];
     tt.holerec(6 + 3 * (k - 1) + 1 + a) = r(1 + a);
@@ -200,8 +201,8 @@ void nucleon_at_collision(int k, int32_t idx, double t1, particle_record& r, cod
     r(1 + a) = pos[a] + v[a] * t1;
   }
   r(7) = 0.0;
-  r(9) = nucleon_mass_c;
-  r(8) = std::sqrt(dot3(q, q) + sp(0.8836f)) - nucleon_mass_c;
+  r(9) = nucleon_mass_rounded_gev_widened;
+  r(8) = std::sqrt(dot3(q, q) + sp(0.8836f)) - nucleon_mass_rounded_gev_widened;
 }
 
 void rapid1(const int32_t& na1, const int32_t& na2, const double& bext, double& t1) {
@@ -245,7 +246,7 @@ void rapid23(int k, const int32_t& mv, const int32_t& na, const double& bext, do
     const double mass = m.pme(9, n);
     cinema(p, mvv, q, cth, sth, cph, sph, tp, mass);
     const double pp = std::sqrt((2.0 * mass + tp) * tp);
-    const double b = 1.0 / (hbarc_inv * pp) + bext;
+    const double b = 1.0 / (sp(inv_hbarc_rounded_single) * pp) + bext;
     const double e[3] = {sth * cph, sth * sph, cth};
     const double beta = pp / (mass + tp);
     particle_record path;
@@ -466,7 +467,7 @@ void partn(const int32_t& k, const int32_t& n, double* rec, int32_t* ime) {
   const double tf = is.tfermi0(k) * fermi_shape(k, r) * fermi_dilution(k);
   const double t = tf * std::pow(rndmd(), sp(0.6666666865348816f));
   const double ct = 1.0 - 2.0 * rndmd();
-  const double phi = sp(6.283185005187988f) * rndmd();
+  const double phi = sp(twopi_7digits_single) * rndmd();
   const double p = std::sqrt((sp(1.88f) + t) * t);
   const double st = std::sqrt(1.0 - ct * ct);
   rec[3] = p * st * std::cos(phi);
@@ -479,7 +480,7 @@ void partn(const int32_t& k, const int32_t& n, double* rec, int32_t* ime) {
   ime[2] = 0;
   ime[3] = 1;
   ime[4] = 0;
-  rec[8] = nucleon_mass_c - poten(rec, ime, k) + t;
+  rec[8] = nucleon_mass_rounded_gev_widened - poten(rec, ime, k) + t;
 }
 
 double sgij(const int32_t& i, const int32_t& j) {
@@ -786,14 +787,14 @@ void load_particle_nucleon(cascade_event& ev, int k, int32_t i, int32_t j) {
   ev.irec1 = k23[k - 1].ime;
   partn(k, j, ev.rec2.data(), ev.irec2.data());
   const double tn = ev.rec2(8);
-  const double v = nucleon_mass_c - ev.rec2(9) + tn;
+  const double v = nucleon_mass_rounded_gev_widened - ev.rec2(9) + tn;
   tt.holerec(12 + k) = tn;
   tt.holerec(14 + k) = v;
   for (int a = 0; a < 3; ++a) {
     tt.holerec(3 * (k - 1) + 1 + a) = -ev.rec2(4 + a);
     tt.holerec(6 + 3 * (k - 1) + 1 + a) = ev.rec2(1 + a);
   }
-  ev.rec2(9) = nucleon_mass_c;
+  ev.rec2(9) = nucleon_mass_rounded_gev_widened;
   double vp = 0.0;
   if (ev.irec1(3) == 0 && ev.irec1(5) == 0) {
     if (ev.irec1(4) == 1)

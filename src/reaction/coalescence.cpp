@@ -9,6 +9,7 @@
 #include "reaction/cascade.hpp"
 #include "reaction/projectile_target.hpp"
 #include "recio/formatted_write.hpp"
+#include "run/constants.hpp"
 #include "run/interaction_scalars.hpp"
 #include "run/secondary_particle_table.hpp"
 
@@ -41,8 +42,8 @@ bool bound(const int32_t* ind, int n, double pmax) {
     const int32_t i = ind[k];
     const double pi[3] = {pme(4, i), pme(5, i), pme(6, i)};
     moving_frame_momentum out;
-    cinemc(pi, v, nucleon_mass_c, out);
-    if (std::sqrt((2.0 * nucleon_mass_c + out.t) * out.t) > pmax) return false;
+    cinemc(pi, v, nucleon_mass_rounded_gev_widened, out);
+    if (std::sqrt((2.0 * nucleon_mass_rounded_gev_widened + out.t) * out.t) > pmax) return false;
   }
   return true;
 }
@@ -95,7 +96,7 @@ void codir(const farray<int32_t, 4>& ind, const int32_t& n) {
     for (int a = 0; a < 3; ++a) p[a] += pme(4 + a, ind(k));
     z += ime(1, ind(k));
   }
-  const double m = static_cast<double>(static_cast<float>(n) * 0.94f);
+  const double m = static_cast<double>(static_cast<float>(n) * nucleon_mass_rounded_gev_single);
   const int32_t e = ind(1);
   for (int a = 0; a < 3; ++a) pme(4 + a, e) = p[a];
   pme(7, e) = 0.0;
@@ -230,8 +231,8 @@ void sigeom(double& sig, double& a1, double& z1, double& a2, double& z2) {
     rmax[k - 1] = is.rmax(k);
   }
   const double h = is.anucl(1) > 1.1 ? sp(1.88f) : 2.0 * is.amproj;
-  const double r =
-      rmax[0] + rmax[1] + 1.0 / (hbarc_inv * std::sqrt((h + is.t0) * is.t0)) + sp(1.3f);
+  const double r = rmax[0] + rmax[1] +
+                   1.0 / (sp(inv_hbarc_rounded_single) * std::sqrt((h + is.t0) * is.t0)) + sp(1.3f);
   // 31.459 rather than ten times pi, as the generator has always held it.
   sig = sp(31.459f) * is.rscale * is.rscale * r * r;
 }

@@ -22,14 +22,12 @@ namespace {
 
 constexpr int max_redraws = 10000;       // tries of every redraw loop before it gives up
 constexpr int max_rescatterings = 1000;  // interactions followed on the way out of the nuclei
-constexpr double two_pi = 6.283185307179586;
-constexpr double mn = 0.94;         // GeV, nucleon mass of the partners
-constexpr double mn2 = 0.8836;      // GeV^2
-constexpr double mnf = 0.939;       // GeV, nucleon mass of the final states
-constexpr double mpi = 0.139;       // GeV, pion mass of the final states
-constexpr double mk = 0.494;        // GeV, kaon mass
-constexpr double m_lambda = 1.115;  // GeV
-constexpr double m_sigma = 1.192;   // GeV
+constexpr double mn2 = 0.8836;           // GeV^2, the square of nucleon_mass_rounded_gev
+constexpr double mnf = 0.939;            // GeV, nucleon mass of the final states
+constexpr double mpi = 0.139;            // GeV, pion mass of the final states
+constexpr double mk = 0.494;             // GeV, kaon mass
+constexpr double m_lambda = 1.115;       // GeV
+constexpr double m_sigma = 1.192;        // GeV
 
 double dot(const double* a, const double* b) { return a[0] * b[0] + a[1] * b[1] + a[2] * b[2]; }
 
@@ -40,7 +38,7 @@ double two_body(double w, double a, double b) {
 
 void isotropic(double p, double* out) {
   const double c = 1.0 - 2.0 * rndmd();
-  const double f = two_pi * rndmd();
+  const double f = twopi * rndmd();
   const double s = std::sqrt(std::fmax(0.0, 1.0 - c * c));
   out[0] = p * s * std::cos(f);
   out[1] = p * s * std::sin(f);
@@ -48,7 +46,7 @@ void isotropic(double p, double* out) {
 }
 
 void with_cosine(double p, double c, double* out) {
-  const double f = two_pi * rndmd();
+  const double f = twopi * rndmd();
   const double s = std::sqrt(std::fmax(0.0, 1.0 - c * c));
   out[0] = p * s * std::cos(f);
   out[1] = p * s * std::sin(f);
@@ -87,8 +85,8 @@ void set_nucleon(particle_record& rec, const double* pos, const double* p) {
     rec(4 + a) = p[a];
   }
   rec(7) = 0.0;
-  rec(8) = std::sqrt(dot(p, p) + mn2) - mn;
-  rec(9) = mn;
+  rec(8) = std::sqrt(dot(p, p) + mn2) - nucleon_mass_rounded_gev;
+  rec(9) = nucleon_mass_rounded_gev;
 }
 
 int32_t nucleon_code(int32_t charge) { return charge > 0 ? 1120 : 1220; }
@@ -413,7 +411,7 @@ void antinucleon_channel(const addon_call& c, int bs, double w) {
 
 // A pion (channels 9 to 11) from the Delta terms of two nucleons.
 void pion_channel(const addon_call& c, int k, int bs, double w) {
-  const double th = bs * mn + mpi;
+  const double th = bs * nucleon_mass_rounded_gev + mpi;
   if (w <= th) return;
   if (bs == 2 && strange_tallies.xs_model != 1) {
     double d[4];
@@ -451,9 +449,9 @@ void conec(const addon_call& c) {
   if (k <= 7) {
     double th;
     if (k <= 2)
-      th = b1 * mn + am + m_lambda;
+      th = b1 * nucleon_mass_rounded_gev + am + m_lambda;
     else if (k <= 6)
-      th = b1 * mn + am + mk;
+      th = b1 * nucleon_mass_rounded_gev + am + mk;
     else
       th = bs * 0.939 + 0.988;
     if (w <= th) return;
@@ -476,7 +474,7 @@ void pair_production(const addon_call& c, const farray<double, 6>& pr, double th
                      bool fluct_pairs) {
   const int k = c.channel;
   const double w = pr(4);
-  if (w <= threshold + (fluct_pairs ? mn : 0.0)) return;
+  if (w <= threshold + (fluct_pairs ? nucleon_mass_rounded_gev : 0.0)) return;
   const code_record& a = *c.q1;
   const double sch0 = k <= 7   ? channel_xs(k, a(4), 1, a(1), 1, w, pr(5))
                       : k == 8 ? 0.01 * std::pow(w - threshold, 1.846)
@@ -496,11 +494,11 @@ double pair_threshold(const addon_call& c, bool nd) {
   const int k = c.channel;
   const int b1 = c.q1->operator()(4);
   const double am = strange_mass[k - 1];
-  if (k <= 2) return b1 * mn + am + m_lambda;
-  if (k <= 6) return b1 * mn + am + mk;
-  if (k == 7) return b1 * mn + am + mk + mn;
-  if (k == 8) return b1 * mn + 0.939 + mn;
-  return (nd ? (b1 + 1) * mn : b1 * mn) + am + 0.939;
+  if (k <= 2) return b1 * nucleon_mass_rounded_gev + am + m_lambda;
+  if (k <= 6) return b1 * nucleon_mass_rounded_gev + am + mk;
+  if (k == 7) return b1 * nucleon_mass_rounded_gev + am + mk + nucleon_mass_rounded_gev;
+  if (k == 8) return b1 * nucleon_mass_rounded_gev + 0.939 + nucleon_mass_rounded_gev;
+  return (nd ? (b1 + 1) * nucleon_mass_rounded_gev : b1 * nucleon_mass_rounded_gev) + am + 0.939;
 }
 
 void pairs(const addon_call& c, bool nd) {
@@ -580,7 +578,7 @@ bool nfermi(const addon_call& c) {
     double m0[3], m1[3], v[3];
     isotropic(q, m0);
     for (int a = 0; a < 3; ++a) v[a] = cascade_pair_tables.vnuc(a + 1, 1);
-    boost(m0, v, mn, m1);
+    boost(m0, v, nucleon_mass_rounded_gev, m1);
     set_nucleon(st.partner1, pos, m1);
   }
   return true;
@@ -648,15 +646,16 @@ void conect(const addon_call& c) {
   const int bs = c.q1->operator()(4) + c.q2->operator()(4);
   double th;
   if (rare) {
-    th = k == 6 ? bs * mn + 1.88 : (bs == 0 ? 0.14 + mk_ : bs * mn + mk_);
+    th = k == 6 ? bs * nucleon_mass_rounded_gev + 1.88
+                : (bs == 0 ? 0.14 + mk_ : bs * nucleon_mass_rounded_gev + mk_);
   } else if (bs == 0) {
     th = 2.0 * mk_;
   } else if (k == 7) {
-    th = bs * mn + 0.988;
+    th = bs * nucleon_mass_rounded_gev + 0.988;
   } else if (k == 8) {
-    th = bs * mn + 1.88;
+    th = bs * nucleon_mass_rounded_gev + 1.88;
   } else {
-    th = (bs - 1) * mn + 1.609;
+    th = (bs - 1) * nucleon_mass_rounded_gev + 1.609;
     if (k >= 9 && bs == 1) th = 1.22;
     if (k >= 9 && bs == 2) th = 2.02;
   }
@@ -738,22 +737,22 @@ void entry(route_kind rk, const double* vcm, int32_t nucleus, int32_t i1, int32_
           particle_record& r = k == 1 ? r1 : r2;
           const double tk = r(8);
           const double pm = std::sqrt(r(4) * r(4) + r(5) * r(5) + r(6) * r(6));
-          const double want = std::sqrt(tk * (2.0 * mn + tk));
+          const double want = std::sqrt(tk * (2.0 * nucleon_mass_rounded_gev + tk));
           double p[3], v[3], out[3];
           for (int a = 0; a < 3; ++a) {
             p[a] = pm > 0.0 ? r(4 + a) * want / pm : 0.0;
             v[a] = pt.vnuc(a + 1, k);
           }
-          boost(p, v, mn, out);
+          boost(p, v, nucleon_mass_rounded_gev, out);
           const double pos[3] = {r(1), r(2), r(3)};
           set_nucleon(r, pos, out);
         }
-        crosec(1, nucleon_code(q1(1)), nucleon_code(q2(1)), r1(4), r1(5), r1(6), mn, r2(4), r2(5),
-               r2(6), mn, sig, 0);
+        crosec(1, nucleon_code(q1(1)), nucleon_code(q2(1)), r1(4), r1(5), r1(6),
+               nucleon_mass_rounded_gev, r2(4), r2(5), r2(6), nucleon_mass_rounded_gev, sig, 0);
       } else {
         partn(c.nucleus, std::max(1, j2), r2.data(), q2.data());
         crosec(1, pt.idcros(1), nucleon_code(q2(1)), r1(4), r1(5), r1(6), r1(9), r2(4), r2(5),
-               r2(6), mn, sig, 0);
+               r2(6), nucleon_mass_rounded_gev, sig, 0);
       }
     } else {
       sig = 0.0;
@@ -1024,7 +1023,8 @@ void resca1(particle_record& rec, const int32_t& kind, double& weight, double& a
     double w, v[3], t;
     tinvu(a1.data(), a2.data(), w, v, t);
     double c1[3], c2[3], q[3], out[3];
-    abel(a1.data(), v, w, c1, c2, 1.0 - 2.0 * rndmd(), two_pi * rndmd(), m, mn);
+    abel(a1.data(), v, w, c1, c2, 1.0 - 2.0 * rndmd(), twopi * rndmd(), m,
+         nucleon_mass_rounded_gev);
     boost(c1, v, m, q);
     boost(q, vp, m, out);
     for (int a = 0; a < 3; ++a) rec(4 + a) = out[a];
