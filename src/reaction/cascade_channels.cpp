@@ -532,6 +532,59 @@ void heinen_pair(const cascade_event& ev, const int32_t& offset, int32_t& count,
 
 }  // namespace
 
+namespace {
+
+// The pion of ev absorbed on its nucleon and a partner nucleon of the nucleus (na nucleons)
+// next to it, when their charges allow: the partner's record and index are handed back, the
+// two nucleons are the nprod products after slot n. False when no partner takes part.
+bool absorb_on_pair(cascade_event& ev, const int32_t& n, int32_t& nprod, particle_record& partner,
+                    code_record& partner_att, int32_t& partner_index, const int32_t& nucleus,
+                    int32_t na) {
+  int32_t cnt = 0, fl = 0;
+  partner_index = ev.j;
+  cenum1(na, ev.rec1.data(), ev.irec1.data(), 0.0, cnt, partner_index, fl, 1, nucleus);
+  if (partner_index == 0) return false;
+  partn(nucleus, partner_index, partner.data(), partner_att.data());
+  partner(9) = ev.rec2(9);
+  const int32_t qpi = ev.irec1(1), qa = ev.irec2(1), qp = partner_att(1);
+  int32_t q1 = -9, q2 = -9;
+  if (qpi == 1 && qa + qp != 2) {
+    q1 = 1;
+    q2 = qa + qp == 1 ? 1 : 0;
+  } else if (qpi == -1 && qa + qp != 0) {
+    q1 = 0;
+    q2 = qa + qp == 2 ? 1 : 0;
+  } else if (qpi == 0) {
+    q1 = qa;
+    q2 = qp;
+  }
+  if (q1 == -9) {
+    partner_index = 0;
+    return false;
+  }
+  absorp(ev, partner, q1, q2, n, nprod);
+  return true;
+}
+
+// The hadron identity codes of the nprod products after slot n (two products fill slots n + 1
+// and n + 3); a product without one marks the cascade as failed.
+void identify_products(const int32_t& n, int32_t nprod) {
+  for (int i = 1; i <= nprod; ++i) {
+    const int slot = (i == 2 && nprod == 2) ? n + 3 : n + i;
+    int32_t index = 0, code = 0;
+    hadron_name name;
+    panun(&memorx.pme(1, slot), &memorx.ime(1, slot), index);
+    panuid_by_index(code, index, name);
+    if (code == 0) {
+      kv_log("CASCAN DIAGNOSTIC: a collision product has no hadron identity code");
+      cascade_channel.overflow = 1;
+    }
+    idpme_block.idpme(slot) = code;
+  }
+}
+
+}  // namespace
+
 void typnew(cascade_event& ev, const int32_t& n, int32_t& nprod, int32_t& absorbed,
             particle_record& partner, code_record& partner_att, int32_t& partner_index,
             const int32_t& nucleus, const int32_t& na1, const int32_t& na2) {
@@ -560,35 +613,12 @@ void typnew(cascade_event& ev, const int32_t& n, int32_t& nprod, int32_t& absorb
     if (!other && is_pion(i1) && (nucleus == 1 || nucleus == 2)) {
       const double s0 = croseg(sid, sstr, sbar, cls, 0, ev.tlab, ev.rec1(9), 0);
       pt.sig_pair_tot = s0;
-      if (rndmd() <= ev.sigabs / (s0 + ev.sigabs)) {
-        const int32_t na = nucleus == 1 ? na1 : na2;
-        int32_t cnt = 0, fl = 0;
-        partner_index = ev.j;
-        cenum1(na, ev.rec1.data(), ev.irec1.data(), 0.0, cnt, partner_index, fl, 1, nucleus);
-        if (partner_index != 0) {
-          partn(nucleus, partner_index, partner.data(), partner_att.data());
-          partner(9) = ev.rec2(9);
-          const int32_t qpi = ev.irec1(1), qa = ev.irec2(1), qp = partner_att(1);
-          int32_t q1 = -9, q2 = -9;
-          if (qpi == 1 && qa + qp != 2) {
-            q1 = 1;
-            q2 = qa + qp == 1 ? 1 : 0;
-          } else if (qpi == -1 && qa + qp != 0) {
-            q1 = 0;
-            q2 = qa + qp == 2 ? 1 : 0;
-          } else if (qpi == 0) {
-            q1 = qa;
-            q2 = qp;
-          }
-          if (q1 != -9) {
-            absorp(ev, partner, q1, q2, n, nprod);
-            cc.channel_kind = 1;
-            absorbed = 1;
-            done = true;
-          } else {
-            partner_index = 0;
-          }
-        }
+      if (rndmd() <= ev.sigabs / (s0 + ev.sigabs) &&
+          absorb_on_pair(ev, n, nprod, partner, partner_att, partner_index, nucleus,
+                         nucleus == 1 ? na1 : na2)) {
+        cc.channel_kind = 1;
+        absorbed = 1;
+        done = true;
       }
     }
     if (!done && !other) {
@@ -632,17 +662,7 @@ void typnew(cascade_event& ev, const int32_t& n, int32_t& nprod, int32_t& absorb
         return;
       }
     }
-    for (int i = 1; i <= nprod; ++i) {
-      const int slot = (i == 2 && nprod == 2) ? n + 3 : n + i;
-      int32_t index = 0, code = 0;
-      panun(&memorx.pme(1, slot), &memorx.ime(1, slot), index);
-      panuid_by_index(code, index, name);
-      if (code == 0) {
-        kv_log("CASCAN DIAGNOSTIC: a collision product has no hadron identity code");
-        cc.overflow = 1;
-      }
-      idpme_block.idpme(slot) = code;
-    }
+    identify_products(n, nprod);
     return;
   }
   kv_log("CASCAN DIAGNOSTIC: no channel found for a collision in 1000 passes");

@@ -310,135 +310,152 @@ double sig(const double& t, const int32_t& k) {
   }
 }
 
+namespace {
+
+// Appends the channels of list l to ch, counting them in nch.
+void add_channels(int32_t (&ch)[3], int32_t& nch, std::initializer_list<int32_t> l) {
+  for (int32_t c : l) ch[nch++] = c;
+}
+
+// Channels of a pair whose baryon numbers do not add up to 1 (two baryons, two mesons), of
+// total charge q, in class kd.
+void two_baryon_channels(int kd, int q, int32_t (&ch)[3], int32_t& nch) {
+  const auto set = [&](std::initializer_list<int32_t> l) { add_channels(ch, nch, l); };
+  switch (kd) {
+    case 0:
+    case 1:
+      if (q == 0)
+        set({13});
+      else if (q == 1)
+        set({2, 9, 11});
+      else if (q == 2)
+        set({1, 5, 7});
+      break;
+    case 2:
+      if (q == 0)
+        set({4, 14, 12});
+      else if (q == 1)
+        set({3, 8, 10});
+      else if (q == 2)
+        set({6});
+      break;
+    case 3:
+      if (q == 0)
+        set({4});
+      else if (q == 1)
+        set({2, 3});
+      else if (q == 2)
+        set({1});
+      break;
+    case 4:
+      // The "0" of this kind at Q = 0 (and of kind 5 at Q = 2) is the value 0, not channel 0:
+      // no final state of the class conserves that charge.
+      if (q == 1)
+        set({8});
+      else if (q == 2)
+        set({5, 6});
+      break;
+    case 5:
+      if (q == 0)
+        set({13, 14});
+      else if (q == 1)
+        set({11});
+      break;
+    case 6:
+      if (q == 0)
+        set({12});
+      else if (q == 1)
+        set({9, 10});
+      else if (q == 2)
+        set({7});
+      break;
+    default:
+      break;
+  }
+}
+
+// Channels of a meson of charge q1 on a baryon of charge q2 in class kd.
+void meson_baryon_channels(int kd, int32_t q1, int32_t q2, int32_t (&ch)[3], int32_t& nch) {
+  const auto set = [&](std::initializer_list<int32_t> l) { add_channels(ch, nch, l); };
+  const auto is = [&](int a, int b) { return q1 == a && q2 == b; };
+  switch (kd) {
+    case 0:
+    case 1:
+      if (is(-1, 1))
+        set({21});
+      else if (is(0, 0))
+        set({27});
+      else if (is(0, 1))
+        set({23, 25});
+      else if (is(1, 0))
+        set({17, 18});
+      else if (is(1, 1))
+        set({15});
+      break;
+    case 2:
+      if (is(-1, 0))
+        set({22});
+      else if (is(-1, 1))
+        set({19, 20});
+      else if (is(0, 0))
+        set({28, 26});
+      else if (is(0, 1))
+        set({24});
+      else if (is(1, 0))
+        set({16});
+      break;
+    case 3:
+      if (is(-1, 1))
+        set({19});
+      else if (is(0, 0))
+        set({26});
+      else if (is(0, 1))
+        set({23});
+      else if (is(1, 0))
+        set({18});
+      break;
+    case 4:
+      if (is(0, 1))
+        set({24});
+      else if (is(1, 0))
+        set({16});
+      else if (is(1, 1))
+        set({15});
+      break;
+    case 5:
+      if (is(-1, 0))
+        set({22});
+      else if (is(-1, 1))
+        set({21});
+      else if (is(0, 0))
+        set({27});
+      break;
+    case 6:
+      if (is(-1, 1))
+        set({20});
+      else if (is(0, 0))
+        set({28});
+      else if (is(0, 1))
+        set({25});
+      else if (is(1, 0))
+        set({17});
+      break;
+    default:
+      break;
+  }
+}
+
+}  // namespace
+
 int32_t sst_channels(const int32_t& b1, const int32_t& b2, const int32_t& q1, const int32_t& q2,
                      const int32_t& kind, int32_t (&ch)[3]) {
   ch[0] = ch[1] = ch[2] = -1;
   int32_t nch = 0;
-  const auto set = [&](std::initializer_list<int32_t> l) {
-    for (int32_t c : l) ch[nch++] = c;
-  };
   const int kd = (kind < 0 || kind > 7) ? 0 : kind;
-  if (b1 + b2 != 1) {
-    const int q = q1 + q2;
-    switch (kd) {
-      case 0:
-      case 1:
-        if (q == 0)
-          set({13});
-        else if (q == 1)
-          set({2, 9, 11});
-        else if (q == 2)
-          set({1, 5, 7});
-        break;
-      case 2:
-        if (q == 0)
-          set({4, 14, 12});
-        else if (q == 1)
-          set({3, 8, 10});
-        else if (q == 2)
-          set({6});
-        break;
-      case 3:
-        if (q == 0)
-          set({4});
-        else if (q == 1)
-          set({2, 3});
-        else if (q == 2)
-          set({1});
-        break;
-      case 4:
-        // The "0" of this kind at Q = 0 (and of kind 5 at Q = 2) is the value 0, not channel 0:
-        // no final state of the class conserves that charge.
-        if (q == 1)
-          set({8});
-        else if (q == 2)
-          set({5, 6});
-        break;
-      case 5:
-        if (q == 0)
-          set({13, 14});
-        else if (q == 1)
-          set({11});
-        break;
-      case 6:
-        if (q == 0)
-          set({12});
-        else if (q == 1)
-          set({9, 10});
-        else if (q == 2)
-          set({7});
-        break;
-      default:
-        break;
-    }
-  } else {
-    const auto is = [&](int a, int b) { return q1 == a && q2 == b; };
-    switch (kd) {
-      case 0:
-      case 1:
-        if (is(-1, 1))
-          set({21});
-        else if (is(0, 0))
-          set({27});
-        else if (is(0, 1))
-          set({23, 25});
-        else if (is(1, 0))
-          set({17, 18});
-        else if (is(1, 1))
-          set({15});
-        break;
-      case 2:
-        if (is(-1, 0))
-          set({22});
-        else if (is(-1, 1))
-          set({19, 20});
-        else if (is(0, 0))
-          set({28, 26});
-        else if (is(0, 1))
-          set({24});
-        else if (is(1, 0))
-          set({16});
-        break;
-      case 3:
-        if (is(-1, 1))
-          set({19});
-        else if (is(0, 0))
-          set({26});
-        else if (is(0, 1))
-          set({23});
-        else if (is(1, 0))
-          set({18});
-        break;
-      case 4:
-        if (is(0, 1))
-          set({24});
-        else if (is(1, 0))
-          set({16});
-        else if (is(1, 1))
-          set({15});
-        break;
-      case 5:
-        if (is(-1, 0))
-          set({22});
-        else if (is(-1, 1))
-          set({21});
-        else if (is(0, 0))
-          set({27});
-        break;
-      case 6:
-        if (is(-1, 1))
-          set({20});
-        else if (is(0, 0))
-          set({28});
-        else if (is(0, 1))
-          set({25});
-        else if (is(1, 0))
-          set({17});
-        break;
-      default:
-        break;
-    }
-  }
+  if (b1 + b2 != 1)
+    two_baryon_channels(kd, q1 + q2, ch, nch);
+  else
+    meson_baryon_channels(kd, q1, q2, ch, nch);
   return nch;
 }
 

@@ -175,9 +175,9 @@ void vmnsp(const double* r1, const int32_t* a1, const double& sqrts, const int32
       }
       if (e - pion_mass_rounded_gev_widened > 0.0) continue;
       if (i == 3) break;
-      const double pi = std::sqrt((ei + e) * (ei + e) - mi * mi);
+      const double p_last = std::sqrt((ei + e) * (ei + e) - mi * mi);
       (void)e_before;
-      m.pme(8, slot) = pi;
+      m.pme(8, slot) = p_last;
       nprod = i;
       double pmax = 0.0, sum = 0.0;
       for (int32_t k = 1; k <= i; ++k) {

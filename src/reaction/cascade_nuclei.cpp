@@ -162,11 +162,140 @@ void rotnuc(const int32_t& k, const double& a) {
   }
 }
 
-void pinpn(const double& rcore, double& x, double& y, double& z, int32_t& mv, const double& bext,
-           const int32_t& ntrans, int32_t& iret) {
+namespace {
+
+// A hadron projectile as cascade particle 1 at (x, y, z), moving along z with kinetic energy
+// t0; false when it has no hadron identity code.
+bool place_hadron_projectile(double x, double y, double z, double t0, int32_t& mv) {
   auto& is = interaction_scalars;
   auto& m = memorx;
   auto& tt = cascade_time_tables;
+  const double pos[3] = {x, y, z};
+  for (int a = 0; a < 3; ++a) m.pme(a + 1, 1) = pos[a];
+  m.pme(4, 1) = 0.0;
+  m.pme(5, 1) = 0.0;
+  m.pme(6, 1) = std::sqrt((2.0 * is.amproj + t0) * t0);
+  m.pme(7, 1) = 0.0;
+  m.pme(8, 1) = t0;
+  m.pme(9, 1) = is.amproj;
+  m.ime(1, 1) = static_cast<int32_t>(is.znucl(1));
+  m.ime(2, 1) = 0;
+  m.ime(3, 1) = idintg(is.strproj);
+  m.ime(4, 1) = is.anucl(1) > 0.5 ? 1 : idintg(is.anucl(1));
+  m.ime(5, 1) = 0;
+  fresh_entry(1);
+  tt.myp(1) = 0;
+  tt.myt(1) = 1;
+  tt.myy(1) = 1;
+  int32_t index = 0, code = 0;
+  hadron_name name;
+  panun(&m.pme(1, 1), &m.ime(1, 1), index);
+  panuid_by_index(code, index, name);
+  if (code == 0) {
+    kv_log("CASCAN DIAGNOSTIC: the projectile has no hadron identity code");
+    return false;
+  }
+  idpme_block.idpme(1) = code;
+  mv = 1;
+  is.acas(1) = 0.0;
+  is.zcas(1) = 0.0;
+  return true;
+}
+
+// A deuteron projectile as cascade particles 1 and 2 about (x, y, z): the two nucleons at
+// opposite ends of the deuteron's radius, contracted, with a relative momentum drawn from the
+// distribution 4 v^2 / (1 + v^2)^2; false when no relative momentum is found.
+bool place_deuteron(double x, double y, double z, double t0, int32_t& mv) {
+  auto& is = interaction_scalars;
+  auto& m = memorx;
+  auto& tt = cascade_time_tables;
+  const double gamma = t0 / nucleon_mass_rounded_gev_widened + 1.0;
+  const double ct = 1.0 - 2.0 * rndmd();
+  const double phi = sp(twopi_7digits_single) * rndmd();
+  const double st = std::sqrt(1.0 - ct * ct);
+  const double r = is.rmax(1);
+  const double sep[3] = {r * st * std::cos(phi), r * st * std::sin(phi), r * ct / gamma};
+  const double pos[3] = {x, y, z};
+  for (int a = 0; a < 3; ++a) {
+    m.pme(a + 1, 1) = pos[a] + sep[a];
+    m.pme(a + 1, 2) = pos[a] - sep[a];
+  }
+  double v = 0.0;
+  long tries = 0;
+  for (;;) {
+    if (++tries > max_redraws) {
+      kv_log("CASCAN DIAGNOSTIC: no relative momentum of the deuteron found");
+      return false;
+    }
+    v = 10.0 * rndmd();
+    const double w = rndmd();
+    if (w <= 4.0 * v * v / ((1.0 + v * v) * (1.0 + v * v))) break;
+  }
+  const double q = 0.045784275643353696 * v;
+  const double ca = 1.0 - rndmd();
+  const double ph = sp(twopi_7digits_single) * rndmd();
+  const double sa = std::sqrt(1.0 - ca * ca);
+  const double qt = q * sa, ql = q * ca;
+  const double g1 = std::sqrt(gamma * gamma - 1.0);
+  const double mn2 = sp(0.8836f);
+  m.pme(4, 1) = qt * std::cos(ph);
+  m.pme(5, 1) = qt * std::sin(ph);
+  m.pme(6, 1) = gamma * ql + std::sqrt((q * q + mn2) * (gamma * gamma - 1.0));
+  m.pme(8, 1) = gamma * std::sqrt(q * q + mn2) + g1 * ql - nucleon_mass_rounded_gev_widened;
+  m.pme(4, 2) = -m.pme(4, 1);
+  m.pme(5, 2) = -m.pme(5, 1);
+  m.pme(6, 2) = m.pme(6, 1) - 2.0 * gamma * ql;
+  m.pme(8, 2) = m.pme(8, 1) - 2.0 * ql * g1;
+  for (int e = 1; e <= 2; ++e) {
+    m.pme(7, e) = 0.0;
+    m.pme(9, e) = nucleon_mass_rounded_gev_widened;
+    m.ime(1, e) = e == 2 ? 1 : 0;
+    m.ime(2, e) = 0;
+    m.ime(3, e) = 0;
+    m.ime(4, e) = 1;
+    m.ime(5, e) = 0;
+    fresh_entry(e);
+    tt.myp(e) = 0;
+    tt.myt(e) = 1;
+    tt.myy(e) = 1;
+  }
+  idpme_block.idpme(1) = 1220;
+  idpme_block.idpme(2) = 1120;
+  mv = 2;
+  is.acas(1) = 0.0;
+  is.zcas(1) = 0.0;
+  return true;
+}
+
+// A single target nucleon (or pion, for A below 0.5) at rest as cascade particle 1.
+void place_single_target(int32_t& mv) {
+  auto& is = interaction_scalars;
+  auto& m = memorx;
+  auto& tt = cascade_time_tables;
+  for (int w = 1; w <= 8; ++w) m.pme(w, 1) = 0.0;
+  m.pme(3, 1) = sp(1.0e-20f);
+  m.pme(9, 1) =
+      is.anucl(2) < 0.5 ? pion_mass_rounded_gev_widened : nucleon_mass_rounded_gev_widened;
+  m.ime(1, 1) = static_cast<int32_t>(is.znucl(2));
+  m.ime(2, 1) = 0;
+  m.ime(3, 1) = 0;
+  m.ime(4, 1) = static_cast<int32_t>(is.anucl(2));
+  m.ime(5, 1) = 0;
+  idpme_block.idpme(1) = is.znucl(2) > 0.5 ? 1120 : 1220;
+  fresh_entry(1);
+  tt.myp(1) = 1;
+  tt.myt(1) = 0;
+  tt.myy(1) = 1;
+  mv = 1;
+  is.acas(2) = 0.0;
+  is.zcas(2) = 0.0;
+}
+
+}  // namespace
+
+void pinpn(const double& rcore, double& x, double& y, double& z, int32_t& mv, const double& bext,
+           const int32_t& ntrans, int32_t& iret) {
+  auto& is = interaction_scalars;
   iret = 0;
   const double dmin2 = (2.0 * rcore) * (2.0 * rcore);
   if (is.anucl(1) <= sp(1.1f)) {
@@ -179,93 +308,15 @@ void pinpn(const double& rcore, double& x, double& y, double& z, int32_t& mv, co
                       1.0 / (sp(inv_hbarc_rounded_single) * std::sqrt((sp(1.88f) + t0) * t0));
   rxyz(bmax, x, y, z);
   if (is.anucl(1) <= 1.0) {
-    const double pos[3] = {x, y, z};
-    for (int a = 0; a < 3; ++a) m.pme(a + 1, 1) = pos[a];
-    m.pme(4, 1) = 0.0;
-    m.pme(5, 1) = 0.0;
-    m.pme(6, 1) = std::sqrt((2.0 * is.amproj + t0) * t0);
-    m.pme(7, 1) = 0.0;
-    m.pme(8, 1) = t0;
-    m.pme(9, 1) = is.amproj;
-    m.ime(1, 1) = static_cast<int32_t>(is.znucl(1));
-    m.ime(2, 1) = 0;
-    m.ime(3, 1) = idintg(is.strproj);
-    m.ime(4, 1) = is.anucl(1) > 0.5 ? 1 : idintg(is.anucl(1));
-    m.ime(5, 1) = 0;
-    fresh_entry(1);
-    tt.myp(1) = 0;
-    tt.myt(1) = 1;
-    tt.myy(1) = 1;
-    int32_t index = 0, code = 0;
-    hadron_name name;
-    panun(&m.pme(1, 1), &m.ime(1, 1), index);
-    panuid_by_index(code, index, name);
-    if (code == 0) {
-      kv_log("CASCAN DIAGNOSTIC: the projectile has no hadron identity code");
+    if (!place_hadron_projectile(x, y, z, t0, mv)) {
       iret = 1;
       return;
     }
-    idpme_block.idpme(1) = code;
-    mv = 1;
-    is.acas(1) = 0.0;
-    is.zcas(1) = 0.0;
   } else if (is.anucl(1) <= sp(2.1f)) {
-    const double gamma = t0 / nucleon_mass_rounded_gev_widened + 1.0;
-    const double ct = 1.0 - 2.0 * rndmd();
-    const double phi = sp(twopi_7digits_single) * rndmd();
-    const double st = std::sqrt(1.0 - ct * ct);
-    const double r = is.rmax(1);
-    const double sep[3] = {r * st * std::cos(phi), r * st * std::sin(phi), r * ct / gamma};
-    const double pos[3] = {x, y, z};
-    for (int a = 0; a < 3; ++a) {
-      m.pme(a + 1, 1) = pos[a] + sep[a];
-      m.pme(a + 1, 2) = pos[a] - sep[a];
+    if (!place_deuteron(x, y, z, t0, mv)) {
+      iret = 1;
+      return;
     }
-    double v = 0.0;
-    long tries = 0;
-    for (;;) {
-      if (++tries > max_redraws) {
-        kv_log("CASCAN DIAGNOSTIC: no relative momentum of the deuteron found");
-        iret = 1;
-        return;
-      }
-      v = 10.0 * rndmd();
-      const double w = rndmd();
-      if (w <= 4.0 * v * v / ((1.0 + v * v) * (1.0 + v * v))) break;
-    }
-    const double q = 0.045784275643353696 * v;
-    const double ca = 1.0 - rndmd();
-    const double ph = sp(twopi_7digits_single) * rndmd();
-    const double sa = std::sqrt(1.0 - ca * ca);
-    const double qt = q * sa, ql = q * ca;
-    const double g1 = std::sqrt(gamma * gamma - 1.0);
-    const double mn2 = sp(0.8836f);
-    m.pme(4, 1) = qt * std::cos(ph);
-    m.pme(5, 1) = qt * std::sin(ph);
-    m.pme(6, 1) = gamma * ql + std::sqrt((q * q + mn2) * (gamma * gamma - 1.0));
-    m.pme(8, 1) = gamma * std::sqrt(q * q + mn2) + g1 * ql - nucleon_mass_rounded_gev_widened;
-    m.pme(4, 2) = -m.pme(4, 1);
-    m.pme(5, 2) = -m.pme(5, 1);
-    m.pme(6, 2) = m.pme(6, 1) - 2.0 * gamma * ql;
-    m.pme(8, 2) = m.pme(8, 1) - 2.0 * ql * g1;
-    for (int e = 1; e <= 2; ++e) {
-      m.pme(7, e) = 0.0;
-      m.pme(9, e) = nucleon_mass_rounded_gev_widened;
-      m.ime(1, e) = e == 2 ? 1 : 0;
-      m.ime(2, e) = 0;
-      m.ime(3, e) = 0;
-      m.ime(4, e) = 1;
-      m.ime(5, e) = 0;
-      fresh_entry(e);
-      tt.myp(e) = 0;
-      tt.myt(e) = 1;
-      tt.myy(e) = 1;
-    }
-    idpme_block.idpme(1) = 1220;
-    idpme_block.idpme(2) = 1120;
-    mv = 2;
-    is.acas(1) = 0.0;
-    is.zcas(1) = 0.0;
   } else {
     if (ntrans != 0) {
       rotnuc(1, is.anucl(1));
@@ -291,23 +342,7 @@ void pinpn(const double& rcore, double& x, double& y, double& z, int32_t& mv, co
     iret = 1;
     return;
   }
-  for (int w = 1; w <= 8; ++w) m.pme(w, 1) = 0.0;
-  m.pme(3, 1) = sp(1.0e-20f);
-  m.pme(9, 1) =
-      is.anucl(2) < 0.5 ? pion_mass_rounded_gev_widened : nucleon_mass_rounded_gev_widened;
-  m.ime(1, 1) = static_cast<int32_t>(is.znucl(2));
-  m.ime(2, 1) = 0;
-  m.ime(3, 1) = 0;
-  m.ime(4, 1) = static_cast<int32_t>(is.anucl(2));
-  m.ime(5, 1) = 0;
-  idpme_block.idpme(1) = is.znucl(2) > 0.5 ? 1120 : 1220;
-  fresh_entry(1);
-  tt.myp(1) = 1;
-  tt.myt(1) = 0;
-  tt.myy(1) = 1;
-  mv = 1;
-  is.acas(2) = 0.0;
-  is.zcas(2) = 0.0;
+  place_single_target(mv);
 }
 
 void dissip(const int32_t& naccep, const double& t0) {

@@ -493,11 +493,11 @@ double sgij(const int32_t& i, const int32_t& j) {
 
 double b2ij(const int32_t& i, const int32_t& j) {
   const auto& m = memorx;
-  double pi[3], pj[3], pp[3], dr[3];
+  double p_i[3], pj[3], pp[3], dr[3];
   for (int a = 0; a < 3; ++a) {
-    pi[a] = m.pme(4 + a, i);
+    p_i[a] = m.pme(4 + a, i);
     pj[a] = m.pme(4 + a, j);
-    pp[a] = pi[a] + pj[a];
+    pp[a] = p_i[a] + pj[a];
     dr[a] = m.pme(1 + a, i) - m.pme(1 + a, j);
   }
   const double ei = m.pme(8, i) + m.pme(9, i), ej = m.pme(8, j) + m.pme(9, j);
@@ -505,10 +505,10 @@ double b2ij(const int32_t& i, const int32_t& j) {
   const double mm = std::sqrt(e * e - dot3(pp, pp));
   double drs[3], qi[3], qj[3], q[3];
   const double u = dot3(dr, pp) / ((e + mm) * mm);
-  const double fi = dot3(pi, pp) / (e + mm) - ei, fj = dot3(pj, pp) / (e + mm) - ej;
+  const double fi = dot3(p_i, pp) / (e + mm) - ei, fj = dot3(pj, pp) / (e + mm) - ej;
   for (int a = 0; a < 3; ++a) {
     drs[a] = dr[a] + pp[a] * u;
-    qi[a] = pi[a] + pp[a] / mm * fi;
+    qi[a] = p_i[a] + pp[a] / mm * fi;
     qj[a] = pj[a] + pp[a] / mm * fj;
     q[a] = (qi[a] - qj[a]) / 2.0;
   }

@@ -128,8 +128,8 @@ void orxcon(const int32_t& mv, int32_t& kspt) {
     const float m = nucleon_mass_rounded_gev_single * static_cast<float>(is.acas(k));
     float p2 = 0.0f;
     for (int i = 1; i <= 3; ++i) {
-      const float pi = static_cast<float>(is.pcas(i, k));
-      p2 += pi * pi;
+      const float pa = static_cast<float>(is.pcas(i, k));
+      p2 += pa * pa;
     }
     recoil += std::sqrt(p2 + m * m) - m;
   }
