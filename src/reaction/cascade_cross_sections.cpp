@@ -5,6 +5,7 @@
 #include <cmath>
 #include <iterator>
 
+#include "hadron/hadron_cross_sections.hpp"
 #include "reaction/cascade.hpp"
 #include "reaction/cascade_tables.hpp"
 #include "run/random.hpp"
@@ -22,8 +23,24 @@ int grid_of(int c) {
   return 5;
 }
 
-double node(int g, int i) { return sp(cascade_egrid[g - 1][i - 1]); }
-double value(int c, int i) { return sp(cascade_sigma[c - 1][i - 1]); }
+// Curves 8, 9 and 11 to 19 of the cascade are curves 1, 2 and 11 to 19 of the hadron-nucleon
+// tables (0: the cascade's own); own_curve is the row of each other curve in cascade_sigma.
+constexpr int8_t hadron_curve[37] = {0,  0,  0,  0,  0,  0,  0, 1, 2, 0, 11, 12, 13,
+                                     14, 15, 16, 17, 18, 19, 0, 0, 0, 0, 0,  0,  0,
+                                     0,  0,  0,  0,  0,  0,  0, 0, 0, 0, 0};
+constexpr int8_t own_curve[37] = {0,  1,  2,  3,  4,  5,  6,  -1, -1, 7,  -1, -1, -1,
+                                  -1, -1, -1, -1, -1, -1, 8,  9,  10, 11, 12, 13, 14,
+                                  15, 16, 17, 18, 19, 20, 21, 22, 23, 24, 25};
+
+// Node i of grid g: grids 1 to 3 are the hadron tables', 4 and 5 the cascade's own. Both hold
+// the same single-precision values widened.
+double node(int g, int i) {
+  return g <= 3 ? hadron_xs_tables.tgrid(i, g) : sp(cascade_egrid[g - 4][i - 1]);
+}
+double value(int c, int i) {
+  const int h = hadron_curve[c - 1];
+  return h != 0 ? hadron_xs_tables.sigma(i, h) : sp(cascade_sigma[own_curve[c - 1]][i - 1]);
+}
 
 double parabola(double x1, double y1, double x2, double y2, double x3, double y3, double x) {
   return y1 * (x - x2) * (x - x3) / ((x1 - x2) * (x1 - x3)) +
