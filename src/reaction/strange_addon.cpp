@@ -680,6 +680,63 @@ void conect(const addon_call& c) {
   }
 }
 
+// The point of the collision of the records rec1 and rec2 (midway between them); for a
+// particle on a nucleon, taken from the nucleus's frame to the calculation frame.
+void set_collision_point(addon_call& c, const particle_record& rec1, const particle_record& rec2) {
+  const auto& pt = cascade_pair_tables;
+  for (int a = 0; a < 3; ++a) c.point[a] = 0.5 * (rec1(1 + a) + rec2(1 + a));
+  if (c.kind == 2 || c.kind == 3) {
+    double v[3], r[3];
+    for (int a = 0; a < 3; ++a) {
+      v[a] = pt.vnuc(a + 1, c.nucleus);
+      c.vnuc[a] = v[a];
+    }
+    const double g = velocity_gamma(v);
+    const double f = dot(v, c.point) * g / (g + 1.0);
+    for (int a = 0; a < 3; ++a) r[a] = c.point[a] - v[a] * f + pt.rnuc(a + 1, c.nucleus);
+    for (int a = 0; a < 3; ++a) c.point[a] = r[a];
+  }
+}
+
+// The total cross section (mb) of one trial: for a collision with nucleons, fresh partners i1
+// and j2 (r1, q1 and r2, q2) are taken from the nuclei, on the mass shell and boosted with them.
+double trial_cross_section(const addon_call& c, int32_t i1, int32_t j2, particle_record& r1,
+                           code_record& q1, particle_record& r2, code_record& q2) {
+  const auto& pt = cascade_pair_tables;
+  double sig = 0.0;
+  if (c.kind != 5) {
+    if (c.kind == 1) {
+      partn(1, std::max(1, i1), r1.data(), q1.data());
+      partn(2, std::max(1, j2), r2.data(), q2.data());
+      for (int k = 1; k <= 2; ++k) {
+        particle_record& r = k == 1 ? r1 : r2;
+        const double tk = r(8);
+        const double pm = std::sqrt(r(4) * r(4) + r(5) * r(5) + r(6) * r(6));
+        const double want = std::sqrt(tk * (2.0 * nucleon_mass_rounded_gev + tk));
+        double p[3], v[3], out[3];
+        for (int a = 0; a < 3; ++a) {
+          p[a] = pm > 0.0 ? r(4 + a) * want / pm : 0.0;
+          v[a] = pt.vnuc(a + 1, k);
+        }
+        boost(p, v, nucleon_mass_rounded_gev, out);
+        const double pos[3] = {r(1), r(2), r(3)};
+        set_nucleon(r, pos, out);
+      }
+      crosec(1, nucleon_code(q1(1)), nucleon_code(q2(1)), r1(4), r1(5), r1(6),
+             nucleon_mass_rounded_gev, r2(4), r2(5), r2(6), nucleon_mass_rounded_gev, sig, 0);
+    } else {
+      partn(c.nucleus, std::max(1, j2), r2.data(), q2.data());
+      crosec(1, pt.idcros(1), nucleon_code(q2(1)), r1(4), r1(5), r1(6), r1(9), r2(4), r2(5), r2(6),
+             nucleon_mass_rounded_gev, sig, 0);
+    }
+  } else {
+    sig = 0.0;
+    crosec(1, pt.idcros(1), pt.idcros(2), r1(4), r1(5), r1(6), r1(9), r2(4), r2(5), r2(6), r2(9),
+           sig, 0);
+  }
+  return sig;
+}
+
 enum class route_kind { channel_n, string, channel_t };
 
 void entry(route_kind rk, const double* vcm, int32_t nucleus, int32_t i1, int32_t j2,
@@ -704,18 +761,7 @@ void entry(route_kind rk, const double* vcm, int32_t nucleus, int32_t i1, int32_
   }
   st.mass1 = rec1(9);
   st.string_switch = rk == route_kind::string ? 1 : 0;
-  for (int a = 0; a < 3; ++a) c.point[a] = 0.5 * (rec1(1 + a) + rec2(1 + a));
-  if (c.kind == 2 || c.kind == 3) {
-    double v[3], r[3];
-    for (int a = 0; a < 3; ++a) {
-      v[a] = pt.vnuc(a + 1, c.nucleus);
-      c.vnuc[a] = v[a];
-    }
-    const double g = velocity_gamma(v);
-    const double f = dot(v, c.point) * g / (g + 1.0);
-    for (int a = 0; a < 3; ++a) r[a] = c.point[a] - v[a] * f + pt.rnuc(a + 1, c.nucleus);
-    for (int a = 0; a < 3; ++a) c.point[a] = r[a];
-  }
+  set_collision_point(c, rec1, rec2);
   // The channel route of strann changes the caller's records; the others work on copies.
   particle_record a1 = rec1, a2 = rec2;
   code_record b1 = ime1, b2 = ime2;
@@ -728,37 +774,7 @@ void entry(route_kind rk, const double* vcm, int32_t nucleus, int32_t i1, int32_
   c.q1 = &q1;
   c.q2 = &q2;
   for (int t = 0; t < trials; ++t) {
-    double sig = 0.0;
-    if (c.kind != 5) {
-      if (c.kind == 1) {
-        partn(1, std::max(1, i1), r1.data(), q1.data());
-        partn(2, std::max(1, j2), r2.data(), q2.data());
-        for (int k = 1; k <= 2; ++k) {
-          particle_record& r = k == 1 ? r1 : r2;
-          const double tk = r(8);
-          const double pm = std::sqrt(r(4) * r(4) + r(5) * r(5) + r(6) * r(6));
-          const double want = std::sqrt(tk * (2.0 * nucleon_mass_rounded_gev + tk));
-          double p[3], v[3], out[3];
-          for (int a = 0; a < 3; ++a) {
-            p[a] = pm > 0.0 ? r(4 + a) * want / pm : 0.0;
-            v[a] = pt.vnuc(a + 1, k);
-          }
-          boost(p, v, nucleon_mass_rounded_gev, out);
-          const double pos[3] = {r(1), r(2), r(3)};
-          set_nucleon(r, pos, out);
-        }
-        crosec(1, nucleon_code(q1(1)), nucleon_code(q2(1)), r1(4), r1(5), r1(6),
-               nucleon_mass_rounded_gev, r2(4), r2(5), r2(6), nucleon_mass_rounded_gev, sig, 0);
-      } else {
-        partn(c.nucleus, std::max(1, j2), r2.data(), q2.data());
-        crosec(1, pt.idcros(1), nucleon_code(q2(1)), r1(4), r1(5), r1(6), r1(9), r2(4), r2(5),
-               r2(6), nucleon_mass_rounded_gev, sig, 0);
-      }
-    } else {
-      sig = 0.0;
-      crosec(1, pt.idcros(1), pt.idcros(2), r1(4), r1(5), r1(6), r1(9), r2(4), r2(5), r2(6), r2(9),
-             sig, 0);
-    }
+    const double sig = trial_cross_section(c, i1, j2, r1, q1, r2, q2);
     tinvu(r1.data(), r2.data(), c.m, c.vcm, c.tlab);
     if (c.kind != 5) {
       if ((rk == route_kind::channel_t && c.variant == 6) ||
