@@ -138,7 +138,9 @@ double pmom(const int32_t& j, const double& t) {
 }
 
 double bhn(const double& t, const double& m) {
-  if (m > sp(0.9f)) return sp(8.3f) + sp(0.56f) * std::log(sp(1.88f) * (t + sp(1.88f)));
+  if (m > sp(0.9f))
+    return sp(8.3f) + sp(0.56f) * std::log(sp(two_nucleon_mass_rounded_gev_single) *
+                                           (t + sp(two_nucleon_mass_rounded_gev_single)));
   return t < 10.0 ? 7.5 : 11.0;
 }
 

@@ -43,8 +43,11 @@ void set_slot(int slot, const double* p, double mass, int q, int w2, int s, int 
 double production_cosine(double tp) {
   const double b = bhn(tp, pion_mass_rounded_gev_widened);
   const double u = std::fmin(
-      30.0, b * sp(3.5344f) * tp * (tp + pion_mass_rounded_gev_widened) /
-                ((tp + pion_mass_rounded_gev_widened) * sp(1.88f) + sp(0.0196f) + sp(0.8836f)));
+      30.0,
+      b * sp(two_nucleon_mass_rounded_gev_squared_single) * tp *
+          (tp + pion_mass_rounded_gev_widened) /
+          ((tp + pion_mass_rounded_gev_widened) * sp(two_nucleon_mass_rounded_gev_single) +
+           sp(pion_mass_rounded_gev_squared_single) + sp(nucleon_mass_rounded_gev_squared_single)));
   return 1.0 + 2.0 * std::log(1.0 + rndmd() * (std::exp(-u) - 1.0)) / u;
 }
 
@@ -341,8 +344,10 @@ bool is_nucleon(int32_t idx) { return idx == 37 || idx == 38; }
 }  // namespace
 
 void wmd(const double& m, double& tau, double& bw) {
-  const double e = (m * m + sp(0.8836f) - sp(0.0196f)) / (2.0 * m);
-  const double q = std::sqrt(std::fmax(0.0, e * e - sp(0.8836f)));
+  const double e = (m * m + sp(nucleon_mass_rounded_gev_squared_single) -
+                    sp(pion_mass_rounded_gev_squared_single)) /
+                   (2.0 * m);
+  const double q = std::sqrt(std::fmax(0.0, e * e - sp(nucleon_mass_rounded_gev_squared_single)));
   const double x = q / pion_mass_rounded_gev_widened;
   const double g = sp(0.47f) * q * x * x / (sp(0.6f) * x * x + 1.0);
   const double c =

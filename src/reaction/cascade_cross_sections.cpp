@@ -141,11 +141,13 @@ bool delta_nucleon(int code, double t, double& v) {
   const bool known = (code >= 230 && code <= 233) || (code >= 240 && code <= 243) ||
                      (code >= 250 && code <= 253) || (code >= 260 && code <= 263);
   if (!known) return false;
-  const double s = sp(1.88f) * t + sp(4.717584f);
+  const double s = sp(two_nucleon_mass_rounded_gev_single) * t + sp(4.717584f);
   const double w = std::sqrt(s) + nucleon_mass_rounded_gev_widened - sp(1.232f);
-  const double tnn = w * w / sp(1.88f) - sp(1.88f);
-  const double h2 = std::pow(s + sp(0.8836f) - sp(1.517824f), 2);
-  const double f = (0.25 * s - sp(0.8836f)) * 0.5 / (h2 / (4.0 * s) - sp(0.8836f));
+  const double tnn =
+      w * w / sp(two_nucleon_mass_rounded_gev_single) - sp(two_nucleon_mass_rounded_gev_single);
+  const double h2 = std::pow(s + sp(nucleon_mass_rounded_gev_squared_single) - sp(1.517824f), 2);
+  const double f = (0.25 * s - sp(nucleon_mass_rounded_gev_squared_single)) * 0.5 /
+                   (h2 / (4.0 * s) - sp(nucleon_mass_rounded_gev_squared_single));
   const auto c = [tnn](int col) { return qintg(tnn, col); };
   switch (code) {
     case 230:
@@ -221,12 +223,14 @@ double croseg(const int32_t& sid, const int32_t& sst, const int32_t& sbar, const
   if (sst == 0 && res1 == 0) return std::fmax(0.0, sigmag(sid, sst, sbar, cls, k, t));
   const double w =
       std::sqrt((m1 + nucleon_mass_rounded_gev_widened) * (m1 + nucleon_mass_rounded_gev_widened) +
-                sp(1.88f) * t);
-  const double tnn =
-      (std::pow(nucleon_mass_rounded_gev_widened + w - m1, 2) - sp(3.5344f)) / sp(1.88f);
-  const double tpi =
-      (std::pow(pion_mass_rounded_gev_widened + w - m1, 2) - sp(1.1664f)) / sp(1.88f);
-  const double tk = (std::pow(sp(0.492f) + w - m1, 2) - sp(2.050624f)) / sp(1.88f);
+                sp(two_nucleon_mass_rounded_gev_single) * t);
+  const double tnn = (std::pow(nucleon_mass_rounded_gev_widened + w - m1, 2) -
+                      sp(two_nucleon_mass_rounded_gev_squared_single)) /
+                     sp(two_nucleon_mass_rounded_gev_single);
+  const double tpi = (std::pow(pion_mass_rounded_gev_widened + w - m1, 2) - sp(1.1664f)) /
+                     sp(two_nucleon_mass_rounded_gev_single);
+  const double tk =
+      (std::pow(sp(0.492f) + w - m1, 2) - sp(2.050624f)) / sp(two_nucleon_mass_rounded_gev_single);
   const double pk = std::sqrt(std::fmax(0.0, (sp(0.984f) + tk) * tk));
   double v = 0.0;
   if (sst != 0 && sbar == 1) {

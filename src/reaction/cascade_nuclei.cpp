@@ -105,14 +105,14 @@ void ghelp(const double& r0, const double& a, double& r, const double& c, const 
 }
 
 void vinit(double* va, double* vb, const double& a1, const double& a2, const double& t0) {
-  const double p = std::sqrt(t0 * (sp(1.88f) + t0));
+  const double p = std::sqrt(t0 * (sp(two_nucleon_mass_rounded_gev_single) + t0));
   const int32_t fr = interaction_scalars.iframe;
   double vaz, vbz;
   if (a1 < sp(2.1f) || (fr != 2 && fr != 3)) {
     vaz = p / (t0 + nucleon_mass_rounded_gev_widened);
     vbz = sp(1.0e-6f);
   } else if (fr == 2) {
-    vaz = p / (sp(1.88f) + t0);
+    vaz = p / (sp(two_nucleon_mass_rounded_gev_single) + t0);
     vbz = -vaz;
   } else {
     vaz = p / ((a1 / a2 + 1.0) * nucleon_mass_rounded_gev_widened + t0);
@@ -237,7 +237,7 @@ bool place_deuteron(double x, double y, double z, double t0, int32_t& mv) {
   const double sa = std::sqrt(1.0 - ca * ca);
   const double qt = q * sa, ql = q * ca;
   const double g1 = std::sqrt(gamma * gamma - 1.0);
-  const double mn2 = sp(0.8836f);
+  const double mn2 = sp(nucleon_mass_rounded_gev_squared_single);
   m.pme(4, 1) = qt * std::cos(ph);
   m.pme(5, 1) = qt * std::sin(ph);
   m.pme(6, 1) = gamma * ql + std::sqrt((q * q + mn2) * (gamma * gamma - 1.0));
@@ -305,7 +305,8 @@ void pinpn(const double& rcore, double& x, double& y, double& z, int32_t& mv, co
   }
   const double t0 = is.t0;
   const double bmax = is.rmax(1) + is.rmax(2) + bext +
-                      1.0 / (sp(inv_hbarc_rounded_single) * std::sqrt((sp(1.88f) + t0) * t0));
+                      1.0 / (sp(inv_hbarc_rounded_single) *
+                             std::sqrt((sp(two_nucleon_mass_rounded_gev_single) + t0) * t0));
   rxyz(bmax, x, y, z);
   if (is.anucl(1) <= 1.0) {
     if (!place_hadron_projectile(x, y, z, t0, mv)) {

@@ -155,8 +155,11 @@ double earliest_nucleon_pair(const nuclei_motion& n, const int32_t& na1, const i
       if (any && -m > best) continue;
       const double d[3] = {dx[ib - 1], dy[ib - 1], dz[ib - 1]};
       const double nn = dot3(n.pa, d), oo = dot3(n.pb, d);
-      const double b2 = dot3(d, d) + 4.0 * (nn * oo * s - sp(0.8836f) * (nn + oo) * (nn + oo)) /
-                                         (s * (s - sp(3.5344f)));
+      const double b2 =
+          dot3(d, d) +
+          4.0 *
+              (nn * oo * s - sp(nucleon_mass_rounded_gev_squared_single) * (nn + oo) * (nn + oo)) /
+              (s * (s - sp(two_nucleon_mass_rounded_gev_squared_single)));
       if (b2 > b * b) continue;
       if (skip_last && last_a == ia && last_b == ib) continue;
       any = true;
@@ -202,7 +205,8 @@ void nucleon_at_collision(int k, int32_t idx, double t1, particle_record& r, cod
   }
   r(7) = 0.0;
   r(9) = nucleon_mass_rounded_gev_widened;
-  r(8) = std::sqrt(dot3(q, q) + sp(0.8836f)) - nucleon_mass_rounded_gev_widened;
+  r(8) = std::sqrt(dot3(q, q) + sp(nucleon_mass_rounded_gev_squared_single)) -
+         nucleon_mass_rounded_gev_widened;
 }
 
 void rapid1(const int32_t& na1, const int32_t& na2, const double& bext, double& t1) {
@@ -468,7 +472,7 @@ void partn(const int32_t& k, const int32_t& n, double* rec, int32_t* ime) {
   const double t = tf * std::pow(rndmd(), sp(0.6666666865348816f));
   const double ct = 1.0 - 2.0 * rndmd();
   const double phi = sp(twopi_7digits_single) * rndmd();
-  const double p = std::sqrt((sp(1.88f) + t) * t);
+  const double p = std::sqrt((sp(two_nucleon_mass_rounded_gev_single) + t) * t);
   const double st = std::sqrt(1.0 - ct * ct);
   rec[3] = p * st * std::cos(phi);
   rec[4] = p * st * std::sin(phi);

@@ -230,7 +230,7 @@ void sigeom(double& sig, double& a1, double& z1, double& a2, double& z2) {
     ghelp(is.r0n(k), a, is.rnucl(k), is.c(k), is.d(k), is.tfermi0(k), is.rmax(k));
     rmax[k - 1] = is.rmax(k);
   }
-  const double h = is.anucl(1) > 1.1 ? sp(1.88f) : 2.0 * is.amproj;
+  const double h = is.anucl(1) > 1.1 ? sp(two_nucleon_mass_rounded_gev_single) : 2.0 * is.amproj;
   const double r = rmax[0] + rmax[1] +
                    1.0 / (sp(inv_hbarc_rounded_single) * std::sqrt((h + is.t0) * is.t0)) + sp(1.3f);
   // 31.459 rather than ten times pi, as the generator has always held it.

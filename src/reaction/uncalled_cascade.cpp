@@ -31,14 +31,15 @@ void coldev(double& x, double& y, double& z, const double& t, const double& a1, 
     ar = sp(0.148936f);
   } else {
     e = (t + mn) * a1;
-    p = a1 * std::sqrt((t + sp(1.88f)) * t);
+    p = a1 * std::sqrt((t + sp(two_nucleon_mass_rounded_gev_single)) * t);
     ar = a1;
   }
   const double v = p / (mn * a2 + e);
   const double g = 1.0 / std::sqrt(1.0 - v * v);
   const double ecm = g * (e - v * p);
   const double m = a1 <= 0.5 ? pion_mass_rounded_gev_widened : mn * a1;
-  k = std::sqrt(std::fmax(0.0, a1 <= 0.5 ? ecm * ecm - sp(0.0196f) : ecm * ecm - m * m));
+  k = std::sqrt(std::fmax(
+      0.0, a1 <= 0.5 ? ecm * ecm - sp(pion_mass_rounded_gev_squared_single) : ecm * ecm - m * m));
   flag = 1;
   if (k <= 0.0) return;
   const double a = (ar * a2 / (ar + a2)) * mn * z1 * z2 * sp(coulomb_gev_fm_single) / (k * k);
@@ -119,7 +120,7 @@ void decdvm(const int32_t& i, const int32_t& n) {
   const double md = pme(9, i);
   const double ed = pme(8, i) + md;
   const double pd[3] = {pme(4, i), pme(5, i), pme(6, i)};
-  const double e = (md * md + mn * mn - sp(0.0196f)) * 0.5 / md;
+  const double e = (md * md + mn * mn - sp(pion_mass_rounded_gev_squared_single)) * 0.5 / md;
   const double q = std::sqrt(std::fmax(0.0, e * e - mn * mn));
   const double ct = 1.0 - 2.0 * rndmd();
   const double phi = twopi * rndmd();

@@ -84,6 +84,11 @@ constexpr float pion_mass_rounded_gev_single = 0.14f;
 constexpr double pion_mass_rounded_gev_widened = static_cast<double>(pion_mass_rounded_gev_single);
 constexpr float kaon_mass_rounded_gev_single = 0.495f;
 constexpr double kaon_mass_rounded_gev_widened = static_cast<double>(kaon_mass_rounded_gev_single);
+// Squares and sums of those masses as the cascade's kinematics write them, single precision.
+constexpr float nucleon_mass_rounded_gev_squared_single = 0.8836f;      // 0.94^2 GeV^2
+constexpr float two_nucleon_mass_rounded_gev_single = 1.88f;            // 2 x 0.94 GeV
+constexpr float two_nucleon_mass_rounded_gev_squared_single = 3.5344f;  // 1.88^2 GeV^2
+constexpr float pion_mass_rounded_gev_squared_single = 0.0196f;         // 0.14^2 GeV^2
 
 // Rest masses of the straggling and multiple-scattering step (rmass), MeV: particle-data
 // values to three decimals. They differ from the particle database in the last digits; the
