@@ -128,8 +128,17 @@ void cenum1(const int32_t& na, const double* rec, const int32_t* ime, const doub
             int32_t& count, int32_t& index, int32_t& flag, const int32_t& mode, const int32_t& k);
 double sgij(const int32_t& i, const int32_t& j);
 double b2ij(const int32_t& i, const int32_t& j);
+// eraij(n): removes the pairs of entry n from the pair table; repij(inew, iold): entry iold's
+// pairs become entry inew's.
 void eraij(const int32_t& n);
 void repij(const int32_t& inew, const int32_t& iold);
+// Pair code of the pair table to its two entries i and j (i the larger).
+inline void decode_pair(int32_t code, int32_t& i, int32_t& j) {
+  i = (code + 1) / 10000;
+  j = code - 10000 * i;
+}
+// Copies the product words (pme, ime, clider, idpme) of memorx entry a to entry b.
+void copy_cascade_product(const int32_t& a, const int32_t& b);
 // Moves the whole record of memorx entry a (product words, search flags, origin) to entry b.
 void move_cascade_record(const int32_t& a, const int32_t& b);
 

@@ -17,15 +17,6 @@ void vnuc_of(int k, double* v) {
   for (int a = 0; a < 3; ++a) v[a] = cascade_pair_tables.vnuc(a + 1, k);
 }
 
-// Copies the product words (pme, ime, clider, idpme) of entry a to entry b.
-void copy_product(int a, int b) {
-  auto& m = memorx;
-  for (int w = 1; w <= 9; ++w) m.pme(w, b) = m.pme(w, a);
-  for (int w = 1; w <= 5; ++w) m.ime(w, b) = m.ime(w, a);
-  cascade_pair_tables.clider(b) = cascade_pair_tables.clider(a);
-  idpme_block.idpme(b) = idpme_block.idpme(a);
-}
-
 void swap_product(int a, int b) {
   auto& m = memorx;
   for (int w = 1; w <= 9; ++w) std::swap(m.pme(w, a), m.pme(w, b));
@@ -34,25 +25,10 @@ void swap_product(int a, int b) {
   std::swap(idpme_block.idpme(a), idpme_block.idpme(b));
 }
 
-// Moves the whole record of entry a to entry b.
-void move_record(int a, int b) {
-  if (a == b) return;
-  copy_product(a, b);
-  auto& tt = cascade_time_tables;
-  auto& cw = cascade_work;
-  tt.myp(b) = tt.myp(a);
-  tt.myt(b) = tt.myt(a);
-  tt.myy(b) = tt.myy(a);
-  cw.tborn(b) = cw.tborn(a);
-  cw.icoll(b) = cw.icoll(a);
-  cw.sqrts_origin(b) = cw.sqrts_origin(a);
-  for (int w = 1; w <= 3; ++w) memorx_aux.aux(w, b) = memorx_aux.aux(w, a);
-}
-
 // The channel choice puts the second of two products at n+3; brings them to n+1..n+g.
 void normalise_slots(int n, int g) {
   if (g == 2)
-    copy_product(n + 3, n + 2);
+    copy_cascade_product(n + 3, n + 2);
   else if (g > 2)
     swap_product(n + 2, n + 3);
 }
@@ -469,7 +445,7 @@ void pauli23(const int32_t& k, cascade_event& ev, const particle_record& nuc2,
     }
     if (gone) {
       if (i < gp) {
-        copy_product(n + gp, p);
+        copy_cascade_product(n + gp, p);
         gp -= 1;
         continue;
       }
@@ -482,7 +458,7 @@ void pauli23(const int32_t& k, cascade_event& ev, const particle_record& nuc2,
   }
   naccep = 1;
   for (int a = 0; a < 3; ++a) cascade_well.p[k - 1][a] += well[a];
-  move_record(n + gp, iin);
+  move_cascade_record(n + gp, iin);
   n = n + gp - 1;
   eraij(iin);
   if (gp == 0) repij(iin, nold);
@@ -525,13 +501,13 @@ void pauli4(cascade_event& ev, const int32_t& g, int32_t& n, int32_t& naccep) {
   eraij(ia);
   eraij(ib);
   if (g >= 2) {
-    move_record(n + g - 1, ia);
-    move_record(n + g, ib);
+    move_cascade_record(n + g - 1, ia);
+    move_cascade_record(n + g, ib);
   } else {
     // One product: it takes the place of ia and the last particle that of ib.
-    move_record(n + 1, ia);
+    move_cascade_record(n + 1, ia);
     if (ib != n) {
-      move_record(n, ib);
+      move_cascade_record(n, ib);
       repij(ib, n);
     }
   }
@@ -592,18 +568,16 @@ void paulid(int32_t& n, const int32_t& ir, const int32_t& idr, const int32_t& it
   };
   if (npr > 0) {
     for (int p = n + 1; p <= n + npr; ++p) book(p);
-    move_record(n + npr, ir);
+    move_cascade_record(n + npr, ir);
     eraij(ir);
     n = n + npr - 1;
     return;
   }
-  move_record(n, ir);
+  move_cascade_record(n, ir);
   book(ir);
   eraij(ir);
   repij(ir, n);
   n -= 1;
 }
-
-void move_cascade_record(const int32_t& a, const int32_t& b) { move_record(a, b); }
 
 }  // namespace kv

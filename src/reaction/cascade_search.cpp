@@ -322,11 +322,6 @@ void rapidd(const int32_t& mv, double& t4) {
   }
 }
 
-void decode(int32_t code, int32_t& i, int32_t& j) {
-  i = (code + 1) / 10000;
-  j = code - 10000 * i;
-}
-
 void rapid4(const int32_t& mv, double& t5) {
   auto& pt = cascade_pair_tables;
   auto& tt = cascade_time_tables;
@@ -381,7 +376,7 @@ void rapid4(const int32_t& mv, double& t5) {
   int k = 1;
   while (k <= pt.npair) {
     int32_t i, j;
-    decode(pt.int4(k), i, j);
+    decode_pair(pt.int4(k), i, j);
     const double t = cw.tij4(k);
     bool drop = t < 0.01 || i == j;
     if (!drop && pt.iretry == 1 && pt.lastk == 5 && i + j == pt.lastij(1) + pt.lastij(2) &&
@@ -542,35 +537,6 @@ double bim2(const double* r1, const double* r2) {
   const double q2 = dot3(q, q);
   if (q2 <= 0.0) return dot3(drs, drs);
   return dot3(drs, drs) - dot3(drs, q) * dot3(drs, q) / q2;
-}
-
-void eraij(const int32_t& n) {
-  auto& pt = cascade_pair_tables;
-  int k = 1;
-  while (k <= pt.npair) {
-    int32_t i, j;
-    decode(pt.int4(k), i, j);
-    if (i == n || j == n) {
-      pt.int4(k) = pt.int4(pt.npair);
-      cascade_work.tij4(k) = cascade_work.tij4(pt.npair);
-      pt.npair -= 1;
-      continue;
-    }
-    ++k;
-  }
-}
-
-void repij(const int32_t& inew, const int32_t& iold) {
-  auto& pt = cascade_pair_tables;
-  for (int k = 1; k <= pt.npair; ++k) {
-    int32_t i, j;
-    decode(pt.int4(k), i, j);
-    if (i == iold) i = inew;
-    if (j == iold) j = inew;
-    // Keep the larger index first, as the code requires.
-    if (i < j) std::swap(i, j);
-    pt.int4(k) = j + 10000 * i;
-  }
 }
 
 void slqek(int32_t& sum2, int32_t& s, int32_t& b, int32_t& cls, int32_t& q, const int32_t* irec1,
