@@ -144,13 +144,13 @@ energy_terms event_energy(int32_t mv) {
     if (m.ime(4, n) == 0)
       e.masses += m.pme(9, n);
     else if (m.ime(4, n) == 1)
-      e.masses += m.pme(9, n) - kv::nucleon_mass_c;
+      e.masses += m.pme(9, n) - kv::nucleon_mass_rounded_gev_widened;
   }
   for (int k = 1; k <= 2; ++k) {
     if (is.anucl(k) < 1.1) continue;
     e.binding += is.eps(k) * (is.anucl(k) - is.acas(k));
     if (is.acas(k) < 0.5) continue;
-    const double mk = kv::nucleon_mass_c * is.acas(k);
+    const double mk = kv::nucleon_mass_rounded_gev_widened * is.acas(k);
     double p2 = 0.0;
     for (int a = 1; a <= 3; ++a) p2 += is.pcas(a, k) * is.pcas(a, k);
     e.excitation += is.ucas(k);

@@ -9,37 +9,12 @@
 
 #include "reaction/cascade_blocks.hpp"
 #include "reaction/reaction_stages.hpp"
+#include "run/constants.hpp"
 
 namespace kv {
 
 // A single-precision constant widened to double, as the cascade holds most of its constants.
 constexpr double sp(float x) { return static_cast<double>(x); }
-
-constexpr double nucleon_mass_c = sp(0.94f);  // GeV, the cascade's rounded nucleon mass
-constexpr double pion_mass_c = sp(0.14f);     // GeV, the cascade's rounded pion mass
-constexpr double hbarc_inv = sp(5.06f);       // GeV^-1 fm^-1, 1 / (hbar c) rounded
-
-// Words of the channel choice read by the acceptance and the formation time.
-struct cascade_channel_block {
-  double collision_sqrts = 0.0;  // GeV, sqrt(s) of the last collision
-  int32_t channel_kind = 0;      // 1 absorption, 2 two-body, 3 pion production, 4 string model
-  int32_t single_pion = 0;       // 1 while a one-pion final state is built
-  double rspread = 0.0;          // fm, spread radius of the products (never set)
-  int32_t overflow = 0;          // 1 when an outcome would pass entry 5999 of memorx
-};
-inline cascade_channel_block cascade_channel;
-
-// Momentum (GeV/c, in the nucleus's own frame) that the well of each nucleus took from the
-// particles it refracted: the potential a particle gains on a collision in the nucleus and the
-// well energy its products shed change their momenta there, and the nucleus recoils with the
-// opposite. Cleared with each attempt of the cascade.
-struct cascade_well_block {
-  double p[2][3] = {{0, 0, 0}, {0, 0, 0}};
-  // GeV, kinetic energy the two nuclei's relative motion gave to their Coulomb field on the
-  // way in (cotran), which their residues take back as they fly apart.
-  double coulomb = 0.0;
-};
-inline cascade_well_block cascade_well;
 
 // Event record handed from the search to the channel choice and the acceptance.
 struct cascade_event {
@@ -61,8 +36,6 @@ void cinema(const double* p, const double* v, double* pout, double& cth, double&
 // boosted: kinema's and cinema's pout alone; boosted_energy: cinema's pout and T alone.
 void boosted(const double* p, const double* v, double* pout, const double& m);
 void boosted_energy(const double* p, const double* v, double* pout, double& t, const double& m);
-// rotor: out = p given in the frame of the reference direction a, b fixing the azimuth.
-void rotor(const double* a, const double* b, const double* p, double* out);
 // tinvu: invariant mass, CM velocity and kinetic energy of record 1 in the rest frame of 2.
 void tinvu(const double* r1, const double* r2, double& sqrts, double* v, double& t);
 // abel: two-body CM momenta of masses m1, m2 with polar cosine cth and azimuth phi about the CM
@@ -155,8 +128,17 @@ void cenum1(const int32_t& na, const double* rec, const int32_t* ime, const doub
             int32_t& count, int32_t& index, int32_t& flag, const int32_t& mode, const int32_t& k);
 double sgij(const int32_t& i, const int32_t& j);
 double b2ij(const int32_t& i, const int32_t& j);
+// eraij(n): removes the pairs of entry n from the pair table; repij(inew, iold): entry iold's
+// pairs become entry inew's.
 void eraij(const int32_t& n);
 void repij(const int32_t& inew, const int32_t& iold);
+// Pair code of the pair table to its two entries i and j (i the larger).
+inline void decode_pair(int32_t code, int32_t& i, int32_t& j) {
+  i = (code + 1) / 10000;
+  j = code - 10000 * i;
+}
+// Copies the product words (pme, ime, clider, idpme) of memorx entry a to entry b.
+void copy_cascade_product(const int32_t& a, const int32_t& b);
 // Moves the whole record of memorx entry a (product words, search flags, origin) to entry b.
 void move_cascade_record(const int32_t& a, const int32_t& b);
 
@@ -176,8 +158,5 @@ void pauli4(cascade_event& ev, const int32_t& g, int32_t& n, int32_t& naccep);
 void paulid(int32_t& n, const int32_t& ir, const int32_t& idr, const int32_t& itest,
             const int32_t& npr, int32_t& naccep);
 double tmatur(const int32_t& g, const int32_t& p, const int32_t& n);
-
-// Reports an outcome that would pass the last entry of memorx: the cascade ends with status 1.
-void cascade_overflow(const char* where);
 
 }  // namespace kv

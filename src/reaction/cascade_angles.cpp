@@ -109,7 +109,7 @@ double cosal(const double& t) {
     w1 = 130.0 * std::pow(t, sp(0.0145f));
     w2 = sp(4.3e-5f) * std::pow(t, sp(-4.32f));
   }
-  const double pic = sp(3.141592f);
+  const double pic = sp(pi_7digits_single);
   const double a = 1.0 - std::exp(-pic * a1), v = 1.0 - std::exp(-pic * a2);
   const double back =
       (2.0 - v) * w2 /
@@ -138,7 +138,9 @@ double pmom(const int32_t& j, const double& t) {
 }
 
 double bhn(const double& t, const double& m) {
-  if (m > sp(0.9f)) return sp(8.3f) + sp(0.56f) * std::log(sp(1.88f) * (t + sp(1.88f)));
+  if (m > sp(0.9f))
+    return sp(8.3f) + sp(0.56f) * std::log(sp(two_nucleon_mass_rounded_gev_single) *
+                                           (t + sp(two_nucleon_mass_rounded_gev_single)));
   return t < 10.0 ? 7.5 : 11.0;
 }
 

@@ -1,14 +1,17 @@
-// State of the intranuclear cascade: nucleon configurations, clock, search state, pair table.
+// State of the intranuclear cascade: nucleon configurations, clock, search state, pair table,
+// channel words and the wells; and the overflow report that every stage of it calls.
 // The particle memory itself (memorx, idpme) is declared in deexcitation/reaction_blocks.hpp,
 // since pre-equilibrium emission appends to it; the nuclei and the pair tables, which the string
 // model reads, in hadron/qgsm_settings.hpp.
 #pragma once
 
 #include <cstdint>
+#include <cstdio>
 
 #include "deexcitation/reaction_blocks.hpp"
 #include "hadron/qgsm_settings.hpp"
 #include "recio/farray.hpp"
+#include "run/messages.hpp"
 
 namespace kv {
 
@@ -63,5 +66,39 @@ struct cascade_time_tables_block {
   farray<float, diagnostics_particle_words> up1;  // particle buffer of a diagnostic
 };
 inline cascade_time_tables_block cascade_time_tables;
+
+// Words of the channel choice read by the acceptance and the formation time.
+struct cascade_channel_block {
+  double collision_sqrts = 0.0;  // GeV, sqrt(s) of the last collision
+  int32_t channel_kind = 0;      // 1 absorption, 2 two-body, 3 pion production, 4 string model
+  int32_t single_pion = 0;       // 1 while a one-pion final state is built
+  double rspread = 0.0;          // fm, spread radius of the products (never set)
+  int32_t overflow = 0;          // 1 when an outcome would pass entry 5999 of memorx
+};
+inline cascade_channel_block cascade_channel;
+
+// Momentum (GeV/c, in the nucleus's own frame) that the well of each nucleus took from the
+// particles it refracted: the potential a particle gains on a collision in the nucleus and the
+// well energy its products shed change their momenta there, and the nucleus recoils with the
+// opposite. Cleared with each attempt of the cascade.
+struct cascade_well_block {
+  double p[2][3] = {{0, 0, 0}, {0, 0, 0}};
+  // GeV, kinetic energy the two nuclei's relative motion gave to their Coulomb field on the
+  // way in (cotran), which their residues take back as they fly apart.
+  double coulomb = 0.0;
+};
+inline cascade_well_block cascade_well;
+
+// Reports an outcome that would pass the last entry of memorx, once per cascade, and marks it
+// in cascade_channel.overflow: the cascade then ends with status 1.
+inline void cascade_overflow(const char* where) {
+  if (cascade_channel.overflow == 0) {
+    char text[96];
+    std::snprintf(text, sizeof text, "%s DIAGNOSTIC: the cascade memory of %ld entries is full",
+                  where, memorx_capacity);
+    kv_log(text);
+  }
+  cascade_channel.overflow = 1;
+}
 
 }  // namespace kv

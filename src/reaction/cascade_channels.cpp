@@ -20,7 +20,6 @@ namespace kv {
 
 namespace {
 
-constexpr double twopi_c = sp(6.283185f);
 constexpr int max_chinel_draws = 10000;
 constexpr int max_typnew_passes = 1000;
 constexpr int max_empty_collisions = 100;
@@ -42,10 +41,13 @@ void set_slot(int slot, const double* p, double mass, int q, int w2, int s, int 
 
 // cos from the production slope of the meson channels.
 double production_cosine(double tp) {
-  const double b = bhn(tp, pion_mass_c);
-  const double u =
-      std::fmin(30.0, b * sp(3.5344f) * tp * (tp + pion_mass_c) /
-                          ((tp + pion_mass_c) * sp(1.88f) + sp(0.0196f) + sp(0.8836f)));
+  const double b = bhn(tp, pion_mass_rounded_gev_widened);
+  const double u = std::fmin(
+      30.0,
+      b * sp(two_nucleon_mass_rounded_gev_squared_single) * tp *
+          (tp + pion_mass_rounded_gev_widened) /
+          ((tp + pion_mass_rounded_gev_widened) * sp(two_nucleon_mass_rounded_gev_single) +
+           sp(pion_mass_rounded_gev_squared_single) + sp(nucleon_mass_rounded_gev_squared_single)));
   return 1.0 + 2.0 * std::log(1.0 + rndmd() * (std::exp(-u) - 1.0)) / u;
 }
 
@@ -77,11 +79,12 @@ void pineta(cascade_event& ev, const int32_t& n, int32_t& nprod, int32_t& done) 
   const double ref = reference_xs(ev);
   if (ref <= 0.0 || rndmd() > se / ref) return;
   const double ct = production_cosine(tp);
-  const double phi = twopi_c * rndmd();
+  const double phi = sp(twopi_7digits_single) * rndmd();
   double p1[3], p2[3];
-  abel(ev.rec1.data(), ev.vcm, ev.sqrts, p1, p2, ct, phi, sp(0.549f), nucleon_mass_c);
+  abel(ev.rec1.data(), ev.vcm, ev.sqrts, p1, p2, ct, phi, sp(0.549f),
+       nucleon_mass_rounded_gev_widened);
   set_slot(n + 3, p1, sp(0.549f), 0, 0, 0, 0, idintg(1000.0 * taun(8)));
-  set_slot(n + 1, p2, nucleon_mass_c, q, 0, 0, 1, 0);
+  set_slot(n + 1, p2, nucleon_mass_rounded_gev_widened, q, 0, 0, 1, 0);
   nprod = 2;
   done = 1;
 }
@@ -93,7 +96,9 @@ void pinsex(cascade_event& ev, const int32_t& n, int32_t& nprod, int32_t& done) 
   if (q < 0 || q > 2) return;
   cascade_pair_tables.sig_assoc = 0.0;
   const double w = ev.sqrts;
-  const double tp = (w * w - std::pow(pion_mass_c + nucleon_mass_c, 2)) * 0.5 / nucleon_mass_c;
+  const double tp =
+      (w * w - std::pow(pion_mass_rounded_gev_widened + nucleon_mass_rounded_gev_widened, 2)) *
+      0.5 / nucleon_mass_rounded_gev_widened;
   if (tp <= sp(0.759f)) return;
   // The meson comes first in the pair (the channel choice puts it there).
   const double s3 = sst(0, 1, q1, q2, 3, tp, 0), s4 = sst(0, 1, q1, q2, 4, tp, 0),
@@ -120,7 +125,7 @@ void pinsex(cascade_event& ev, const int32_t& n, int32_t& nprod, int32_t& done) 
   double mk = sp(0.494f);
   if ((ev.rec1(9) > 1.0 || ev.rec2(9) > 1.0) && w > mh + sp(0.896f) + sp(0.001f)) mk = sp(0.896f);
   const double ct = production_cosine(tp);
-  const double phi = twopi_c * rndmd();
+  const double phi = sp(twopi_7digits_single) * rndmd();
   double p1[3], p2[3];
   abel(ev.rec1.data(), ev.vcm, ev.sqrts, p1, p2, ct, phi, mk, mh);
   set_slot(n + 3, p1, mk, q - qh, 0, 1, 0, mk > 0.5 ? idintg(1000.0 * taun(12)) : 0);
@@ -192,21 +197,22 @@ void absorp(cascade_event& ev, const particle_record& partner, const int32_t& q1
   double t;
   tinvu(ev.rec1.data(), target.data(), ev.sqrts, ev.vcm, t);
   const double ct = 1.0 - 2.0 * rndmd();
-  const double phi = twopi_c * rndmd();
+  const double phi = sp(twopi_7digits_single) * rndmd();
   double p1[3], pb[3];
-  abel(ev.rec1.data(), ev.vcm, ev.sqrts, p1, pb, ct, phi, nucleon_mass_c, nucleon_mass_c);
+  abel(ev.rec1.data(), ev.vcm, ev.sqrts, p1, pb, ct, phi, nucleon_mass_rounded_gev_widened,
+       nucleon_mass_rounded_gev_widened);
   if (n > memorx_capacity - 3) {
     nprod = 0;
     return;
   }
-  set_slot(n + 3, p1, nucleon_mass_c, q2, 0, 0, 1, 0);
-  set_slot(n + 1, pb, nucleon_mass_c, q1, 0, 0, 1, 0);
+  set_slot(n + 3, p1, nucleon_mass_rounded_gev_widened, q2, 0, 0, 1, 0);
+  set_slot(n + 1, pb, nucleon_mass_rounded_gev_widened, q1, 0, 0, 1, 0);
   nprod = 2;
 }
 
 void elex(cascade_event& ev, const int32_t& n, int32_t& nprod, int32_t sid, int32_t sstr,
           int32_t sbar, int32_t cls, int32_t qtot) {
-  const double m1 = ev.rec1(9), m2 = nucleon_mass_c;
+  const double m1 = ev.rec1(9), m2 = nucleon_mass_rounded_gev_widened;
   const double s2 = croseg(sid, sstr, sbar, cls, 2, ev.tlab, m1, 0);
   const double s1 = croseg(sid, sstr, sbar, cls, 1, ev.tlab, m1, 0);
   int32_t q1 = ev.irec1(1), q2 = ev.irec2(1);
@@ -298,7 +304,7 @@ void binel(cascade_event& ev, int32_t sid, int32_t sstr, int32_t sbar, int32_t c
   }
   const bool one = rndmd() < w;
   cascade_channel.single_pion = one ? 1 : 0;
-  const double allowance = one ? pion_mass_c : sp(0.28f);
+  const double allowance = one ? pion_mass_rounded_gev_widened : sp(0.28f);
   if (ev.sqrts - m1 - allowance - sp(0.96f) <= 0.0) {
     retry = 2;
     return;
@@ -338,11 +344,14 @@ bool is_nucleon(int32_t idx) { return idx == 37 || idx == 38; }
 }  // namespace
 
 void wmd(const double& m, double& tau, double& bw) {
-  const double e = (m * m + sp(0.8836f) - sp(0.0196f)) / (2.0 * m);
-  const double q = std::sqrt(std::fmax(0.0, e * e - sp(0.8836f)));
-  const double x = q / pion_mass_c;
+  const double e = (m * m + sp(nucleon_mass_rounded_gev_squared_single) -
+                    sp(pion_mass_rounded_gev_squared_single)) /
+                   (2.0 * m);
+  const double q = std::sqrt(std::fmax(0.0, e * e - sp(nucleon_mass_rounded_gev_squared_single)));
+  const double x = q / pion_mass_rounded_gev_widened;
   const double g = sp(0.47f) * q * x * x / (sp(0.6f) * x * x + 1.0);
-  const double c = g > 0.0 ? std::log(std::fmax(1e-10, rndmd())) / (hbarc_inv * g) : -1e30;
+  const double c =
+      g > 0.0 ? std::log(std::fmax(1e-10, rndmd())) / (sp(inv_hbarc_rounded_single) * g) : -1e30;
   tau = c >= -sp(0.001f) ? sp(0.0011f) : -c;
   bw = (g * g / 4.0) / ((m - 1.232) * (m - 1.232) + g * g / 4.0);
 }
@@ -528,6 +537,59 @@ void heinen_pair(const cascade_event& ev, const int32_t& offset, int32_t& count,
 
 }  // namespace
 
+namespace {
+
+// The pion of ev absorbed on its nucleon and a partner nucleon of the nucleus (na nucleons)
+// next to it, when their charges allow: the partner's record and index are handed back, the
+// two nucleons are the nprod products after slot n. False when no partner takes part.
+bool absorb_on_pair(cascade_event& ev, const int32_t& n, int32_t& nprod, particle_record& partner,
+                    code_record& partner_att, int32_t& partner_index, const int32_t& nucleus,
+                    int32_t na) {
+  int32_t cnt = 0, fl = 0;
+  partner_index = ev.j;
+  cenum1(na, ev.rec1.data(), ev.irec1.data(), 0.0, cnt, partner_index, fl, 1, nucleus);
+  if (partner_index == 0) return false;
+  partn(nucleus, partner_index, partner.data(), partner_att.data());
+  partner(9) = ev.rec2(9);
+  const int32_t qpi = ev.irec1(1), qa = ev.irec2(1), qp = partner_att(1);
+  int32_t q1 = -9, q2 = -9;
+  if (qpi == 1 && qa + qp != 2) {
+    q1 = 1;
+    q2 = qa + qp == 1 ? 1 : 0;
+  } else if (qpi == -1 && qa + qp != 0) {
+    q1 = 0;
+    q2 = qa + qp == 2 ? 1 : 0;
+  } else if (qpi == 0) {
+    q1 = qa;
+    q2 = qp;
+  }
+  if (q1 == -9) {
+    partner_index = 0;
+    return false;
+  }
+  absorp(ev, partner, q1, q2, n, nprod);
+  return true;
+}
+
+// The hadron identity codes of the nprod products after slot n (two products fill slots n + 1
+// and n + 3); a product without one marks the cascade as failed.
+void identify_products(const int32_t& n, int32_t nprod) {
+  for (int i = 1; i <= nprod; ++i) {
+    const int slot = (i == 2 && nprod == 2) ? n + 3 : n + i;
+    int32_t index = 0, code = 0;
+    hadron_name name;
+    panun(&memorx.pme(1, slot), &memorx.ime(1, slot), index);
+    panuid_by_index(code, index, name);
+    if (code == 0) {
+      kv_log("CASCAN DIAGNOSTIC: a collision product has no hadron identity code");
+      cascade_channel.overflow = 1;
+    }
+    idpme_block.idpme(slot) = code;
+  }
+}
+
+}  // namespace
+
 void typnew(cascade_event& ev, const int32_t& n, int32_t& nprod, int32_t& absorbed,
             particle_record& partner, code_record& partner_att, int32_t& partner_index,
             const int32_t& nucleus, const int32_t& na1, const int32_t& na2) {
@@ -556,35 +618,12 @@ void typnew(cascade_event& ev, const int32_t& n, int32_t& nprod, int32_t& absorb
     if (!other && is_pion(i1) && (nucleus == 1 || nucleus == 2)) {
       const double s0 = croseg(sid, sstr, sbar, cls, 0, ev.tlab, ev.rec1(9), 0);
       pt.sig_pair_tot = s0;
-      if (rndmd() <= ev.sigabs / (s0 + ev.sigabs)) {
-        const int32_t na = nucleus == 1 ? na1 : na2;
-        int32_t cnt = 0, fl = 0;
-        partner_index = ev.j;
-        cenum1(na, ev.rec1.data(), ev.irec1.data(), 0.0, cnt, partner_index, fl, 1, nucleus);
-        if (partner_index != 0) {
-          partn(nucleus, partner_index, partner.data(), partner_att.data());
-          partner(9) = ev.rec2(9);
-          const int32_t qpi = ev.irec1(1), qa = ev.irec2(1), qp = partner_att(1);
-          int32_t q1 = -9, q2 = -9;
-          if (qpi == 1 && qa + qp != 2) {
-            q1 = 1;
-            q2 = qa + qp == 1 ? 1 : 0;
-          } else if (qpi == -1 && qa + qp != 0) {
-            q1 = 0;
-            q2 = qa + qp == 2 ? 1 : 0;
-          } else if (qpi == 0) {
-            q1 = qa;
-            q2 = qp;
-          }
-          if (q1 != -9) {
-            absorp(ev, partner, q1, q2, n, nprod);
-            cc.channel_kind = 1;
-            absorbed = 1;
-            done = true;
-          } else {
-            partner_index = 0;
-          }
-        }
+      if (rndmd() <= ev.sigabs / (s0 + ev.sigabs) &&
+          absorb_on_pair(ev, n, nprod, partner, partner_att, partner_index, nucleus,
+                         nucleus == 1 ? na1 : na2)) {
+        cc.channel_kind = 1;
+        absorbed = 1;
+        done = true;
       }
     }
     if (!done && !other) {
@@ -628,17 +667,7 @@ void typnew(cascade_event& ev, const int32_t& n, int32_t& nprod, int32_t& absorb
         return;
       }
     }
-    for (int i = 1; i <= nprod; ++i) {
-      const int slot = (i == 2 && nprod == 2) ? n + 3 : n + i;
-      int32_t index = 0, code = 0;
-      panun(&memorx.pme(1, slot), &memorx.ime(1, slot), index);
-      panuid_by_index(code, index, name);
-      if (code == 0) {
-        kv_log("CASCAN DIAGNOSTIC: a collision product has no hadron identity code");
-        cc.overflow = 1;
-      }
-      idpme_block.idpme(slot) = code;
-    }
+    identify_products(n, nprod);
     return;
   }
   kv_log("CASCAN DIAGNOSTIC: no channel found for a collision in 1000 passes");

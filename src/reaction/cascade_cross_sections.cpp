@@ -5,6 +5,7 @@
 #include <cmath>
 #include <iterator>
 
+#include "hadron/hadron_cross_sections.hpp"
 #include "reaction/cascade.hpp"
 #include "reaction/cascade_tables.hpp"
 #include "run/random.hpp"
@@ -22,8 +23,24 @@ int grid_of(int c) {
   return 5;
 }
 
-double node(int g, int i) { return sp(cascade_egrid[g - 1][i - 1]); }
-double value(int c, int i) { return sp(cascade_sigma[c - 1][i - 1]); }
+// Curves 8, 9 and 11 to 19 of the cascade are curves 1, 2 and 11 to 19 of the hadron-nucleon
+// tables (0: the cascade's own); own_curve is the row of each other curve in cascade_sigma.
+constexpr int8_t hadron_curve[37] = {0,  0,  0,  0,  0,  0,  0, 1, 2, 0, 11, 12, 13,
+                                     14, 15, 16, 17, 18, 19, 0, 0, 0, 0, 0,  0,  0,
+                                     0,  0,  0,  0,  0,  0,  0, 0, 0, 0, 0};
+constexpr int8_t own_curve[37] = {0,  1,  2,  3,  4,  5,  6,  -1, -1, 7,  -1, -1, -1,
+                                  -1, -1, -1, -1, -1, -1, 8,  9,  10, 11, 12, 13, 14,
+                                  15, 16, 17, 18, 19, 20, 21, 22, 23, 24, 25};
+
+// Node i of grid g: grids 1 to 3 are the hadron tables', 4 and 5 the cascade's own. Both hold
+// the same single-precision values widened.
+double node(int g, int i) {
+  return g <= 3 ? hadron_xs_tables.tgrid(i, g) : sp(cascade_egrid[g - 4][i - 1]);
+}
+double value(int c, int i) {
+  const int h = hadron_curve[c - 1];
+  return h != 0 ? hadron_xs_tables.sigma(i, h) : sp(cascade_sigma[own_curve[c - 1]][i - 1]);
+}
 
 double parabola(double x1, double y1, double x2, double y2, double x3, double y3, double x) {
   return y1 * (x - x2) * (x - x3) / ((x1 - x2) * (x1 - x3)) +
@@ -124,11 +141,13 @@ bool delta_nucleon(int code, double t, double& v) {
   const bool known = (code >= 230 && code <= 233) || (code >= 240 && code <= 243) ||
                      (code >= 250 && code <= 253) || (code >= 260 && code <= 263);
   if (!known) return false;
-  const double s = sp(1.88f) * t + sp(4.717584f);
-  const double w = std::sqrt(s) + nucleon_mass_c - sp(1.232f);
-  const double tnn = w * w / sp(1.88f) - sp(1.88f);
-  const double h2 = std::pow(s + sp(0.8836f) - sp(1.517824f), 2);
-  const double f = (0.25 * s - sp(0.8836f)) * 0.5 / (h2 / (4.0 * s) - sp(0.8836f));
+  const double s = sp(two_nucleon_mass_rounded_gev_single) * t + sp(4.717584f);
+  const double w = std::sqrt(s) + nucleon_mass_rounded_gev_widened - sp(1.232f);
+  const double tnn =
+      w * w / sp(two_nucleon_mass_rounded_gev_single) - sp(two_nucleon_mass_rounded_gev_single);
+  const double h2 = std::pow(s + sp(nucleon_mass_rounded_gev_squared_single) - sp(1.517824f), 2);
+  const double f = (0.25 * s - sp(nucleon_mass_rounded_gev_squared_single)) * 0.5 /
+                   (h2 / (4.0 * s) - sp(nucleon_mass_rounded_gev_squared_single));
   const auto c = [tnn](int col) { return qintg(tnn, col); };
   switch (code) {
     case 230:
@@ -202,10 +221,16 @@ double sigmag(const int32_t& sid, const int32_t& sst, const int32_t& sbar, const
 double croseg(const int32_t& sid, const int32_t& sst, const int32_t& sbar, const int32_t& cls,
               const int32_t& k, const double& t, const double& m1, const int32_t& res1) {
   if (sst == 0 && res1 == 0) return std::fmax(0.0, sigmag(sid, sst, sbar, cls, k, t));
-  const double w = std::sqrt((m1 + nucleon_mass_c) * (m1 + nucleon_mass_c) + sp(1.88f) * t);
-  const double tnn = (std::pow(nucleon_mass_c + w - m1, 2) - sp(3.5344f)) / sp(1.88f);
-  const double tpi = (std::pow(pion_mass_c + w - m1, 2) - sp(1.1664f)) / sp(1.88f);
-  const double tk = (std::pow(sp(0.492f) + w - m1, 2) - sp(2.050624f)) / sp(1.88f);
+  const double w =
+      std::sqrt((m1 + nucleon_mass_rounded_gev_widened) * (m1 + nucleon_mass_rounded_gev_widened) +
+                sp(two_nucleon_mass_rounded_gev_single) * t);
+  const double tnn = (std::pow(nucleon_mass_rounded_gev_widened + w - m1, 2) -
+                      sp(two_nucleon_mass_rounded_gev_squared_single)) /
+                     sp(two_nucleon_mass_rounded_gev_single);
+  const double tpi = (std::pow(pion_mass_rounded_gev_widened + w - m1, 2) - sp(1.1664f)) /
+                     sp(two_nucleon_mass_rounded_gev_single);
+  const double tk =
+      (std::pow(sp(0.492f) + w - m1, 2) - sp(2.050624f)) / sp(two_nucleon_mass_rounded_gev_single);
   const double pk = std::sqrt(std::fmax(0.0, (sp(0.984f) + tk) * tk));
   double v = 0.0;
   if (sst != 0 && sbar == 1) {
@@ -306,135 +331,152 @@ double sig(const double& t, const int32_t& k) {
   }
 }
 
+namespace {
+
+// Appends the channels of list l to ch, counting them in nch.
+void add_channels(int32_t (&ch)[3], int32_t& nch, std::initializer_list<int32_t> l) {
+  for (int32_t c : l) ch[nch++] = c;
+}
+
+// Channels of a pair whose baryon numbers do not add up to 1 (two baryons, two mesons), of
+// total charge q, in class kd.
+void two_baryon_channels(int kd, int q, int32_t (&ch)[3], int32_t& nch) {
+  const auto set = [&](std::initializer_list<int32_t> l) { add_channels(ch, nch, l); };
+  switch (kd) {
+    case 0:
+    case 1:
+      if (q == 0)
+        set({13});
+      else if (q == 1)
+        set({2, 9, 11});
+      else if (q == 2)
+        set({1, 5, 7});
+      break;
+    case 2:
+      if (q == 0)
+        set({4, 14, 12});
+      else if (q == 1)
+        set({3, 8, 10});
+      else if (q == 2)
+        set({6});
+      break;
+    case 3:
+      if (q == 0)
+        set({4});
+      else if (q == 1)
+        set({2, 3});
+      else if (q == 2)
+        set({1});
+      break;
+    case 4:
+      // The "0" of this kind at Q = 0 (and of kind 5 at Q = 2) is the value 0, not channel 0:
+      // no final state of the class conserves that charge.
+      if (q == 1)
+        set({8});
+      else if (q == 2)
+        set({5, 6});
+      break;
+    case 5:
+      if (q == 0)
+        set({13, 14});
+      else if (q == 1)
+        set({11});
+      break;
+    case 6:
+      if (q == 0)
+        set({12});
+      else if (q == 1)
+        set({9, 10});
+      else if (q == 2)
+        set({7});
+      break;
+    default:
+      break;
+  }
+}
+
+// Channels of a meson of charge q1 on a baryon of charge q2 in class kd.
+void meson_baryon_channels(int kd, int32_t q1, int32_t q2, int32_t (&ch)[3], int32_t& nch) {
+  const auto set = [&](std::initializer_list<int32_t> l) { add_channels(ch, nch, l); };
+  const auto is = [&](int a, int b) { return q1 == a && q2 == b; };
+  switch (kd) {
+    case 0:
+    case 1:
+      if (is(-1, 1))
+        set({21});
+      else if (is(0, 0))
+        set({27});
+      else if (is(0, 1))
+        set({23, 25});
+      else if (is(1, 0))
+        set({17, 18});
+      else if (is(1, 1))
+        set({15});
+      break;
+    case 2:
+      if (is(-1, 0))
+        set({22});
+      else if (is(-1, 1))
+        set({19, 20});
+      else if (is(0, 0))
+        set({28, 26});
+      else if (is(0, 1))
+        set({24});
+      else if (is(1, 0))
+        set({16});
+      break;
+    case 3:
+      if (is(-1, 1))
+        set({19});
+      else if (is(0, 0))
+        set({26});
+      else if (is(0, 1))
+        set({23});
+      else if (is(1, 0))
+        set({18});
+      break;
+    case 4:
+      if (is(0, 1))
+        set({24});
+      else if (is(1, 0))
+        set({16});
+      else if (is(1, 1))
+        set({15});
+      break;
+    case 5:
+      if (is(-1, 0))
+        set({22});
+      else if (is(-1, 1))
+        set({21});
+      else if (is(0, 0))
+        set({27});
+      break;
+    case 6:
+      if (is(-1, 1))
+        set({20});
+      else if (is(0, 0))
+        set({28});
+      else if (is(0, 1))
+        set({25});
+      else if (is(1, 0))
+        set({17});
+      break;
+    default:
+      break;
+  }
+}
+
+}  // namespace
+
 int32_t sst_channels(const int32_t& b1, const int32_t& b2, const int32_t& q1, const int32_t& q2,
                      const int32_t& kind, int32_t (&ch)[3]) {
   ch[0] = ch[1] = ch[2] = -1;
   int32_t nch = 0;
-  const auto set = [&](std::initializer_list<int32_t> l) {
-    for (int32_t c : l) ch[nch++] = c;
-  };
   const int kd = (kind < 0 || kind > 7) ? 0 : kind;
-  if (b1 + b2 != 1) {
-    const int q = q1 + q2;
-    switch (kd) {
-      case 0:
-      case 1:
-        if (q == 0)
-          set({13});
-        else if (q == 1)
-          set({2, 9, 11});
-        else if (q == 2)
-          set({1, 5, 7});
-        break;
-      case 2:
-        if (q == 0)
-          set({4, 14, 12});
-        else if (q == 1)
-          set({3, 8, 10});
-        else if (q == 2)
-          set({6});
-        break;
-      case 3:
-        if (q == 0)
-          set({4});
-        else if (q == 1)
-          set({2, 3});
-        else if (q == 2)
-          set({1});
-        break;
-      case 4:
-        // The "0" of this kind at Q = 0 (and of kind 5 at Q = 2) is the value 0, not channel 0:
-        // no final state of the class conserves that charge.
-        if (q == 1)
-          set({8});
-        else if (q == 2)
-          set({5, 6});
-        break;
-      case 5:
-        if (q == 0)
-          set({13, 14});
-        else if (q == 1)
-          set({11});
-        break;
-      case 6:
-        if (q == 0)
-          set({12});
-        else if (q == 1)
-          set({9, 10});
-        else if (q == 2)
-          set({7});
-        break;
-      default:
-        break;
-    }
-  } else {
-    const auto is = [&](int a, int b) { return q1 == a && q2 == b; };
-    switch (kd) {
-      case 0:
-      case 1:
-        if (is(-1, 1))
-          set({21});
-        else if (is(0, 0))
-          set({27});
-        else if (is(0, 1))
-          set({23, 25});
-        else if (is(1, 0))
-          set({17, 18});
-        else if (is(1, 1))
-          set({15});
-        break;
-      case 2:
-        if (is(-1, 0))
-          set({22});
-        else if (is(-1, 1))
-          set({19, 20});
-        else if (is(0, 0))
-          set({28, 26});
-        else if (is(0, 1))
-          set({24});
-        else if (is(1, 0))
-          set({16});
-        break;
-      case 3:
-        if (is(-1, 1))
-          set({19});
-        else if (is(0, 0))
-          set({26});
-        else if (is(0, 1))
-          set({23});
-        else if (is(1, 0))
-          set({18});
-        break;
-      case 4:
-        if (is(0, 1))
-          set({24});
-        else if (is(1, 0))
-          set({16});
-        else if (is(1, 1))
-          set({15});
-        break;
-      case 5:
-        if (is(-1, 0))
-          set({22});
-        else if (is(-1, 1))
-          set({21});
-        else if (is(0, 0))
-          set({27});
-        break;
-      case 6:
-        if (is(-1, 1))
-          set({20});
-        else if (is(0, 0))
-          set({28});
-        else if (is(0, 1))
-          set({25});
-        else if (is(1, 0))
-          set({17});
-        break;
-      default:
-        break;
-    }
-  }
+  if (b1 + b2 != 1)
+    two_baryon_channels(kd, q1 + q2, ch, nch);
+  else
+    meson_baryon_channels(kd, q1, q2, ch, nch);
   return nch;
 }
 
@@ -459,7 +501,7 @@ double sst(const int32_t& b1, const int32_t& b2, const int32_t& q1, const int32_
 }
 
 double spinet(const double& t) {
-  const double a = t + pion_mass_c + nucleon_mass_c;
+  const double a = t + pion_mass_rounded_gev_widened + nucleon_mass_rounded_gev_widened;
   const double w = std::sqrt(a * a - t * (t + sp(0.28f)));
   if (w <= sp(1.489f)) return 0.0;
   return fg(grp_eta, w - sp(1.489f));

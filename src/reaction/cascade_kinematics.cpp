@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "reaction/cascade.hpp"
+#include "run/directions.hpp"
 #include "run/random.hpp"
 
 namespace kv {
@@ -12,8 +13,6 @@ namespace {
 double dot3(const double* a, const double* b) { return a[0] * b[0] + a[1] * b[1] + a[2] * b[2]; }
 
 constexpr double tiny = 1.0000000031710769e-30;  // single-precision 1e-30
-constexpr double twopi_c = sp(6.283185f);
-constexpr double pi_c = sp(3.141592f);
 
 void boost(const double* p, const double* v, double* pout, const double& m, double& e,
            double& gamma, double& pv) {
@@ -22,6 +21,21 @@ void boost(const double* p, const double* v, double* pout, const double& m, doub
   pv = dot3(p, v);
   const double f = gamma * (gamma / (gamma + 1.0) * pv + e);
   for (int a = 0; a < 3; ++a) pout[a] = p[a] + f * v[a];
+}
+
+// sin theta and the azimuth's cos and sin of q (modulus pm, sin^2 theta s2); along the z axis
+// (along) sin theta is 0 and the azimuth that of the x axis.
+void azimuth_of(const double* q, double pm, double s2, bool along, double& sth, double& cph,
+                double& sph) {
+  if (along) {
+    sth = 0.0;
+    cph = 1.0;
+    sph = 0.0;
+    return;
+  }
+  sth = std::sqrt(s2);
+  cph = q[0] / (pm * sth);
+  sph = q[1] / (pm * sth);
 }
 
 }  // namespace
@@ -35,15 +49,7 @@ void kinema(const double* p, const double* v, double* pout, double& cth, double&
   const double pm = std::sqrt(dot3(q, q));
   cth = pm > 0.0 ? q[2] / pm : 1.0;
   const double s2 = 1.0 - cth * cth;
-  if (s2 <= 0.0) {
-    sth = 0.0;
-    cph = 1.0;
-    sph = 0.0;
-    return;
-  }
-  sth = std::sqrt(s2);
-  cph = q[0] / (pm * sth);
-  sph = q[1] / (pm * sth);
+  azimuth_of(q, pm, s2, s2 <= 0.0, sth, cph, sph);
 }
 
 void boosted(const double* p, const double* v, double* pout, const double& m) {
@@ -66,43 +72,12 @@ void cinema(const double* p, const double* v, double* pout, double& cth, double&
   const double pm = std::sqrt(p2);
   if (pm < tiny) {
     cth = 1.0;
-    sth = 0.0;
-    cph = 1.0;
-    sph = 0.0;
+    azimuth_of(q, pm, 0.0, true, sth, cph, sph);
     return;
   }
   cth = q[2] / pm;
   const double s2 = 1.0 - cth * cth;
-  if (s2 < tiny) {
-    sth = 0.0;
-    cph = 1.0;
-    sph = 0.0;
-    return;
-  }
-  sth = std::sqrt(s2);
-  cph = q[0] / (pm * sth);
-  sph = q[1] / (pm * sth);
-}
-
-void rotor(const double* a, const double* b, const double* p, double* out) {
-  const double p0 = p[0], p1 = p[1], p2 = p[2];
-  const double al = std::sqrt(dot3(a, a));
-  auto keep = [&] {
-    out[0] = p0;
-    out[1] = p1;
-    out[2] = p2;
-  };
-  if (al < tiny) return keep();
-  const double e3[3] = {a[0] / al, a[1] / al, a[2] / al};
-  const double c = dot3(b, e3);
-  const double bb = dot3(b, b);
-  if (c * c > bb) return keep();
-  const double t = std::sqrt(bb - c * c);
-  if (t < tiny) return keep();
-  const double e1[3] = {(b[0] - c * e3[0]) / t, (b[1] - c * e3[1]) / t, (b[2] - c * e3[2]) / t};
-  const double e2[3] = {e3[1] * e1[2] - e3[2] * e1[1], e3[2] * e1[0] - e3[0] * e1[2],
-                        e3[0] * e1[1] - e3[1] * e1[0]};
-  for (int k = 0; k < 3; ++k) out[k] = p0 * e1[k] + p1 * e2[k] + p2 * e3[k];
+  azimuth_of(q, pm, s2, s2 < tiny, sth, cph, sph);
 }
 
 void tinvu(const double* r1, const double* r2, double& sqrts, double* v, double& t) {
@@ -136,7 +111,7 @@ void product_slot(const int32_t& slot, const int32_t& i, const double& mlead, co
   m.ime(2, slot) = 0;
   m.ime(5, slot) = 0;
   if (i == 1) {
-    m.pme(9, slot) = nucleon_mass_c;
+    m.pme(9, slot) = nucleon_mass_rounded_gev_widened;
     m.ime(3, slot) = 0;
     m.ime(4, slot) = 1;
   } else if (i == 3) {
@@ -144,7 +119,7 @@ void product_slot(const int32_t& slot, const int32_t& i, const double& mlead, co
     m.ime(3, slot) = a1[2];
     m.ime(4, slot) = a1[3];
   } else {
-    m.pme(9, slot) = pion_mass_c;
+    m.pme(9, slot) = pion_mass_rounded_gev_widened;
     m.ime(3, slot) = 0;
     m.ime(4, slot) = 0;
   }
@@ -175,7 +150,7 @@ void vmnsp(const double* r1, const int32_t* a1, const double& sqrts, const int32
       const double e_before = e;
       e -= ei;
       if (i == 1) {
-        if (e - pion_mass_c <= 0.0) break;
+        if (e - pion_mass_rounded_gev_widened <= 0.0) break;
         continue;
       }
       if (i == 2) {
@@ -198,11 +173,11 @@ void vmnsp(const double* r1, const int32_t* a1, const double& sqrts, const int32
         }
         continue;
       }
-      if (e - pion_mass_c > 0.0) continue;
+      if (e - pion_mass_rounded_gev_widened > 0.0) continue;
       if (i == 3) break;
-      const double pi = std::sqrt((ei + e) * (ei + e) - mi * mi);
+      const double p_last = std::sqrt((ei + e) * (ei + e) - mi * mi);
       (void)e_before;
-      m.pme(8, slot) = pi;
+      m.pme(8, slot) = p_last;
       nprod = i;
       double pmax = 0.0, sum = 0.0;
       for (int32_t k = 1; k <= i; ++k) {
@@ -245,7 +220,7 @@ void direct(const double* vcm, const double& t, const int32_t& sbar, const int32
       if (i == b || i == c) continue;
       const int32_t s = n + i;
       const double ct = costa(jtypa(single, sbar, i), t);
-      const double phi = twopi_c * rndmd();
+      const double phi = sp(twopi_7digits_single) * rndmd();
       const double st = std::sqrt(std::fmax(0.0, 1.0 - ct * ct));
       const double p = m.pme(8, s);
       m.pme(4, s) = p * st * std::cos(phi);
@@ -277,8 +252,8 @@ void direct(const double* vcm, const double& t, const int32_t& sbar, const int32
   // along any axis, which the cosines below handle as an undefined frame of rotor.
   const double ctb = pm > 0.0 ? (pc * pc - pb * pb - pm * pm) / (2.0 * pb * pm) : 1.0;
   const double ctc = pm > 0.0 ? (pb * pb - pc * pc - pm * pm) / (2.0 * pm * pc) : -1.0;
-  const double phib = twopi_c * rndmd();
-  const double phic = phib + pi_c;
+  const double phib = sp(twopi_7digits_single) * rndmd();
+  const double phic = phib + sp(pi_7digits_single);
   const auto place = [&](int32_t i, double p, double ct, double phi) {
     const double st = std::sqrt(std::fmax(0.0, 1.0 - ct * ct));
     const double loc[3] = {p * st * std::cos(phi), p * st * std::sin(phi), p * ct};

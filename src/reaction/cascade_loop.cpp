@@ -53,7 +53,7 @@ void add_on(cascade_event& ev, int32_t nucleus) {
 // momentum in the calculation frame, in and out.
 void book_residue_recoil(int k, const double* v0, double* p) {
   auto& is = interaction_scalars;
-  const double mass = nucleon_mass_c * is.acas(k);
+  const double mass = nucleon_mass_rounded_gev_widened * is.acas(k);
   if (mass <= 0.0) return;
   double back[3], q[3], c, s, cp, spp, t;
   for (int a = 0; a < 3; ++a) back[a] = -v0[a];
@@ -78,7 +78,7 @@ void book_residue_recoil(int k, const double* v0, double* p) {
 void give_back_coulomb(double m1) {
   auto& is = interaction_scalars;
   const double lent = cascade_well.coulomb;
-  const double m2 = nucleon_mass_c * is.acas(2);
+  const double m2 = nucleon_mass_rounded_gev_widened * is.acas(2);
   if (lent == 0.0 || m2 <= 0.0) return;
   double p1[3], p2[3], ptot[3];
   for (int a = 0; a < 3; ++a) {
@@ -117,23 +117,239 @@ void give_back_coulomb(double m1) {
   for (int a = 0; a < 3; ++a) is.pcas(a + 1, 2) = out[a];
 }
 
-void cascade_overflow(const char* where) {
-  if (cascade_channel.overflow == 0) {
-    char text[96];
-    std::snprintf(text, sizeof text, "%s DIAGNOSTIC: the cascade memory of %ld entries is full",
-                  where, memorx_capacity);
-    kv_log(text);
-  }
-  cascade_channel.overflow = 1;
+namespace {
+
+// Reports on the console that the event is rolled again, with the two nuclei's A and Z.
+void report_reroll() {
+  const auto& is = interaction_scalars;
+  const double v[4] = {is.anucl(1), is.znucl(1), is.anucl(2), is.znucl(2)};
+  char f[4][4];
+  for (int k = 0; k < 4; ++k) f3(f[k], v[k]);
+  char text[160];
+  std::snprintf(text, sizeof text,
+                "CASCAN loop -  Rerolling this nuclear reaction event:   Projectile AZ: %s%s"
+                "   Target AZ: %s%s",
+                f[0], f[1], f[2], f[3]);
+  kv_warn(text);
 }
+
+// Clears the residues, the wells and the event counters for a new attempt.
+void reset_attempt(int32_t& mv) {
+  auto& is = interaction_scalars;
+  mv = 0;
+  cascade_pair_tables.tcasc = 0.0;
+  for (int k = 1; k <= 2; ++k) {
+    is.ucas(k) = 0.0;
+    is.acas(k) = is.anucl(k);
+    is.zcas(k) = is.znucl(k);
+    is.exn(k) = is.exh(k) = is.expz(k) = 0.0;
+    for (int a = 1; a <= 3; ++a) is.pcas(a, k) = is.lcas(a, k) = 0.0;
+  }
+  cascade_well = cascade_well_block{};
+  cascade_work.ncolk.fill(0);
+  cascade_time_tables.mpa.fill(1);
+}
+
+// Sets the two nuclei at their start: the projectile at (x, y, z), the target at the origin,
+// their velocities, and an empty pair table. vc is each nucleus's Coulomb barrier, GeV.
+void place_nuclei(double x, double y, double z, double* vc) {
+  auto& is = interaction_scalars;
+  auto& pt = cascade_pair_tables;
+  for (int k = 1; k <= 2; ++k)
+    vc[k - 1] = is.rmax(k) > sp(0.1f) ? sp(coulomb_gev_fm_single) * is.zcas(k) / is.rmax(k) : 0.0;
+  double va[3], vb[3];
+  vinit(va, vb, is.anucl(1), is.anucl(2), is.t0);
+  for (int a = 0; a < 3; ++a) {
+    pt.vnuc(a + 1, 1) = va[a];
+    pt.vnuc(a + 1, 2) = vb[a];
+  }
+  pt.rnuc(1, 1) = x;
+  pt.rnuc(2, 1) = y;
+  pt.rnuc(3, 1) = z;
+  pt.rnuc(1, 2) = pt.rnuc(2, 2) = pt.rnuc(3, 2) = 0.0;
+  pt.naccep = -1;
+  pt.npair = 0;
+  cascade_work.first_hit = 0;
+}
+
+// What one event of the cascade leaves: go on with the next search, end the cascade as it is
+// (the string model abandoned the event), or end it with status 1.
+enum class event_outcome { go_on, abandoned, failed };
+
+// A decay found by the search. A late eta, omega or phi stays as it is when the decay cut is on.
+event_outcome decay_event(const cascade_event& ev, int32_t& mv) {
+  auto& pt = cascade_pair_tables;
+  const int32_t id = idpme_block.idpme(ev.i);
+  if (qgsm_event_flags.decay_cut_switch == 1 && pt.tcasc > cascade_nuclei.tlate &&
+      (id == 220 || id == 221 || id == 331)) {
+    pt.naccep = 0;
+    return event_outcome::go_on;
+  }
+  int32_t index = 0, nnew = 0;
+  decren(ev.i, index, mv, nnew);
+  if (cascade_channel.overflow != 0) return event_outcome::failed;
+  if (nnew == 0) {
+    // A resonance that the decay tables do not decay stays as it is, now stable.
+    memorx.ime(5, ev.i) = 0;
+    pt.naccep = 0;
+  } else {
+    paulid(mv, ev.i, index, 1, nnew, pt.naccep);
+  }
+  return event_outcome::go_on;
+}
+
+// Tests the nnew products of a collision against the Pauli principle and the rules of their
+// event kind; gives the number accepted.
+int32_t accept_products(cascade_event& ev, const particle_record& partner,
+                        const code_record& partner_att, int32_t partner_index, int32_t nnew,
+                        int32_t& mv, const double* vc) {
+  int32_t nac = 0;
+  switch (ev.kind) {
+    case 1:
+      pauli1(ev, nnew, mv, nac);
+      break;
+    case 2:
+      pauli23(1, ev, partner, partner_att, partner_index, nnew, mv, nac, vc[0]);
+      break;
+    case 3:
+      pauli23(2, ev, partner, partner_att, partner_index, nnew, mv, nac, vc[1]);
+      break;
+    default:
+      pauli4(ev, nnew, mv, nac);
+  }
+  return nac;
+}
+
+// Counts a tested collision and its accepted products by event kind.
+void count_collision(int32_t kind, int32_t nac) {
+  auto& cw = cascade_work;
+  if (kind <= 3) {
+    cw.ncolk(kind) += 1;
+    cw.ncolk(kind + 3) += nac;
+    if (interaction_scalars.anucl(1) < sp(1.1f) && cw.ncoll <= 1) cw.first_hit = 1;
+  } else {
+    cw.ncolk(7) += 1;
+    cw.ncolk(8) += nac;
+  }
+}
+
+// A collision found by the search: its outcome, the acceptance of the products, the clock of
+// the formation times and the strange-particle add-on.
+event_outcome collision_event(cascade_event& ev, int32_t& mv, int32_t na1, int32_t na2,
+                              const double* vc) {
+  auto& pt = cascade_pair_tables;
+  const int32_t nucleus = ev.kind == 2 ? 1 : (ev.kind == 5 ? 2 : 2);
+  int32_t nnew = 0, absorbed = 0, partner_index = 0;
+  particle_record partner;
+  code_record partner_att;
+  if (mv + 3 > memorx_capacity) {
+    cascade_overflow("CASCAN");
+    return event_outcome::failed;
+  }
+  typnew(ev, mv, nnew, absorbed, partner, partner_att, partner_index, nucleus, na1, na2);
+  if (qgsm_event_flags.event_abort == 1) return event_outcome::abandoned;
+  if (cascade_channel.overflow != 0) return event_outcome::failed;
+  cascade_work.kindev = ev.kind;
+  pt.naccep = 0;
+  if (nnew > 0) {
+    if (mv + std::max(nnew, 3) > memorx_capacity) {
+      cascade_overflow("CASCAN");
+      return event_outcome::failed;
+    }
+    const int32_t nac = accept_products(ev, partner, partner_att, partner_index, nnew, mv, vc);
+    pt.naccep = nac;
+    count_collision(ev.kind, nac);
+    const double e_above = ev.sqrts - ev.rec1(9) - ev.rec2(9);
+    const int32_t tkind = ev.kind == 5 ? 2 : 1;
+    tevolv(e_above, pt.tcasc, tkind);
+    if (strange_controls.strange_channel != 0) add_on(ev, nucleus);
+  }
+  return event_outcome::go_on;
+}
+
+// Boosts the residues of an excited target (and projectile) from their nuclei's frames to the
+// calculation frame, books their recoil and gives back the Coulomb energy of the approach.
+void move_residues() {
+  auto& is = interaction_scalars;
+  auto& pt = cascade_pair_tables;
+  double v0a[3], v0b[3];
+  vinit(v0a, v0b, is.anucl(1), is.anucl(2), is.t0);
+  for (int k = 1; k <= 2; ++k)
+    for (int a = 1; a <= 3; ++a) is.lcas(a, k) *= sp(inv_hbarc_rounded_single);
+  for (int k = 1; k <= 2; ++k) {
+    if (is.anucl(k) < sp(2.1f)) continue;
+    double p[3], v[3], out[3], c, s, cp, spp, t;
+    for (int a = 0; a < 3; ++a) {
+      p[a] = is.pcas(a + 1, k);
+      v[a] = pt.vnuc(a + 1, k);
+    }
+    cinema(p, v, out, c, s, cp, spp, t, nucleon_mass_rounded_gev_widened * is.acas(k));
+    book_residue_recoil(k, k == 1 ? v0a : v0b, out);
+    // The recoil paid is the holes' own; the projectile's residue moves with the
+    // momentum its well took in that nucleus's frame too (what the excitation could not
+    // pay of the holes' recoil leaves it as it is). It is boosted with its mass: the
+    // ground state's plus its excitation, so that the excitation and the binding lost in
+    // the projectile's frame weigh gamma times as much in this one, as their rest energy.
+    if (k == 1 && is.ucas(k) > 0.0) {
+      for (int a = 0; a < 3; ++a) p[a] += cascade_well.p[k - 1][a];
+      cinema(p, v, out, c, s, cp, spp, t,
+             nucleon_mass_rounded_gev_widened * is.acas(k) + is.ucas(k));
+    }
+    for (int a = 0; a < 3; ++a) is.pcas(a + 1, k) = out[a];
+  }
+  if (is.anucl(1) >= sp(2.1f))
+    give_back_coulomb(nucleon_mass_rounded_gev_widened * is.acas(1) + std::fmax(is.ucas(1), 0.0));
+}
+
+// How one attempt of the cascade ends.
+enum class attempt_outcome { excited, not_excited, reroll, abandoned, failed };
+
+// One attempt: the nuclei placed, then event after event until the search finds none. steps
+// counts the searches of the event across its attempts.
+attempt_outcome run_attempt(const double& rcore, const double& bext, int32_t& ntrans, int32_t& mv,
+                            int32_t& steps) {
+  auto& is = interaction_scalars;
+  auto& pt = cascade_pair_tables;
+  auto& tt = cascade_time_tables;
+  reset_attempt(mv);
+  double x = 0, y = 0, z = 0;
+  int32_t st = 0;
+  pinpn(rcore, x, y, z, mv, bext, ntrans, st);
+  if (st != 0) return attempt_outcome::failed;
+  ++steps;
+  double vc[2];
+  place_nuclei(x, y, z, vc);
+  for (;;) {
+    const int32_t na1 = static_cast<int32_t>(is.acas(1) + 0.1);
+    const int32_t na2 = static_cast<int32_t>(is.acas(2) + 0.1);
+    if (steps > max_searches) return attempt_outcome::reroll;
+    dissip(pt.naccep, is.t0);
+    cascade_event ev;
+    int32_t found = 0;
+    pointn(found, ev, na1, na2, mv, bext, x, y, z);
+    if (found == 0) break;
+    event_outcome out = event_outcome::go_on;
+    if (ev.kind == 4)
+      out = decay_event(ev, mv);
+    else if (ev.tlab > 0.0)
+      out = collision_event(ev, mv, na1, na2, vc);
+    if (out == event_outcome::abandoned) return attempt_outcome::abandoned;
+    if (out == event_outcome::failed) return attempt_outcome::failed;
+    cascade_work.first_hit = 0;
+    ++steps;
+  }
+  for (int n = 1; n <= mv; ++n) tt.myp(n) = tt.myt(n) = tt.myy(n) = 0;
+  if (is.ucas(2) > sp(1.0e-7f)) {
+    move_residues();
+    return attempt_outcome::excited;
+  }
+  return attempt_outcome::not_excited;
+}
+
+}  // namespace
 
 void cascan(int32_t& ntrans, const double& rcore, const double& bext, int32_t& mv, int32_t& ircas,
             int32_t& iret) {
-  auto& is = interaction_scalars;
-  auto& pt = cascade_pair_tables;
-  auto& cw = cascade_work;
-  auto& tt = cascade_time_tables;
-  auto& m = memorx;
   cascade_channel.overflow = 0;
   for (int32_t restart = 0;; ++restart) {
     if (restart > max_restarts) {
@@ -142,177 +358,18 @@ void cascan(int32_t& ntrans, const double& rcore, const double& bext, int32_t& m
       iret = 1;
       return;
     }
-    if (restart > 0) {
-      const double v[4] = {is.anucl(1), is.znucl(1), is.anucl(2), is.znucl(2)};
-      char f[4][4];
-      for (int k = 0; k < 4; ++k) f3(f[k], v[k]);
-      char text[160];
-      std::snprintf(text, sizeof text,
-                    "CASCAN loop -  Rerolling this nuclear reaction event:   Projectile AZ: %s%s"
-                    "   Target AZ: %s%s",
-                    f[0], f[1], f[2], f[3]);
-      kv_warn(text);
-    }
+    if (restart > 0) report_reroll();
     int32_t retries = max_attempts, steps = 0;
     iret = 0;
-    cw.ncoll = 0;
+    cascade_work.ncoll = 0;
     ntrans = 0;
     ircas = 0;
-    bool reroll = false;
     for (;;) {
-      mv = 0;
-      pt.tcasc = 0.0;
-      for (int k = 1; k <= 2; ++k) {
-        is.ucas(k) = 0.0;
-        is.acas(k) = is.anucl(k);
-        is.zcas(k) = is.znucl(k);
-        is.exn(k) = is.exh(k) = is.expz(k) = 0.0;
-        for (int a = 1; a <= 3; ++a) is.pcas(a, k) = is.lcas(a, k) = 0.0;
-      }
-      cascade_well = cascade_well_block{};
-      cw.ncolk.fill(0);
-      tt.mpa.fill(1);
-      double x = 0, y = 0, z = 0;
-      int32_t st = 0;
-      pinpn(rcore, x, y, z, mv, bext, ntrans, st);
-      if (st != 0) {
+      const attempt_outcome out = run_attempt(rcore, bext, ntrans, mv, steps);
+      if (out == attempt_outcome::reroll) break;
+      if (out == attempt_outcome::excited || out == attempt_outcome::abandoned) return;
+      if (out == attempt_outcome::failed) {
         iret = 1;
-        return;
-      }
-      ++steps;
-      double vc[2];
-      for (int k = 1; k <= 2; ++k)
-        vc[k - 1] = is.rmax(k) > sp(0.1f) ? sp(0.00144f) * is.zcas(k) / is.rmax(k) : 0.0;
-      double va[3], vb[3];
-      vinit(va, vb, is.anucl(1), is.anucl(2), is.t0);
-      for (int a = 0; a < 3; ++a) {
-        pt.vnuc(a + 1, 1) = va[a];
-        pt.vnuc(a + 1, 2) = vb[a];
-      }
-      pt.rnuc(1, 1) = x;
-      pt.rnuc(2, 1) = y;
-      pt.rnuc(3, 1) = z;
-      pt.rnuc(1, 2) = pt.rnuc(2, 2) = pt.rnuc(3, 2) = 0.0;
-      pt.naccep = -1;
-      pt.npair = 0;
-      cw.first_hit = 0;
-      for (;;) {
-        const int32_t na1 = static_cast<int32_t>(is.acas(1) + 0.1);
-        const int32_t na2 = static_cast<int32_t>(is.acas(2) + 0.1);
-        if (steps > max_searches) {
-          reroll = true;
-          break;
-        }
-        dissip(pt.naccep, is.t0);
-        cascade_event ev;
-        int32_t found = 0;
-        pointn(found, ev, na1, na2, mv, bext, x, y, z);
-        if (found == 0) break;
-        if (ev.kind == 4) {
-          const int32_t id = idpme_block.idpme(ev.i);
-          if (qgsm_event_flags.decay_cut_switch == 1 && pt.tcasc > cascade_nuclei.tlate &&
-              (id == 220 || id == 221 || id == 331)) {
-            pt.naccep = 0;
-          } else {
-            int32_t index = 0, nnew = 0;
-            decren(ev.i, index, mv, nnew);
-            if (cascade_channel.overflow != 0) {
-              iret = 1;
-              return;
-            }
-            if (nnew == 0) {
-              // A resonance that the decay tables do not decay stays as it is, now stable.
-              m.ime(5, ev.i) = 0;
-              pt.naccep = 0;
-            } else {
-              paulid(mv, ev.i, index, 1, nnew, pt.naccep);
-            }
-          }
-        } else if (ev.tlab > 0.0) {
-          const int32_t nucleus = ev.kind == 2 ? 1 : (ev.kind == 5 ? 2 : 2);
-          int32_t nnew = 0, absorbed = 0, partner_index = 0;
-          particle_record partner;
-          code_record partner_att;
-          if (mv + 3 > memorx_capacity) {
-            cascade_overflow("CASCAN");
-            iret = 1;
-            return;
-          }
-          typnew(ev, mv, nnew, absorbed, partner, partner_att, partner_index, nucleus, na1, na2);
-          if (qgsm_event_flags.event_abort == 1) return;
-          if (cascade_channel.overflow != 0) {
-            iret = 1;
-            return;
-          }
-          cw.kindev = ev.kind;
-          pt.naccep = 0;
-          if (nnew > 0) {
-            if (mv + std::max(nnew, 3) > memorx_capacity) {
-              cascade_overflow("CASCAN");
-              iret = 1;
-              return;
-            }
-            int32_t nac = 0;
-            switch (ev.kind) {
-              case 1:
-                pauli1(ev, nnew, mv, nac);
-                break;
-              case 2:
-                pauli23(1, ev, partner, partner_att, partner_index, nnew, mv, nac, vc[0]);
-                break;
-              case 3:
-                pauli23(2, ev, partner, partner_att, partner_index, nnew, mv, nac, vc[1]);
-                break;
-              default:
-                pauli4(ev, nnew, mv, nac);
-            }
-            pt.naccep = nac;
-            if (ev.kind <= 3) {
-              cw.ncolk(ev.kind) += 1;
-              cw.ncolk(ev.kind + 3) += nac;
-              if (is.anucl(1) < sp(1.1f) && cw.ncoll <= 1) cw.first_hit = 1;
-            } else {
-              cw.ncolk(7) += 1;
-              cw.ncolk(8) += nac;
-            }
-            const double e_above = ev.sqrts - ev.rec1(9) - ev.rec2(9);
-            const int32_t tkind = ev.kind == 5 ? 2 : 1;
-            tevolv(e_above, pt.tcasc, tkind);
-            if (strange_controls.strange_channel != 0) add_on(ev, nucleus);
-          }
-        }
-        cw.first_hit = 0;
-        ++steps;
-      }
-      if (reroll) break;
-      for (int n = 1; n <= mv; ++n) tt.myp(n) = tt.myt(n) = tt.myy(n) = 0;
-      if (is.ucas(2) > sp(1.0e-7f)) {
-        double v0a[3], v0b[3];
-        vinit(v0a, v0b, is.anucl(1), is.anucl(2), is.t0);
-        for (int k = 1; k <= 2; ++k)
-          for (int a = 1; a <= 3; ++a) is.lcas(a, k) *= hbarc_inv;
-        for (int k = 1; k <= 2; ++k) {
-          if (is.anucl(k) < sp(2.1f)) continue;
-          double p[3], v[3], out[3], c, s, cp, spp, t;
-          for (int a = 0; a < 3; ++a) {
-            p[a] = is.pcas(a + 1, k);
-            v[a] = pt.vnuc(a + 1, k);
-          }
-          cinema(p, v, out, c, s, cp, spp, t, nucleon_mass_c * is.acas(k));
-          book_residue_recoil(k, k == 1 ? v0a : v0b, out);
-          // The recoil paid is the holes' own; the projectile's residue moves with the
-          // momentum its well took in that nucleus's frame too (what the excitation could not
-          // pay of the holes' recoil leaves it as it is). It is boosted with its mass: the
-          // ground state's plus its excitation, so that the excitation and the binding lost in
-          // the projectile's frame weigh gamma times as much in this one, as their rest energy.
-          if (k == 1 && is.ucas(k) > 0.0) {
-            for (int a = 0; a < 3; ++a) p[a] += cascade_well.p[k - 1][a];
-            cinema(p, v, out, c, s, cp, spp, t, nucleon_mass_c * is.acas(k) + is.ucas(k));
-          }
-          for (int a = 0; a < 3; ++a) is.pcas(a + 1, k) = out[a];
-        }
-        if (is.anucl(1) >= sp(2.1f))
-          give_back_coulomb(nucleon_mass_c * is.acas(1) + std::fmax(is.ucas(1), 0.0));
         return;
       }
       ntrans += 1;

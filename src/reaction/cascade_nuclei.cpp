@@ -9,6 +9,7 @@
 #include "reaction/gauss_legendre8.hpp"
 #include "reaction/hadron_table.hpp"
 #include "reaction/kinematics.hpp"
+#include "run/directions.hpp"
 #include "run/messages.hpp"
 #include "run/random.hpp"
 
@@ -18,7 +19,6 @@ namespace {
 
 constexpr double third = sp(0.3333333432674408f);
 constexpr double two_thirds = sp(0.6666666865348816f);
-constexpr double twopi_c = sp(6.283185005187988f);
 constexpr long max_redraws = 1000000;  // bound of every rejection loop of the set-up
 
 double dot3(const double* a, const double* b) { return a[0] * b[0] + a[1] * b[1] + a[2] * b[2]; }
@@ -42,7 +42,7 @@ bool build_nucleus(int k, double dmin2) {
       const double r = is.rmax(k) * std::cbrt(rndmd());
       if (rndmd() > density_shape(k, r)) continue;
       const double ct = 1.0 - 2.0 * rndmd();
-      const double phi = twopi_c * rndmd();
+      const double phi = sp(twopi_7digits_single) * rndmd();
       const double st = std::sqrt(1.0 - ct * ct);
       const double p[3] = {r * st * std::cos(phi), r * st * std::sin(phi), r * ct};
       bool close = false;
@@ -105,18 +105,18 @@ void ghelp(const double& r0, const double& a, double& r, const double& c, const 
 }
 
 void vinit(double* va, double* vb, const double& a1, const double& a2, const double& t0) {
-  const double p = std::sqrt(t0 * (sp(1.88f) + t0));
+  const double p = std::sqrt(t0 * (sp(two_nucleon_mass_rounded_gev_single) + t0));
   const int32_t fr = interaction_scalars.iframe;
   double vaz, vbz;
   if (a1 < sp(2.1f) || (fr != 2 && fr != 3)) {
-    vaz = p / (t0 + nucleon_mass_c);
+    vaz = p / (t0 + nucleon_mass_rounded_gev_widened);
     vbz = sp(1.0e-6f);
   } else if (fr == 2) {
-    vaz = p / (sp(1.88f) + t0);
+    vaz = p / (sp(two_nucleon_mass_rounded_gev_single) + t0);
     vbz = -vaz;
   } else {
-    vaz = p / ((a1 / a2 + 1.0) * nucleon_mass_c + t0);
-    vbz = -p / ((a2 / a1 + 1.0) * nucleon_mass_c + t0);
+    vaz = p / ((a1 / a2 + 1.0) * nucleon_mass_rounded_gev_widened + t0);
+    vbz = -p / ((a2 / a1 + 1.0) * nucleon_mass_rounded_gev_widened + t0);
   }
   va[0] = va[1] = vb[0] = vb[1] = 0.0;
   va[2] = vaz;
@@ -129,7 +129,7 @@ void rxyz(const double& bmax, double& x, double& y, double& z) {
   double b;
   if (is.irxyz != 0) {
     b = std::sqrt(rndmd()) * bmax * is.rscale;
-    const double phi = twopi_c * rndmd();
+    const double phi = sp(twopi_7digits_single) * rndmd();
     x = b * std::cos(phi);
     y = b * std::sin(phi);
   } else {
@@ -148,7 +148,7 @@ void rxyz(const double& bmax, double& x, double& y, double& z) {
 void rotnuc(const int32_t& k, const double& a) {
   if (a < sp(2.1f)) return;
   const double ct = 1.0 - 2.0 * rndmd();
-  const double phi = twopi_c * rndmd();
+  const double phi = sp(twopi_7digits_single) * rndmd();
   const double st = std::sqrt(1.0 - ct * ct);
   const double axis[3] = {st * std::cos(phi), st * std::sin(phi), ct};
   const double ez[3] = {0.0, 0.0, 1.0};
@@ -162,11 +162,140 @@ void rotnuc(const int32_t& k, const double& a) {
   }
 }
 
-void pinpn(const double& rcore, double& x, double& y, double& z, int32_t& mv, const double& bext,
-           const int32_t& ntrans, int32_t& iret) {
+namespace {
+
+// A hadron projectile as cascade particle 1 at (x, y, z), moving along z with kinetic energy
+// t0; false when it has no hadron identity code.
+bool place_hadron_projectile(double x, double y, double z, double t0, int32_t& mv) {
   auto& is = interaction_scalars;
   auto& m = memorx;
   auto& tt = cascade_time_tables;
+  const double pos[3] = {x, y, z};
+  for (int a = 0; a < 3; ++a) m.pme(a + 1, 1) = pos[a];
+  m.pme(4, 1) = 0.0;
+  m.pme(5, 1) = 0.0;
+  m.pme(6, 1) = std::sqrt((2.0 * is.amproj + t0) * t0);
+  m.pme(7, 1) = 0.0;
+  m.pme(8, 1) = t0;
+  m.pme(9, 1) = is.amproj;
+  m.ime(1, 1) = static_cast<int32_t>(is.znucl(1));
+  m.ime(2, 1) = 0;
+  m.ime(3, 1) = idintg(is.strproj);
+  m.ime(4, 1) = is.anucl(1) > 0.5 ? 1 : idintg(is.anucl(1));
+  m.ime(5, 1) = 0;
+  fresh_entry(1);
+  tt.myp(1) = 0;
+  tt.myt(1) = 1;
+  tt.myy(1) = 1;
+  int32_t index = 0, code = 0;
+  hadron_name name;
+  panun(&m.pme(1, 1), &m.ime(1, 1), index);
+  panuid_by_index(code, index, name);
+  if (code == 0) {
+    kv_log("CASCAN DIAGNOSTIC: the projectile has no hadron identity code");
+    return false;
+  }
+  idpme_block.idpme(1) = code;
+  mv = 1;
+  is.acas(1) = 0.0;
+  is.zcas(1) = 0.0;
+  return true;
+}
+
+// A deuteron projectile as cascade particles 1 and 2 about (x, y, z): the two nucleons at
+// opposite ends of the deuteron's radius, contracted, with a relative momentum drawn from the
+// distribution 4 v^2 / (1 + v^2)^2; false when no relative momentum is found.
+bool place_deuteron(double x, double y, double z, double t0, int32_t& mv) {
+  auto& is = interaction_scalars;
+  auto& m = memorx;
+  auto& tt = cascade_time_tables;
+  const double gamma = t0 / nucleon_mass_rounded_gev_widened + 1.0;
+  const double ct = 1.0 - 2.0 * rndmd();
+  const double phi = sp(twopi_7digits_single) * rndmd();
+  const double st = std::sqrt(1.0 - ct * ct);
+  const double r = is.rmax(1);
+  const double sep[3] = {r * st * std::cos(phi), r * st * std::sin(phi), r * ct / gamma};
+  const double pos[3] = {x, y, z};
+  for (int a = 0; a < 3; ++a) {
+    m.pme(a + 1, 1) = pos[a] + sep[a];
+    m.pme(a + 1, 2) = pos[a] - sep[a];
+  }
+  double v = 0.0;
+  long tries = 0;
+  for (;;) {
+    if (++tries > max_redraws) {
+      kv_log("CASCAN DIAGNOSTIC: no relative momentum of the deuteron found");
+      return false;
+    }
+    v = 10.0 * rndmd();
+    const double w = rndmd();
+    if (w <= 4.0 * v * v / ((1.0 + v * v) * (1.0 + v * v))) break;
+  }
+  const double q = 0.045784275643353696 * v;
+  const double ca = 1.0 - rndmd();
+  const double ph = sp(twopi_7digits_single) * rndmd();
+  const double sa = std::sqrt(1.0 - ca * ca);
+  const double qt = q * sa, ql = q * ca;
+  const double g1 = std::sqrt(gamma * gamma - 1.0);
+  const double mn2 = sp(nucleon_mass_rounded_gev_squared_single);
+  m.pme(4, 1) = qt * std::cos(ph);
+  m.pme(5, 1) = qt * std::sin(ph);
+  m.pme(6, 1) = gamma * ql + std::sqrt((q * q + mn2) * (gamma * gamma - 1.0));
+  m.pme(8, 1) = gamma * std::sqrt(q * q + mn2) + g1 * ql - nucleon_mass_rounded_gev_widened;
+  m.pme(4, 2) = -m.pme(4, 1);
+  m.pme(5, 2) = -m.pme(5, 1);
+  m.pme(6, 2) = m.pme(6, 1) - 2.0 * gamma * ql;
+  m.pme(8, 2) = m.pme(8, 1) - 2.0 * ql * g1;
+  for (int e = 1; e <= 2; ++e) {
+    m.pme(7, e) = 0.0;
+    m.pme(9, e) = nucleon_mass_rounded_gev_widened;
+    m.ime(1, e) = e == 2 ? 1 : 0;
+    m.ime(2, e) = 0;
+    m.ime(3, e) = 0;
+    m.ime(4, e) = 1;
+    m.ime(5, e) = 0;
+    fresh_entry(e);
+    tt.myp(e) = 0;
+    tt.myt(e) = 1;
+    tt.myy(e) = 1;
+  }
+  idpme_block.idpme(1) = 1220;
+  idpme_block.idpme(2) = 1120;
+  mv = 2;
+  is.acas(1) = 0.0;
+  is.zcas(1) = 0.0;
+  return true;
+}
+
+// A single target nucleon (or pion, for A below 0.5) at rest as cascade particle 1.
+void place_single_target(int32_t& mv) {
+  auto& is = interaction_scalars;
+  auto& m = memorx;
+  auto& tt = cascade_time_tables;
+  for (int w = 1; w <= 8; ++w) m.pme(w, 1) = 0.0;
+  m.pme(3, 1) = sp(1.0e-20f);
+  m.pme(9, 1) =
+      is.anucl(2) < 0.5 ? pion_mass_rounded_gev_widened : nucleon_mass_rounded_gev_widened;
+  m.ime(1, 1) = static_cast<int32_t>(is.znucl(2));
+  m.ime(2, 1) = 0;
+  m.ime(3, 1) = 0;
+  m.ime(4, 1) = static_cast<int32_t>(is.anucl(2));
+  m.ime(5, 1) = 0;
+  idpme_block.idpme(1) = is.znucl(2) > 0.5 ? 1120 : 1220;
+  fresh_entry(1);
+  tt.myp(1) = 1;
+  tt.myt(1) = 0;
+  tt.myy(1) = 1;
+  mv = 1;
+  is.acas(2) = 0.0;
+  is.zcas(2) = 0.0;
+}
+
+}  // namespace
+
+void pinpn(const double& rcore, double& x, double& y, double& z, int32_t& mv, const double& bext,
+           const int32_t& ntrans, int32_t& iret) {
+  auto& is = interaction_scalars;
   iret = 0;
   const double dmin2 = (2.0 * rcore) * (2.0 * rcore);
   if (is.anucl(1) <= sp(1.1f)) {
@@ -175,97 +304,20 @@ void pinpn(const double& rcore, double& x, double& y, double& z, int32_t& mv, co
     is.rmax(1) = sp(2.1579999923706055f);
   }
   const double t0 = is.t0;
-  const double bmax =
-      is.rmax(1) + is.rmax(2) + bext + 1.0 / (hbarc_inv * std::sqrt((sp(1.88f) + t0) * t0));
+  const double bmax = is.rmax(1) + is.rmax(2) + bext +
+                      1.0 / (sp(inv_hbarc_rounded_single) *
+                             std::sqrt((sp(two_nucleon_mass_rounded_gev_single) + t0) * t0));
   rxyz(bmax, x, y, z);
   if (is.anucl(1) <= 1.0) {
-    const double pos[3] = {x, y, z};
-    for (int a = 0; a < 3; ++a) m.pme(a + 1, 1) = pos[a];
-    m.pme(4, 1) = 0.0;
-    m.pme(5, 1) = 0.0;
-    m.pme(6, 1) = std::sqrt((2.0 * is.amproj + t0) * t0);
-    m.pme(7, 1) = 0.0;
-    m.pme(8, 1) = t0;
-    m.pme(9, 1) = is.amproj;
-    m.ime(1, 1) = static_cast<int32_t>(is.znucl(1));
-    m.ime(2, 1) = 0;
-    m.ime(3, 1) = idintg(is.strproj);
-    m.ime(4, 1) = is.anucl(1) > 0.5 ? 1 : idintg(is.anucl(1));
-    m.ime(5, 1) = 0;
-    fresh_entry(1);
-    tt.myp(1) = 0;
-    tt.myt(1) = 1;
-    tt.myy(1) = 1;
-    int32_t index = 0, code = 0;
-    hadron_name name;
-    panun(&m.pme(1, 1), &m.ime(1, 1), index);
-    panuid_by_index(code, index, name);
-    if (code == 0) {
-      kv_log("CASCAN DIAGNOSTIC: the projectile has no hadron identity code");
+    if (!place_hadron_projectile(x, y, z, t0, mv)) {
       iret = 1;
       return;
     }
-    idpme_block.idpme(1) = code;
-    mv = 1;
-    is.acas(1) = 0.0;
-    is.zcas(1) = 0.0;
   } else if (is.anucl(1) <= sp(2.1f)) {
-    const double gamma = t0 / nucleon_mass_c + 1.0;
-    const double ct = 1.0 - 2.0 * rndmd();
-    const double phi = twopi_c * rndmd();
-    const double st = std::sqrt(1.0 - ct * ct);
-    const double r = is.rmax(1);
-    const double sep[3] = {r * st * std::cos(phi), r * st * std::sin(phi), r * ct / gamma};
-    const double pos[3] = {x, y, z};
-    for (int a = 0; a < 3; ++a) {
-      m.pme(a + 1, 1) = pos[a] + sep[a];
-      m.pme(a + 1, 2) = pos[a] - sep[a];
+    if (!place_deuteron(x, y, z, t0, mv)) {
+      iret = 1;
+      return;
     }
-    double v = 0.0;
-    long tries = 0;
-    for (;;) {
-      if (++tries > max_redraws) {
-        kv_log("CASCAN DIAGNOSTIC: no relative momentum of the deuteron found");
-        iret = 1;
-        return;
-      }
-      v = 10.0 * rndmd();
-      const double w = rndmd();
-      if (w <= 4.0 * v * v / ((1.0 + v * v) * (1.0 + v * v))) break;
-    }
-    const double q = 0.045784275643353696 * v;
-    const double ca = 1.0 - rndmd();
-    const double ph = twopi_c * rndmd();
-    const double sa = std::sqrt(1.0 - ca * ca);
-    const double qt = q * sa, ql = q * ca;
-    const double g1 = std::sqrt(gamma * gamma - 1.0);
-    const double mn2 = sp(0.8836f);
-    m.pme(4, 1) = qt * std::cos(ph);
-    m.pme(5, 1) = qt * std::sin(ph);
-    m.pme(6, 1) = gamma * ql + std::sqrt((q * q + mn2) * (gamma * gamma - 1.0));
-    m.pme(8, 1) = gamma * std::sqrt(q * q + mn2) + g1 * ql - nucleon_mass_c;
-    m.pme(4, 2) = -m.pme(4, 1);
-    m.pme(5, 2) = -m.pme(5, 1);
-    m.pme(6, 2) = m.pme(6, 1) - 2.0 * gamma * ql;
-    m.pme(8, 2) = m.pme(8, 1) - 2.0 * ql * g1;
-    for (int e = 1; e <= 2; ++e) {
-      m.pme(7, e) = 0.0;
-      m.pme(9, e) = nucleon_mass_c;
-      m.ime(1, e) = e == 2 ? 1 : 0;
-      m.ime(2, e) = 0;
-      m.ime(3, e) = 0;
-      m.ime(4, e) = 1;
-      m.ime(5, e) = 0;
-      fresh_entry(e);
-      tt.myp(e) = 0;
-      tt.myt(e) = 1;
-      tt.myy(e) = 1;
-    }
-    idpme_block.idpme(1) = 1220;
-    idpme_block.idpme(2) = 1120;
-    mv = 2;
-    is.acas(1) = 0.0;
-    is.zcas(1) = 0.0;
   } else {
     if (ntrans != 0) {
       rotnuc(1, is.anucl(1));
@@ -291,22 +343,7 @@ void pinpn(const double& rcore, double& x, double& y, double& z, int32_t& mv, co
     iret = 1;
     return;
   }
-  for (int w = 1; w <= 8; ++w) m.pme(w, 1) = 0.0;
-  m.pme(3, 1) = sp(1.0e-20f);
-  m.pme(9, 1) = is.anucl(2) < 0.5 ? pion_mass_c : nucleon_mass_c;
-  m.ime(1, 1) = static_cast<int32_t>(is.znucl(2));
-  m.ime(2, 1) = 0;
-  m.ime(3, 1) = 0;
-  m.ime(4, 1) = static_cast<int32_t>(is.anucl(2));
-  m.ime(5, 1) = 0;
-  idpme_block.idpme(1) = is.znucl(2) > 0.5 ? 1120 : 1220;
-  fresh_entry(1);
-  tt.myp(1) = 1;
-  tt.myt(1) = 0;
-  tt.myy(1) = 1;
-  mv = 1;
-  is.acas(2) = 0.0;
-  is.zcas(2) = 0.0;
+  place_single_target(mv);
 }
 
 void dissip(const int32_t& naccep, const double& t0) {
@@ -317,7 +354,7 @@ void dissip(const int32_t& naccep, const double& t0) {
     if (naccep > 0) {
       for (int k = 1; k <= 2; ++k) {
         if (is.acas(k) < 0.5) continue;
-        const double mass = nucleon_mass_c * is.acas(k);
+        const double mass = nucleon_mass_rounded_gev_widened * is.acas(k);
         double p[3], v[3], out[3], t;
         for (int a = 0; a < 3; ++a) p[a] = is.pcas(a + 1, k);
         vnuc_of(k, v);
@@ -362,7 +399,7 @@ void cotran() {
   auto& pt = cascade_pair_tables;
   const double a1 = is.acas(1), a2 = is.acas(2);
   if (a1 + a2 == 0.0) return;
-  const double mu = nucleon_mass_c * a1 * a2 / (a1 + a2);
+  const double mu = nucleon_mass_rounded_gev_widened * a1 * a2 / (a1 + a2);
   if (mu <= 0.0 || cascade_work.dtsrch < 0.0) return;
   double va[3], vb[3], dr[3], dr0[3];
   vnuc_of(1, va);
@@ -376,9 +413,10 @@ void cotran() {
   for (int a = 0; a < 3; ++a) {
     vc[a] = (a1 * ga * va[a] + a2 * gb * vb[a]) / (a1 * ga + a2 * gb);
     mvc[a] = -vc[a];
-    p1[a] = nucleon_mass_c * a1 * ga * va[a];
+    p1[a] = nucleon_mass_rounded_gev_widened * a1 * ga * va[a];
   }
-  const double m1 = nucleon_mass_c * a1, m2 = nucleon_mass_c * a2;
+  const double m1 = nucleon_mass_rounded_gev_widened * a1,
+               m2 = nucleon_mass_rounded_gev_widened * a2;
   boosted(p1, mvc, ps, m1);
   const double d = std::sqrt(dot3(dr, dr));
   if (d <= 0.0) return;
@@ -401,7 +439,7 @@ void cotran() {
 
 double potnu(const double& r) {
   const auto& is = interaction_scalars;
-  const double pic = sp(3.141592025756836f);
+  const double pic = sp(pi_7digits_single);
   // A nucleus's radius changes only when a nucleon leaves it, while the collision search asks
   // for the potential twice per search: each radius is kept with the values it was formed from.
   struct kept_radius {
@@ -425,7 +463,7 @@ double potnu(const double& r) {
   if ((is.acas(1) <= sp(0.1f) && is.acas(2) <= sp(0.1f))) return 0.0;
   const double rl = std::fmax(rk[0], rk[1]), rs = std::fmin(rk[0], rk[1]);
   if (rs <= 0.0) return 0.0;
-  const double v0 = sp(0.00144f) * is.zcas(1) * is.zcas(2) / (rl + rs);
+  const double v0 = sp(coulomb_gev_fm_single) * is.zcas(1) * is.zcas(2) / (rl + rs);
   const double x = r / (rl + rs);
   const double q = rl / rs;
   if (x <= (q - 1.0) / (q + 1.0)) {

@@ -11,21 +11,10 @@ namespace kv {
 
 namespace {
 
-constexpr double twopi_c = sp(6.283185f);
-
 double dot3(const double* a, const double* b) { return a[0] * b[0] + a[1] * b[1] + a[2] * b[2]; }
 double lorentz(const double* v) { return 1.0 / std::sqrt(1.0 - dot3(v, v)); }
 void vnuc_of(int k, double* v) {
   for (int a = 0; a < 3; ++a) v[a] = cascade_pair_tables.vnuc(a + 1, k);
-}
-
-// Copies the product words (pme, ime, clider, idpme) of entry a to entry b.
-void copy_product(int a, int b) {
-  auto& m = memorx;
-  for (int w = 1; w <= 9; ++w) m.pme(w, b) = m.pme(w, a);
-  for (int w = 1; w <= 5; ++w) m.ime(w, b) = m.ime(w, a);
-  cascade_pair_tables.clider(b) = cascade_pair_tables.clider(a);
-  idpme_block.idpme(b) = idpme_block.idpme(a);
 }
 
 void swap_product(int a, int b) {
@@ -36,25 +25,10 @@ void swap_product(int a, int b) {
   std::swap(idpme_block.idpme(a), idpme_block.idpme(b));
 }
 
-// Moves the whole record of entry a to entry b.
-void move_record(int a, int b) {
-  if (a == b) return;
-  copy_product(a, b);
-  auto& tt = cascade_time_tables;
-  auto& cw = cascade_work;
-  tt.myp(b) = tt.myp(a);
-  tt.myt(b) = tt.myt(a);
-  tt.myy(b) = tt.myy(a);
-  cw.tborn(b) = cw.tborn(a);
-  cw.icoll(b) = cw.icoll(a);
-  cw.sqrts_origin(b) = cw.sqrts_origin(a);
-  for (int w = 1; w <= 3; ++w) memorx_aux.aux(w, b) = memorx_aux.aux(w, a);
-}
-
 // The channel choice puts the second of two products at n+3; brings them to n+1..n+g.
 void normalise_slots(int n, int g) {
   if (g == 2)
-    copy_product(n + 3, n + 2);
+    copy_cascade_product(n + 3, n + 2);
   else if (g > 2)
     swap_product(n + 2, n + 3);
 }
@@ -120,7 +94,7 @@ void finish_product(int p, int g, int n, int kind, int k, const double* vcm, con
     m.ime(5, p) = life == 0 ? 1 : life;
   }
   const double u1 = rndmd();
-  const double phi = twopi_c * rndmd();
+  const double phi = sp(twopi_7digits_single) * rndmd();
   const double ct = 1.0 - 2.0 * rndmd();
   const double rr = cascade_channel.rspread * std::cbrt(u1);
   const double st = std::sqrt(1.0 - ct * ct);
@@ -216,8 +190,8 @@ void shed_pair_well_energy(const cascade_event& ev, int n, int g) {
     const int o = 3 * (k - 1);
     const double vh =
         v[0] * tt.holerec(o + 1) + v[1] * tt.holerec(o + 2) + v[2] * tt.holerec(o + 3);
-    const double left = nucleon_mass_c + tt.holerec(12 + k) - tt.holerec(14 + k);
-    const double brought = (k == 1 ? ev.rec1(8) : ev.rec2(8)) + nucleon_mass_c;
+    const double left = nucleon_mass_rounded_gev_widened + tt.holerec(12 + k) - tt.holerec(14 + k);
+    const double brought = (k == 1 ? ev.rec1(8) : ev.rec2(8)) + nucleon_mass_rounded_gev_widened;
     excess += brought - lorentz(v) * (left - vh);
   }
   double kinetic = 0.0;
@@ -274,9 +248,9 @@ void pauli1(cascade_event& ev, const int32_t& g, int32_t& n, int32_t& naccep) {
     if (!testable(p)) continue;
     const double pp[3] = {m.pme(4, p), m.pme(5, p), m.pme(6, p)};
     double lab[3], c, s, cp, spp, t;
-    kinema(pp, ev.vcm, lab, c, s, cp, spp, t, nucleon_mass_c);
-    if (tt.holerec(15) - is.eps(1) >= t_in(lab, v1, nucleon_mass_c)) return;
-    if (tt.holerec(16) - is.eps(2) >= t_in(lab, v2, nucleon_mass_c)) return;
+    kinema(pp, ev.vcm, lab, c, s, cp, spp, t, nucleon_mass_rounded_gev_widened);
+    if (tt.holerec(15) - is.eps(1) >= t_in(lab, v1, nucleon_mass_rounded_gev_widened)) return;
+    if (tt.holerec(16) - is.eps(2) >= t_in(lab, v2, nucleon_mass_rounded_gev_widened)) return;
   }
   auto& cw = cascade_work;
   cw.ncoll += 1;
@@ -299,24 +273,110 @@ void pauli1(cascade_event& ev, const int32_t& g, int32_t& n, int32_t& naccep) {
   is.exh(2) += 1;
 }
 
+namespace {
+
+// Whether a nucleon among the first two products of a particle-nucleon collision in nucleus k
+// falls below the Fermi level there (the collision is then Pauli blocked). vh is the struck
+// nucleon's well depth.
+bool leading_nucleon_blocked(const cascade_event& ev, int k, int n, double vh) {
+  const auto& m = memorx;
+  for (int p = n + 1; p <= n + 2; ++p) {
+    if (m.ime(4, p) != 1 || !testable(p)) continue;
+    const double pp[3] = {m.pme(4, p), m.pme(5, p), m.pme(6, p)};
+    if (t_in(pp, ev.vcm, nucleon_mass_rounded_gev_widened) <= vh - interaction_scalars.eps(k))
+      return true;
+  }
+  return false;
+}
+
+// A pion absorbed on a nucleon pair takes the second nucleon (record nuc2, codes ime2, index j2)
+// out of nucleus k too: its hole is booked as excitation and recoil.
+void remove_second_nucleon(int k, const particle_record& nuc2, const code_record& ime2,
+                           int32_t j2) {
+  auto& is = interaction_scalars;
+  const double r2[3] = {nuc2(1), nuc2(2), nuc2(3)};
+  const double v2 = poten(r2, ime2.data(), k);
+  is.exn(k) += 1;
+  is.exh(k) += 1;
+  is.ucas(k) += v2 - is.eps(k) - nuc2(8);
+  recul(k, -nuc2(4), -nuc2(5), -nuc2(6), nuc2(1), nuc2(2), nuc2(3));
+  const int l2 = std::max(j2, static_cast<int>(is.acas(k) + 0.1));
+  remove_nucleon(k, j2, l2, ime2(1));
+}
+
+// The momentum the incoming particle gained with the potential it was given (tt.vpart), taken
+// from the nucleus's well: subtracted from well.
+void momentum_lent_by_well(const cascade_event& ev, double* well) {
+  const double tp = ev.rec1(8), ms = ev.rec1(9), t0 = tp - cascade_time_tables.vpart;
+  const double f =
+      t0 > 0.0 && tp > 0.0 ? std::sqrt(t0 * (t0 + 2.0 * ms) / (tp * (tp + 2.0 * ms))) : 1.0;
+  for (int a = 0; a < 3; ++a) well[a] -= ev.rec1(4 + a) * (1.0 - f);
+}
+
+// Product p (momentum pk in the nucleus, kinetic energy tout outside its well) stays in
+// nucleus k: its energy becomes excitation, its momentum recoil; a nucleon takes the place of
+// the first (ra) or second (rb) partner, a charged meson turns a nucleon's charge.
+void capture_product(int k, int p, double tout, const double* pk, const double* ra,
+                     const double* rb, bool& first_baryon) {
+  auto& is = interaction_scalars;
+  auto& cn = cascade_nuclei;
+  auto& m = memorx;
+  const int32_t q = m.ime(1, p), b = m.ime(4, p);
+  // The meson's kinetic energy outside the well and its mass: the well energy vpi it
+  // was given in the collision stays with the well.
+  is.ucas(k) += tout + is.eps(k) * b + m.pme(9, p) * (1 - b);
+  recul(k, pk[0], pk[1], pk[2], ra[0], ra[1], ra[2]);
+  is.acas(k) += b;
+  is.zcas(k) += q;
+  const int l = static_cast<int>(is.acas(k) + 0.1);
+  if (b == 1) {
+    const double* at = first_baryon ? rb : ra;
+    first_baryon = false;
+    for (int a = 1; a <= 3; ++a) cn.xc(k, l, a) = at[a - 1];
+    cn.iz(k, l) = q;
+    if (k == 1) cascade_time_tables.mpa(l) = 1;
+    is.exn(k) += 1;
+    is.expz(k) += q;
+  } else if (q != 0) {
+    const int from = q > 0 ? 0 : 1;
+    for (int nn = 1; nn <= l; ++nn) {
+      if (cn.iz(k, nn) == from) {
+        cn.iz(k, nn) = 1 - from;
+        break;
+      }
+    }
+  }
+}
+
+// Product p leaves the well with kinetic energy t2: its momentum pk in the nucleus scaled to
+// it, the difference booked on the well, then boosted by the nucleus's velocity vk.
+void leave_well(int p, const double* pk, double t2, const double* vk, double* well) {
+  auto& m = memorx;
+  const double mass = m.pme(9, p);
+  const double pl = std::sqrt(dot3(pk, pk));
+  const double pn = std::sqrt(std::fmax(0.0, (2.0 * mass + t2) * t2));
+  double pr[3];
+  for (int a = 0; a < 3; ++a) pr[a] = pl > 0.0 ? pk[a] * pn / pl : 0.0;
+  double pc[3], c, s, cp, spp, tk;
+  for (int a = 0; a < 3; ++a) well[a] += pk[a] - pr[a];
+  cinema(pr, vk, pc, c, s, cp, spp, tk, mass);
+  for (int a = 0; a < 3; ++a) m.pme(4 + a, p) = pc[a];
+  m.pme(8, p) = tk;
+}
+
+}  // namespace
+
 void pauli23(const int32_t& k, cascade_event& ev, const particle_record& nuc2,
              const code_record& ime2, const int32_t& j2, const int32_t& g, int32_t& n,
              int32_t& naccep, const double& vc) {
   auto& is = interaction_scalars;
   auto& tt = cascade_time_tables;
-  auto& cn = cascade_nuclei;
   auto& cw = cascade_work;
   auto& m = memorx;
   naccep = 0;
   normalise_slots(n, g);
   const double vh = tt.holerec(14 + k);
-  if (g >= 2) {
-    for (int p = n + 1; p <= n + 2; ++p) {
-      if (m.ime(4, p) != 1 || !testable(p)) continue;
-      const double pp[3] = {m.pme(4, p), m.pme(5, p), m.pme(6, p)};
-      if (t_in(pp, ev.vcm, nucleon_mass_c) <= vh - is.eps(k)) return;
-    }
-  }
+  if (g >= 2 && leading_nucleon_blocked(ev, k, n, vh)) return;
   const int32_t iin = ev.i;
   const int32_t nold = n;
   const bool two = g == 2 && ev.irec1(4) == 0 && m.ime(4, n + 1) + m.ime(4, n + 2) == 2 && j2 > 0;
@@ -325,16 +385,7 @@ void pauli23(const int32_t& k, cascade_event& ev, const particle_record& nuc2,
   if (two && last == j2) last -= 1;
   remove_nucleon(k, ev.j, last, ev.irec2(1));
   book_hole(k);
-  if (two) {
-    const double r2[3] = {nuc2(1), nuc2(2), nuc2(3)};
-    const double v2 = poten(r2, ime2.data(), k);
-    is.exn(k) += 1;
-    is.exh(k) += 1;
-    is.ucas(k) += v2 - is.eps(k) - nuc2(8);
-    recul(k, -nuc2(4), -nuc2(5), -nuc2(6), nuc2(1), nuc2(2), nuc2(3));
-    const int l2 = std::max(j2, static_cast<int>(is.acas(k) + 0.1));
-    remove_nucleon(k, j2, l2, ime2(1));
-  }
+  if (two) remove_second_nucleon(k, nuc2, ime2, j2);
   const bool anti = ev.irec1(4) == -1 && ev.irec1(3) == 0 && ev.irec1(5) == 0;
   const double ra[3] = {ev.rec1(1), ev.rec1(2), ev.rec1(3)};
   const double rb[3] = {ev.rec2(1), ev.rec2(2), ev.rec2(3)};
@@ -348,12 +399,7 @@ void pauli23(const int32_t& k, cascade_event& ev, const particle_record& nuc2,
   // The momentum the incoming particle gained with the potential tt.vpart, and that its
   // products give back on leaving the well, is the nucleus's.
   double well[3] = {0.0, 0.0, 0.0};
-  {
-    const double tp = ev.rec1(8), ms = ev.rec1(9), t0 = tp - tt.vpart;
-    const double f =
-        t0 > 0.0 && tp > 0.0 ? std::sqrt(t0 * (t0 + 2.0 * ms) / (tp * (tp + 2.0 * ms))) : 1.0;
-    for (int a = 0; a < 3; ++a) well[a] -= ev.rec1(4 + a) * (1.0 - f);
-  }
+  momentum_lent_by_well(ev, well);
   int gp = g;
   bool first_baryon = true;
   int i = 1;
@@ -380,30 +426,7 @@ void pauli23(const int32_t& k, cascade_event& ev, const particle_record& nuc2,
       const double tout = tk - given_back;
       if (teff < 0.0 || teff - barrier <= 0.0) {
         gone = true;
-        // The meson's kinetic energy outside the well and its mass: the well energy vpi it
-        // was given in the collision stays with the well.
-        is.ucas(k) += tout + is.eps(k) * b + m.pme(9, p) * (1 - b);
-        recul(k, pk[0], pk[1], pk[2], ra[0], ra[1], ra[2]);
-        is.acas(k) += b;
-        is.zcas(k) += q;
-        const int l = static_cast<int>(is.acas(k) + 0.1);
-        if (b == 1) {
-          const double* at = first_baryon ? rb : ra;
-          first_baryon = false;
-          for (int a = 1; a <= 3; ++a) cn.xc(k, l, a) = at[a - 1];
-          cn.iz(k, l) = q;
-          if (k == 1) tt.mpa(l) = 1;
-          is.exn(k) += 1;
-          is.expz(k) += q;
-        } else if (q != 0) {
-          const int from = q > 0 ? 0 : 1;
-          for (int nn = 1; nn <= l; ++nn) {
-            if (cn.iz(k, nn) == from) {
-              cn.iz(k, nn) = 1 - from;
-              break;
-            }
-          }
-        }
+        capture_product(k, p, tout, pk, ra, rb, first_baryon);
       } else {
         t2 = tout;
       }
@@ -413,7 +436,7 @@ void pauli23(const int32_t& k, cascade_event& ev, const particle_record& nuc2,
       if (tk - tt.vpart <= 0.0) {
         gone = true;
         is.acas(k) -= 1.0;
-        is.ucas(k) += tk + nucleon_mass_c;
+        is.ucas(k) += tk + nucleon_mass_rounded_gev_widened;
         is.zcas(k) += q;
         recul(k, pk[0], pk[1], pk[2], ra[0], ra[1], ra[2]);
       } else {
@@ -422,29 +445,20 @@ void pauli23(const int32_t& k, cascade_event& ev, const particle_record& nuc2,
     }
     if (gone) {
       if (i < gp) {
-        copy_product(n + gp, p);
+        copy_cascade_product(n + gp, p);
         gp -= 1;
         continue;
       }
       gp -= 1;
       break;
     }
-    const double mass = m.pme(9, p);
-    const double pl = std::sqrt(dot3(pk, pk));
-    const double pn = std::sqrt(std::fmax(0.0, (2.0 * mass + t2) * t2));
-    double pr[3];
-    for (int a = 0; a < 3; ++a) pr[a] = pl > 0.0 ? pk[a] * pn / pl : 0.0;
-    double pc[3];
-    for (int a = 0; a < 3; ++a) well[a] += pk[a] - pr[a];
-    cinema(pr, vk, pc, c, s, cp, spp, tk, mass);
-    for (int a = 0; a < 3; ++a) m.pme(4 + a, p) = pc[a];
-    m.pme(8, p) = tk;
+    leave_well(p, pk, t2, vk, well);
     finish_product(p, g, n, 2, k, ev.vcm, ra, rb, iin, 0);
     ++i;
   }
   naccep = 1;
   for (int a = 0; a < 3; ++a) cascade_well.p[k - 1][a] += well[a];
-  move_record(n + gp, iin);
+  move_cascade_record(n + gp, iin);
   n = n + gp - 1;
   eraij(iin);
   if (gp == 0) repij(iin, nold);
@@ -466,14 +480,14 @@ void pauli4(cascade_event& ev, const int32_t& g, int32_t& n, int32_t& naccep) {
       if (m.ime(3, p) != 0 || m.ime(5, p) != 0 || m.ime(4, p) != 1) continue;
       const double pp[3] = {m.pme(4, p), m.pme(5, p), m.pme(6, p)};
       double lab[3], c, s, cp, spp, t;
-      kinema(pp, ev.vcm, lab, c, s, cp, spp, t, nucleon_mass_c);
+      kinema(pp, ev.vcm, lab, c, s, cp, spp, t, nucleon_mass_rounded_gev_widened);
       for (int k = 1; k <= 2; ++k) {
         if (k == 1 && is.anucl(1) < sp(2.1f)) continue;
         double v[3], x, y, z;
         vnuc_of(k, v);
         for (double& a : v) a = -a;
         rpts(mid[0], mid[1], mid[2], x, y, z, k);
-        if (tfermi(x, y, z, k) >= t_in(lab, v, nucleon_mass_c)) return;
+        if (tfermi(x, y, z, k) >= t_in(lab, v, nucleon_mass_rounded_gev_widened)) return;
       }
     }
   }
@@ -487,13 +501,13 @@ void pauli4(cascade_event& ev, const int32_t& g, int32_t& n, int32_t& naccep) {
   eraij(ia);
   eraij(ib);
   if (g >= 2) {
-    move_record(n + g - 1, ia);
-    move_record(n + g, ib);
+    move_cascade_record(n + g - 1, ia);
+    move_cascade_record(n + g, ib);
   } else {
     // One product: it takes the place of ia and the last particle that of ib.
-    move_record(n + 1, ia);
+    move_cascade_record(n + 1, ia);
     if (ib != n) {
-      move_record(n, ib);
+      move_cascade_record(n, ib);
       repij(ib, n);
     }
   }
@@ -554,18 +568,16 @@ void paulid(int32_t& n, const int32_t& ir, const int32_t& idr, const int32_t& it
   };
   if (npr > 0) {
     for (int p = n + 1; p <= n + npr; ++p) book(p);
-    move_record(n + npr, ir);
+    move_cascade_record(n + npr, ir);
     eraij(ir);
     n = n + npr - 1;
     return;
   }
-  move_record(n, ir);
+  move_cascade_record(n, ir);
   book(ir);
   eraij(ir);
   repij(ir, n);
   n -= 1;
 }
-
-void move_cascade_record(const int32_t& a, const int32_t& b) { move_record(a, b); }
 
 }  // namespace kv

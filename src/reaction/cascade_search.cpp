@@ -63,28 +63,44 @@ kind1_state k1;
 kind23_state k23[2];
 int32_t k4i = 0, k5i = 0, k5j = 0;
 
-void rapid1(const int32_t& na1, const int32_t& na2, const double& bext, double& t1) {
+// Velocities, Lorentz factors and momenta per nucleon of the two nuclei, and the invariants of
+// a nucleon pair of theirs.
+struct nuclei_motion {
+  double va[3], vb[3];
+  double ga, gb;
+  double pa[3], pb[3];
+  double dv[3];
+  double s;    // GeV2, s of a nucleon of each at rest in its nucleus
+  double dv2;  // squared relative velocity
+};
+
+nuclei_motion motion_of_nuclei() {
+  nuclei_motion n;
+  vnuc_of(1, n.va);
+  vnuc_of(2, n.vb);
+  n.ga = lorentz(n.va);
+  n.gb = lorentz(n.vb);
+  double ps[3];
+  for (int a = 0; a < 3; ++a) {
+    n.pa[a] = nucleon_mass_rounded_gev_widened * n.ga * n.va[a];
+    n.pb[a] = nucleon_mass_rounded_gev_widened * n.gb * n.vb[a];
+    n.dv[a] = n.va[a] - n.vb[a];
+    ps[a] = n.pa[a] + n.pb[a];
+  }
+  const double e =
+      nucleon_mass_rounded_gev_widened * n.ga + nucleon_mass_rounded_gev_widened * n.gb;
+  n.s = e * e - dot3(ps, ps);
+  n.dv2 = dot3(n.dv, n.dv);
+  return n;
+}
+
+// The earliest closest approach within impact parameter b of a nucleon of nucleus 1 and one of
+// nucleus 2 (no_candidate when none): its time and the pair (bi, bj). A nucleon of nucleus 1
+// with no partner is no longer searched.
+double earliest_nucleon_pair(const nuclei_motion& n, const int32_t& na1, const int32_t& na2,
+                             double b, int32_t& bi, int32_t& bj) {
   auto& pt = cascade_pair_tables;
   auto& tt = cascade_time_tables;
-  t1 = no_candidate;
-  const double gab = pt.vframe(8);
-  const double b = 1.0 / (sp(4.7564f) * std::sqrt(gab * gab - 1.0)) + bext;
-  k1.b = b;
-  double va[3], vb[3];
-  vnuc_of(1, va);
-  vnuc_of(2, vb);
-  const double ga = lorentz(va), gb = lorentz(vb);
-  double pa[3], pb[3], dv[3], ps[3];
-  for (int a = 0; a < 3; ++a) {
-    pa[a] = nucleon_mass_c * ga * va[a];
-    pb[a] = nucleon_mass_c * gb * vb[a];
-    dv[a] = va[a] - vb[a];
-    ps[a] = pa[a] + pb[a];
-  }
-  const double e = nucleon_mass_c * ga + nucleon_mass_c * gb;
-  const double s = e * e - dot3(ps, ps);
-  const double dv2 = dot3(dv, dv);
-  int32_t bi = 0, bj = 0;
   // The positions of the nucleons of nucleus 2 are the same for every nucleon of nucleus 1:
   // found once, when the first nucleon of nucleus 1 needs them, by coordinate, so that the
   // separations from one nucleon of nucleus 1 and their rates of approach are formed for all
@@ -92,9 +108,11 @@ void rapid1(const int32_t& na1, const int32_t& na2, const double& bext, double& 
   static double rbx[max_nucleons], rby[max_nucleons], rbz[max_nucleons];
   static double dx[max_nucleons], dy[max_nucleons], dz[max_nucleons], approach[max_nucleons];
   bool rbs_found = false;
-  const double fa = contraction_factor(ga);
+  const double fa = contraction_factor(n.ga);
   const bool skip_last = pt.iretry == 1 && pt.lastk == 1;
   const int32_t last_a = pt.lastij(1), last_b = pt.lastij(2);
+  const double* dv = n.dv;
+  const double dv2 = n.dv2, s = n.s;
   double best = no_candidate;
   for (int ia = 1; ia <= na1; ++ia) {
     if (tt.mpa(ia) == 0) continue;
@@ -103,10 +121,10 @@ void rapid1(const int32_t& na1, const int32_t& na2, const double& bext, double& 
       continue;
     }
     if (!rbs_found) {
-      const double fb = contraction_factor(gb);
+      const double fb = contraction_factor(n.gb);
       for (int ib = 1; ib <= na2; ++ib) {
         double rb[3];
-        nucleon_position(2, ib, vb, fb, rb);
+        nucleon_position(2, ib, n.vb, fb, rb);
         rbx[ib - 1] = rb[0];
         rby[ib - 1] = rb[1];
         rbz[ib - 1] = rb[2];
@@ -114,7 +132,7 @@ void rapid1(const int32_t& na1, const int32_t& na2, const double& bext, double& 
       rbs_found = true;
     }
     double ra[3];
-    nucleon_position(1, ia, va, fa, ra);
+    nucleon_position(1, ia, n.va, fa, ra);
     for (int j = 0; j < na2; ++j) {
       dx[j] = ra[0] - rbx[j];
       dy[j] = ra[1] - rby[j];
@@ -136,9 +154,12 @@ void rapid1(const int32_t& na1, const int32_t& na2, const double& bext, double& 
       // (which made the earliest time positive).
       if (any && -m > best) continue;
       const double d[3] = {dx[ib - 1], dy[ib - 1], dz[ib - 1]};
-      const double nn = dot3(pa, d), oo = dot3(pb, d);
-      const double b2 = dot3(d, d) + 4.0 * (nn * oo * s - sp(0.8836f) * (nn + oo) * (nn + oo)) /
-                                         (s * (s - sp(3.5344f)));
+      const double nn = dot3(n.pa, d), oo = dot3(n.pb, d);
+      const double b2 =
+          dot3(d, d) +
+          4.0 *
+              (nn * oo * s - sp(nucleon_mass_rounded_gev_squared_single) * (nn + oo) * (nn + oo)) /
+              (s * (s - sp(two_nucleon_mass_rounded_gev_squared_single)));
       if (b2 > b * b) continue;
       if (skip_last && last_a == ia && last_b == ib) continue;
       any = true;
@@ -150,42 +171,57 @@ void rapid1(const int32_t& na1, const int32_t& na2, const double& bext, double& 
     }
     if (!any) tt.mpa(ia) = 0;
   }
-  t1 = best;
+  return best;
+}
+
+// Record r of nucleon idx of nucleus k at time t1 from now, in the calculation frame: its
+// momentum on the mass shell of its kinetic energy, boosted with its nucleus, at the cascade's
+// nucleon mass; its hole booked in holerec.
+void nucleon_at_collision(int k, int32_t idx, double t1, particle_record& r, code_record& c) {
+  auto& tt = cascade_time_tables;
+  partn(k, idx, r.data(), c.data());
+  const double t = r(8), ms = r(9);
+  const double p2 = r(4) * r(4) + r(5) * r(5) + r(6) * r(6);
+  double praw[3] = {r(4), r(5), r(6)};
+  if (p2 > 1.0e-10) {
+    const double f = std::sqrt((2.0 * ms + t) * t) / std::sqrt(p2);
+    for (int a = 0; a < 3; ++a) r(4 + a) *= f;
+  }
+  tt.holerec(12 + k) = t;
+  tt.holerec(14 + k) = nucleon_mass_rounded_gev_widened - ms + t;
+  for (int a = 0; a < 3; ++a) {
+    tt.holerec(3 * (k - 1) + 1 + a) = -praw[a];
+    tt.holerec(6 + 3 * (k - 1) + 1 + a) = r(1 + a);
+  }
+  double v[3], q[3];
+  vnuc_of(k, v);
+  const double p[3] = {r(4), r(5), r(6)};
+  boosted(p, v, q, ms);
+  double pos[3];
+  nucleon_position(k, idx, pos);
+  for (int a = 0; a < 3; ++a) {
+    r(4 + a) = q[a];
+    r(1 + a) = pos[a] + v[a] * t1;
+  }
+  r(7) = 0.0;
+  r(9) = nucleon_mass_rounded_gev_widened;
+  r(8) = std::sqrt(dot3(q, q) + sp(nucleon_mass_rounded_gev_squared_single)) -
+         nucleon_mass_rounded_gev_widened;
+}
+
+void rapid1(const int32_t& na1, const int32_t& na2, const double& bext, double& t1) {
+  t1 = no_candidate;
+  const double gab = cascade_pair_tables.vframe(8);
+  const double b = 1.0 / (sp(4.7564f) * std::sqrt(gab * gab - 1.0)) + bext;
+  k1.b = b;
+  const nuclei_motion n = motion_of_nuclei();
+  int32_t bi = 0, bj = 0;
+  t1 = earliest_nucleon_pair(n, na1, na2, b, bi, bj);
   if (t1 < 0.0) return;
   k1.i = bi;
   k1.j = bj;
-  for (int k = 1; k <= 2; ++k) {
-    particle_record& r = k == 1 ? k1.r1 : k1.r2;
-    code_record& c = k == 1 ? k1.i1 : k1.i2;
-    const int32_t idx = k == 1 ? bi : bj;
-    partn(k, idx, r.data(), c.data());
-    const double t = r(8), ms = r(9);
-    const double p2 = r(4) * r(4) + r(5) * r(5) + r(6) * r(6);
-    double praw[3] = {r(4), r(5), r(6)};
-    if (p2 > 1.0e-10) {
-      const double f = std::sqrt((2.0 * ms + t) * t) / std::sqrt(p2);
-      for (int a = 0; a < 3; ++a) r(4 + a) *= f;
-    }
-    tt.holerec(12 + k) = t;
-    tt.holerec(14 + k) = nucleon_mass_c - ms + t;
-    for (int a = 0; a < 3; ++a) {
-      tt.holerec(3 * (k - 1) + 1 + a) = -praw[a];
-      tt.holerec(6 + 3 * (k - 1) + 1 + a) = r(1 + a);
-    }
-    double v[3], q[3];
-    vnuc_of(k, v);
-    const double p[3] = {r(4), r(5), r(6)};
-    boosted(p, v, q, ms);
-    double pos[3];
-    nucleon_position(k, idx, pos);
-    for (int a = 0; a < 3; ++a) {
-      r(4 + a) = q[a];
-      r(1 + a) = pos[a] + v[a] * t1;
-    }
-    r(7) = 0.0;
-    r(9) = nucleon_mass_c;
-    r(8) = std::sqrt(dot3(q, q) + sp(0.8836f)) - nucleon_mass_c;
-  }
+  nucleon_at_collision(1, bi, t1, k1.r1, k1.i1);
+  nucleon_at_collision(2, bj, t1, k1.r2, k1.i2);
 }
 
 // Kinds 2 (k = 1) and 3 (k = 2); the candidate time handed back is the calculation-frame time,
@@ -214,7 +250,7 @@ void rapid23(int k, const int32_t& mv, const int32_t& na, const double& bext, do
     const double mass = m.pme(9, n);
     cinema(p, mvv, q, cth, sth, cph, sph, tp, mass);
     const double pp = std::sqrt((2.0 * mass + tp) * tp);
-    const double b = 1.0 / (hbarc_inv * pp) + bext;
+    const double b = 1.0 / (sp(inv_hbarc_rounded_single) * pp) + bext;
     const double e[3] = {sth * cph, sth * sph, cth};
     const double beta = pp / (mass + tp);
     particle_record path;
@@ -286,11 +322,6 @@ void rapidd(const int32_t& mv, double& t4) {
   }
 }
 
-void decode(int32_t code, int32_t& i, int32_t& j) {
-  i = (code + 1) / 10000;
-  j = code - 10000 * i;
-}
-
 void rapid4(const int32_t& mv, double& t5) {
   auto& pt = cascade_pair_tables;
   auto& tt = cascade_time_tables;
@@ -345,7 +376,7 @@ void rapid4(const int32_t& mv, double& t5) {
   int k = 1;
   while (k <= pt.npair) {
     int32_t i, j;
-    decode(pt.int4(k), i, j);
+    decode_pair(pt.int4(k), i, j);
     const double t = cw.tij4(k);
     bool drop = t < 0.01 || i == j;
     if (!drop && pt.iretry == 1 && pt.lastk == 5 && i + j == pt.lastij(1) + pt.lastij(2) &&
@@ -435,8 +466,8 @@ void partn(const int32_t& k, const int32_t& n, double* rec, int32_t* ime) {
   const double tf = is.tfermi0(k) * fermi_shape(k, r) * fermi_dilution(k);
   const double t = tf * std::pow(rndmd(), sp(0.6666666865348816f));
   const double ct = 1.0 - 2.0 * rndmd();
-  const double phi = sp(6.283185005187988f) * rndmd();
-  const double p = std::sqrt((sp(1.88f) + t) * t);
+  const double phi = sp(twopi_7digits_single) * rndmd();
+  const double p = std::sqrt((sp(two_nucleon_mass_rounded_gev_single) + t) * t);
   const double st = std::sqrt(1.0 - ct * ct);
   rec[3] = p * st * std::cos(phi);
   rec[4] = p * st * std::sin(phi);
@@ -448,7 +479,7 @@ void partn(const int32_t& k, const int32_t& n, double* rec, int32_t* ime) {
   ime[2] = 0;
   ime[3] = 1;
   ime[4] = 0;
-  rec[8] = nucleon_mass_c - poten(rec, ime, k) + t;
+  rec[8] = nucleon_mass_rounded_gev_widened - poten(rec, ime, k) + t;
 }
 
 double sgij(const int32_t& i, const int32_t& j) {
@@ -461,11 +492,11 @@ double sgij(const int32_t& i, const int32_t& j) {
 
 double b2ij(const int32_t& i, const int32_t& j) {
   const auto& m = memorx;
-  double pi[3], pj[3], pp[3], dr[3];
+  double p_i[3], pj[3], pp[3], dr[3];
   for (int a = 0; a < 3; ++a) {
-    pi[a] = m.pme(4 + a, i);
+    p_i[a] = m.pme(4 + a, i);
     pj[a] = m.pme(4 + a, j);
-    pp[a] = pi[a] + pj[a];
+    pp[a] = p_i[a] + pj[a];
     dr[a] = m.pme(1 + a, i) - m.pme(1 + a, j);
   }
   const double ei = m.pme(8, i) + m.pme(9, i), ej = m.pme(8, j) + m.pme(9, j);
@@ -473,10 +504,10 @@ double b2ij(const int32_t& i, const int32_t& j) {
   const double mm = std::sqrt(e * e - dot3(pp, pp));
   double drs[3], qi[3], qj[3], q[3];
   const double u = dot3(dr, pp) / ((e + mm) * mm);
-  const double fi = dot3(pi, pp) / (e + mm) - ei, fj = dot3(pj, pp) / (e + mm) - ej;
+  const double fi = dot3(p_i, pp) / (e + mm) - ei, fj = dot3(pj, pp) / (e + mm) - ej;
   for (int a = 0; a < 3; ++a) {
     drs[a] = dr[a] + pp[a] * u;
-    qi[a] = pi[a] + pp[a] / mm * fi;
+    qi[a] = p_i[a] + pp[a] / mm * fi;
     qj[a] = pj[a] + pp[a] / mm * fj;
     q[a] = (qi[a] - qj[a]) / 2.0;
   }
@@ -506,35 +537,6 @@ double bim2(const double* r1, const double* r2) {
   const double q2 = dot3(q, q);
   if (q2 <= 0.0) return dot3(drs, drs);
   return dot3(drs, drs) - dot3(drs, q) * dot3(drs, q) / q2;
-}
-
-void eraij(const int32_t& n) {
-  auto& pt = cascade_pair_tables;
-  int k = 1;
-  while (k <= pt.npair) {
-    int32_t i, j;
-    decode(pt.int4(k), i, j);
-    if (i == n || j == n) {
-      pt.int4(k) = pt.int4(pt.npair);
-      cascade_work.tij4(k) = cascade_work.tij4(pt.npair);
-      pt.npair -= 1;
-      continue;
-    }
-    ++k;
-  }
-}
-
-void repij(const int32_t& inew, const int32_t& iold) {
-  auto& pt = cascade_pair_tables;
-  for (int k = 1; k <= pt.npair; ++k) {
-    int32_t i, j;
-    decode(pt.int4(k), i, j);
-    if (i == iold) i = inew;
-    if (j == iold) j = inew;
-    // Keep the larger index first, as the code requires.
-    if (i < j) std::swap(i, j);
-    pt.int4(k) = j + 10000 * i;
-  }
 }
 
 void slqek(int32_t& sum2, int32_t& s, int32_t& b, int32_t& cls, int32_t& q, const int32_t* irec1,
@@ -610,224 +612,293 @@ double potbar(const int32_t& k, const double& x, const double& y, const double& 
   return sp(0.2f) * density_shape(k, r);
 }
 
+namespace {
+
+// The earliest time of each of the five searches (no_candidate when there is none). On a retry
+// a search whose candidate is still ahead and valid keeps it, moved by the last step.
+struct candidate_times {
+  double t1 = no_candidate;
+  double t23[2] = {no_candidate, no_candidate};
+  double t4 = no_candidate;
+  double t5 = no_candidate;
+};
+
+candidate_times search_candidates(const int32_t& na1, const int32_t& na2, const int32_t& mv,
+                                  const double& bext, double d0) {
+  auto& pt = cascade_pair_tables;
+  auto& cw = cascade_work;
+  candidate_times c;
+  double dc[3];
+  for (int a = 0; a < 3; ++a) dc[a] = pt.rnuc(a + 1, 1) - pt.rnuc(a + 1, 2);
+  if (std::sqrt(dot3(dc, dc)) <= d0 && na1 > 0 && na2 > 0) {
+    if (pt.iretry == 1) {
+      if (cw.tcand(1) <= 0.0)
+        c.t1 = no_candidate;
+      else if (cw.tcand(1) - cw.dtstep > sp(1.0e-4f))
+        c.t1 = cw.tcand(1) - cw.dtstep;
+      else
+        rapid1(na1, na2, bext, c.t1);
+    } else {
+      rapid1(na1, na2, bext, c.t1);
+    }
+  }
+  if (mv > 0) {
+    for (int k = 1; k <= 2; ++k) {
+      const int32_t na = k == 1 ? na1 : na2;
+      if (na <= 0) continue;
+      const double kept = cw.tcand(k + 1) - cw.dtstep;
+      const int32_t ki = k23[k - 1].i;
+      if (pt.iretry == 1 && cw.tcand(k + 1) <= 0.0) continue;
+      if (pt.iretry == 1 && kept > sp(1.0e-4f) && ki >= 1 && ki <= mv && formed_by(ki, kept)) {
+        c.t23[k - 1] = kept;
+      } else {
+        rapid23(k, mv, na, bext, c.t23[k - 1]);
+      }
+    }
+    rapidd(mv, c.t4);
+    if (mv > 1 && interaction_scalars.cmode3 != 0 && pt.tcasc <= cascade_nuclei.tlate) {
+      if (pt.iretry != 1 || cw.tcand(4) > 0.0) rapid4(mv, c.t5);
+    }
+  }
+  return c;
+}
+
+// The kind of the earliest candidate (0 when there is none) and its time w. Of kinds 2 and 3 a
+// tie goes to kind 2; kinds 1, 4 and 5 then win a tie with what was chosen before them.
+int earliest_kind(const candidate_times& c, double& w) {
+  int kind = 0;
+  w = 0.0;
+  if (c.t23[0] > 0.0 && (c.t23[1] <= 0.0 || c.t23[0] <= c.t23[1])) {
+    kind = 2;
+    w = c.t23[0];
+  } else if (c.t23[1] > 0.0) {
+    kind = 3;
+    w = c.t23[1];
+  }
+  if (c.t1 > 0.0 && (kind == 0 || c.t1 <= w)) {
+    kind = 1;
+    w = c.t1;
+  }
+  if (c.t4 >= 0.0 && (kind == 0 || c.t4 <= w)) {
+    kind = 4;
+    w = c.t4;
+  }
+  if (c.t5 >= 0.0 && (kind == 0 || c.t5 <= w)) {
+    kind = 5;
+    w = c.t5;
+  }
+  return kind;
+}
+
+// The partners i, j of the chosen candidate and the impact-parameter bound of its search.
+void chosen_pair(int kind, int32_t& i, int32_t& j, double& bsel) {
+  switch (kind) {
+    case 1:
+      i = k1.i;
+      j = k1.j;
+      bsel = k1.b;
+      break;
+    case 2:
+    case 3:
+      i = k23[kind - 2].i;
+      j = k23[kind - 2].j;
+      bsel = k23[kind - 2].b;
+      break;
+    case 4:
+      i = k4i;
+      break;
+    default:
+      i = k5i;
+      j = k5j;
+  }
+}
+
+// Moves every cascade particle, the two nuclei and the pair times on by w fm/c; a particle
+// whose formation time has passed is formed.
+void advance_clock(double w, const int32_t& na1, const int32_t& na2, const int32_t& mv) {
+  auto& pt = cascade_pair_tables;
+  auto& cw = cascade_work;
+  auto& m = memorx;
+  cw.dtstep = w;
+  for (int n = 1; n <= mv; ++n) {
+    const double e = m.pme(8, n) + m.pme(9, n);
+    for (int a = 1; a <= 3; ++a) m.pme(a, n) += m.pme(a + 3, n) / e * w;
+    if (m.pme(7, n) - w > 0.0) {
+      m.pme(7, n) -= w;
+    } else {
+      m.pme(7, n) = 0.0;
+      pt.clider(n) = 1.0;
+    }
+    if (m.ime(5, n) != 0) m.ime(5, n) = std::max(1, m.ime(5, n) - idintg(1000.0 * w));
+  }
+  const double t_before = pt.tcasc;
+  pt.tcasc += w;
+  if (cw.ishock == 1) shockf(t_before, pt.tcasc, na1, na2, mv, 0);
+  for (int p = 1; p <= pt.npair; ++p) cw.tij4(p) -= w;
+  for (int k = 1; k <= 2; ++k)
+    for (int a = 1; a <= 3; ++a) pt.rnuc(a, k) += pt.vnuc(a, k) * w;
+}
+
+// Keeps the event found so that a retry does not find the same pair again.
+void remember_event(int kind, int32_t i, int32_t j) {
+  auto& pt = cascade_pair_tables;
+  pt.iretry = 1;
+  pt.lastk = kind;
+  pt.lastij(1) = i;
+  pt.lastij(2) = j;
+}
+
+// Records of a cascade particle i meeting nucleon j of nucleus k: the nucleon at the cascade's
+// nucleon mass, its hole booked in holerec, and the particle with the potential it gains.
+void load_particle_nucleon(cascade_event& ev, int k, int32_t i, int32_t j) {
+  auto& pt = cascade_pair_tables;
+  auto& tt = cascade_time_tables;
+  ev.rec1 = k23[k - 1].rec;
+  ev.irec1 = k23[k - 1].ime;
+  partn(k, j, ev.rec2.data(), ev.irec2.data());
+  const double tn = ev.rec2(8);
+  const double v = nucleon_mass_rounded_gev_widened - ev.rec2(9) + tn;
+  tt.holerec(12 + k) = tn;
+  tt.holerec(14 + k) = v;
+  for (int a = 0; a < 3; ++a) {
+    tt.holerec(3 * (k - 1) + 1 + a) = -ev.rec2(4 + a);
+    tt.holerec(6 + 3 * (k - 1) + 1 + a) = ev.rec2(1 + a);
+  }
+  ev.rec2(9) = nucleon_mass_rounded_gev_widened;
+  double vp = 0.0;
+  if (ev.irec1(3) == 0 && ev.irec1(5) == 0) {
+    if (ev.irec1(4) == 1)
+      vp = v;
+    else if (ev.irec1(4) == 0)
+      vp = interaction_scalars.vpi;
+    else if (ev.irec1(4) == -1)
+      vp = potbar(k, ev.rec1(1), ev.rec1(2), ev.rec1(3));
+  }
+  tt.vpart = vp;
+  const double t = ev.rec1(8), ms = ev.rec1(9), tp = t + vp;
+  if (t > 0.0) {
+    const double f = std::sqrt(tp * (tp + 2.0 * ms) / (t * (t + 2.0 * ms)));
+    for (int a = 4; a <= 6; ++a) ev.rec1(a) *= f;
+  }
+  ev.rec1(8) = tp;
+  pt.idcros(1) = idpme_block.idpme(i);
+  pt.idcros(2) = ev.irec2(1) == 1 ? 1120 : 1220;
+}
+
+// Records of two cascade particles i and j.
+void load_particle_pair(cascade_event& ev, int32_t& i, int32_t& j) {
+  auto& m = memorx;
+  // A meson meets a baryon as particle 1, so that the pair's channels do not depend on
+  // where the two sit in memory.
+  if (m.ime(4, i) != 0 && m.ime(4, j) == 0) {
+    std::swap(i, j);
+    ev.i = i;
+    ev.j = j;
+  }
+  for (int wd = 1; wd <= 9; ++wd) {
+    ev.rec1(wd) = m.pme(wd, i);
+    ev.rec2(wd) = m.pme(wd, j);
+  }
+  for (int wd = 1; wd <= 5; ++wd) {
+    ev.irec1(wd) = m.ime(wd, i);
+    ev.irec2(wd) = m.ime(wd, j);
+  }
+  cascade_pair_tables.idcros(1) = idpme_block.idpme(i);
+  cascade_pair_tables.idcros(2) = idpme_block.idpme(j);
+}
+
+// Records of the two nucleons of the two nuclei found by rapid1.
+void load_nucleon_pair(cascade_event& ev) {
+  auto& pt = cascade_pair_tables;
+  ev.rec1 = k1.r1;
+  ev.rec2 = k1.r2;
+  ev.irec1 = k1.i1;
+  ev.irec2 = k1.i2;
+  pt.idcros(1) = ev.irec1(1) == 1 ? 1120 : 1220;
+  pt.idcros(2) = ev.irec2(1) == 1 ? 1120 : 1220;
+}
+
+// The pair's total cross section, invariants and, for a pion on a nucleus of more than two
+// nucleons with charge, the absorption cross section.
+void pair_cross_sections(cascade_event& ev, int kind) {
+  auto& pt = cascade_pair_tables;
+  const auto& is = interaction_scalars;
+  crosec(1, pt.idcros(1), pt.idcros(2), ev.rec1(4), ev.rec1(5), ev.rec1(6), ev.rec1(9), ev.rec2(4),
+         ev.rec2(5), ev.rec2(6), ev.rec2(9), ev.sigtot, 0);
+  int32_t sum2 = 0, s = 0, b = 0, cls = 0, q = 0;
+  slqek(sum2, s, b, cls, q, ev.irec1.data(), ev.irec2.data());
+  tinvu(ev.rec1.data(), ev.rec2.data(), ev.sqrts, ev.vcm, ev.tlab);
+  cascade_time_tables.scoll = ev.sqrts * ev.sqrts;
+  ev.sigabs = 0.0;
+  if (kind == 2 || kind == 3) {
+    const int k = kind - 1;
+    const int32_t id = pt.idcros(1);
+    if (is.acas(k) >= sp(2.1f) && is.zcas(k) >= sp(1.1f) && (id == 120 || id == -120 || id == 110))
+      ev.sigabs = croseg(sum2, s, b, cls, 3, ev.rec1(8), ev.rec1(9), ev.irec1(5)) *
+                  qgsm_event_flags.xsec_factor;
+  }
+}
+
+// Whether the pair collides: by its impact parameter against the cross section's, for two
+// cascade particles always, otherwise with the probability sigma / (pi b^2) of the search's
+// bound b (one draw).
+bool collides(const cascade_event& ev, int kind, double bsel, double cl1, double cl2) {
+  double sg = ev.sigtot;
+  if (cascade_pair_tables.iform == 1) sg *= cl1 * cl2;
+  if (interaction_scalars.cmode1 == 2)
+    return bim2(ev.rec1.data(), ev.rec2.data()) <= sg / geometric;
+  if (kind == 5) return true;
+  const double p = sg / (geometric * bsel * bsel);
+  return rndmd() >= 1.0 - p;
+}
+
+}  // namespace
+
 void pointn(int32_t& found, cascade_event& ev, const int32_t& na1, const int32_t& na2,
             const int32_t& mv, const double& bext, const double& x0, const double& y0,
             const double& z0) {
   auto& pt = cascade_pair_tables;
-  auto& tt = cascade_time_tables;
   auto& cw = cascade_work;
-  auto& m = memorx;
-  auto& is = interaction_scalars;
   pt.iretry = 0;
   const double clock0 = pt.tcasc;
   const double d0 = sp(1.01f) * std::sqrt(x0 * x0 + y0 * y0 + z0 * z0);
   for (;;) {
-    double t1 = no_candidate, t23[2] = {no_candidate, no_candidate}, t4 = no_candidate,
-           t5 = no_candidate;
-    double dc[3];
-    for (int a = 0; a < 3; ++a) dc[a] = pt.rnuc(a + 1, 1) - pt.rnuc(a + 1, 2);
-    if (std::sqrt(dot3(dc, dc)) <= d0 && na1 > 0 && na2 > 0) {
-      if (pt.iretry == 1) {
-        if (cw.tcand(1) <= 0.0)
-          t1 = no_candidate;
-        else if (cw.tcand(1) - cw.dtstep > sp(1.0e-4f))
-          t1 = cw.tcand(1) - cw.dtstep;
-        else
-          rapid1(na1, na2, bext, t1);
-      } else {
-        rapid1(na1, na2, bext, t1);
-      }
-    }
-    if (mv > 0) {
-      for (int k = 1; k <= 2; ++k) {
-        const int32_t na = k == 1 ? na1 : na2;
-        if (na <= 0) continue;
-        const double kept = cw.tcand(k + 1) - cw.dtstep;
-        const int32_t ki = k23[k - 1].i;
-        if (pt.iretry == 1 && cw.tcand(k + 1) <= 0.0) continue;
-        if (pt.iretry == 1 && kept > sp(1.0e-4f) && ki >= 1 && ki <= mv && formed_by(ki, kept)) {
-          t23[k - 1] = kept;
-        } else {
-          rapid23(k, mv, na, bext, t23[k - 1]);
-        }
-      }
-      rapidd(mv, t4);
-      if (mv > 1 && is.cmode3 != 0 && pt.tcasc <= cascade_nuclei.tlate) {
-        if (pt.iretry != 1 || cw.tcand(4) > 0.0) rapid4(mv, t5);
-      }
-    }
-    int kind = 0;
+    const candidate_times c = search_candidates(na1, na2, mv, bext, d0);
     double w = 0.0;
-    if (t23[0] > 0.0 && (t23[1] <= 0.0 || t23[0] <= t23[1])) {
-      kind = 2;
-      w = t23[0];
-    } else if (t23[1] > 0.0) {
-      kind = 3;
-      w = t23[1];
-    }
-    if (t1 > 0.0 && (kind == 0 || t1 <= w)) {
-      kind = 1;
-      w = t1;
-    }
-    if (t4 >= 0.0 && (kind == 0 || t4 <= w)) {
-      kind = 4;
-      w = t4;
-    }
-    if (t5 >= 0.0 && (kind == 0 || t5 <= w)) {
-      kind = 5;
-      w = t5;
-    }
+    const int kind = earliest_kind(c, w);
     if (kind == 0) {
       found = 0;
       return;
     }
     int32_t i = 0, j = 0;
     double bsel = 0.0;
-    switch (kind) {
-      case 1:
-        i = k1.i;
-        j = k1.j;
-        bsel = k1.b;
-        break;
-      case 2:
-      case 3:
-        i = k23[kind - 2].i;
-        j = k23[kind - 2].j;
-        bsel = k23[kind - 2].b;
-        break;
-      case 4:
-        i = k4i;
-        break;
-      default:
-        i = k5i;
-        j = k5j;
-    }
+    chosen_pair(kind, i, j, bsel);
     double cl1 = 1.0, cl2 = 1.0;
     if (kind >= 2) cl1 = pt.clider(i);
     if (kind == 5) cl2 = pt.clider(j);
-    cw.dtstep = w;
-    for (int n = 1; n <= mv; ++n) {
-      const double e = m.pme(8, n) + m.pme(9, n);
-      for (int a = 1; a <= 3; ++a) m.pme(a, n) += m.pme(a + 3, n) / e * w;
-      if (m.pme(7, n) - w > 0.0) {
-        m.pme(7, n) -= w;
-      } else {
-        m.pme(7, n) = 0.0;
-        pt.clider(n) = 1.0;
-      }
-      if (m.ime(5, n) != 0) m.ime(5, n) = std::max(1, m.ime(5, n) - idintg(1000.0 * w));
-    }
-    const double t_before = pt.tcasc;
-    pt.tcasc += w;
-    if (cw.ishock == 1) shockf(t_before, pt.tcasc, na1, na2, mv, 0);
-    for (int p = 1; p <= pt.npair; ++p) cw.tij4(p) -= w;
-    for (int k = 1; k <= 2; ++k)
-      for (int a = 1; a <= 3; ++a) pt.rnuc(a, k) += pt.vnuc(a, k) * w;
+    advance_clock(w, na1, na2, mv);
     ev.kind = kind;
     ev.i = i;
     ev.j = j;
     if (kind == 4) {
-      pt.iretry = 1;
-      pt.lastk = kind;
-      pt.lastij(1) = i;
-      pt.lastij(2) = j;
+      remember_event(kind, i, j);
       found = 1;
       cw.dtsrch = pt.tcasc - clock0;
       return;
     }
-    if (kind == 2 || kind == 3) {
-      const int k = kind - 1;
-      ev.rec1 = k23[k - 1].rec;
-      ev.irec1 = k23[k - 1].ime;
-      partn(k, j, ev.rec2.data(), ev.irec2.data());
-      const double tn = ev.rec2(8);
-      const double v = nucleon_mass_c - ev.rec2(9) + tn;
-      tt.holerec(12 + k) = tn;
-      tt.holerec(14 + k) = v;
-      for (int a = 0; a < 3; ++a) {
-        tt.holerec(3 * (k - 1) + 1 + a) = -ev.rec2(4 + a);
-        tt.holerec(6 + 3 * (k - 1) + 1 + a) = ev.rec2(1 + a);
-      }
-      ev.rec2(9) = nucleon_mass_c;
-      double vp = 0.0;
-      if (ev.irec1(3) == 0 && ev.irec1(5) == 0) {
-        if (ev.irec1(4) == 1)
-          vp = v;
-        else if (ev.irec1(4) == 0)
-          vp = is.vpi;
-        else if (ev.irec1(4) == -1)
-          vp = potbar(k, ev.rec1(1), ev.rec1(2), ev.rec1(3));
-      }
-      tt.vpart = vp;
-      const double t = ev.rec1(8), ms = ev.rec1(9), tp = t + vp;
-      if (t > 0.0) {
-        const double f = std::sqrt(tp * (tp + 2.0 * ms) / (t * (t + 2.0 * ms)));
-        for (int a = 4; a <= 6; ++a) ev.rec1(a) *= f;
-      }
-      ev.rec1(8) = tp;
-      pt.idcros(1) = idpme_block.idpme(i);
-      pt.idcros(2) = ev.irec2(1) == 1 ? 1120 : 1220;
-    } else if (kind == 5) {
-      // A meson meets a baryon as particle 1, so that the pair's channels do not depend on
-      // where the two sit in memory.
-      if (m.ime(4, i) != 0 && m.ime(4, j) == 0) {
-        std::swap(i, j);
-        ev.i = i;
-        ev.j = j;
-      }
-      for (int wd = 1; wd <= 9; ++wd) {
-        ev.rec1(wd) = m.pme(wd, i);
-        ev.rec2(wd) = m.pme(wd, j);
-      }
-      for (int wd = 1; wd <= 5; ++wd) {
-        ev.irec1(wd) = m.ime(wd, i);
-        ev.irec2(wd) = m.ime(wd, j);
-      }
-      pt.idcros(1) = idpme_block.idpme(i);
-      pt.idcros(2) = idpme_block.idpme(j);
-    } else {
-      ev.rec1 = k1.r1;
-      ev.rec2 = k1.r2;
-      ev.irec1 = k1.i1;
-      ev.irec2 = k1.i2;
-      pt.idcros(1) = ev.irec1(1) == 1 ? 1120 : 1220;
-      pt.idcros(2) = ev.irec2(1) == 1 ? 1120 : 1220;
-    }
-    crosec(1, pt.idcros(1), pt.idcros(2), ev.rec1(4), ev.rec1(5), ev.rec1(6), ev.rec1(9),
-           ev.rec2(4), ev.rec2(5), ev.rec2(6), ev.rec2(9), ev.sigtot, 0);
-    int32_t sum2 = 0, s = 0, b = 0, cls = 0, q = 0;
-    slqek(sum2, s, b, cls, q, ev.irec1.data(), ev.irec2.data());
-    tinvu(ev.rec1.data(), ev.rec2.data(), ev.sqrts, ev.vcm, ev.tlab);
-    tt.scoll = ev.sqrts * ev.sqrts;
-    ev.sigabs = 0.0;
-    if (kind == 2 || kind == 3) {
-      const int k = kind - 1;
-      const int32_t id = pt.idcros(1);
-      if (is.acas(k) >= sp(2.1f) && is.zcas(k) >= sp(1.1f) &&
-          (id == 120 || id == -120 || id == 110))
-        ev.sigabs = croseg(sum2, s, b, cls, 3, ev.rec1(8), ev.rec1(9), ev.irec1(5)) *
-                    qgsm_event_flags.xsec_factor;
-    }
-    pt.iretry = 1;
-    pt.lastk = kind;
-    pt.lastij(1) = i;
-    pt.lastij(2) = j;
-    cw.tcand(1) = t1;
-    cw.tcand(2) = t23[0];
-    cw.tcand(3) = t23[1];
-    cw.tcand(4) = t5;
-    double sg = ev.sigtot;
-    if (pt.iform == 1) sg *= cl1 * cl2;
-    bool accept;
-    if (is.cmode1 == 2) {
-      accept = bim2(ev.rec1.data(), ev.rec2.data()) <= sg / geometric;
-    } else if (kind == 5) {
-      accept = true;
-    } else {
-      const double p = sg / (geometric * bsel * bsel);
-      accept = rndmd() >= 1.0 - p;
-    }
-    if (accept) {
+    if (kind == 2 || kind == 3)
+      load_particle_nucleon(ev, kind - 1, i, j);
+    else if (kind == 5)
+      load_particle_pair(ev, i, j);
+    else
+      load_nucleon_pair(ev);
+    pair_cross_sections(ev, kind);
+    remember_event(kind, i, j);
+    cw.tcand(1) = c.t1;
+    cw.tcand(2) = c.t23[0];
+    cw.tcand(3) = c.t23[1];
+    cw.tcand(4) = c.t5;
+    if (collides(ev, kind, bsel, cl1, cl2)) {
       found = 1;
       cw.dtsrch = pt.tcasc - clock0;
       return;

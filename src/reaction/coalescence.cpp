@@ -9,6 +9,7 @@
 #include "reaction/cascade.hpp"
 #include "reaction/projectile_target.hpp"
 #include "recio/formatted_write.hpp"
+#include "run/constants.hpp"
 #include "run/interaction_scalars.hpp"
 #include "run/secondary_particle_table.hpp"
 
@@ -41,8 +42,8 @@ bool bound(const int32_t* ind, int n, double pmax) {
     const int32_t i = ind[k];
     const double pi[3] = {pme(4, i), pme(5, i), pme(6, i)};
     moving_frame_momentum out;
-    cinemc(pi, v, nucleon_mass_c, out);
-    if (std::sqrt((2.0 * nucleon_mass_c + out.t) * out.t) > pmax) return false;
+    cinemc(pi, v, nucleon_mass_rounded_gev_widened, out);
+    if (std::sqrt((2.0 * nucleon_mass_rounded_gev_widened + out.t) * out.t) > pmax) return false;
   }
   return true;
 }
@@ -95,7 +96,7 @@ void codir(const farray<int32_t, 4>& ind, const int32_t& n) {
     for (int a = 0; a < 3; ++a) p[a] += pme(4 + a, ind(k));
     z += ime(1, ind(k));
   }
-  const double m = static_cast<double>(static_cast<float>(n) * 0.94f);
+  const double m = static_cast<double>(static_cast<float>(n) * nucleon_mass_rounded_gev_single);
   const int32_t e = ind(1);
   for (int a = 0; a < 3; ++a) pme(4 + a, e) = p[a];
   pme(7, e) = 0.0;
@@ -110,12 +111,11 @@ void codir(const farray<int32_t, 4>& ind, const int32_t& n) {
   idpme_block.idpme(e) = 0;
 }
 
-void coales(int32_t& mv) {
-  if (mv < 2) return;
-  // used(i): 0 free, 1 in a deuteron candidate, 2 in a larger cluster.
-  static int used[memorx_capacity + 1];
-  static cluster pairs[max_deuterons], clusters[3 * max_clusters + max_deuterons];
-  for (int32_t i = 1; i <= mv; ++i) used[i] = 0;
+namespace {
+
+// Deuteron candidates: each free nucleon with the first later free nucleon bound to it; used
+// marks both. Gives the number of candidates (at most max_deuterons).
+int find_pairs(int32_t mv, int* used, cluster* pairs) {
   int npairs = 0;
   for (int32_t i = 1; i <= mv && npairs <= max_deuterons; ++i) {
     if (!is_free_nucleon(i) || used[i]) continue;
@@ -133,9 +133,11 @@ void coales(int32_t& mv) {
       break;
     }
   }
-  npairs = std::min(npairs, max_deuterons);
-  int ncl = 0;
-  // Alphas from two deuteron candidates.
+  return std::min(npairs, max_deuterons);
+}
+
+// Alphas from two deuteron candidates of total charge 2, appended to clusters.
+void alphas_from_pairs(cluster* pairs, int npairs, cluster* clusters, int& ncl) {
   int nalpha = 0;
   for (int a = 0; a < npairs && nalpha < max_clusters; ++a) {
     if (pairs[a].n == 0) continue;
@@ -149,9 +151,13 @@ void coales(int32_t& mv) {
       break;
     }
   }
-  // Three-nucleon clusters from a deuteron candidate and a free nucleon.
+}
+
+// Three-nucleon clusters from a deuteron candidate and a free nucleon, appended to clusters;
+// gives their number.
+int threes_from_pairs(int32_t mv, int* used, cluster* pairs, int npairs, cluster* clusters,
+                      int& ncl) {
   int nthree = 0;
-  const int first_three = ncl;
   for (int a = 0; a < npairs && nthree < max_clusters; ++a) {
     if (pairs[a].n == 0) continue;
     for (int32_t k = 1; k <= mv; ++k) {
@@ -165,9 +171,14 @@ void coales(int32_t& mv) {
       break;
     }
   }
-  // Alphas from a three-nucleon cluster and a free nucleon.
+  return nthree;
+}
+
+// Alphas from a three-nucleon cluster (clusters first .. first + nthree - 1) and a free nucleon
+// of the right charge: the cluster grows in place.
+void alphas_from_threes(int32_t mv, int* used, cluster* clusters, int first, int nthree) {
   int nalpha3 = 0;
-  for (int c = first_three; c < first_three + nthree && nalpha3 < max_clusters; ++c) {
+  for (int c = first; c < first + nthree && nalpha3 < max_clusters; ++c) {
     for (int32_t k = 1; k <= mv; ++k) {
       if (!is_free_nucleon(k) || used[k]) continue;
       const int32_t ind[4] = {clusters[c].m[0], clusters[c].m[1], clusters[c].m[2], k};
@@ -178,10 +189,11 @@ void coales(int32_t& mv) {
       break;
     }
   }
-  // Deuterons that joined nothing larger: only a proton-neutron pair is a deuteron.
-  for (int a = 0; a < npairs; ++a)
-    if (pairs[a].n == 2 && charge(pairs[a].m, 2) == 1) clusters[ncl++] = pairs[a];
+}
 
+// Each cluster becomes its first member (codir); the other members leave the memory and the
+// later entries move up. mv is the new count.
+void join_clusters(const cluster* clusters, int ncl, int32_t& mv) {
   static bool leaves[memorx_capacity + 1];
   for (int32_t i = 1; i <= mv; ++i) leaves[i] = false;
   for (int c = 0; c < ncl; ++c) {
@@ -191,7 +203,6 @@ void coales(int32_t& mv) {
     codir(ind, n);
     for (int32_t k = 2; k <= n; ++k) leaves[ind(k)] = true;
   }
-  // The other members leave: later entries move up.
   auto& pme = memorx.pme;
   auto& ime = memorx.ime;
   int32_t w = 0;
@@ -209,6 +220,26 @@ void coales(int32_t& mv) {
     idpme_block.idpme(i) = 0;
   }
   mv = w;
+}
+
+}  // namespace
+
+void coales(int32_t& mv) {
+  if (mv < 2) return;
+  // used(i): 0 free, 1 in a deuteron candidate, 2 in a larger cluster.
+  static int used[memorx_capacity + 1];
+  static cluster pairs[max_deuterons], clusters[3 * max_clusters + max_deuterons];
+  for (int32_t i = 1; i <= mv; ++i) used[i] = 0;
+  const int npairs = find_pairs(mv, used, pairs);
+  int ncl = 0;
+  alphas_from_pairs(pairs, npairs, clusters, ncl);
+  const int first_three = ncl;
+  const int nthree = threes_from_pairs(mv, used, pairs, npairs, clusters, ncl);
+  alphas_from_threes(mv, used, clusters, first_three, nthree);
+  // Deuterons that joined nothing larger: only a proton-neutron pair is a deuteron.
+  for (int a = 0; a < npairs; ++a)
+    if (pairs[a].n == 2 && charge(pairs[a].m, 2) == 1) clusters[ncl++] = pairs[a];
+  join_clusters(clusters, ncl, mv);
 }
 
 void sigeom(double& sig, double& a1, double& z1, double& a2, double& z2) {
@@ -229,9 +260,9 @@ void sigeom(double& sig, double& a1, double& z1, double& a2, double& z2) {
     ghelp(is.r0n(k), a, is.rnucl(k), is.c(k), is.d(k), is.tfermi0(k), is.rmax(k));
     rmax[k - 1] = is.rmax(k);
   }
-  const double h = is.anucl(1) > 1.1 ? sp(1.88f) : 2.0 * is.amproj;
-  const double r =
-      rmax[0] + rmax[1] + 1.0 / (hbarc_inv * std::sqrt((h + is.t0) * is.t0)) + sp(1.3f);
+  const double h = is.anucl(1) > 1.1 ? sp(two_nucleon_mass_rounded_gev_single) : 2.0 * is.amproj;
+  const double r = rmax[0] + rmax[1] +
+                   1.0 / (sp(inv_hbarc_rounded_single) * std::sqrt((h + is.t0) * is.t0)) + sp(1.3f);
   // 31.459 rather than ten times pi, as the generator has always held it.
   sig = sp(31.459f) * is.rscale * is.rscale * r * r;
 }

@@ -13,7 +13,9 @@
 #include "media/media_tables.hpp"
 #include "reaction/reaction_stages.hpp"
 #include "recio/formatted_write.hpp"
+#include "run/constants.hpp"
 #include "run/interaction_scalars.hpp"
+#include "run/particle_kinds.hpp"
 #include "run/secondary_particle_table.hpp"
 
 namespace kv {
@@ -21,7 +23,6 @@ namespace kv {
 namespace {
 
 constexpr int printout_unit = 36;
-constexpr double listing_nucleon_mass = 940.0;  // MeV, the listings' mass per mass number
 
 constexpr std::string_view entry_line = "(I3,1X,3E11.4,E13.4,F11.1,3X,3I2,I6)";
 constexpr std::string_view ejectile_line = "(I3,1X,3E11.4,E13.4,F11.1,3X,3I2)";
@@ -41,7 +42,7 @@ void print(std::string_view format_text, const Args&... args) {
 
 // Kinetic energy of a nucleus of mass number a with momentum p (MeV/c), MeV.
 double recoil(double px, double py, double pz, double a) {
-  const double m = listing_nucleon_mass * a;
+  const double m = nucleon_mass_rounded * a;
   return std::sqrt(px * px + py * py + pz * pz + m * m) - m;
 }
 
@@ -54,8 +55,8 @@ void memorx_lines(const int32_t& mv) {
   const auto& pme = memorx.pme;
   const auto& ime = memorx.ime;
   for (int32_t i = 1; i <= mv; ++i)
-    print(entry_line, i, 1000.0 * pme(4, i), 1000.0 * pme(5, i), 1000.0 * pme(6, i),
-          1000.0 * pme(8, i), 1000.0 * pme(9, i), ime(1, i), ime(3, i), ime(4, i),
+    print(entry_line, i, mev_per_gev * pme(4, i), mev_per_gev * pme(5, i), mev_per_gev * pme(6, i),
+          mev_per_gev * pme(8, i), mev_per_gev * pme(9, i), ime(1, i), ime(3, i), ime(4, i),
           idpme_block.idpme(i));
 }
 
@@ -100,8 +101,8 @@ void priorx(const int32_t& mv) {
   const auto& pme = memorx.pme;
   double sum[4] = {0, 0, 0, 0};
   for (int32_t i = 1; i <= mv; ++i) {
-    for (int a = 0; a < 3; ++a) sum[a] += 1000.0 * pme(4 + a, i);
-    sum[3] += 1000.0 * pme(8, i);
+    for (int a = 0; a < 3; ++a) sum[a] += mev_per_gev * pme(4 + a, i);
+    sum[3] += mev_per_gev * pme(8, i);
   }
   print(rule_line);
   print("('Sum:',3E11.4,E13.4)", sum[0], sum[1], sum[2], sum[3]);
@@ -120,8 +121,9 @@ void prespt_listing(const int32_t& kfirst, const int32_t& klast, const float& px
   const auto& pme = memorx.pme;
   const auto& ime = memorx.ime;
   for (int32_t i = kfirst; i < klast; ++i)
-    print(ejectile_line, i, 1000.0 * pme(4, i), 1000.0 * pme(5, i), 1000.0 * pme(6, i),
-          1000.0 * pme(8, i), 1000.0 * pme(9, i), ime(1, i), ime(3, i), ime(4, i));
+    print(ejectile_line, i, mev_per_gev * pme(4, i), mev_per_gev * pme(5, i),
+          mev_per_gev * pme(6, i), mev_per_gev * pme(8, i), mev_per_gev * pme(9, i), ime(1, i),
+          ime(3, i), ime(4, i));
   if (klast <= kfirst) return;
   print(rule_line);
   const auto& r = interaction_scalars.res_uaz;
@@ -135,7 +137,7 @@ void prsptu() {
   print("(' SPTU after DEEX')");
   for (int32_t i = 1; i <= sptu_entries && s(9, i) > 0.0f; ++i) {
     const double m = 1000.0 * s(9, i), t = 1000.0 * s(7, i);
-    const int32_t a = static_cast<int32_t>(std::lround(m / listing_nucleon_mass));
+    const int32_t a = static_cast<int32_t>(std::lround(m / nucleon_mass_rounded));
     const int32_t z = static_cast<int32_t>(std::lround(s(8, i)));
     double px = 0, py = 0, pz = 0;
     momentum(s(4, i), s(5, i), s(6, i), std::sqrt(t * (t + 2.0 * m)), px, py, pz);
@@ -171,18 +173,20 @@ void star(const int32_t& numtre) {
   int32_t q = 0, b = 0, s = 0;
   for (int32_t j = 1; j <= t.nspt2; ++j) {
     const int32_t jpart = static_cast<int32_t>(spt(5, j));
-    if (jpart == 0) break;
+    if (jpart == kind_none) break;
     const double tk = spt(4, j);
     double p = tk;
     const char* name = "";
-    if (jpart >= 1 && jpart <= 24) {
+    if (jpart >= kind_neutron && jpart <= kind_alpha) {
       const star_kind& k = star_kinds[jpart - 1];
-      if (jpart != 12) p = std::sqrt(tk * (tk + 2.0 * k.mass));
+      if (jpart != kind_photon) p = std::sqrt(tk * (tk + 2.0 * k.mass));
       name = k.name;
       q += k.q;
       b += k.b;
       s += k.s;
-      if ((jpart >= 3 && jpart <= 5) || (jpart >= 8 && jpart <= 10)) mmeson += k.mass;
+      if ((jpart >= kind_pi_minus && jpart <= kind_pi_zero) ||
+          (jpart >= kind_k_minus && jpart <= kind_k_zero))
+        mmeson += k.mass;
     }
     double px = 0, py = 0, pz = 0;
     momentum(spt(1, j), spt(2, j), spt(3, j), p, px, py, pz);
@@ -227,7 +231,7 @@ void stitle() {
     const auto& e = element_table.symb(static_cast<int32_t>(std::lround(z)));
     return std::string(e.data(), e.size());
   };
-  if (in.in_jpart > 11) {
+  if (in.in_jpart > kind_anti_k_zero) {
     print(
         "(5X,'INCIDENT HEAVY ION IS ',A2,'(',I2,',',I3,').'/                5X,'T0=',F11.1,"
         "' MEV/A.')",
@@ -237,7 +241,7 @@ void stitle() {
     static constexpr const char* names[11] = {"NEUTRON", "PROTON",   "PI-MINUS", "PI-PLUS",
                                               "PI-ZERO", "ANTINEUT", "ANTIPROT", "K-MINUS",
                                               "K-PLUS",  "K0",       "ANTIK0"};
-    const char* name = in.in_jpart >= 1 ? names[in.in_jpart - 1] : "";
+    const char* name = in.in_jpart >= kind_neutron ? names[in.in_jpart - 1] : "";
     print(
         "(5X,'INCIDENT PARTICLE IS ',A8/                                    5X,'T0=',F11.1,"
         "' MEV.')",

@@ -9,7 +9,9 @@
 #include "reaction/reaction_messages.hpp"
 #include "reaction/reaction_stages.hpp"
 #include "recio/formatted_write.hpp"
+#include "run/constants.hpp"
 #include "run/history_blocks.hpp"
+#include "run/particle_kinds.hpp"
 #include "run/secondary_particle_table.hpp"
 
 namespace kv {
@@ -37,7 +39,7 @@ constexpr kind_row kind_rows[24] = {
     {1, 495}, {0, 495}, {11, 495}, {12, 12}, {13, 13},  {14, 14},  {15, 15},  {16, 16},
     {17, 17}, {18, 18}, {19, 19},  {20, 20}, {1, 1880}, {1, 2820}, {2, 2820}, {2, 3760}};
 
-constexpr int32_t first_lepton = 13, last_lepton = 20;
+constexpr int32_t first_lepton = kind_electron, last_lepton = kind_anti_nu_mu;
 
 int32_t row_of_code(int32_t code) {
   for (int32_t i = 1; i <= hadron_kinds; ++i)
@@ -62,7 +64,7 @@ void write_column(int32_t j, double px, double py, double pz, float t_mev, float
 }  // namespace
 
 void spt_kind(const int32_t& jpart, float& code, float& mass) {
-  if (jpart < 1 || jpart > 24) {
+  if (jpart < kind_neutron || jpart > kind_alpha) {
     code = 0.0f;
     mass = 0.0f;
     return;
@@ -72,7 +74,7 @@ void spt_kind(const int32_t& jpart, float& code, float& mass) {
 }
 
 void idpjpr(const int32_t& idp, int32_t& jpart, const float& t_mev) {
-  jpart = 0;
+  jpart = kind_none;
   if (idp == 0) {
     generator_log(" IDPJPR DIAGNOSTIC: Input IDP=0");
     return;
@@ -91,26 +93,26 @@ void orxcon(const int32_t& mv, int32_t& kspt) {
   kspt = mv + 1;
   int32_t n = 0;
   for (int32_t e = 1; e <= mv; ++e) {
-    const float t_mev = static_cast<float>(1000.0 * pme(8, e));
-    int32_t jpart = 0;
+    const float t_mev = static_cast<float>(mev_per_gev * pme(8, e));
+    int32_t jpart = kind_none;
     const int32_t idp = idpme_block.idpme(e);
     if (idp != 0) {
       idpjpr(idp, jpart, t_mev);
     } else {
       const int32_t a = ime(4, e), z = ime(1, e);
       if (a == 2 && z == 1)
-        jpart = 21;
+        jpart = kind_deuteron;
       else if (a == 3 && z == 1)
-        jpart = 22;
+        jpart = kind_triton;
       else if (a == 3 && z == 2)
-        jpart = 23;
+        jpart = kind_helium3;
       else if (a == 4 && z == 2)
-        jpart = 24;
+        jpart = kind_alpha;
       else
         generator_log(
             recio::format("(' ORXCON-COALES PROBLEMS, NUMTRE=',I8)", history_counters.numtre));
     }
-    if (jpart == 0) {
+    if (jpart == kind_none) {
       --kspt;
       continue;
     }
@@ -120,18 +122,18 @@ void orxcon(const int32_t& mv, int32_t& kspt) {
     write_column(n, pme(4, e), pme(5, e), pme(6, e), t_mev, code, mass);
   }
   auto& is = interaction_scalars;
-  is.usum += 1000.0f * static_cast<float>(is.ucas(1) + is.ucas(2));
+  is.usum += mev_per_gev_single * static_cast<float>(is.ucas(1) + is.ucas(2));
   float recoil = 0.0f;
   for (int k = 1; k <= 2; ++k) {
-    const float m = 0.94f * static_cast<float>(is.acas(k));
+    const float m = nucleon_mass_rounded_gev_single * static_cast<float>(is.acas(k));
     float p2 = 0.0f;
     for (int i = 1; i <= 3; ++i) {
-      const float pi = static_cast<float>(is.pcas(i, k));
-      p2 += pi * pi;
+      const float pa = static_cast<float>(is.pcas(i, k));
+      p2 += pa * pa;
     }
     recoil += std::sqrt(p2 + m * m) - m;
   }
-  is.trsum += 1000.0f * recoil;
+  is.trsum += mev_per_gev_single * recoil;
 }
 
 void prespt(const int32_t& kfirst, const int32_t& klast, int32_t& kspt, int32_t& iret,
@@ -153,33 +155,44 @@ void prespt(const int32_t& kfirst, const int32_t& klast, int32_t& kspt, int32_t&
   for (int32_t i = 1; i <= count; ++i) {
     const int32_t e = kfirst + i - 1, j = kspt + i - 1;
     if (j > nspt2) break;
-    write_column(j, pme(4, e), pme(5, e), pme(6, e), static_cast<float>(1000.0 * pme(8, e)),
-                 static_cast<float>(ime(1, e)), static_cast<float>(1000.0 * pme(9, e)));
+    write_column(j, pme(4, e), pme(5, e), pme(6, e), static_cast<float>(mev_per_gev * pme(8, e)),
+                 static_cast<float>(ime(1, e)), static_cast<float>(mev_per_gev * pme(9, e)));
   }
   kspt = kend;
 }
 
 void typart(const int32_t& icharg, const float& rmass, int32_t& jpart) {
-  jpart = 0;
+  jpart = kind_none;
   const auto near = [&](float centre, float width) { return std::fabs(rmass - centre) < width; };
   if (icharg >= first_lepton && icharg <= last_lepton && rmass == static_cast<float>(icharg)) {
     jpart = icharg;
   } else if (near(140, 10)) {
-    jpart = icharg == -1 ? 3 : icharg == 0 ? 5 : icharg == 1 ? 4 : 0;
+    jpart = icharg == -1  ? kind_pi_minus
+            : icharg == 0 ? kind_pi_zero
+            : icharg == 1 ? kind_pi_plus
+                          : kind_none;
   } else if (near(495, 10)) {
-    jpart = icharg == -1 ? 8 : icharg == 0 ? 10 : icharg == 1 ? 9 : icharg == 11 ? 11 : 0;
+    jpart = icharg == -1   ? kind_k_minus
+            : icharg == 0  ? kind_k_zero
+            : icharg == 1  ? kind_k_plus
+            : icharg == 11 ? kind_anti_k_zero
+                           : kind_none;
   } else if (near(940, 10)) {
-    jpart = icharg == -1 ? 7 : icharg == 0 ? 1 : icharg == 1 ? 2 : icharg == 6 ? 6 : 0;
+    jpart = icharg == -1  ? kind_antiproton
+            : icharg == 0 ? kind_neutron
+            : icharg == 1 ? kind_proton
+            : icharg == 6 ? kind_antineutron
+                          : kind_none;
   } else if (near(1880, 10)) {
-    jpart = icharg == 1 ? 21 : 0;
+    jpart = icharg == 1 ? kind_deuteron : kind_none;
   } else if (near(2820, 10)) {
-    jpart = icharg == 1 ? 22 : icharg == 2 ? 23 : 0;
+    jpart = icharg == 1 ? kind_triton : icharg == 2 ? kind_helium3 : kind_none;
   } else if (near(3760, 10)) {
-    jpart = icharg == 2 ? 24 : 0;
+    jpart = icharg == 2 ? kind_alpha : kind_none;
   } else if (near(12, 1)) {
-    jpart = icharg == 12 ? 12 : 0;
+    jpart = icharg == kind_photon ? kind_photon : kind_none;
   }
-  if (jpart != 0) return;
+  if (jpart != kind_none) return;
   generator_stop(recio::format(
       "(' TYPART DIAGNOSTIC: INVALID PARTICLE, ICHARG=',I3,             '  RMASS=',F7.1/20X,"
       "'IXINIT=',I12,'  NUMTRE=',I6,'   STOP')",

@@ -17,6 +17,7 @@
 #include "run/history_blocks.hpp"
 #include "run/interaction_scalars.hpp"
 #include "run/isotope_masses.hpp"
+#include "run/particle_kinds.hpp"
 #include "run/secondary_particle_table.hpp"
 
 namespace kv {
@@ -34,7 +35,7 @@ constexpr float preco_r0 = 1.3f;
 
 // Kind code of snu word 4 for a residue that does not exist.
 constexpr float no_residue = 6.0f;
-constexpr float target_kind = 2.0f;
+constexpr float target_kind = static_cast<float>(kind_proton);
 
 // Pre-equilibrium emission, copy of its ejectiles and de-excitation of residue k.
 void residue(int k, int32_t& klast, int32_t& kspt, int32_t& nstart, int32_t& iret) {
@@ -57,9 +58,9 @@ void residue(int k, int32_t& klast, int32_t& kspt, int32_t& nstart, int32_t& ire
   is.deex_in(1) = is.res_uaz(1);
   is.deex_in(2) = is.res_uaz(2);
   is.deex_in(3) = is.res_uaz(3);
-  is.deex_in(4) = 1000.0f * px;
-  is.deex_in(5) = 1000.0f * py;
-  is.deex_in(6) = 1000.0f * pz;
+  is.deex_in(4) = mev_per_gev_single * px;
+  is.deex_in(5) = mev_per_gev_single * py;
+  is.deex_in(6) = mev_per_gev_single * pz;
   generator_stages.deexcitation(is.deex_in(1), is.deex_in(2), is.deex_in(3), is.deex_in(4),
                                 is.deex_in(5), is.deex_in(6), kspt, nstart, iret);
   if (debug_switches.genprint == 2) prsptu();
@@ -86,7 +87,7 @@ void book_target_recoil(int32_t mv) {
     back[a] = -vb[a];
     old[a] = is.pcas(a + 1, 2);
   }
-  cinema(old, back, q, c, s, cp, spp, t_old, nucleon_mass_c * is.acas(2));
+  cinema(old, back, q, c, s, cp, spp, t_old, nucleon_mass_rounded_gev_widened * is.acas(2));
   is.ucas(2) += t_old;
   book_residue_recoil(2, vb, p);
   for (int a = 0; a < 3; ++a) is.pcas(a + 1, 2) = p[a];
@@ -122,8 +123,8 @@ double bind_residue(int k) {
                       lost_n * kv_isotope_mass_mev(0, 1) -
                       kv_isotope_mass_mev(static_cast<unsigned>(std::lround(z)),
                                           static_cast<unsigned>(std::lround(a)));
-  const double charged = 1000.0 * is.eps(k) * double(a - ar);
-  const double owed = 0.001 * (cost - charged);
+  const double charged = mev_per_gev * is.eps(k) * double(a - ar);
+  const double owed = gev_per_mev * (cost - charged);
   const double u = iar > 0 ? std::fmax(is.ucas(k), 0.0) : 0.0;
   if (iar > 0) is.ucas(k) = std::fmax(0.0, is.ucas(k) - owed);
   return std::fmax(0.0, owed - u);
@@ -143,7 +144,8 @@ void pay_from_motion(int32_t mv, double de) {
   auto& pme = memorx.pme;
   if (de <= 0.0) return;
   const auto mass_of = [&](int32_t e) {
-    return e <= mv ? pme(9, e) : nucleon_mass_c * is.acas(static_cast<int>(e - mv));
+    return e <= mv ? pme(9, e)
+                   : nucleon_mass_rounded_gev_widened * is.acas(static_cast<int>(e - mv));
   };
   const auto mom_of = [&](int32_t e, double* p) {
     for (int a = 0; a < 3; ++a) p[a] = e <= mv ? pme(4 + a, e) : is.pcas(a + 1, int(e - mv));
@@ -229,7 +231,8 @@ void hand_over_projectile_residue() {
   if (is.anucl(1) < 2.1 || is.acas(1) < 0.5) return;
   const auto a = static_cast<unsigned>(std::lround(is.acas(1)));
   const auto z = static_cast<unsigned>(std::lround(std::fmax(is.zcas(1), 0.0)));
-  const double m = 0.001 * kv_nucleus_mass_mev(z, a), mg = nucleon_mass_c * is.acas(1);
+  const double m = gev_per_mev * kv_nucleus_mass_mev(z, a),
+               mg = nucleon_mass_rounded_gev_widened * is.acas(1);
   const double p = std::sqrt(is.pcas(1, 1) * is.pcas(1, 1) + is.pcas(2, 1) * is.pcas(2, 1) +
                              is.pcas(3, 1) * is.pcas(3, 1));
   if (p <= 0.0) return;
@@ -297,7 +300,7 @@ void convert_kinds() {
   auto& t = secondary_particle_table;
   auto& spt = t.spt;
   for (int32_t j = 1; j <= t.nspt2 && spt(6, j) != 0.0f; ++j) {
-    int32_t jpart = 0;
+    int32_t jpart = kind_none;
     typart(static_cast<int32_t>(spt(5, j)), spt(6, j), jpart);
     spt(5, j) = static_cast<float>(jpart);
     spt(6, j) = 1.0f;
@@ -377,7 +380,7 @@ void genorx(int32_t& iret) {
     int32_t klast = mv + 1;
     residue(2, klast, kspt, nstart, iret);
 
-    if (secondary_particle_table.in_jpart > 11) {
+    if (secondary_particle_table.in_jpart > kind_anti_k_zero) {
       if (genprint == 2) printout_title("(/20X,'NUCLEUS-PROJECTILE:')");
       if (nstart == 2) nstart = 3;
       hand_over_projectile_residue();

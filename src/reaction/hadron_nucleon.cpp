@@ -14,8 +14,10 @@
 #include "reaction/reaction_messages.hpp"
 #include "reaction/reaction_stages.hpp"
 #include "recio/formatted_write.hpp"
+#include "run/constants.hpp"
 #include "run/history_blocks.hpp"
 #include "run/interaction_scalars.hpp"
+#include "run/particle_kinds.hpp"
 #include "run/secondary_particle_table.hpp"
 
 namespace kv {
@@ -24,10 +26,7 @@ namespace {
 
 constexpr int elastic_type = 4;  // "ELASTIC SCATTERING DIAGRAM"
 constexpr int max_decay_passes = 10;
-constexpr double nucleon_mass = static_cast<double>(0.94f);  // GeV
-constexpr double pion_mass = static_cast<double>(0.14f);     // GeV
-constexpr double kaon_mass = static_cast<double>(0.495f);    // GeV
-constexpr double target_momentum = 1e-12;                    // GeV/c, the proton "at rest"
+constexpr double target_momentum = 1e-12;  // GeV/c, the proton "at rest"
 
 struct projectile_kind {
   int32_t charge, strangeness, baryon;
@@ -35,11 +34,17 @@ struct projectile_kind {
 };
 
 // By JPART 1..11; the pi0 (5) never comes here.
-constexpr projectile_kind projectile_kinds[11] = {
-    {0, 0, 1, nucleon_mass},   {1, 0, 1, nucleon_mass}, {-1, 0, 0, pion_mass},
-    {1, 0, 0, pion_mass},      {0, 0, 0, 0.0},          {0, 0, -1, nucleon_mass},
-    {-1, 0, -1, nucleon_mass}, {-1, -1, 0, kaon_mass},  {1, 1, 0, kaon_mass},
-    {0, 1, 0, kaon_mass},      {0, -1, 0, kaon_mass}};
+constexpr projectile_kind projectile_kinds[11] = {{0, 0, 1, nucleon_mass_rounded_gev_widened},
+                                                  {1, 0, 1, nucleon_mass_rounded_gev_widened},
+                                                  {-1, 0, 0, pion_mass_rounded_gev_widened},
+                                                  {1, 0, 0, pion_mass_rounded_gev_widened},
+                                                  {0, 0, 0, 0.0},
+                                                  {0, 0, -1, nucleon_mass_rounded_gev_widened},
+                                                  {-1, 0, -1, nucleon_mass_rounded_gev_widened},
+                                                  {-1, -1, 0, kaon_mass_rounded_gev_widened},
+                                                  {1, 1, 0, kaon_mass_rounded_gev_widened},
+                                                  {0, 1, 0, kaon_mass_rounded_gev_widened},
+                                                  {0, -1, 0, kaon_mass_rounded_gev_widened}};
 
 void set_codes(code_record& c, int32_t charge, int32_t strangeness, int32_t baryon) {
   c(1) = charge;
@@ -95,15 +100,15 @@ void cnorxh(particle_record& kp, code_record& ip, particle_record& kt, code_reco
 
   const auto& in = secondary_particle_table;
   const int32_t jpart = in.in_jpart;
-  if (jpart < 1 || jpart > 11 || jpart == 5)
+  if (jpart < kind_neutron || jpart > kind_anti_k_zero || jpart == kind_pi_zero)
     generator_stop(recio::format(
         "('CNORXH DIAGNOSTIC: INVALID JPART= ',I2,'  IXINIT=',I12,    '  NUMTRE=',I4)", jpart,
         history_counters.ixinit, history_counters.numtre));
   const projectile_kind& k = projectile_kinds[jpart - 1];
-  const double t = static_cast<double>(0.001f * in.in_t);
+  const double t = static_cast<double>(gev_per_mev_single * in.in_t);
   set_particle(kp, std::sqrt((2.0 * k.mass + t) * t), t, k.mass);
   set_codes(ip, k.charge, k.strangeness, k.baryon);
-  set_particle(kt, target_momentum, 0.0, nucleon_mass);
+  set_particle(kt, target_momentum, 0.0, nucleon_mass_rounded_gev_widened);
   set_codes(it, 1, 0, 1);
 }
 
@@ -156,10 +161,10 @@ void orxcnh(int32_t& kspt, int32_t& iret2) {
   auto& spt = t.spt;
   int32_t n = 0;
   for (int32_t i = 1; i <= pl.nptcl; ++i) {
-    const float tk = static_cast<float>(1000.0 * (pl.pptcl(4, i) - pl.pptcl(5, i)));
-    int32_t jpart = 0;
+    const float tk = static_cast<float>(mev_per_gev * (pl.pptcl(4, i) - pl.pptcl(5, i)));
+    int32_t jpart = kind_none;
     idpjpr(pl.ident(i), jpart, tk);
-    if (jpart == 0) continue;
+    if (jpart == kind_none) continue;
     if (n == t.nspt2) {
       // No column is left for this product: the event is discarded, as other overflows of spt.
       iret2 = 1;

@@ -9,9 +9,11 @@
 #include "reaction/reaction_messages.hpp"
 #include "recio/formatted_write.hpp"
 #include "run/beam_parameters.hpp"
+#include "run/constants.hpp"
 #include "run/history_blocks.hpp"
 #include "run/interaction_scalars.hpp"
 #include "run/level_parameters.hpp"
+#include "run/particle_kinds.hpp"
 #include "run/secondary_particle_table.hpp"
 #include "transport/isotopes.hpp"
 
@@ -19,21 +21,18 @@ namespace kv {
 
 namespace {
 
-// The generator's particle masses, GeV (single-precision constants widened).
-constexpr double nucleon_mass_gev = static_cast<double>(0.94f);
-constexpr double pion_mass_gev = static_cast<double>(0.14f);
-constexpr double kaon_mass_gev = static_cast<double>(0.495f);
-
 struct hadron_projectile {
   double a, z, s, m;  // baryon number, charge, strangeness, mass GeV
 };
 
 // Rows by JPART 1..11; row 5 (pi0) is refused before it is read.
 constexpr hadron_projectile hadron_rows[11] = {
-    {1, 0, 0, nucleon_mass_gev},   {1, 1, 0, nucleon_mass_gev}, {0, -1, 0, pion_mass_gev},
-    {0, 1, 0, pion_mass_gev},      {0, 0, 0, pion_mass_gev},    {-1, 0, 0, nucleon_mass_gev},
-    {-1, -1, 0, nucleon_mass_gev}, {0, -1, -1, kaon_mass_gev},  {0, 1, 1, kaon_mass_gev},
-    {0, 0, 1, kaon_mass_gev},      {0, 0, -1, kaon_mass_gev}};
+    {1, 0, 0, nucleon_mass_rounded_gev_widened},   {1, 1, 0, nucleon_mass_rounded_gev_widened},
+    {0, -1, 0, pion_mass_rounded_gev_widened},     {0, 1, 0, pion_mass_rounded_gev_widened},
+    {0, 0, 0, pion_mass_rounded_gev_widened},      {-1, 0, 0, nucleon_mass_rounded_gev_widened},
+    {-1, -1, 0, nucleon_mass_rounded_gev_widened}, {0, -1, -1, kaon_mass_rounded_gev_widened},
+    {0, 1, 1, kaon_mass_rounded_gev_widened},      {0, 0, 1, kaon_mass_rounded_gev_widened},
+    {0, 0, -1, kaon_mass_rounded_gev_widened}};
 
 double parlev(int k) { return static_cast<double>(level_parameters.parlev(k)); }
 
@@ -99,7 +98,7 @@ void conorx() {
   cascade_nuclei.tlate = parlev(2);
   cascade_nuclei.formation(1) = parlev(3);
   cascade_nuclei.formation(2) = parlev(4);
-  is.t0 = static_cast<double>(0.001f * in.in_t);
+  is.t0 = static_cast<double>(gev_per_mev_single * in.in_t);
   is.cmode1 = 1;
   is.cmode2 = 2;
   is.cmode3 = 1;
@@ -110,19 +109,19 @@ void conorx() {
   is.irxyz = 1;
 
   const int32_t jpart = in.in_jpart;
-  if (jpart > 20) {
+  if (jpart > kind_anti_nu_mu) {
     is.anucl(1) = static_cast<double>(projectile_az.aproj);
     is.znucl(1) = static_cast<double>(projectile_az.zproj);
     check_nucleus("PROJECTILE", is.anucl(1), is.znucl(1));
     nucleus_density(1);
     return;
   }
-  if (jpart == 5 || jpart >= 12) {
+  if (jpart == kind_pi_zero || jpart >= kind_photon) {
     generator_stop(recio::format(
         "('CONORX DIAGNOSTIC: INVALID JPART= ',I2,'  IXINIT=',I12,    '  NUMTRE=',I4)", jpart,
         history_counters.ixinit, history_counters.numtre));
   }
-  const hadron_projectile& h = hadron_rows[(jpart < 1 ? 1 : jpart) - 1];
+  const hadron_projectile& h = hadron_rows[(jpart < kind_neutron ? kind_neutron : jpart) - 1];
   is.anucl(1) = h.a;
   is.znucl(1) = h.z;
   is.strproj = h.s;

@@ -22,14 +22,12 @@ namespace {
 
 constexpr int max_redraws = 10000;       // tries of every redraw loop before it gives up
 constexpr int max_rescatterings = 1000;  // interactions followed on the way out of the nuclei
-constexpr double two_pi = 6.283185307179586;
-constexpr double mn = 0.94;         // GeV, nucleon mass of the partners
-constexpr double mn2 = 0.8836;      // GeV^2
-constexpr double mnf = 0.939;       // GeV, nucleon mass of the final states
-constexpr double mpi = 0.139;       // GeV, pion mass of the final states
-constexpr double mk = 0.494;        // GeV, kaon mass
-constexpr double m_lambda = 1.115;  // GeV
-constexpr double m_sigma = 1.192;   // GeV
+constexpr double mn2 = 0.8836;           // GeV^2, the square of nucleon_mass_rounded_gev
+constexpr double mnf = 0.939;            // GeV, nucleon mass of the final states
+constexpr double mpi = 0.139;            // GeV, pion mass of the final states
+constexpr double mk = 0.494;             // GeV, kaon mass
+constexpr double m_lambda = 1.115;       // GeV
+constexpr double m_sigma = 1.192;        // GeV
 
 double dot(const double* a, const double* b) { return a[0] * b[0] + a[1] * b[1] + a[2] * b[2]; }
 
@@ -40,7 +38,7 @@ double two_body(double w, double a, double b) {
 
 void isotropic(double p, double* out) {
   const double c = 1.0 - 2.0 * rndmd();
-  const double f = two_pi * rndmd();
+  const double f = twopi * rndmd();
   const double s = std::sqrt(std::fmax(0.0, 1.0 - c * c));
   out[0] = p * s * std::cos(f);
   out[1] = p * s * std::sin(f);
@@ -48,7 +46,7 @@ void isotropic(double p, double* out) {
 }
 
 void with_cosine(double p, double c, double* out) {
-  const double f = two_pi * rndmd();
+  const double f = twopi * rndmd();
   const double s = std::sqrt(std::fmax(0.0, 1.0 - c * c));
   out[0] = p * s * std::cos(f);
   out[1] = p * s * std::sin(f);
@@ -87,8 +85,8 @@ void set_nucleon(particle_record& rec, const double* pos, const double* p) {
     rec(4 + a) = p[a];
   }
   rec(7) = 0.0;
-  rec(8) = std::sqrt(dot(p, p) + mn2) - mn;
-  rec(9) = mn;
+  rec(8) = std::sqrt(dot(p, p) + mn2) - nucleon_mass_rounded_gev;
+  rec(9) = nucleon_mass_rounded_gev;
 }
 
 int32_t nucleon_code(int32_t charge) { return charge > 0 ? 1120 : 1220; }
@@ -196,6 +194,18 @@ particle_record escaping(const addon_call& c, const double* plab, double m) {
   return r;
 }
 
+// The particle of CM momentum pcm (mass m) taken to the lab and followed out of the nuclei
+// through its rescatterings, which change its weight w: its momentum p as it leaves.
+void escaped_momentum(const addon_call& c, const double* pcm, const double* vpair, double m,
+                      double& w, double* p) {
+  double plab[3];
+  to_lab(c, pcm, vpair, m, plab);
+  particle_record r = escaping(c, plab, m);
+  double absorbed = 0.0;
+  resca1(r, c.channel, w, absorbed);
+  for (int a = 0; a < 3; ++a) p[a] = r(4 + a);
+}
+
 // postr: the channel route's record of a produced particle of CM momentum p.
 void postr(const addon_call& c, int route, double sch, const double* pcm, const double* vpair,
            double m) {
@@ -206,12 +216,8 @@ void postr(const addon_call& c, int route, double sch, const double* pcm, const 
     if (c.kind == 2) w *= 1.0 - st.fluct1(6);
     if (c.kind == 3) w *= 1.0 - st.fluct2(6);
   }
-  double plab[3];
-  to_lab(c, pcm, vpair, m, plab);
-  particle_record r = escaping(c, plab, m);
-  double absorbed = 0.0;
-  resca1(r, c.channel, w, absorbed);
-  const double p[3] = {r(4), r(5), r(6)};
+  double p[3];
+  escaped_momentum(c, pcm, vpair, m, w, p);
   fill_spectra(st.channel_angles.data(), st.channel_spectra.data(), st.channel_limits, 8, route, w,
                p, m);
   st.ystr(route) += w;
@@ -226,12 +232,8 @@ void constr(const addon_call& c, int route, double sch, const double* pcm, const
   if (route == 1) w *= 1.0 - st.fluct1(6) - st.fluct2(6);
   if (route == 2) w *= st.fluct1(6);
   if (route == 3) w *= st.fluct2(6);
-  double plab[3];
-  to_lab(c, pcm, vpair, m, plab);
-  particle_record r = escaping(c, plab, m);
-  double absorbed = 0.0;
-  resca1(r, c.channel, w, absorbed);
-  const double p[3] = {r(4), r(5), r(6)};
+  double p[3];
+  escaped_momentum(c, pcm, vpair, m, w, p);
   const int slot = std::min(3, std::max(1, bsum + 1));
   fill_spectra(st.string_angles.data(), st.string_spectra.data(), st.string_limits, 4, slot, w, p,
                m);
@@ -326,6 +328,109 @@ bool three_body_sets(double w, double t, double m1, double m2, double m3, double
 void posnd(const addon_call& c);
 void posfl(const addon_call& c);
 
+// The kaon pair (channel 7): the kaon of mass m with a momentum from a uniform or a weighted
+// invariant mass of the rest, emitted isotropically.
+void kaon_pair_channel(const addon_call& c, int bs, double w, double th, double sch, double m) {
+  const auto& st = strange_tallies;
+  double p = 0.0;
+  if (st.sampling == 1) {
+    const double lo = th - mk, hi = w - mk;
+    p = two_body(w, mk, lo + (hi - lo) * rndmd());
+  } else {
+    const double pst = two_body(w, mk, th - mk);
+    double y = 0.0;
+    int tr = 0;
+    for (; tr < max_redraws; ++tr) {
+      y = rndmd();
+      if (rndmd() <= 16.0 * y * y * (1.0 - y) * (1.0 - y)) break;
+    }
+    if (tr == max_redraws) return;
+    p = pst * y;
+  }
+  double pc[3];
+  isotropic(p, pc);
+  postr(c, bs == 2 ? 3 : 1, sch, pc, c.vcm, m);
+}
+
+// A kaon or hyperon with its associated partner (channels 1 to 6): three bodies with a recoiling
+// nucleon or Delta when two baryons meet, two bodies otherwise.
+void associated_channel(const addon_call& c, int k, int bs, double w, double th, double sch,
+                        double am) {
+  const auto& st = strange_tallies;
+  const code_record& a = *c.q1;
+  const code_record& b = *c.q2;
+  double p = 0.0, precoil = 0.0, cth;
+  bool recoil_nucleon = false;
+  if (bs == 2) {
+    const double lam = ssl(a(4), b(4), a(1), b(1), k, c.tlab);
+    const double assoc = k <= 2 ? (rndmd() * sch < lam ? m_lambda : m_sigma) : mk;
+    const double recoil =
+        w > th + 0.297 && ssdt(a(4), b(4), a(1), b(1), k, c.tlab, 0) > 0.0 ? 1.236 : mnf;
+    if (w <= am + assoc + recoil) {
+      if (st.sampling == 1) {
+        char text[160];
+        std::snprintf(text, sizeof text, " %d %d %.8g %.8g %.8g %.8g",
+                      cascade_pair_tables.idcros(1), cascade_pair_tables.idcros(2), w, am, assoc,
+                      recoil);
+        kv_log(text);
+      }
+      return;
+    }
+    const bool ok = st.sampling == 1 ? three_body(w, am, assoc, recoil, p, precoil)
+                                     : three_body_sets(w, c.tlab, am, assoc, recoil, p, precoil);
+    if (!ok) return;
+    recoil_nucleon = recoil == mnf;
+    cth = st.sampling == 1 ? 1.0 - 2.0 * rndmd() : (rndmd() < 0.5 ? -1.0 : 1.0) * costa(1, c.tlab);
+  } else {
+    double assoc = mk;
+    if (k <= 2) {
+      const double lam = ssl(a(4), b(4), a(1), b(1), k, c.tlab);
+      assoc = w > th + 0.077 && lam < sch ? m_sigma : m_lambda;
+    }
+    if (w <= am + assoc) return;
+    p = two_body(w, am, assoc);
+    cth = (rndmd() < 0.5 ? -1.0 : 1.0) * cosex(1, c.tlab, c.r1->operator()(9));
+  }
+  double pc[3];
+  with_cosine(p, cth, pc);
+  if (recoil_nucleon && paulbl(precoil, c.vcm)) return;
+  postr(c, bs == 2 ? 3 : 1, sch, pc, c.vcm, am);
+}
+
+// An antinucleon with its nucleon (channel 8), of uniform invariant mass of the rest.
+void antinucleon_channel(const addon_call& c, int bs, double w) {
+  const double th = bs * 0.939 + 1.878;
+  if (w <= th) return;
+  const double sch = 0.01 * std::pow(w - th, 1.846);
+  const double lo = th - 0.939, hi = w - 0.939;
+  const double p = two_body(w, 0.939, lo + (hi - lo) * rndmd());
+  double pc[3];
+  isotropic(p, pc);
+  postr(c, bs == 2 ? 3 : 1, sch, pc, c.vcm, 0.939);
+}
+
+// A pion (channels 9 to 11) from the Delta terms of two nucleons.
+void pion_channel(const addon_call& c, int k, int bs, double w) {
+  const double th = bs * nucleon_mass_rounded_gev + mpi;
+  if (w <= th) return;
+  if (bs == 2 && strange_tallies.xs_model != 1) {
+    double d[4];
+    sarndt(w, d);
+    // Charge shares of the Delta terms: pi- and pi+ a third each of the charged modes, pi0 the
+    // rest (isospin of N Delta and of the non-resonant term).
+    const double sum = d[0] + d[1] + d[2] + d[3];
+    const double sch = (k == 10 ? 2.0 : 1.0) * sum / 3.0;
+    if (sch < 1e-20) return;
+    double ppi[3], pn[3];
+    if (!piizo(w, c.vcm, ppi, pn)) return;
+    if (std::sqrt(dot(pn, pn)) <= 0.25) return;
+    const double zero[3] = {0, 0, 0};
+    postr(c, 3, sch, ppi, zero, mpi);
+    return;
+  }
+  // The channel of croseg for each charge pair is not published: no pion is estimated here.
+}
+
 void conec(const addon_call& c) {
   auto& st = strange_tallies;
   const int k = c.channel;
@@ -341,115 +446,35 @@ void conec(const addon_call& c) {
   }
   const double w = c.m;
   const double am = strange_mass[k - 1];
-  double sch = 0.0, p = 0.0, mprod = am;
-  bool recoil_nucleon = false;
-  double precoil = 0.0;
   if (k <= 7) {
     double th;
     if (k <= 2)
-      th = b1 * mn + am + m_lambda;
+      th = b1 * nucleon_mass_rounded_gev + am + m_lambda;
     else if (k <= 6)
-      th = b1 * mn + am + mk;
+      th = b1 * nucleon_mass_rounded_gev + am + mk;
     else
       th = bs * 0.939 + 0.988;
     if (w <= th) return;
-    sch = channel_xs(k, a(4), b(4), a(1), b(1), w, c.tlab);
+    const double sch = channel_xs(k, a(4), b(4), a(1), b(1), w, c.tlab);
     if (sch < 1e-20) return;
-    if (k == 7) {
-      if (st.sampling == 1) {
-        const double lo = th - mk, hi = w - mk;
-        p = two_body(w, mk, lo + (hi - lo) * rndmd());
-      } else {
-        const double pst = two_body(w, mk, th - mk);
-        double y = 0.0;
-        int tr = 0;
-        for (; tr < max_redraws; ++tr) {
-          y = rndmd();
-          if (rndmd() <= 16.0 * y * y * (1.0 - y) * (1.0 - y)) break;
-        }
-        if (tr == max_redraws) return;
-        p = pst * y;
-      }
-      double pc[3];
-      isotropic(p, pc);
-      postr(c, bs == 2 ? 3 : 1, sch, pc, c.vcm, mprod);
-      return;
-    }
-    double cth;
-    if (bs == 2) {
-      const double lam = ssl(a(4), b(4), a(1), b(1), k, c.tlab);
-      const double assoc = k <= 2 ? (rndmd() * sch < lam ? m_lambda : m_sigma) : mk;
-      const double recoil =
-          w > th + 0.297 && ssdt(a(4), b(4), a(1), b(1), k, c.tlab, 0) > 0.0 ? 1.236 : mnf;
-      if (w <= am + assoc + recoil) {
-        if (st.sampling == 1) {
-          char text[160];
-          std::snprintf(text, sizeof text, " %d %d %.8g %.8g %.8g %.8g",
-                        cascade_pair_tables.idcros(1), cascade_pair_tables.idcros(2), w, am, assoc,
-                        recoil);
-          kv_log(text);
-        }
-        return;
-      }
-      const bool ok = st.sampling == 1 ? three_body(w, am, assoc, recoil, p, precoil)
-                                       : three_body_sets(w, c.tlab, am, assoc, recoil, p, precoil);
-      if (!ok) return;
-      recoil_nucleon = recoil == mnf;
-      cth =
-          st.sampling == 1 ? 1.0 - 2.0 * rndmd() : (rndmd() < 0.5 ? -1.0 : 1.0) * costa(1, c.tlab);
-    } else {
-      double assoc = mk;
-      if (k <= 2) {
-        const double lam = ssl(a(4), b(4), a(1), b(1), k, c.tlab);
-        assoc = w > th + 0.077 && lam < sch ? m_sigma : m_lambda;
-      }
-      if (w <= am + assoc) return;
-      p = two_body(w, am, assoc);
-      cth = (rndmd() < 0.5 ? -1.0 : 1.0) * cosex(1, c.tlab, c.r1->operator()(9));
-    }
-    double pc[3];
-    with_cosine(p, cth, pc);
-    if (recoil_nucleon && paulbl(precoil, c.vcm)) return;
-    postr(c, bs == 2 ? 3 : 1, sch, pc, c.vcm, mprod);
+    if (k == 7)
+      kaon_pair_channel(c, bs, w, th, sch, am);
+    else
+      associated_channel(c, k, bs, w, th, sch, am);
     return;
   }
   if (k == 8) {
-    const double th = bs * 0.939 + 1.878;
-    if (w <= th) return;
-    sch = 0.01 * std::pow(w - th, 1.846);
-    const double lo = th - 0.939, hi = w - 0.939;
-    p = two_body(w, 0.939, lo + (hi - lo) * rndmd());
-    double pc[3];
-    isotropic(p, pc);
-    postr(c, bs == 2 ? 3 : 1, sch, pc, c.vcm, 0.939);
+    antinucleon_channel(c, bs, w);
     return;
   }
-  // Pions.
-  const double th = bs * mn + mpi;
-  if (w <= th) return;
-  if (bs == 2 && st.xs_model != 1) {
-    double d[4];
-    sarndt(w, d);
-    // Charge shares of the Delta terms: pi- and pi+ a third each of the charged modes, pi0 the
-    // rest (isospin of N Delta and of the non-resonant term).
-    const double sum = d[0] + d[1] + d[2] + d[3];
-    sch = (k == 10 ? 2.0 : 1.0) * sum / 3.0;
-    if (sch < 1e-20) return;
-    double ppi[3], pn[3];
-    if (!piizo(w, c.vcm, ppi, pn)) return;
-    if (std::sqrt(dot(pn, pn)) <= 0.25) return;
-    const double zero[3] = {0, 0, 0};
-    postr(c, 3, sch, ppi, zero, mpi);
-    return;
-  }
-  // The channel of croseg for each charge pair is not published: no pion is estimated here.
+  pion_channel(c, k, bs, w);
 }
 
 void pair_production(const addon_call& c, const farray<double, 6>& pr, double threshold, int route,
                      bool fluct_pairs) {
   const int k = c.channel;
   const double w = pr(4);
-  if (w <= threshold + (fluct_pairs ? mn : 0.0)) return;
+  if (w <= threshold + (fluct_pairs ? nucleon_mass_rounded_gev : 0.0)) return;
   const code_record& a = *c.q1;
   const double sch0 = k <= 7   ? channel_xs(k, a(4), 1, a(1), 1, w, pr(5))
                       : k == 8 ? 0.01 * std::pow(w - threshold, 1.846)
@@ -469,11 +494,11 @@ double pair_threshold(const addon_call& c, bool nd) {
   const int k = c.channel;
   const int b1 = c.q1->operator()(4);
   const double am = strange_mass[k - 1];
-  if (k <= 2) return b1 * mn + am + m_lambda;
-  if (k <= 6) return b1 * mn + am + mk;
-  if (k == 7) return b1 * mn + am + mk + mn;
-  if (k == 8) return b1 * mn + 0.939 + mn;
-  return (nd ? (b1 + 1) * mn : b1 * mn) + am + 0.939;
+  if (k <= 2) return b1 * nucleon_mass_rounded_gev + am + m_lambda;
+  if (k <= 6) return b1 * nucleon_mass_rounded_gev + am + mk;
+  if (k == 7) return b1 * nucleon_mass_rounded_gev + am + mk + nucleon_mass_rounded_gev;
+  if (k == 8) return b1 * nucleon_mass_rounded_gev + 0.939 + nucleon_mass_rounded_gev;
+  return (nd ? (b1 + 1) * nucleon_mass_rounded_gev : b1 * nucleon_mass_rounded_gev) + am + 0.939;
 }
 
 void pairs(const addon_call& c, bool nd) {
@@ -553,7 +578,7 @@ bool nfermi(const addon_call& c) {
     double m0[3], m1[3], v[3];
     isotropic(q, m0);
     for (int a = 0; a < 3; ++a) v[a] = cascade_pair_tables.vnuc(a + 1, 1);
-    boost(m0, v, mn, m1);
+    boost(m0, v, nucleon_mass_rounded_gev, m1);
     set_nucleon(st.partner1, pos, m1);
   }
   return true;
@@ -621,15 +646,16 @@ void conect(const addon_call& c) {
   const int bs = c.q1->operator()(4) + c.q2->operator()(4);
   double th;
   if (rare) {
-    th = k == 6 ? bs * mn + 1.88 : (bs == 0 ? 0.14 + mk_ : bs * mn + mk_);
+    th = k == 6 ? bs * nucleon_mass_rounded_gev + 1.88
+                : (bs == 0 ? 0.14 + mk_ : bs * nucleon_mass_rounded_gev + mk_);
   } else if (bs == 0) {
     th = 2.0 * mk_;
   } else if (k == 7) {
-    th = bs * mn + 0.988;
+    th = bs * nucleon_mass_rounded_gev + 0.988;
   } else if (k == 8) {
-    th = bs * mn + 1.88;
+    th = bs * nucleon_mass_rounded_gev + 1.88;
   } else {
-    th = (bs - 1) * mn + 1.609;
+    th = (bs - 1) * nucleon_mass_rounded_gev + 1.609;
     if (k >= 9 && bs == 1) th = 1.22;
     if (k >= 9 && bs == 2) th = 2.02;
   }
@@ -652,6 +678,63 @@ void conect(const addon_call& c) {
       run(st.partner1, partner_code, *c.r2, cb, st.fluct1(4), v1, 2);
     }
   }
+}
+
+// The point of the collision of the records rec1 and rec2 (midway between them); for a
+// particle on a nucleon, taken from the nucleus's frame to the calculation frame.
+void set_collision_point(addon_call& c, const particle_record& rec1, const particle_record& rec2) {
+  const auto& pt = cascade_pair_tables;
+  for (int a = 0; a < 3; ++a) c.point[a] = 0.5 * (rec1(1 + a) + rec2(1 + a));
+  if (c.kind == 2 || c.kind == 3) {
+    double v[3], r[3];
+    for (int a = 0; a < 3; ++a) {
+      v[a] = pt.vnuc(a + 1, c.nucleus);
+      c.vnuc[a] = v[a];
+    }
+    const double g = velocity_gamma(v);
+    const double f = dot(v, c.point) * g / (g + 1.0);
+    for (int a = 0; a < 3; ++a) r[a] = c.point[a] - v[a] * f + pt.rnuc(a + 1, c.nucleus);
+    for (int a = 0; a < 3; ++a) c.point[a] = r[a];
+  }
+}
+
+// The total cross section (mb) of one trial: for a collision with nucleons, fresh partners i1
+// and j2 (r1, q1 and r2, q2) are taken from the nuclei, on the mass shell and boosted with them.
+double trial_cross_section(const addon_call& c, int32_t i1, int32_t j2, particle_record& r1,
+                           code_record& q1, particle_record& r2, code_record& q2) {
+  const auto& pt = cascade_pair_tables;
+  double sig = 0.0;
+  if (c.kind != 5) {
+    if (c.kind == 1) {
+      partn(1, std::max(1, i1), r1.data(), q1.data());
+      partn(2, std::max(1, j2), r2.data(), q2.data());
+      for (int k = 1; k <= 2; ++k) {
+        particle_record& r = k == 1 ? r1 : r2;
+        const double tk = r(8);
+        const double pm = std::sqrt(r(4) * r(4) + r(5) * r(5) + r(6) * r(6));
+        const double want = std::sqrt(tk * (2.0 * nucleon_mass_rounded_gev + tk));
+        double p[3], v[3], out[3];
+        for (int a = 0; a < 3; ++a) {
+          p[a] = pm > 0.0 ? r(4 + a) * want / pm : 0.0;
+          v[a] = pt.vnuc(a + 1, k);
+        }
+        boost(p, v, nucleon_mass_rounded_gev, out);
+        const double pos[3] = {r(1), r(2), r(3)};
+        set_nucleon(r, pos, out);
+      }
+      crosec(1, nucleon_code(q1(1)), nucleon_code(q2(1)), r1(4), r1(5), r1(6),
+             nucleon_mass_rounded_gev, r2(4), r2(5), r2(6), nucleon_mass_rounded_gev, sig, 0);
+    } else {
+      partn(c.nucleus, std::max(1, j2), r2.data(), q2.data());
+      crosec(1, pt.idcros(1), nucleon_code(q2(1)), r1(4), r1(5), r1(6), r1(9), r2(4), r2(5), r2(6),
+             nucleon_mass_rounded_gev, sig, 0);
+    }
+  } else {
+    sig = 0.0;
+    crosec(1, pt.idcros(1), pt.idcros(2), r1(4), r1(5), r1(6), r1(9), r2(4), r2(5), r2(6), r2(9),
+           sig, 0);
+  }
+  return sig;
 }
 
 enum class route_kind { channel_n, string, channel_t };
@@ -678,18 +761,7 @@ void entry(route_kind rk, const double* vcm, int32_t nucleus, int32_t i1, int32_
   }
   st.mass1 = rec1(9);
   st.string_switch = rk == route_kind::string ? 1 : 0;
-  for (int a = 0; a < 3; ++a) c.point[a] = 0.5 * (rec1(1 + a) + rec2(1 + a));
-  if (c.kind == 2 || c.kind == 3) {
-    double v[3], r[3];
-    for (int a = 0; a < 3; ++a) {
-      v[a] = pt.vnuc(a + 1, c.nucleus);
-      c.vnuc[a] = v[a];
-    }
-    const double g = velocity_gamma(v);
-    const double f = dot(v, c.point) * g / (g + 1.0);
-    for (int a = 0; a < 3; ++a) r[a] = c.point[a] - v[a] * f + pt.rnuc(a + 1, c.nucleus);
-    for (int a = 0; a < 3; ++a) c.point[a] = r[a];
-  }
+  set_collision_point(c, rec1, rec2);
   // The channel route of strann changes the caller's records; the others work on copies.
   particle_record a1 = rec1, a2 = rec2;
   code_record b1 = ime1, b2 = ime2;
@@ -702,37 +774,7 @@ void entry(route_kind rk, const double* vcm, int32_t nucleus, int32_t i1, int32_
   c.q1 = &q1;
   c.q2 = &q2;
   for (int t = 0; t < trials; ++t) {
-    double sig = 0.0;
-    if (c.kind != 5) {
-      if (c.kind == 1) {
-        partn(1, std::max(1, i1), r1.data(), q1.data());
-        partn(2, std::max(1, j2), r2.data(), q2.data());
-        for (int k = 1; k <= 2; ++k) {
-          particle_record& r = k == 1 ? r1 : r2;
-          const double tk = r(8);
-          const double pm = std::sqrt(r(4) * r(4) + r(5) * r(5) + r(6) * r(6));
-          const double want = std::sqrt(tk * (2.0 * mn + tk));
-          double p[3], v[3], out[3];
-          for (int a = 0; a < 3; ++a) {
-            p[a] = pm > 0.0 ? r(4 + a) * want / pm : 0.0;
-            v[a] = pt.vnuc(a + 1, k);
-          }
-          boost(p, v, mn, out);
-          const double pos[3] = {r(1), r(2), r(3)};
-          set_nucleon(r, pos, out);
-        }
-        crosec(1, nucleon_code(q1(1)), nucleon_code(q2(1)), r1(4), r1(5), r1(6), mn, r2(4), r2(5),
-               r2(6), mn, sig, 0);
-      } else {
-        partn(c.nucleus, std::max(1, j2), r2.data(), q2.data());
-        crosec(1, pt.idcros(1), nucleon_code(q2(1)), r1(4), r1(5), r1(6), r1(9), r2(4), r2(5),
-               r2(6), mn, sig, 0);
-      }
-    } else {
-      sig = 0.0;
-      crosec(1, pt.idcros(1), pt.idcros(2), r1(4), r1(5), r1(6), r1(9), r2(4), r2(5), r2(6), r2(9),
-             sig, 0);
-    }
+    const double sig = trial_cross_section(c, i1, j2, r1, q1, r2, q2);
     tinvu(r1.data(), r2.data(), c.m, c.vcm, c.tlab);
     if (c.kind != 5) {
       if ((rk == route_kind::channel_t && c.variant == 6) ||
@@ -997,7 +1039,8 @@ void resca1(particle_record& rec, const int32_t& kind, double& weight, double& a
     double w, v[3], t;
     tinvu(a1.data(), a2.data(), w, v, t);
     double c1[3], c2[3], q[3], out[3];
-    abel(a1.data(), v, w, c1, c2, 1.0 - 2.0 * rndmd(), two_pi * rndmd(), m, mn);
+    abel(a1.data(), v, w, c1, c2, 1.0 - 2.0 * rndmd(), twopi * rndmd(), m,
+         nucleon_mass_rounded_gev);
     boost(c1, v, m, q);
     boost(q, vp, m, out);
     for (int a = 0; a < 3; ++a) rec(4 + a) = out[a];

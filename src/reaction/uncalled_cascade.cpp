@@ -24,24 +24,25 @@ double forcen(const double& r1, const double& r2) {
 void coldev(double& x, double& y, double& z, const double& t, const double& a1, const double& a2,
             const double& z1, const double& z2, double* u, double* w, int32_t& flag) {
   double e, p, k, ar;
-  const double mn = nucleon_mass_c;
+  const double mn = nucleon_mass_rounded_gev_widened;
   if (a1 <= 0.5) {
     p = std::sqrt((t + sp(0.28f)) * t);
-    e = t + pion_mass_c;
+    e = t + pion_mass_rounded_gev_widened;
     ar = sp(0.148936f);
   } else {
     e = (t + mn) * a1;
-    p = a1 * std::sqrt((t + sp(1.88f)) * t);
+    p = a1 * std::sqrt((t + sp(two_nucleon_mass_rounded_gev_single)) * t);
     ar = a1;
   }
   const double v = p / (mn * a2 + e);
   const double g = 1.0 / std::sqrt(1.0 - v * v);
   const double ecm = g * (e - v * p);
-  const double m = a1 <= 0.5 ? pion_mass_c : mn * a1;
-  k = std::sqrt(std::fmax(0.0, a1 <= 0.5 ? ecm * ecm - sp(0.0196f) : ecm * ecm - m * m));
+  const double m = a1 <= 0.5 ? pion_mass_rounded_gev_widened : mn * a1;
+  k = std::sqrt(std::fmax(
+      0.0, a1 <= 0.5 ? ecm * ecm - sp(pion_mass_rounded_gev_squared_single) : ecm * ecm - m * m));
   flag = 1;
   if (k <= 0.0) return;
-  const double a = (ar * a2 / (ar + a2)) * mn * z1 * z2 * sp(0.00144f) / (k * k);
+  const double a = (ar * a2 / (ar + a2)) * mn * z1 * z2 * sp(coulomb_gev_fm_single) / (k * k);
   const double b = std::sqrt(x * x + y * y);
   const double d = a + std::sqrt(a * a + b * b);
   const double h = std::sqrt(z * z + b * b);
@@ -67,7 +68,7 @@ void coldev(double& x, double& y, double& z, const double& t, const double& a1, 
 void strex(const int32_t& s1, const int32_t& q1, const int32_t& q2, double& m1, double& m2,
            int32_t& s1out, int32_t& s2out, int32_t& q1out, int32_t& q2out) {
   const int32_t q = q1 + q2;
-  constexpr double kaon = sp(0.492f), nucleon = nucleon_mass_c;
+  constexpr double kaon = sp(0.492f), nucleon = nucleon_mass_rounded_gev_widened;
   if (s1 >= 0) {
     m1 = kaon;
     m2 = nucleon;
@@ -96,7 +97,7 @@ void strex(const int32_t& s1, const int32_t& q1, const int32_t& q2, double& m1, 
   const int32_t pick = idintg(static_cast<double>(q == 0 ? 5 : 4) * rndmd());
   if (pick < ns) {
     const state& s = states[pick];
-    m1 = pion_mass_c;
+    m1 = pion_mass_rounded_gev_widened;
     m2 = s.my;
     s1out = 0;
     s2out = -1;
@@ -115,14 +116,14 @@ void strex(const int32_t& s1, const int32_t& q1, const int32_t& q2, double& m1, 
 void decdvm(const int32_t& i, const int32_t& n) {
   auto& pme = memorx.pme;
   auto& ime = memorx.ime;
-  const double mn = nucleon_mass_c, mpi = pion_mass_c;
+  const double mn = nucleon_mass_rounded_gev_widened, mpi = pion_mass_rounded_gev_widened;
   const double md = pme(9, i);
   const double ed = pme(8, i) + md;
   const double pd[3] = {pme(4, i), pme(5, i), pme(6, i)};
-  const double e = (md * md + mn * mn - sp(0.0196f)) * 0.5 / md;
+  const double e = (md * md + mn * mn - sp(pion_mass_rounded_gev_squared_single)) * 0.5 / md;
   const double q = std::sqrt(std::fmax(0.0, e * e - mn * mn));
   const double ct = 1.0 - 2.0 * rndmd();
-  const double phi = 2.0 * M_PI * rndmd();
+  const double phi = twopi * rndmd();
   const double st = std::sqrt(std::fmax(0.0, 1.0 - ct * ct));
   const double pn[3] = {q * st * std::cos(phi), q * st * std::sin(phi), q * ct};
   const double v[3] = {pd[0] / ed, pd[1] / ed, pd[2] / ed};  // the Delta's velocity

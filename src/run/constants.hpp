@@ -23,6 +23,8 @@ constexpr float twopi_single = 6.2831855f;           // nearest float to 2 pi
 constexpr float twopi_7digits_single = 6.283185f;  // 2 pi to seven digits (one float below)
 constexpr float twopi_low_single = 6.2831845f;     // two floats below the nearest
 constexpr float twopi_6digits_single = 6.28318f;   // 2 pi to six digits
+// pi to seven digits (3.141592), the form the cascade's angular samplers are written with.
+constexpr float pi_7digits_single = 3.141592f;
 // 2 ln 10 = 4.60517 to four significant digits, as the Sternheimer-Peierls density-effect
 // formula writes it.
 constexpr double two_ln10_rounded = 4.606;
@@ -39,6 +41,9 @@ constexpr float mev_per_gev_single = 1000.0f;
 constexpr float gev_per_mev_single = 0.001f;
 // keV -> MeV by multiplication, single precision (the Fermi break-up's mass-excess table).
 constexpr float mev_per_kev_single = 0.001f;
+// 1 / (hbar c) = 5.0677 GeV^-1 fm^-1, rounded to 5.06 in single precision as the cascade's
+// formation times and residue angular momenta take it.
+constexpr float inv_hbarc_rounded_single = 5.06f;
 
 // ---- Masses and amounts --------------------------------------------------------------------
 
@@ -73,6 +78,19 @@ constexpr double alpha_mass_rounded = 3760.0;     // 4 x 940
 // Electron rest energy of the decay kinematics, MeV, to three digits in single precision; the
 // decays take the pions, kaons and muons at the rounded masses above as well.
 constexpr float decay_electron_mass = 0.511f;
+// The rounded masses in GeV in single precision, and widened to double as the cascade and the
+// reaction generator compute with them (0.94f widened is 0.939999998).
+constexpr double nucleon_mass_rounded_gev_widened =
+    static_cast<double>(nucleon_mass_rounded_gev_single);
+constexpr float pion_mass_rounded_gev_single = 0.14f;
+constexpr double pion_mass_rounded_gev_widened = static_cast<double>(pion_mass_rounded_gev_single);
+constexpr float kaon_mass_rounded_gev_single = 0.495f;
+constexpr double kaon_mass_rounded_gev_widened = static_cast<double>(kaon_mass_rounded_gev_single);
+// Squares and sums of those masses as the cascade's kinematics write them, single precision.
+constexpr float nucleon_mass_rounded_gev_squared_single = 0.8836f;      // 0.94^2 GeV^2
+constexpr float two_nucleon_mass_rounded_gev_single = 1.88f;            // 2 x 0.94 GeV
+constexpr float two_nucleon_mass_rounded_gev_squared_single = 3.5344f;  // 1.88^2 GeV^2
+constexpr float pion_mass_rounded_gev_squared_single = 0.0196f;         // 0.14^2 GeV^2
 
 // Rest masses of the straggling and multiple-scattering step (rmass), MeV: particle-data
 // values to three decimals. They differ from the particle database in the last digits; the
@@ -97,6 +115,8 @@ constexpr float coulomb_mev_fm_single = 1.44f;
 constexpr float nucleon_mass_939_single = 939.0f;
 constexpr float nucleon_mass_939_gev_single = 0.939f;
 constexpr float amu_gev_breakup_single = 0.931437f;
+// The same in GeV fm (0.00144), single precision, as the cascade's Coulomb barriers take it.
+constexpr float coulomb_gev_fm_single = 0.00144f;
 
 // ---- Stopping power ------------------------------------------------------------------------
 

@@ -19,4 +19,8 @@ void subrot(float& ct, float& sf, float& cf, float& ct1, float& sf1, float& cf1,
 void rotord(const farray<float, 3>& ar, const farray<float, 3>& br, const farray<float, 3>& cr,
             farray<float, 3>& v);
 
+// rotor(a, b, p, out): out = p(1) e1 + p(2) e2 + p(3) e3 in the frame whose z axis e3 is a and
+// whose x axis e1 lies in the plane of a and b; out = p when a is zero or along b.
+void rotor(const double* a, const double* b, const double* p, double* out);
+
 }  // namespace kv

@@ -15,8 +15,11 @@ struct qgsm_event_flags_block {
 };
 inline qgsm_event_flags_block qgsm_event_flags;
 
+// Generates one reaction of the secondary table's particle; failed = 1: run the event again.
 void genorx(int32_t& failed);
+// Closes the event of the reaction generator; flag is set to 0 (nothing to report).
 void casevp(int32_t& flag);
+// Sets up the string model's switches, units and constants, once per run.
 void initam();
 
 }  // namespace kv

@@ -12,6 +12,7 @@
 #include "reaction/cascade.hpp"
 #include "reaction/projectile_target.hpp"
 #include "run/beam_parameters.hpp"
+#include "run/directions.hpp"
 #include "run/interaction_scalars.hpp"
 #include "run/random.hpp"
 #include "run/secondary_particle_table.hpp"
@@ -251,7 +252,7 @@ TEST(CascadeNuclei, CoulombEnergyOfTheTwoNucleiComesBackToTheirResidues) {
     pt.vnuc(a + 1, 1) = va[a];
     pt.vnuc(a + 1, 2) = vb[a];
   }
-  const double mn = kv::nucleon_mass_c;
+  const double mn = kv::nucleon_mass_rounded_gev_widened;
   const auto motion = [&] {
     double e = 0.0;
     for (int k = 1; k <= 2; ++k) {
@@ -385,7 +386,7 @@ struct kind3_setup {
     auto& m = kv::memorx;
     for (int w = 1; w <= 9; ++w) m.pme(w, e) = 0.0;
     m.pme(6, e) = pz;
-    m.pme(9, e) = kv::nucleon_mass_c;
+    m.pme(9, e) = kv::nucleon_mass_rounded_gev_widened;
     m.ime(1, e) = q;
     m.ime(4, e) = 1;
     kv::idpme_block.idpme(e) = code;
@@ -394,7 +395,7 @@ struct kind3_setup {
 
 // Kinetic energy with the cascade's nucleon mass, as the Pauli test forms it.
 double kinetic(double pz) {
-  const double m = kv::nucleon_mass_c;
+  const double m = kv::nucleon_mass_rounded_gev_widened;
   return std::sqrt(pz * pz + m * m) - m;
 }
 
@@ -445,11 +446,12 @@ TEST(CascadePauli, CapturedPionBooksItsEnergyOutsideTheWell) {
   s.ev.irec1(4) = 0;
   kv::idpme_block.idpme(1) = 120;
   kv::cascade_time_tables.vpart = is.vpi;
-  m.pme(9, 4) = kv::pion_mass_c;  // the product at n+3 is the pion
+  m.pme(9, 4) = kv::pion_mass_rounded_gev_widened;  // the product at n+3 is the pion
   m.ime(4, 4) = 0;
   kv::idpme_block.idpme(4) = 120;
-  const double t_pion =
-      std::sqrt(0.05 * 0.05 + kv::pion_mass_c * kv::pion_mass_c) - kv::pion_mass_c;
+  const double t_pion = std::sqrt(0.05 * 0.05 + kv::pion_mass_rounded_gev_widened *
+                                                    kv::pion_mass_rounded_gev_widened) -
+                        kv::pion_mass_rounded_gev_widened;
   ASSERT_LT(t_pion, is.vpi);
   const double a0 = is.acas(2), z0 = is.zcas(2), u0 = is.ucas(2);
   int32_t n = s.n, nac = -1;
@@ -461,7 +463,7 @@ TEST(CascadePauli, CapturedPionBooksItsEnergyOutsideTheWell) {
   EXPECT_EQ(is.acas(2), a0 - 1.0);
   EXPECT_EQ(is.zcas(2), z0 - s.ev.irec2(1) + 1);
   const double hole = vh - 0.01;  // V_h - eps - T_h with eps 0 and T_h 0.01
-  EXPECT_NEAR(is.ucas(2) - u0, hole + (t_pion - is.vpi) + kv::pion_mass_c, 1e-12);
+  EXPECT_NEAR(is.ucas(2) - u0, hole + (t_pion - is.vpi) + kv::pion_mass_rounded_gev_widened, 1e-12);
 }
 
 // A Delta formed from a pion and a nucleon of 12C (kind 3, one product) feels no potential; it
@@ -526,7 +528,7 @@ TEST(CascadePauli, MesonMadeInTheWellGivesBackNoPionPotential) {
       {"N N -> N N pi captured", false, {{0.6, false}, {0.05, true}, {-0.5, false}}, 2},
       {"pi N -> pi pi N", true, {{0.3, true}, {-0.25, true}, {0.5, false}}, 3},
       {"pi N -> pi pi N one captured", true, {{0.04, true}, {-0.3, true}, {0.5, false}}, 2}};
-  const double mpi = kv::pion_mass_c;
+  const double mpi = kv::pion_mass_rounded_gev_widened;
   for (const auto& r : rows) {
     const double vh = kinetic(0.2);
     kind3_setup s(0.0, 0.0, vh);
@@ -634,11 +636,12 @@ TEST(CascadeEvents, BaryonChargeAndEnergyBalance) {
       for (int i = 1; i <= mv; ++i) {
         b += m.ime(4, i);
         q += m.ime(1, i);
-        e += m.pme(8, i) + (m.ime(4, i) == 0 ? m.pme(9, i) : m.pme(9, i) - kv::nucleon_mass_c);
+        e += m.pme(8, i) +
+             (m.ime(4, i) == 0 ? m.pme(9, i) : m.pme(9, i) - kv::nucleon_mass_rounded_gev_widened);
       }
       EXPECT_EQ(b + is.acas(2), is.anucl(1) + is.anucl(2)) << c.name << " event " << ev;
       EXPECT_EQ(q + is.zcas(2), is.znucl(1) + is.znucl(2)) << c.name << " event " << ev;
-      const double mr = kv::nucleon_mass_c * is.acas(2);
+      const double mr = kv::nucleon_mass_rounded_gev_widened * is.acas(2);
       const double p2 = dot(&is.pcas(1, 2), &is.pcas(1, 2));
       e += is.ucas(2) + is.eps(2) * (is.anucl(2) - is.acas(2)) + std::sqrt(p2 + mr * mr) - mr;
       const double e_in = is.t0 + (is.anucl(1) < 0.5 ? is.amproj : 0.0);
@@ -684,12 +687,13 @@ double ion_event_balance(const ion_case& c, uint32_t seed, bool weighed, bool* g
   const auto& m = kv::memorx;
   double e = 0.0;
   for (int i = 1; i <= mv; ++i)
-    e += m.pme(8, i) + (m.ime(4, i) == 0 ? m.pme(9, i) : m.pme(9, i) - kv::nucleon_mass_c);
+    e += m.pme(8, i) +
+         (m.ime(4, i) == 0 ? m.pme(9, i) : m.pme(9, i) - kv::nucleon_mass_rounded_gev_widened);
   for (int k = 1; k <= 2; ++k) {
-    e += (k == 1 && weighed ? 1.0 + is.t0 / kv::nucleon_mass_c : 1.0) * is.eps(k) *
-         (is.anucl(k) - is.acas(k));
+    e += (k == 1 && weighed ? 1.0 + is.t0 / kv::nucleon_mass_rounded_gev_widened : 1.0) *
+         is.eps(k) * (is.anucl(k) - is.acas(k));
     if (is.acas(k) < 0.5) continue;
-    const double m0 = kv::nucleon_mass_c * is.acas(k), mx = m0 + is.ucas(k);
+    const double m0 = kv::nucleon_mass_rounded_gev_widened * is.acas(k), mx = m0 + is.ucas(k);
     e += std::sqrt(dot(&is.pcas(1, k), &is.pcas(1, k)) + mx * mx) - m0;
   }
   return 1000.0 * (e - is.anucl(1) * is.t0);

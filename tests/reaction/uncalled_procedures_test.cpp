@@ -22,7 +22,7 @@ void clear_memorx() {
 
 void nucleon(int32_t e, int32_t q, double px, double py, double pz) {
   auto& pme = kv::memorx.pme;
-  const double m = kv::nucleon_mass_c;
+  const double m = kv::nucleon_mass_rounded_gev_widened;
   pme(4, e) = px;
   pme(5, e) = py;
   pme(6, e) = pz;
