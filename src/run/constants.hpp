@@ -89,6 +89,10 @@ constexpr float sigion_nucleon_mass = 930.63f;
 // e^2 / (4 pi epsilon0) = 1.439965 MeV fm, to the three digits of the Coulomb barrier of that
 // parametrisation (single precision).
 constexpr float coulomb_mev_fm_single = 1.44f;
+// The step loop's neutral kaon, single precision: the rounded kaon mass (495 MeV) and the
+// decay length c tau of the short-lived K0, cm.
+constexpr float kaon_mass_rounded_single = 495.0f;
+constexpr float k0s_ctau_cm = 2.6769f;
 
 // ---- Stopping power ------------------------------------------------------------------------
 
