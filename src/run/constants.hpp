@@ -93,6 +93,9 @@ constexpr float coulomb_mev_fm_single = 1.44f;
 // decay length c tau of the short-lived K0, cm.
 constexpr float kaon_mass_rounded_single = 495.0f;
 constexpr float k0s_ctau_cm = 2.6769f;
+// Speed of light, cm per microsecond (2.99792458e4), to the one digit of the low-energy
+// neutrons' flight time, single precision.
+constexpr float light_speed_cm_per_us_single = 30000.0f;
 
 // ---- Stopping power ------------------------------------------------------------------------
 

@@ -9,6 +9,7 @@
 #include "geometry/zone_queries.hpp"
 #include "run/constants.hpp"
 #include "run/messages.hpp"
+#include "run/particle_kinds.hpp"
 #include "run/particles.hpp"
 #include "run/random.hpp"
 #include "run/run_blocks.hpp"
@@ -368,13 +369,13 @@ void _beam_put_primary(const particle_state& state, const particle_record& parti
   int32_t zone = 0;
   gnextz(zone);
   wp(9) = static_cast<float>(zone);
-  if (particle.jpart == 10 || particle.jpart == 11) wp(10) = 1.0f;
+  if (is_neutral_kaon(particle.jpart)) wp(10) = 1.0f;
 
   const int32_t row = tree_control.ntake;
   for (int32_t k = 1; k <= particle_tree.tree_width; ++k) tree(k, row) = wp(k);
   for (int32_t k = 1; k <= particle_tree.itree_width; ++k) itree(k, row) = iwp(k);
 
-  if (particle.jpart == 1 && e < low_energy_neutron_limit) {
+  if (particle.jpart == kind_neutron && e < low_energy_neutron_limit) {
     for (int32_t k = 1; k <= neutron_store.real_width; ++k) sourn(k, 2) = tree(k, row);
     for (int32_t k = 1; k <= neutron_store.int_width; ++k) isourn(k, 2) = itree(k, row);
     for (int32_t k = 1; k <= particle_tree.tree_width; ++k) tree(k, row) = 0.0f;

@@ -16,6 +16,7 @@
 #include "run/particle_kinds.hpp"
 #include "run/particles.hpp"
 #include "run/secondary_particle_table.hpp"
+#include "transport/end_states.hpp"
 #include "transport/particle_tree.hpp"
 #include "transport/reaction_services.hpp"
 
@@ -29,10 +30,23 @@ constexpr float residual_min_t = 0.025f;
 constexpr float residual_heavy_min_t = 1.0f;  // the same for Z above 20
 constexpr float residual_max_light_z = 20.0f;
 
-// End state of the event being filed, for the generation rule.
-int32_t event_state = 0;
+// Where a product goes: dropped, into the tree, or into the store of its kind.
+constexpr int32_t to_nowhere = 0;
+constexpr int32_t to_tree = 1;
+constexpr int32_t to_neutrons = 2;
+constexpr int32_t to_photons = 3;
+constexpr int32_t to_electrons = 4;
+constexpr int32_t to_positrons = 5;
+constexpr int32_t to_nu_e = 6;
+constexpr int32_t to_anti_nu_e = 7;
+constexpr int32_t to_nu_mu = 8;
+constexpr int32_t to_anti_nu_mu = 9;
+constexpr bool is_store(int32_t code) { return code >= to_neutrons && code <= to_anti_nu_mu; }
 
-// The store of code 2..9 and its next-free-row word and count.
+// End state of the event being filed, for the generation rule.
+int32_t event_state = state_interaction;
+
+// The store of a code to_neutrons .. to_anti_nu_mu and its next-free-row word and count.
 struct store_ref {
   float* s;
   int32_t* is;
@@ -50,62 +64,62 @@ store_ref store_of(int32_t code) {
   auto& tc = tree_control;
   auto& ec = event_counts;
   switch (code) {
-    case 2:
+    case to_neutrons:
       return ref_of(neutron_store, tc.nneutr, ec.kneutr);
-    case 3:
+    case to_photons:
       return ref_of(photon_store, tc.ngamma, ec.kgamma);
-    case 4:
+    case to_electrons:
       return ref_of(electron_store, tc.nemin, ec.kemin);
-    case 5:
+    case to_positrons:
       return ref_of(positron_store, tc.nepls, ec.kepls);
-    case 6:
+    case to_nu_e:
       return ref_of(nue_store, tc.nnuel, ec.knuel);
-    case 7:
+    case to_anti_nu_e:
       return ref_of(anue_store, tc.nanue, ec.kanue);
-    case 8:
+    case to_nu_mu:
       return ref_of(numu_store, tc.nnumu, ec.knumu);
     default:
       return ref_of(anumu_store, tc.nanum, ec.kanum);
   }
 }
 
-// Store code of a product of kind jpart and kinetic energy t: 1 the tree, 0 dropped.
+// Where a product of kind jpart and kinetic energy t goes.
 int32_t destination(int32_t jpart, float t) {
   switch (jpart) {
-    case 1:
-      if (t < slow_neutron_limit) return 2;
-      return beam_parameters.neutrfast != 0 ? 1 : 0;
-    case 12:
-      return 3;
-    case 13:
-      return 4;
-    case 14:
-      return 5;
-    case 17:
-      return 6;
-    case 18:
-      return 7;
-    case 19:
-      return 8;
-    case 20:
-      return 9;
+    case kind_neutron:
+      if (t < slow_neutron_limit) return to_neutrons;
+      return beam_parameters.neutrfast != 0 ? to_tree : to_nowhere;
+    case kind_photon:
+      return to_photons;
+    case kind_electron:
+      return to_electrons;
+    case kind_positron:
+      return to_positrons;
+    case kind_nu_e:
+      return to_nu_e;
+    case kind_anti_nu_e:
+      return to_anti_nu_e;
+    case kind_nu_mu:
+      return to_nu_mu;
+    case kind_anti_nu_mu:
+      return to_anti_nu_mu;
     default:
-      return 1;
+      return to_tree;
   }
 }
 
 int32_t generation_of_products(int32_t source_row) {
-  return itree(5, source_row) + (event_state == 1 ? 0 : 1);
+  return itree(5, source_row) + (event_state == state_elastic ? 0 : 1);
 }
 
 // Writes one product (direction, kinetic energy, kind, weight factor) as a record into tree
-// row `row` (code 1) or a store row.
+// row `row` (code to_tree) or a store row.
 void write_product(const float* product, int32_t row, int32_t code) {
   const int32_t s = tree_control.line2 + 1;
   const int32_t jpart = fort::int_(product[4]);
   float* r;
   int32_t* ir;
-  if (code >= 2 && code <= 9) {
+  if (is_store(code)) {
     const store_ref st = store_of(code);
     r = st.s + (row - 1) * store_real_words;
     ir = st.is + (row - 1) * store_int_words;
@@ -123,17 +137,17 @@ void write_product(const float* product, int32_t row, int32_t code) {
   ir[4] = generation_of_products(s);
   ir[5] = -1;
   ir[6] = -1;
-  if (code < 2 || code > 9) {
+  if (!is_store(code)) {
     // Light ions travel with their energy per nucleon.
     switch (jpart) {
-      case 21:
+      case kind_deuteron:
         r[6] = r[6] * 0.5f;
         break;
-      case 22:
-      case 23:
+      case kind_triton:
+      case kind_helium3:
         r[6] = r[6] / 3.0f;
         break;
-      case 24:
+      case kind_alpha:
         r[6] = r[6] * 0.25f;
         break;
       default:
@@ -148,8 +162,8 @@ residue_masses residue_masses_of(float a, float z) {
   const int ia = static_cast<int>(std::lround(a)), iz = static_cast<int>(std::lround(z));
   // The nucleus's own mass, as the transport gives the ion: its momentum and the kinetic energy
   // it is transported with then belong together.
-  const double m =
-      iz == 0 ? ia * kv_particle_mass_mev(1, 0, 0) : kv_particle_mass_mev(kind_heavy_ion, iz, ia);
+  const double m = iz == 0 ? ia * kv_particle_mass_mev(kind_neutron, 0, 0)
+                           : kv_particle_mass_mev(kind_heavy_ion, iz, ia);
   return {m, m};
 }
 
@@ -192,7 +206,7 @@ void nucpar(const int32_t& first, const int32_t& last, const int32_t& first_prod
     ++turned;
     itree(1, r) = kind_heavy_ion;
     itree(6, r) = -1;
-    itree(7, r) = -1;
+    itree(7, r) = state_waiting;
     float p, ct, sf, cf;
     decars(px, py, pz, p, ct, sf, cf);
     const float weight = tree(7, r);
@@ -235,9 +249,9 @@ void nucpar(const int32_t& first, const int32_t& last, const int32_t& first_prod
     return;
   }
   for (int32_t r = first; r <= last; ++r) {
-    if (itree(1, r) == 0) continue;
+    if (itree(1, r) == kind_none) continue;
     int32_t q = r + 1;
-    while (q <= last && itree(1, q) != 0) ++q;
+    while (q <= last && itree(1, q) != kind_none) ++q;
     if (q > last) break;
     for (int k = 1; k <= tree_real_words; ++k) std::swap(tree(k, r), tree(k, q));
     for (int k = 1; k <= tree_int_words; ++k) std::swap(itree(k, r), itree(k, q));
@@ -261,7 +275,7 @@ void send(int32_t& failed) {
   auto add_counts = [&] {
     if (counts_added) return;
     counts_added = true;
-    for (int32_t code = 2; code <= 9; ++code) {
+    for (int32_t code = to_neutrons; code <= to_anti_nu_mu; ++code) {
       const store_ref st = store_of(code);
       *st.next += *st.count;
     }
@@ -284,9 +298,9 @@ void send(int32_t& failed) {
   // Neutral residuals (Z = 0) leave as free neutrons: first snu column of each, and their count.
   int32_t neutral_columns[snu_columns];
   int32_t n_neutral = 0;
-  if (e == 5 || e == 6) {
+  if (e == state_decay_in_flight || e == state_decay_at_rest) {
     ec.kprinu = 0;
-  } else if (e == 1 || e == 2) {
+  } else if (e == state_elastic || e == state_reaction) {
     ec.kprinu = 1;
     sendnu(1, l + 2);
     last_written = l + 2;
@@ -315,7 +329,7 @@ void send(int32_t& failed) {
   auto file_one = [&](const float* product) {
     const int32_t jpart = fort::int_(product[4]);
     const int32_t code = destination(jpart, product[3]);
-    if (code == 0) return true;
+    if (code == to_nowhere) return true;
     if (jpart == kind_heavy_ion)
       // A product row has no words for A and Z: such an ion would be transported with mass 0.
       // Heavy fragments come as residual nuclei; one here is a fault of the generator.
@@ -325,14 +339,14 @@ void send(int32_t& failed) {
                            history_counters.ixinit, ", NUMTRE=", history_counters.numtre,
                            ", end state ", e, "; the ion cannot be transported."),
              ex::software);
-    if (code == 1) {
+    if (code == to_tree) {
       ++ec.kcasc;
       const int32_t row = ec.kprinu + l + 1 + ec.ksecnu + ec.kcasc;
       if (row >= rows) {
         tc.line2 = row;
         return false;
       }
-      write_product(product, row, 1);
+      write_product(product, row, to_tree);
       last_written = row;
       return true;
     }
@@ -377,7 +391,7 @@ void send(int32_t& failed) {
   }
   add_counts();
   bool ok = tc.line2 < rows - 2;
-  for (int32_t code = 2; code <= 9; ++code) {
+  for (int32_t code = to_neutrons; code <= to_anti_nu_mu; ++code) {
     const store_ref st = store_of(code);
     if (*st.next >= st.capacity) ok = false;
   }
