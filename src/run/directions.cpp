@@ -7,6 +7,7 @@
 #include "run/constants.hpp"
 #include "run/messages.hpp"
 #include "run/random.hpp"
+#include "run/vector_math.hpp"
 
 namespace kv {
 
@@ -110,6 +111,36 @@ void rotord(const farray<float, 3>& ar, const farray<float, 3>& br, const farray
                         e1[0] * e2[1] - e1[1] * e2[0]};
   const double c1 = cr(1), c2 = cr(2), c3 = cr(3);
   for (int k = 0; k < 3; ++k) v(k + 1) = static_cast<float>(c1 * e2[k] + c2 * e3[k] + c3 * e1[k]);
+}
+
+void direction_of_vector(double px, double py, double pz, double& ct, double& sf, double& cf) {
+  const double mod = std::sqrt(px * px + py * py + pz * pz);
+  if (!(mod > 0.0)) {
+    float x = 0.0f, y = 0.0f, z = 0.0f, m, c, s, f;
+    decars(x, y, z, m, c, s, f);
+    ct = c, sf = s, cf = f;
+    return;
+  }
+  const double c = pz / mod;
+  const double ssq = 1.0 - c * c;
+  if (ssq <= 0.0) {
+    ct = c < 0.0 ? -1.0 : 1.0;
+    sf = azimuth_on_axis;
+    cf = azimuth_on_axis;
+    return;
+  }
+  const double ps = mod * std::sqrt(ssq);
+  ct = c;
+  sf = py / ps;
+  cf = px / ps;
+}
+
+void turn_direction(double& ct, double& sf, double& cf, const double* defl) {
+  double dir[3] = {ct, sf, cf};
+  _rotate_direction_inplace(dir, defl);
+  ct = dir[0];
+  sf = dir[1];
+  cf = dir[2];
 }
 
 }  // namespace kv

@@ -19,4 +19,11 @@ void subrot(float& ct, float& sf, float& cf, float& ct1, float& sf1, float& cf1,
 void rotord(const farray<float, 3>& ar, const farray<float, 3>& br, const farray<float, 3>& cr,
             farray<float, 3>& v);
 
+// Direction (ct, sf, cf) of the vector (px, py, pz) in double precision, as decars gives it in
+// single: along z the azimuth of 45 degrees, a zero vector a random direction through decars.
+void direction_of_vector(double px, double py, double pz, double& ct, double& sf, double& cf);
+// Turns the direction (ct, sf, cf) by the deflection defl (cos theta, sin phi, cos phi) taken
+// relative to it, in double precision.
+void turn_direction(double& ct, double& sf, double& cf, const double* defl);
+
 }  // namespace kv

@@ -8,6 +8,7 @@
 #include "geometry/geometry_blocks.hpp"
 #include "geometry/zone_queries.hpp"
 #include "run/constants.hpp"
+#include "run/directions.hpp"
 #include "run/messages.hpp"
 #include "run/particle_kinds.hpp"
 #include "run/particles.hpp"
@@ -37,14 +38,6 @@ void _state_add_position(particle_state& s, const particle_state& d) {
   s.x += d.x;
   s.y += d.y;
   s.z += d.z;
-}
-
-void rotate_state_direction(particle_state& s, const double* defl) {
-  double dir[3] = {s.ct, s.sf, s.cf};
-  _rotate_direction_inplace(dir, defl);
-  s.ct = dir[0];
-  s.sf = dir[1];
-  s.cf = dir[2];
 }
 
 void _beam_pick_spot(const beam_workspace& wb, beam_spot& spot) {
@@ -176,7 +169,7 @@ void _beam_sample_divergence(const beam_spot& spot, particle_state& s, particle_
   d.ct = defl[0];
   d.sf = defl[1];
   d.cf = defl[2];
-  rotate_state_direction(s, defl);
+  turn_direction(s.ct, s.sf, s.cf, defl);
   _state_add_position(s, d);
 }
 
@@ -198,7 +191,7 @@ void _beam_apply_sad(beam_spot& spot, particle_state& s, particle_state& d) {
   _state_add_position(s, d);
   spot.position[0] = 0.0;
   spot.position[1] = 0.0;
-  rotate_state_direction(s, defl);
+  turn_direction(s.ct, s.sf, s.cf, defl);
 }
 
 void _beam_to_beam_frame(const beam_spot& spot, particle_state& s) {

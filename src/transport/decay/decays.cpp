@@ -93,29 +93,9 @@ constexpr decay_mode mode_mup = {
     1,
     {{1.0f, 3, {kind_positron, kind_nu_e, kind_anti_nu_mu}, {m_electron, m_zero, m_zero}}}};
 
-// (cos theta, sin phi, cos phi) of a momentum, as decars gives them; a zero vector goes through
-// decars itself, which draws its random direction.
+// (cos theta, sin phi, cos phi) of a momentum, as decars gives them.
 void momentum_direction(double px, double py, double pz, decay_product& p) {
-  const double mod = std::sqrt(px * px + py * py + pz * pz);
-  if (!(mod > 0.0)) {
-    float x = 0.0f, y = 0.0f, z = 0.0f, m, ct, sf, cf;
-    decars(x, y, z, m, ct, sf, cf);
-    p.ct = ct, p.sf = sf, p.cf = cf;
-    return;
-  }
-  const double c = pz / mod;
-  const double ssq = 1.0 - c * c;
-  if (ssq <= 0.0) {
-    constexpr double on_axis = 0.70710677f;  // the azimuth decars gives a vector along z
-    p.ct = c < 0.0 ? -1.0 : 1.0;
-    p.sf = on_axis;
-    p.cf = on_axis;
-    return;
-  }
-  const double ps = mod * std::sqrt(ssq);
-  p.ct = c;
-  p.sf = py / ps;
-  p.cf = px / ps;
+  direction_of_vector(px, py, pz, p.ct, p.sf, p.cf);
 }
 
 void store(const decay_product& p, float& t, float& ct, float& sf, float& cf) {

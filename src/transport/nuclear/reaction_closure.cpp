@@ -27,7 +27,15 @@
 
 namespace kv {
 
-reaction_closure_block reaction_closure{close_reaction, 0.0, 0, 0};
+void boost_to_rest_frame(const double (&system)[4], const double (&v)[4], double (&out)[4]) {
+  const double e = system[0], px = system[1], py = system[2], pz = system[3];
+  const double mass = std::sqrt(e * e - (px * px + py * py + pz * pz));
+  out[0] = (e * v[0] - (px * v[1] + py * v[2] + pz * v[3])) / mass;
+  const double f = (v[0] + out[0]) / (e + mass);
+  out[1] = v[1] - px * f;
+  out[2] = v[2] - py * f;
+  out[3] = v[3] - pz * f;
+}
 
 double product_mass_mev(int32_t jpart) {
   // A heavy ion among the products can only be the ion that came in (inverse kinematics).

@@ -18,8 +18,6 @@
 
 namespace kv {
 
-reaction_generator_block reaction_generator{genorx};
-
 namespace {
 
 constexpr int32_t hydrogen_id = 1;
@@ -47,16 +45,6 @@ struct saved_input {
 };
 
 }  // namespace
-
-void boost_to_rest_frame(const double (&system)[4], const double (&v)[4], double (&out)[4]) {
-  const double e = system[0], px = system[1], py = system[2], pz = system[3];
-  const double mass = std::sqrt(e * e - (px * px + py * py + pz * pz));
-  out[0] = (e * v[0] - (px * v[1] + py * v[2] + pz * v[3])) / mass;
-  const double f = (v[0] + out[0]) / (e + mass);
-  out[1] = v[1] - px * f;
-  out[2] = v[2] - py * f;
-  out[3] = v[3] - pz * f;
-}
 
 void lorenz(float& e_sys, float& px_sys, float& py_sys, float& pz_sys, float& e, float& px,
             float& py, float& pz, float& e_out, float& px_out, float& py_out, float& pz_out) {
