@@ -258,112 +258,116 @@ void nucpar(const int32_t& first, const int32_t& last, const int32_t& first_prod
   }
 }
 
-void send(int32_t& failed) {
-  auto& tc = tree_control;
-  auto& ec = event_counts;
-  const auto& spt = secondary_particle_table.spt;
-  const auto& snu = secondary_particle_table.snu;
-  const int32_t l = tc.line2;
-  const int32_t s = l + 1;
-  const int32_t rows = particle_tree.tree_rows;
-  ec.ksecnu = ec.kcasc = ec.kneutr = ec.kgamma = ec.kemin = ec.kepls = 0;
-  ec.knuel = ec.kanue = ec.knumu = ec.kanum = 0;
-  const int32_t e = itree(7, s);
-  event_state = e;
-  bool counts_added = false;
-  // Adds the store counts to their next-free-row words (once).
-  auto add_counts = [&] {
-    if (counts_added) return;
-    counts_added = true;
-    for (int32_t code = to_neutrons; code <= to_anti_nu_mu; ++code) {
-      const store_ref st = store_of(code);
-      *st.next += *st.count;
-    }
-  };
-  // The last tree row written so far; an overfilled event leaves LINE2 after it.
-  int32_t last_written = 0;
-  auto overfill = [&] {
-    add_counts();
-    if (tc.line2 <= last_written) tc.line2 = last_written + 1;
-    kv_log(recio::format(
-        "(' SEND DIAGNOSTIC: ARRAYS OVERFILLING, IXINIT=',I12,            ', NUMTRE=',I6,' "
-        "LINE2=',I5,', NNEUTR=',I4,                       ', NGAMMA=',I4,', NEMIN=',I4,' "
-        "NEPLS=',I4,', NNUEL=',             I4,', NANUE=',I4,', NNUMU=',I4,' NANUM=',I4)",
-        history_counters.ixinit, history_counters.numtre, tc.line2, tc.nneutr, tc.ngamma, tc.nemin,
-        tc.nepls, tc.nnuel, tc.nanue, tc.nnumu, tc.nanum));
-    failed = 1;
-  };
-  failed = 0;
+namespace {
 
-  // Neutral residuals (Z = 0) leave as free neutrons: first snu column of each, and their count.
-  int32_t neutral_columns[snu_columns];
-  int32_t n_neutral = 0;
+// One call of send: the rows of the event and what it has written so far.
+struct send_state {
+  int32_t l;                  // LINE2 at the call: the particle's start row
+  int32_t rows;               // rows of the tree
+  int32_t e;                  // the particle's end state
+  bool counts_added = false;  // the store counts were added to their next-free-row words
+  int32_t last_written = 0;   // last tree row written; an overfilled event leaves LINE2 after it
+};
+
+// Adds the store counts to their next-free-row words (once).
+void add_store_counts(send_state& st) {
+  if (st.counts_added) return;
+  st.counts_added = true;
+  for (int32_t code = to_neutrons; code <= to_anti_nu_mu; ++code) {
+    const store_ref ref = store_of(code);
+    *ref.next += *ref.count;
+  }
+}
+
+// Reports an overfilled tree or store and marks the event failed.
+void overfill(send_state& st, int32_t& failed) {
+  auto& tc = tree_control;
+  add_store_counts(st);
+  if (tc.line2 <= st.last_written) tc.line2 = st.last_written + 1;
+  kv_log(recio::format(
+      "(' SEND DIAGNOSTIC: ARRAYS OVERFILLING, IXINIT=',I12,            ', NUMTRE=',I6,' "
+      "LINE2=',I5,', NNEUTR=',I4,                       ', NGAMMA=',I4,', NEMIN=',I4,' "
+      "NEPLS=',I4,', NNUEL=',             I4,', NANUE=',I4,', NNUMU=',I4,' NANUM=',I4)",
+      history_counters.ixinit, history_counters.numtre, tc.line2, tc.nneutr, tc.ngamma, tc.nemin,
+      tc.nepls, tc.nnuel, tc.nanue, tc.nnumu, tc.nanum));
+  failed = 1;
+}
+
+// Files the target and residual nuclei of an elastic scattering or reaction after the
+// particle's end row; a decay has none. Neutral residues (Z = 0) are not filed but listed in
+// neutral_columns, to leave as free neutrons. False when the tree is full or the end state is
+// unknown.
+bool file_nuclei(send_state& st, int32_t (&neutral_columns)[snu_columns], int32_t& n_neutral) {
+  auto& ec = event_counts;
+  const auto& snu = secondary_particle_table.snu;
+  const int32_t e = st.e;
   if (e == state_decay_in_flight || e == state_decay_at_rest) {
     ec.kprinu = 0;
-  } else if (e == state_elastic || e == state_reaction) {
+    return true;
+  }
+  if (e == state_elastic || e == state_reaction) {
     ec.kprinu = 1;
-    sendnu(1, l + 2);
-    last_written = l + 2;
+    sendnu(1, st.l + 2);
+    st.last_written = st.l + 2;
     for (int32_t j = 2; j <= snu_columns && fort::int_(snu(4, j)) > 0; ++j) {
       if (snu(2, j) == 0.0f && snu(1, j) >= 1.0f) {
         neutral_columns[n_neutral++] = j;
         continue;
       }
       ++ec.ksecnu;
-      const int32_t row = l + 2 + ec.ksecnu;
-      if (row >= rows) {
-        tc.line2 = row;
-        overfill();
-        return;
-      }
-      sendnu(j, row);
-      last_written = row;
-    }
-  } else {
-    kv_log(recio::format("(' UNRECOGNIZED PARTICLE STATUS IN SUBR. SEND,  KSTATE=',I3)", e));
-    overfill();
-    return;
-  }
-
-  // Files one product; false when a capacity is reached.
-  auto file_one = [&](const float* product) {
-    const int32_t jpart = fort::int_(product[4]);
-    const int32_t code = destination(jpart, product[3]);
-    if (code == to_nowhere) return true;
-    if (jpart == kind_heavy_ion)
-      // A product row has no words for A and Z: such an ion would be transported with mass 0.
-      // Heavy fragments come as residual nuclei; one here is a fault of the generator.
-      kv_err(recio::format("(A,I12,A,I6,A,I4,A)",
-                           " SEND: a product of kind 25 without mass number or charge in the "
-                           "event of IXINIT=",
-                           history_counters.ixinit, ", NUMTRE=", history_counters.numtre,
-                           ", end state ", e, "; the ion cannot be transported."),
-             ex::software);
-    if (code == to_tree) {
-      ++ec.kcasc;
-      const int32_t row = ec.kprinu + l + 1 + ec.ksecnu + ec.kcasc;
-      if (row >= rows) {
-        tc.line2 = row;
+      const int32_t row = st.l + 2 + ec.ksecnu;
+      if (row >= st.rows) {
+        tree_control.line2 = row;
         return false;
       }
-      write_product(product, row, to_tree);
-      last_written = row;
-      return true;
+      sendnu(j, row);
+      st.last_written = row;
     }
-    const store_ref st = store_of(code);
-    ++*st.count;
-    const int32_t row = *st.count + *st.next - 1;
-    if (row >= st.capacity) return false;
-    write_product(product, row, code);
     return true;
-  };
-
-  for (int32_t i = 1; i <= spt_rows && fort::int_(spt(5, i)) > 0; ++i) {
-    if (!file_one(&spt(1, i))) {
-      overfill();
-      return;
-    }
   }
+  kv_log(recio::format("(' UNRECOGNIZED PARTICLE STATUS IN SUBR. SEND,  KSTATE=',I3)", e));
+  return false;
+}
+
+// Files one product into the tree or its store; false when a capacity is reached.
+bool file_one(send_state& st, const float* product) {
+  auto& ec = event_counts;
+  const int32_t jpart = fort::int_(product[4]);
+  const int32_t code = destination(jpart, product[3]);
+  if (code == to_nowhere) return true;
+  if (jpart == kind_heavy_ion)
+    // A product row has no words for A and Z: such an ion would be transported with mass 0.
+    // Heavy fragments come as residual nuclei; one here is a fault of the generator.
+    kv_err(recio::format("(A,I12,A,I6,A,I4,A)",
+                         " SEND: a product of kind 25 without mass number or charge in the "
+                         "event of IXINIT=",
+                         history_counters.ixinit, ", NUMTRE=", history_counters.numtre,
+                         ", end state ", st.e, "; the ion cannot be transported."),
+           ex::software);
+  if (code == to_tree) {
+    ++ec.kcasc;
+    const int32_t row = ec.kprinu + st.l + 1 + ec.ksecnu + ec.kcasc;
+    if (row >= st.rows) {
+      tree_control.line2 = row;
+      return false;
+    }
+    write_product(product, row, to_tree);
+    st.last_written = row;
+    return true;
+  }
+  const store_ref ref = store_of(code);
+  ++*ref.count;
+  const int32_t row = *ref.count + *ref.next - 1;
+  if (row >= ref.capacity) return false;
+  write_product(product, row, code);
+  return true;
+}
+
+// Files each neutral residue of A nucleons as A neutrons with its energy per nucleon and
+// direction; false when a capacity is reached.
+bool file_free_neutrons(send_state& st, const int32_t (&neutral_columns)[snu_columns],
+                        int32_t n_neutral) {
+  const auto& snu = secondary_particle_table.snu;
   for (int32_t k = 0; k < n_neutral; ++k) {
     const int32_t j = neutral_columns[k];
     float px = snu(5, j), py = snu(6, j), pz = snu(7, j);
@@ -373,13 +377,17 @@ void send(int32_t& failed) {
     decars(px, py, pz, p, ct, sf, cf);
     const float neutron[spt_words] = {ct, sf, cf, t, 1.0f, 1.0f};
     for (int32_t n = 0; n < fort::int_(a); ++n) {
-      if (!file_one(neutron)) {
-        overfill();
-        return;
-      }
+      if (!file_one(st, neutron)) return false;
     }
   }
+  return true;
+}
 
+// Turns the fast residues into ions and sets LINE2 after the event's rows.
+void close_event_rows(const send_state& st) {
+  auto& tc = tree_control;
+  const auto& ec = event_counts;
+  const int32_t l = st.l;
   int32_t inserted = 0;
   if (ec.kprinu == 1) {
     const int32_t last_residual = l + 2 + ec.ksecnu;
@@ -389,13 +397,44 @@ void send(int32_t& failed) {
   } else {
     tc.line2 = l + 2 + ec.kcasc;
   }
-  add_counts();
-  bool ok = tc.line2 < rows - 2;
-  for (int32_t code = to_neutrons; code <= to_anti_nu_mu; ++code) {
-    const store_ref st = store_of(code);
-    if (*st.next >= st.capacity) ok = false;
+}
+
+}  // namespace
+
+void send(int32_t& failed) {
+  auto& tc = tree_control;
+  auto& ec = event_counts;
+  const auto& spt = secondary_particle_table.spt;
+  ec.ksecnu = ec.kcasc = ec.kneutr = ec.kgamma = ec.kemin = ec.kepls = 0;
+  ec.knuel = ec.kanue = ec.knumu = ec.kanum = 0;
+  send_state st{tc.line2, particle_tree.tree_rows, itree(7, tc.line2 + 1)};
+  event_state = st.e;
+  failed = 0;
+
+  int32_t neutral_columns[snu_columns];
+  int32_t n_neutral = 0;
+  if (!file_nuclei(st, neutral_columns, n_neutral)) {
+    overfill(st, failed);
+    return;
   }
-  if (!ok) overfill();
+  for (int32_t i = 1; i <= spt_rows && fort::int_(spt(5, i)) > 0; ++i) {
+    if (!file_one(st, &spt(1, i))) {
+      overfill(st, failed);
+      return;
+    }
+  }
+  if (!file_free_neutrons(st, neutral_columns, n_neutral)) {
+    overfill(st, failed);
+    return;
+  }
+  close_event_rows(st);
+  add_store_counts(st);
+  bool ok = tc.line2 < st.rows - 2;
+  for (int32_t code = to_neutrons; code <= to_anti_nu_mu; ++code) {
+    const store_ref ref = store_of(code);
+    if (*ref.next >= ref.capacity) ok = false;
+  }
+  if (!ok) overfill(st, failed);
 }
 
 }  // namespace kv
