@@ -16,6 +16,24 @@ namespace {
 // sin and cos of 45 degrees in single precision: the fixed azimuth of a direction along z.
 constexpr float azimuth_on_axis = 0.70710677f;
 
+// Direction (ct, sf, cf) of the vector (x, y, z) of modulus mod > 0; along z the azimuth is 45
+// degrees.
+void direction_of_nonzero(double x, double y, double z, double mod, double& ct, double& sf,
+                          double& cf) {
+  const double c = z / mod;
+  const double ssq = 1.0 - c * c;
+  if (ssq <= 0.0) {
+    ct = c < 0.0 ? -1.0 : 1.0;
+    sf = azimuth_on_axis;
+    cf = azimuth_on_axis;
+    return;
+  }
+  const double ps = mod * std::sqrt(ssq);
+  ct = c;
+  sf = y / ps;
+  cf = x / ps;
+}
+
 }  // namespace
 
 void subrot(float& ct, float& sf, float& cf, float& ct1, float& sf1, float& cf1, float& ct2,
@@ -54,18 +72,11 @@ void decars(float& px, float& py, float& pz, float& p, float& ct, float& sf, flo
     return;
   }
   p = static_cast<float>(mod);
-  const double c = z / mod;
-  const double ssq = 1.0 - c * c;
-  if (ssq <= 0.0) {
-    ct = c < 0.0 ? -1.0f : 1.0f;
-    sf = azimuth_on_axis;
-    cf = azimuth_on_axis;
-    return;
-  }
+  double c, s, f;
+  direction_of_nonzero(x, y, z, mod, c, s, f);
   ct = static_cast<float>(c);
-  const double ps = mod * std::sqrt(ssq);
-  sf = static_cast<float>(y / ps);
-  cf = static_cast<float>(x / ps);
+  sf = static_cast<float>(s);
+  cf = static_cast<float>(f);
 }
 
 void rotord(const farray<float, 3>& ar, const farray<float, 3>& br, const farray<float, 3>& cr,
@@ -121,18 +132,7 @@ void direction_of_vector(double px, double py, double pz, double& ct, double& sf
     ct = c, sf = s, cf = f;
     return;
   }
-  const double c = pz / mod;
-  const double ssq = 1.0 - c * c;
-  if (ssq <= 0.0) {
-    ct = c < 0.0 ? -1.0 : 1.0;
-    sf = azimuth_on_axis;
-    cf = azimuth_on_axis;
-    return;
-  }
-  const double ps = mod * std::sqrt(ssq);
-  ct = c;
-  sf = py / ps;
-  cf = px / ps;
+  direction_of_nonzero(px, py, pz, mod, ct, sf, cf);
 }
 
 void turn_direction(double& ct, double& sf, double& cf, const double* defl) {

@@ -10,6 +10,7 @@
 #include "run/beam_parameters.hpp"
 #include "run/history_blocks.hpp"
 #include "run/messages.hpp"
+#include "run/particle_kinds.hpp"
 #include "transport/beam/beam_sampling.hpp"
 #include "transport/decay/decays.hpp"
 #include "transport/end_states.hpp"
@@ -223,7 +224,7 @@ void establ() {
 void takpar(int32_t& empty) {
   auto& tc = tree_control;
   int32_t i = tc.ntake;
-  while (i < tc.line2 && !(itree(1, i) != 0 && itree(6, i) == -1)) ++i;
+  while (i < tc.line2 && !(itree(1, i) != kind_none && itree(6, i) == -1)) ++i;
   if (i >= tc.line2) {
     empty = 1;
     return;
