@@ -143,4 +143,15 @@ void turn_direction(double& ct, double& sf, double& cf, const double* defl) {
   cf = dir[2];
 }
 
+void unifi(float& sinphi, float& cosphi) {
+  float a, b, r;
+  do {
+    a = 2.0f * grn() - 1.0f;
+    b = grn();
+    r = a * a + b * b;
+  } while (r > 1.0f || r == 0.0f);
+  cosphi = (a * a - b * b) / r;
+  sinphi = 2.0f * a * b / r;
+}
+
 }  // namespace kv

@@ -25,5 +25,8 @@ void direction_of_vector(double px, double py, double pz, double& ct, double& sf
 // Turns the direction (ct, sf, cf) by the deflection defl (cos theta, sin phi, cos phi) taken
 // relative to it, in double precision.
 void turn_direction(double& ct, double& sf, double& cf, const double* defl);
+// sin phi and cos phi of an azimuth uniform in [0, 2 pi), drawn by rejection in the half disc
+// (two draws of grn per try) without trigonometric functions.
+void unifi(float& sinphi, float& cosphi);
 
 }  // namespace kv

@@ -405,17 +405,6 @@ void elscln(float& mu, float& sinphi, float& cosphi, float& enew) {
   if (e < thermal_top_mev) enew = e;
 }
 
-void unifi(float& sinphi, float& cosphi) {
-  float a, b, r;
-  do {
-    a = 2.0f * grn() - 1.0f;
-    b = grn();
-    r = a * a + b * b;
-  } while (r > 1.0f || r == 0.0f);
-  cosphi = (a * a - b * b) / r;
-  sinphi = 2.0f * a * b / r;
-}
-
 void prepin() {
   const int32_t g = ln.group;
   if (g > ln_last_transfer) {

@@ -142,14 +142,8 @@ void elscat() {
   }
   const elastic_kinematics kin = elastic_two_body(mk, n, k, c);
 
-  float sa, sb, s2;
-  do {
-    sa = 2.0f * grn() - 1.0f;
-    sb = grn();
-    s2 = sa * sa + sb * sb;
-  } while (s2 > 1.0f || s2 == 0.0f);
-  float cos_phi = (sa * sa - sb * sb) / s2;
-  float sin_phi = 2.0f * sa * sb / s2;
+  float sin_phi, cos_phi;
+  unifi(sin_phi, cos_phi);
 
   float ct = 0, sf = 0, cf = 0, st = 0;
   float cr = static_cast<float>(kin.cr);
