@@ -265,7 +265,7 @@ void read_hiproj(beam_reader& r) {
 
 void read_jpart0(beam_reader& r) {
   const int j = exactly_one_int(r);
-  if (j < 1 || j > max_jpart)
+  if (j < kind_neutron || j > max_jpart)
     kv_error(ex::config, "in %s line %i: invalid JPART0 number '%i'", r.fname, r.line, j);
   r.jpart = j;
   r.jpart_line = r.line;
