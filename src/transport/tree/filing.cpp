@@ -19,6 +19,7 @@
 #include "transport/end_states.hpp"
 #include "transport/particle_tree.hpp"
 #include "transport/reaction_services.hpp"
+#include "transport/track_state.hpp"
 
 namespace kv {
 
@@ -215,11 +216,7 @@ void nucpar(const int32_t& first, const int32_t& last, const int32_t& first_prod
     tree(6, r) = cf;
     tree(7, r) = t;
     tree(8, r) = weight;
-    const double st = std::sqrt(std::fmax(0.0, 1.0 - double(ct) * double(ct)));
-    for (int k = 1; k <= 3; ++k) gdatap.x(k) = tree(k, r);
-    gdatap.cx(1) = st * double(cf);
-    gdatap.cx(2) = st * double(sf);
-    gdatap.cx(3) = double(ct);
+    load_track_state([r](int k) { return tree(k, r); });
     int32_t zone = 0;
     gnextz(zone);
     tree(9, r) = static_cast<float>(zone);
