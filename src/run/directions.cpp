@@ -154,4 +154,11 @@ void unifi(float& sinphi, float& cosphi) {
   sinphi = 2.0f * a * b / r;
 }
 
+void vector_along(double p, double ct, double sf, double cf, double (&v)[3]) {
+  const double st = std::sqrt(std::fmax(0.0, 1.0 - ct * ct));
+  v[0] = p * st * cf;
+  v[1] = p * st * sf;
+  v[2] = p * ct;
+}
+
 }  // namespace kv

@@ -28,5 +28,8 @@ void turn_direction(double& ct, double& sf, double& cf, const double* defl);
 // sin phi and cos phi of an azimuth uniform in [0, 2 pi), drawn by rejection in the half disc
 // (two draws of grn per try) without trigonometric functions.
 void unifi(float& sinphi, float& cosphi);
+// v = (p st cf, p st sf, p ct): the vector of modulus p along the direction (ct, sf, cf), with
+// st = sqrt(max(0, 1 - ct^2)).
+void vector_along(double p, double ct, double sf, double cf, double (&v)[3]);
 
 }  // namespace kv

@@ -18,6 +18,7 @@
 #include "recio/fortran.hpp"
 #include "run/beam_parameters.hpp"
 #include "run/constants.hpp"
+#include "run/directions.hpp"
 #include "run/history_blocks.hpp"
 #include "run/particle_kinds.hpp"
 #include "run/particles.hpp"
@@ -81,11 +82,10 @@ void reaction_state_before(double (&before)[4]) {
   // The target nucleus at rest, as its column of the event names it.
   const residue_masses target = residue_masses_of(t.snu(1, 1), t.snu(2, 1));
   const double p = std::sqrt(std::fmax(0.0, tk * (tk + 2.0 * m)));
-  const double ct = t.in_dir(1), st = std::sqrt(std::fmax(0.0, 1.0 - ct * ct));
+  double v[3];
+  vector_along(p, t.in_dir(1), t.in_dir(2), t.in_dir(3), v);
   before[0] = tk + m + target.rest;
-  before[1] = p * st * t.in_dir(3);
-  before[2] = p * st * t.in_dir(2);
-  before[3] = p * ct;
+  for (int a = 0; a < 3; ++a) before[a + 1] = v[a];
 }
 
 namespace {
@@ -118,10 +118,10 @@ void collect_items(item_list& items, double (&fixed)[4]) {
   const auto& t = secondary_particle_table;
   for (int32_t i = 1; i <= spt_rows && fort::int_(t.spt(5, i)) > 0; ++i) {
     const double m = product_mass_mev(fort::int_(t.spt(5, i)));
-    const double tk = t.spt(4, i), ct = t.spt(1, i);
-    const double st = std::sqrt(std::fmax(0.0, 1.0 - ct * ct));
+    const double tk = t.spt(4, i);
     const double p = std::sqrt(std::fmax(0.0, tk * (tk + 2.0 * m)));
-    const double v[3] = {p * st * t.spt(3, i), p * st * t.spt(2, i), p * ct};
+    double v[3];
+    vector_along(p, t.spt(1, i), t.spt(2, i), t.spt(3, i), v);
     if (m <= 0.0) {
       fixed[0] += tk;
       for (int a = 0; a < 3; ++a) fixed[a + 1] += v[a];
