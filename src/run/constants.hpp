@@ -89,12 +89,10 @@ constexpr float sigion_nucleon_mass = 930.63f;
 // e^2 / (4 pi epsilon0) = 1.439965 MeV fm, to the three digits of the Coulomb barrier of that
 // parametrisation (single precision).
 constexpr float coulomb_mev_fm_single = 1.44f;
-// The step loop's neutral kaon, single precision: the rounded kaon mass (495 MeV) and the
-// decay length c tau of the short-lived K0, cm.
+// Step loop and low-energy neutrons, single precision: the rounded kaon mass (MeV), the K0-short
+// decay length c tau (cm) and the speed of light to one digit (cm per microsecond).
 constexpr float kaon_mass_rounded_single = 495.0f;
 constexpr float k0s_ctau_cm = 2.6769f;
-// Speed of light, cm per microsecond (2.99792458e4), to the one digit of the low-energy
-// neutrons' flight time, single precision.
 constexpr float light_speed_cm_per_us_single = 30000.0f;
 
 // ---- Stopping power ------------------------------------------------------------------------
