@@ -7,6 +7,10 @@
 
 namespace kv {
 
+// Element id of hydrogen: its nucleus is the target of hadron-nucleon collisions and of ions in
+// inverse kinematics.
+constexpr int32_t hydrogen_id = 1;
+
 // Chooses the target of the particle at tree row LINE2 + 1 and whether it scatters elastically
 // or reacts; may set a new end state there.
 void prepar();

@@ -20,8 +20,6 @@ namespace kv {
 
 namespace {
 
-constexpr int32_t hydrogen_id = 1;
-
 // Element id of the ion that becomes the target in inverse kinematics.
 int32_t ion_as_target(int32_t jpart) {
   switch (jpart) {

@@ -18,7 +18,6 @@ namespace kv {
 
 namespace {
 
-constexpr int32_t hydrogen_id = 1;
 constexpr float capture_energy = 1.0f;  // MeV, energy handed to the generator for a capture
 
 // Mass number that scales the energy per nucleon of a light or heavy ion to the whole energy;
