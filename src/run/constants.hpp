@@ -117,6 +117,11 @@ constexpr float nucleon_mass_939_gev_single = 0.939f;
 constexpr float amu_gev_breakup_single = 0.931437f;
 // The same in GeV fm (0.00144), single precision, as the cascade's Coulomb barriers take it.
 constexpr float coulomb_gev_fm_single = 0.00144f;
+// Step loop and low-energy neutrons, single precision: the rounded kaon mass (MeV), the K0-short
+// decay length c tau (cm) and the speed of light to one digit (cm per microsecond).
+constexpr float kaon_mass_rounded_single = 495.0f;
+constexpr float k0s_ctau_cm = 2.6769f;
+constexpr float light_speed_cm_per_us_single = 30000.0f;
 
 // ---- Stopping power ------------------------------------------------------------------------
 

@@ -7,6 +7,7 @@
 #include "run/constants.hpp"
 #include "run/messages.hpp"
 #include "run/random.hpp"
+#include "run/vector_math.hpp"
 
 namespace kv {
 
@@ -14,6 +15,24 @@ namespace {
 
 // sin and cos of 45 degrees in single precision: the fixed azimuth of a direction along z.
 constexpr float azimuth_on_axis = 0.70710677f;
+
+// Direction (ct, sf, cf) of the vector (x, y, z) of modulus mod > 0; along z the azimuth is 45
+// degrees.
+void direction_of_nonzero(double x, double y, double z, double mod, double& ct, double& sf,
+                          double& cf) {
+  const double c = z / mod;
+  const double ssq = 1.0 - c * c;
+  if (ssq <= 0.0) {
+    ct = c < 0.0 ? -1.0 : 1.0;
+    sf = azimuth_on_axis;
+    cf = azimuth_on_axis;
+    return;
+  }
+  const double ps = mod * std::sqrt(ssq);
+  ct = c;
+  sf = y / ps;
+  cf = x / ps;
+}
 
 }  // namespace
 
@@ -53,18 +72,11 @@ void decars(float& px, float& py, float& pz, float& p, float& ct, float& sf, flo
     return;
   }
   p = static_cast<float>(mod);
-  const double c = z / mod;
-  const double ssq = 1.0 - c * c;
-  if (ssq <= 0.0) {
-    ct = c < 0.0 ? -1.0f : 1.0f;
-    sf = azimuth_on_axis;
-    cf = azimuth_on_axis;
-    return;
-  }
+  double c, s, f;
+  direction_of_nonzero(x, y, z, mod, c, s, f);
   ct = static_cast<float>(c);
-  const double ps = mod * std::sqrt(ssq);
-  sf = static_cast<float>(y / ps);
-  cf = static_cast<float>(x / ps);
+  sf = static_cast<float>(s);
+  cf = static_cast<float>(f);
 }
 
 void rotord(const farray<float, 3>& ar, const farray<float, 3>& br, const farray<float, 3>& cr,
@@ -138,6 +150,43 @@ void rotor(const double* a, const double* b, const double* p, double* out) {
   const double e2[3] = {e3[1] * e1[2] - e3[2] * e1[1], e3[2] * e1[0] - e3[0] * e1[2],
                         e3[0] * e1[1] - e3[1] * e1[0]};
   for (int k = 0; k < 3; ++k) out[k] = p0 * e1[k] + p1 * e2[k] + p2 * e3[k];
+}
+
+void direction_of_vector(double px, double py, double pz, double& ct, double& sf, double& cf) {
+  const double mod = std::sqrt(px * px + py * py + pz * pz);
+  if (!(mod > 0.0)) {
+    float x = 0.0f, y = 0.0f, z = 0.0f, m, c, s, f;
+    decars(x, y, z, m, c, s, f);
+    ct = c, sf = s, cf = f;
+    return;
+  }
+  direction_of_nonzero(px, py, pz, mod, ct, sf, cf);
+}
+
+void turn_direction(double& ct, double& sf, double& cf, const double* defl) {
+  double dir[3] = {ct, sf, cf};
+  _rotate_direction_inplace(dir, defl);
+  ct = dir[0];
+  sf = dir[1];
+  cf = dir[2];
+}
+
+void unifi(float& sinphi, float& cosphi) {
+  float a, b, r;
+  do {
+    a = 2.0f * grn() - 1.0f;
+    b = grn();
+    r = a * a + b * b;
+  } while (r > 1.0f || r == 0.0f);
+  cosphi = (a * a - b * b) / r;
+  sinphi = 2.0f * a * b / r;
+}
+
+void vector_along(double p, double ct, double sf, double cf, double (&v)[3]) {
+  const double st = std::sqrt(std::fmax(0.0, 1.0 - ct * ct));
+  v[0] = p * st * cf;
+  v[1] = p * st * sf;
+  v[2] = p * ct;
 }
 
 }  // namespace kv

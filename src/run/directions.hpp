@@ -22,5 +22,17 @@ void rotord(const farray<float, 3>& ar, const farray<float, 3>& br, const farray
 // rotor(a, b, p, out): out = p(1) e1 + p(2) e2 + p(3) e3 in the frame whose z axis e3 is a and
 // whose x axis e1 lies in the plane of a and b; out = p when a is zero or along b.
 void rotor(const double* a, const double* b, const double* p, double* out);
+// Direction (ct, sf, cf) of the vector (px, py, pz) in double precision, as decars gives it in
+// single: along z the azimuth of 45 degrees, a zero vector a random direction through decars.
+void direction_of_vector(double px, double py, double pz, double& ct, double& sf, double& cf);
+// Turns the direction (ct, sf, cf) by the deflection defl (cos theta, sin phi, cos phi) taken
+// relative to it, in double precision.
+void turn_direction(double& ct, double& sf, double& cf, const double* defl);
+// sin phi and cos phi of an azimuth uniform in [0, 2 pi), drawn by rejection in the half disc
+// (two draws of grn per try) without trigonometric functions.
+void unifi(float& sinphi, float& cosphi);
+// v = (p st cf, p st sf, p ct): the vector of modulus p along the direction (ct, sf, cf), with
+// st = sqrt(max(0, 1 - ct^2)).
+void vector_along(double p, double ct, double sf, double cf, double (&v)[3]);
 
 }  // namespace kv

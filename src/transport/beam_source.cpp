@@ -6,6 +6,7 @@
 #include "recio/list_directed.hpp"
 #include "recio/units.hpp"
 #include "run/beam_parameters.hpp"
+#include "run/constants.hpp"
 #include "run/file_units.hpp"
 #include "run/messages.hpp"
 
@@ -81,7 +82,7 @@ void readsource(const char* filename) {
                "more than " + std::to_string(max_beamlets) + " beamlets in the list", line);
     }
     const long i = ++beam_source.nbeamlets;
-    beam_source.srcbeam(i, 1) = v[0] * 1000.0f;
+    beam_source.srcbeam(i, 1) = v[0] * mev_per_gev_single;
     for (int k = 2; k < numbers; ++k) beam_source.srcbeam(i, k) = v[k - 1];
     const float weight = v[numbers - 1];
     beam_source.srcbeam(i, weight_column) = weight;

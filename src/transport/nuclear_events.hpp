@@ -3,7 +3,13 @@
 
 #include <cstdint>
 
+#include "transport/reaction_services.hpp"
+
 namespace kv {
+
+// Element id of hydrogen: its nucleus is the target of hadron-nucleon collisions and of ions in
+// inverse kinematics.
+constexpr int32_t hydrogen_id = 1;
 
 // Chooses the target of the particle at tree row LINE2 + 1 and whether it scatters elastically
 // or reacts; may set a new end state there.
@@ -36,7 +42,7 @@ void boost_to_rest_frame(const double (&system)[4], const double (&v)[4], double
 struct reaction_generator_block {
   void (*generate)(int32_t& failed);
 };
-extern reaction_generator_block reaction_generator;
+inline reaction_generator_block reaction_generator{genorx};
 
 // Two-body kinematics of an elastic collision of a projectile of mass m and kinetic energy k
 // on a nucleus of mass n at rest (GeV), scattered to the polar cosine c.
@@ -78,6 +84,6 @@ struct reaction_closure_block {
   int32_t closed;      // 1 when the last reaction closed, 0 when it was left as it was
   int64_t unclosable;  // reactions left as they were, since the start
 };
-extern reaction_closure_block reaction_closure;
+inline reaction_closure_block reaction_closure{close_reaction, 0.0, 0, 0};
 
 }  // namespace kv

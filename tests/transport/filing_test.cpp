@@ -15,6 +15,7 @@
 #include "run/particles.hpp"
 #include "run/secondary_particle_table.hpp"
 #include "transport/capacities.hpp"
+#include "transport/end_states.hpp"
 #include "transport/particle_tree.hpp"
 #include "transport/tree/history.hpp"
 
@@ -104,6 +105,38 @@ TEST(Filing, NeutronsByEnergyAndTheFastNeutronSwitch) {
     EXPECT_EQ(kv::tree_control.nneutr - 2, c.stored) << c.t << " " << c.neutrfast;
   }
   kv::beam_parameters.neutrfast = 1;
+}
+
+// Photons, electrons, positrons and each of the four neutrinos go to their own store, and to no
+// other: the store's next-free word advances by one and its row holds the product's kind.
+TEST(Filing, EachLightKindGoesToItsOwnStore) {
+  struct store_case {
+    int32_t jpart;
+    const int32_t* next;        // the store's next-free-row word
+    const int32_t* first_kind;  // kind word of the store's first product row
+  };
+  const auto& tc = kv::tree_control;
+  const store_case cases[] = {
+      {kv::kind_photon, &tc.ngamma, &kv::isourg(1, 2)},
+      {kv::kind_electron, &tc.nemin, &kv::isemin(1, 2)},
+      {kv::kind_positron, &tc.nepls, &kv::isepls(1, 2)},
+      {kv::kind_nu_e, &tc.nnuel, &kv::isnuel(1, 2)},
+      {kv::kind_anti_nu_e, &tc.nanue, &kv::isanue(1, 2)},
+      {kv::kind_nu_mu, &tc.nnumu, &kv::isnumu(1, 2)},
+      {kv::kind_anti_nu_mu, &tc.nanum, &kv::isanum(1, 2)},
+  };
+  for (const auto& c : cases) {
+    one_event(kv::state_decay_at_rest);
+    product(1, c.jpart, 10.0f);
+    int32_t failed = -1;
+    kv::send(failed);
+    EXPECT_EQ(failed, 0) << c.jpart;
+    EXPECT_EQ(tc.line2, 4) << c.jpart;  // nothing entered the tree
+    EXPECT_EQ(tc.nneutr, 2) << c.jpart;
+    for (const auto& other : cases)
+      EXPECT_EQ(*other.next, other.next == c.next ? 3 : 2) << c.jpart << " " << other.jpart;
+    EXPECT_EQ(*c.first_kind, c.jpart);
+  }
 }
 
 // A store of capacity C holds C - 3 products of one history: the next one fails the filing.

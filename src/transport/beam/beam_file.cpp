@@ -192,6 +192,123 @@ void read_tmax0(beam_spot& s, const beam_reader& r) {
   }
 }
 
+void read_beamdir(beam_spot& s, const beam_reader& r) {
+  float v[3] = {0.0f, 0.0f, 0.0f};
+  read_floats(r, v, 2, 2);
+  if (v[0] < 0.0f || v[0] > 180.0f)
+    kv_error(ex::config, "in %s line %i: theta must be within [0:180] deg", r.fname, r.line);
+  if (v[1] < 0.0f || v[1] > 360.0f)
+    kv_error(ex::config, "in %s line %i: phi must be within [0:360] deg", r.fname, r.line);
+  s.theta = v[0] * deg_to_rad;
+  s.phi = v[1] * deg_to_rad;
+}
+
+void read_beamdiv(beam_spot& s, const beam_reader& r) {
+  float v[3] = {0.0f, 0.0f, 0.0f};
+  read_floats(r, v, 0, 3);
+  s.divergence[0] = v[0] * 0.001;
+  s.divergence[1] = v[1] * 0.001;
+  s.focus = v[2];
+  if (v[0] != 0.0f || v[1] != 0.0f) s.divergence_on = 1;
+}
+
+void read_beamsad(beam_spot& s, const beam_reader& r) {
+  float v[3] = {0.0f, 0.0f, 0.0f};
+  const int n = read_floats(r, v, 1, 2);
+  if (n == 1) v[1] = v[0];
+  if (!(v[0] > 0.0f && v[1] > 0.0f))
+    kv_error(ex::config, "In %s line %i: SAD must be > 0.0.", r.fname, r.line);
+  s.sad[0] = v[0];
+  s.sad[1] = v[1];
+  s.sad_on = 1;
+}
+
+void read_tcut0(beam_spot& s, beam_reader& r) {
+  float v[3] = {0.0f, 0.0f, 0.0f};
+  read_floats(r, v, 2, 2);
+  // The sampler compares with the absolute values, so the check does too.
+  const double lo = std::fabs(v[0]), hi = std::fabs(v[1]);
+  if (lo > hi)
+    kv_error(ex::config, "in %s line %i: TCUT0 upper bound must be larger than lower bound.",
+             r.fname, r.line);
+  s.tcut[0] = lo;
+  s.tcut[1] = hi;
+  r.tcut_line = r.line;
+}
+
+void read_deltae(beam_workspace& wb, const beam_reader& r) {
+  wb.deltae = exactly_one_float(r);
+  // 0 makes steps without energy loss, 1 or more divides by zero in the step control.
+  if (!(wb.deltae > 0.0f && wb.deltae < 1.0f))
+    kv_error(ex::config, "in %s line %i: DELTAE must be above 0 and below 1 '%s'", r.fname, r.line,
+             r.value);
+}
+
+void read_demin(beam_workspace& wb, const beam_reader& r) {
+  wb.demin = exactly_one_float(r);
+  if (wb.demin < 0.0f)
+    kv_error(ex::config, "in %s line %i: DEMIN must not be negative '%s'", r.fname, r.line,
+             r.value);
+}
+
+void read_hiproj(beam_reader& r) {
+  float v[3] = {0.0f, 0.0f, 0.0f};
+  // Truncation to a 32-bit integer has no value beyond its range.
+  const char* end = nullptr;
+  if (scan::numbers(r.value, v, 2, &end) != 2 || !only_blanks(end)) parse_error(r);
+  if (!(std::fabs(v[0]) < 2147483648.0f && std::fabs(v[1]) < 2147483648.0f))
+    kv_error(ex::config, "in %s line %i: HIPROJ value out of range '%s'", r.fname, r.line, r.value);
+  r.hiproj_a = fort::int_(v[0]);
+  r.hiproj_z = fort::int_(v[1]);
+  r.hiproj_line = r.line;
+}
+
+void read_jpart0(beam_reader& r) {
+  const int j = exactly_one_int(r);
+  if (j < kind_neutron || j > max_jpart)
+    kv_error(ex::config, "in %s line %i: invalid JPART0 number '%i'", r.fname, r.line, j);
+  r.jpart = j;
+  r.jpart_line = r.line;
+}
+
+void read_nstat(beam_workspace& wb, const beam_reader& r) {
+  long n[2] = {0, 0};
+  const char* end = nullptr;
+  const int found = longs(r.value, n, 2, &end);
+  // "1e6" or "1.5e5" would read as 1 history: refuse a count that is not a whole number.
+  if (found == 0 || !only_blanks(end))
+    kv_error(ex::config, "in %s line %i: NSTAT value is not an integer '%s'", r.fname, r.line,
+             r.value);
+  // The history loop counts in 32 bits: a larger count would silently run another number.
+  for (long x : n)
+    if (x < INT32_MIN || x > INT32_MAX)
+      kv_error(ex::config, "in %s line %i: NSTAT value out of range '%s'", r.fname, r.line,
+               r.value);
+  wb.nstat = n[0];
+  wb.nsave = n[1];
+}
+
+void read_usebmod(beam_workspace& wb, const beam_reader& r) {
+  float v[3] = {0.0f, 0.0f, 0.0f};
+  if (scan::numbers(r.value, v, 1) != 1) parse_error(r);
+  // Zones are numbered from 1; a value beyond the 32-bit range has no integer to truncate to.
+  // The upper end, the number of zones, is checked once the geometry is read.
+  if (!(v[0] >= 1.0f && v[0] < 2147483648.0f))
+    kv_error(ex::config, "in %s line %i: USEBMOD zone '%s' is not a zone number (1 or more).",
+             r.fname, r.line, first_word(r.value).c_str());
+  const std::string path = side_file_path(wb, r, "USEBMOD", first_word(after_number(r.value)));
+  kv_beam_rifi_load(path.c_str(), fort::int_(v[0]), *wb.modulator);
+  wb.modulator->line = r.line;
+}
+
+void read_usecbeam(beam_workspace& wb, const beam_reader& r) {
+  const std::string path = side_file_path(wb, r, "USECBEAM", first_word(r.value));
+  std::free(wb.sobp_fname);
+  wb.sobp_fname = strdup(path.c_str());
+  if (!wb.sobp_fname) kv_error_malloc("kv_beam_setup() wb->sobp_fname");
+  wb.beam_mode = beam_sobp;
+}
+
 void read_key(beam_workspace& wb, beam_reader& r, const char* key) {
   beam_spot& s = *wb.beam_spot0;
   auto is = [key](const char* name) { return strcasecmp(key, name) == 0; };
@@ -200,19 +317,9 @@ void read_key(beam_workspace& wb, beam_reader& r, const char* key) {
   if (is("APCORR")) {
     wb.apcorr = 1;  // the key alone switches it on, whatever its value
   } else if (is("BEAMDIR")) {
-    read_floats(r, v, 2, 2);
-    if (v[0] < 0.0f || v[0] > 180.0f)
-      kv_error(ex::config, "in %s line %i: theta must be within [0:180] deg", r.fname, r.line);
-    if (v[1] < 0.0f || v[1] > 360.0f)
-      kv_error(ex::config, "in %s line %i: phi must be within [0:360] deg", r.fname, r.line);
-    s.theta = v[0] * deg_to_rad;
-    s.phi = v[1] * deg_to_rad;
+    read_beamdir(s, r);
   } else if (is("BEAMDIV")) {
-    read_floats(r, v, 0, 3);
-    s.divergence[0] = v[0] * 0.001;
-    s.divergence[1] = v[1] * 0.001;
-    s.focus = v[2];
-    if (v[0] != 0.0f || v[1] != 0.0f) s.divergence_on = 1;
+    read_beamdiv(s, r);
   } else if (is("BEAMPOS")) {
     read_floats(r, v, 3, 3);
     for (int k = 0; k < 3; ++k) s.position[k] = v[k];
@@ -228,36 +335,17 @@ void read_key(beam_workspace& wb, beam_reader& r, const char* key) {
         "beam modulator printout.\n",
         r.fname, r.line);
   } else if (is("DELTAE")) {
-    wb.deltae = exactly_one_float(r);
-    // 0 makes steps without energy loss, 1 or more divides by zero in the step control.
-    if (!(wb.deltae > 0.0f && wb.deltae < 1.0f))
-      kv_error(ex::config, "in %s line %i: DELTAE must be above 0 and below 1 '%s'", r.fname,
-               r.line, r.value);
+    read_deltae(wb, r);
   } else if (is("DEMIN")) {
-    wb.demin = exactly_one_float(r);
-    if (wb.demin < 0.0f)
-      kv_error(ex::config, "in %s line %i: DEMIN must not be negative '%s'", r.fname, r.line,
-               r.value);
+    read_demin(wb, r);
   } else if (is("EMTRANS")) {
     wb.emtrans = read_char(r, "EMTRANS");
   } else if (is("EXTSPEC")) {
     kv_error(ex::config, "in %s line %i: EXTSPEC not implemented", r.fname, r.line);
   } else if (is("HIPROJ")) {
-    // Truncation to a 32-bit integer has no value beyond its range.
-    const char* end = nullptr;
-    if (scan::numbers(r.value, v, 2, &end) != 2 || !only_blanks(end)) parse_error(r);
-    if (!(std::fabs(v[0]) < 2147483648.0f && std::fabs(v[1]) < 2147483648.0f))
-      kv_error(ex::config, "in %s line %i: HIPROJ value out of range '%s'", r.fname, r.line,
-               r.value);
-    r.hiproj_a = fort::int_(v[0]);
-    r.hiproj_z = fort::int_(v[1]);
-    r.hiproj_line = r.line;
+    read_hiproj(r);
   } else if (is("JPART0")) {
-    const int j = exactly_one_int(r);
-    if (j < 1 || j > max_jpart)
-      kv_error(ex::config, "in %s line %i: invalid JPART0 number '%i'", r.fname, r.line, j);
-    r.jpart = j;
-    r.jpart_line = r.line;
+    read_jpart0(r);
   } else if (is("MAKELN")) {
     wb.makeln = read_mode(r, "MAKELN", 1, true);
   } else if (is("MSCAT")) {
@@ -267,20 +355,7 @@ void read_key(beam_workspace& wb, beam_reader& r, const char* key) {
   } else if (is("NEUTRLCUT")) {
     wb.neutrlcut = exactly_one_float(r);
   } else if (is("NSTAT")) {
-    long n[2] = {0, 0};
-    const char* end = nullptr;
-    const int found = longs(r.value, n, 2, &end);
-    // "1e6" or "1.5e5" would read as 1 history: refuse a count that is not a whole number.
-    if (found == 0 || !only_blanks(end))
-      kv_error(ex::config, "in %s line %i: NSTAT value is not an integer '%s'", r.fname, r.line,
-               r.value);
-    // The history loop counts in 32 bits: a larger count would silently run another number.
-    for (long x : n)
-      if (x < INT32_MIN || x > INT32_MAX)
-        kv_error(ex::config, "in %s line %i: NSTAT value out of range '%s'", r.fname, r.line,
-                 r.value);
-    wb.nstat = n[0];
-    wb.nsave = n[1];
+    read_nstat(wb, r);
   } else if (is("NUCRE")) {
     wb.nucre = read_mode(r, "NUCRE", 1, false);
   } else if (is("RNDSEED")) {
@@ -288,42 +363,16 @@ void read_key(beam_workspace& wb, beam_reader& r, const char* key) {
   } else if (is("STRAGG")) {
     wb.stragg = read_mode(r, "STRAGG", 2, false);
   } else if (is("BEAMSAD")) {
-    const int n = read_floats(r, v, 1, 2);
-    if (n == 1) v[1] = v[0];
-    if (!(v[0] > 0.0f && v[1] > 0.0f))
-      kv_error(ex::config, "In %s line %i: SAD must be > 0.0.", r.fname, r.line);
-    s.sad[0] = v[0];
-    s.sad[1] = v[1];
-    s.sad_on = 1;
+    read_beamsad(s, r);
   } else if (is("TCUT0")) {
-    read_floats(r, v, 2, 2);
-    // The sampler compares with the absolute values, so the check does too.
-    const double lo = std::fabs(v[0]), hi = std::fabs(v[1]);
-    if (lo > hi)
-      kv_error(ex::config, "in %s line %i: TCUT0 upper bound must be larger than lower bound.",
-               r.fname, r.line);
-    s.tcut[0] = lo;
-    s.tcut[1] = hi;
-    r.tcut_line = r.line;
+    read_tcut0(s, r);
   } else if (is("TMAX0")) {
     read_tmax0(s, r);
     r.tmax_line = r.line;
   } else if (is("USEBMOD")) {
-    if (scan::numbers(r.value, v, 1) != 1) parse_error(r);
-    // Zones are numbered from 1; a value beyond the 32-bit range has no integer to truncate to.
-    // The upper end, the number of zones, is checked once the geometry is read.
-    if (!(v[0] >= 1.0f && v[0] < 2147483648.0f))
-      kv_error(ex::config, "in %s line %i: USEBMOD zone '%s' is not a zone number (1 or more).",
-               r.fname, r.line, first_word(r.value).c_str());
-    const std::string path = side_file_path(wb, r, "USEBMOD", first_word(after_number(r.value)));
-    kv_beam_rifi_load(path.c_str(), fort::int_(v[0]), *wb.modulator);
-    wb.modulator->line = r.line;
+    read_usebmod(wb, r);
   } else if (is("USECBEAM")) {
-    const std::string path = side_file_path(wb, r, "USECBEAM", first_word(r.value));
-    std::free(wb.sobp_fname);
-    wb.sobp_fname = strdup(path.c_str());
-    if (!wb.sobp_fname) kv_error_malloc("kv_beam_setup() wb->sobp_fname");
-    wb.beam_mode = beam_sobp;
+    read_usecbeam(wb, r);
   } else if (is("USEPARLEV")) {
     const std::string path = side_file_path(wb, r, "USEPARLEV", first_word(r.value));
     kv_beam_parlev_load(path.c_str(), *wb.overrides);

@@ -8,7 +8,9 @@
 #include "geometry/geometry_blocks.hpp"
 #include "geometry/zone_queries.hpp"
 #include "run/constants.hpp"
+#include "run/directions.hpp"
 #include "run/messages.hpp"
+#include "run/particle_kinds.hpp"
 #include "run/particles.hpp"
 #include "run/random.hpp"
 #include "run/run_blocks.hpp"
@@ -36,14 +38,6 @@ void _state_add_position(particle_state& s, const particle_state& d) {
   s.x += d.x;
   s.y += d.y;
   s.z += d.z;
-}
-
-void rotate_state_direction(particle_state& s, const double* defl) {
-  double dir[3] = {s.ct, s.sf, s.cf};
-  _rotate_direction_inplace(dir, defl);
-  s.ct = dir[0];
-  s.sf = dir[1];
-  s.cf = dir[2];
 }
 
 void _beam_pick_spot(const beam_workspace& wb, beam_spot& spot) {
@@ -175,7 +169,7 @@ void _beam_sample_divergence(const beam_spot& spot, particle_state& s, particle_
   d.ct = defl[0];
   d.sf = defl[1];
   d.cf = defl[2];
-  rotate_state_direction(s, defl);
+  turn_direction(s.ct, s.sf, s.cf, defl);
   _state_add_position(s, d);
 }
 
@@ -197,7 +191,7 @@ void _beam_apply_sad(beam_spot& spot, particle_state& s, particle_state& d) {
   _state_add_position(s, d);
   spot.position[0] = 0.0;
   spot.position[1] = 0.0;
-  rotate_state_direction(s, defl);
+  turn_direction(s.ct, s.sf, s.cf, defl);
 }
 
 void _beam_to_beam_frame(const beam_spot& spot, particle_state& s) {
@@ -368,13 +362,13 @@ void _beam_put_primary(const particle_state& state, const particle_record& parti
   int32_t zone = 0;
   gnextz(zone);
   wp(9) = static_cast<float>(zone);
-  if (particle.jpart == 10 || particle.jpart == 11) wp(10) = 1.0f;
+  if (is_neutral_kaon(particle.jpart)) wp(10) = 1.0f;
 
   const int32_t row = tree_control.ntake;
   for (int32_t k = 1; k <= particle_tree.tree_width; ++k) tree(k, row) = wp(k);
   for (int32_t k = 1; k <= particle_tree.itree_width; ++k) itree(k, row) = iwp(k);
 
-  if (particle.jpart == 1 && e < low_energy_neutron_limit) {
+  if (particle.jpart == kind_neutron && e < low_energy_neutron_limit) {
     for (int32_t k = 1; k <= neutron_store.real_width; ++k) sourn(k, 2) = tree(k, row);
     for (int32_t k = 1; k <= neutron_store.int_width; ++k) isourn(k, 2) = itree(k, row);
     for (int32_t k = 1; k <= particle_tree.tree_width; ++k) tree(k, row) = 0.0f;

@@ -6,6 +6,7 @@
 #include <new>
 #include <string>
 
+#include "run/constants.hpp"
 #include "run/keyword_reader.hpp"
 #include "run/messages.hpp"
 #include "run/number_scan.hpp"
@@ -377,9 +378,9 @@ void kv_beam_sobp_load(const char* path, const beam_spot& spot0, sobp& s) {
   while (s.n < n && kv_readline(f, line, lineno) > 0) {
     const int count = scan::numbers(line, v, 7);
     sobp_spot& sp = *s.spots[s.n];
-    sp.e = 1000.0f * v[0];
+    sp.e = mev_per_gev_single * v[0];
     if (count == 7) {
-      sp.de = 1000.0f * v[1];
+      sp.de = mev_per_gev_single * v[1];
       sp.x = v[2], sp.y = v[3], sp.fwhmx = v[4], sp.fwhmy = v[5], sp.w = v[6];
     } else if (count == 6) {
       sp.de = spread;

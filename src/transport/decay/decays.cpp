@@ -12,8 +12,10 @@
 #include "run/directions.hpp"
 #include "run/history_blocks.hpp"
 #include "run/messages.hpp"
+#include "run/particle_kinds.hpp"
 #include "run/random.hpp"
 #include "run/secondary_particle_table.hpp"
+#include "transport/end_states.hpp"
 #include "transport/particle_tree.hpp"
 #include "transport/reaction_services.hpp"
 
@@ -27,29 +29,6 @@ constexpr float m_kaon = static_cast<float>(kaon_mass_rounded);
 constexpr float m_muon = static_cast<float>(muon_mass_rounded);
 constexpr float m_electron = decay_electron_mass;
 constexpr float m_zero = 0.0f;  // photon and neutrinos
-
-// Particle kinds of the products.
-enum : int32_t {
-  k_pim = 3,
-  k_pip = 4,
-  k_pi0 = 5,
-  k_kmn = 8,
-  k_kpl = 9,
-  k_k0 = 10,
-  k_ak0 = 11,
-  k_gamma = 12,
-  k_em = 13,
-  k_ep = 14,
-  k_nue = 17,
-  k_anue = 18,
-  k_numu = 19,
-  k_anumu = 20,
-  k_mum = 15,
-  k_mup = 16,
-};
-
-constexpr int32_t kstate_decay_in_flight = 5;
-constexpr int32_t kstate_decay_at_rest = 6;
 
 constexpr int max_channels = 6;
 constexpr int max_products = 3;
@@ -68,65 +47,55 @@ struct decay_mode {
   decay_channel ch[max_channels];
 };
 
-constexpr decay_mode mode_pim = {m_pion, 1, {{1.0f, 2, {k_mum, k_anumu}, {m_muon, m_zero}}}};
-constexpr decay_mode mode_pip = {m_pion, 1, {{1.0f, 2, {k_mup, k_numu}, {m_muon, m_zero}}}};
-constexpr decay_mode mode_pi0 = {m_pion, 1, {{1.0f, 2, {k_gamma, k_gamma}, {m_zero, m_zero}}}};
-constexpr decay_mode mode_kmn = {m_kaon,
-                                 6,
-                                 {{0.635f, 2, {k_mum, k_anumu}, {m_muon, m_zero}},
-                                  {0.847f, 2, {k_pim, k_pi0}, {m_pion, m_pion}},
-                                  {0.903f, 3, {k_pim, k_pim, k_pip}, {m_pion, m_pion, m_pion}},
-                                  {0.92f, 3, {k_pim, k_pi0, k_pi0}, {m_pion, m_pion, m_pion}},
-                                  {0.952f, 3, {k_mum, k_anumu, k_pi0}, {m_muon, m_zero, m_pion}},
-                                  {1.0f, 3, {k_em, k_anue, k_pi0}, {m_electron, m_zero, m_pion}}}};
-constexpr decay_mode mode_kpl = {m_kaon,
-                                 6,
-                                 {{0.635f, 2, {k_mup, k_numu}, {m_muon, m_zero}},
-                                  {0.847f, 2, {k_pip, k_pi0}, {m_pion, m_pion}},
-                                  {0.903f, 3, {k_pip, k_pip, k_pim}, {m_pion, m_pion, m_pion}},
-                                  {0.92f, 3, {k_pip, k_pi0, k_pi0}, {m_pion, m_pion, m_pion}},
-                                  {0.952f, 3, {k_mup, k_numu, k_pi0}, {m_muon, m_zero, m_pion}},
-                                  {1.0f, 3, {k_ep, k_nue, k_pi0}, {m_electron, m_zero, m_pion}}}};
-constexpr decay_mode mode_k0s = {
+constexpr decay_mode mode_pim = {
+    m_pion, 1, {{1.0f, 2, {kind_mu_minus, kind_anti_nu_mu}, {m_muon, m_zero}}}};
+constexpr decay_mode mode_pip = {
+    m_pion, 1, {{1.0f, 2, {kind_mu_plus, kind_nu_mu}, {m_muon, m_zero}}}};
+constexpr decay_mode mode_pi0 = {
+    m_pion, 1, {{1.0f, 2, {kind_photon, kind_photon}, {m_zero, m_zero}}}};
+constexpr decay_mode mode_kmn = {
     m_kaon,
-    2,
-    {{0.69f, 2, {k_pip, k_pim}, {m_pion, m_pion}}, {1.0f, 2, {k_pi0, k_pi0}, {m_pion, m_pion}}}};
-constexpr decay_mode mode_k0l = {m_kaon,
-                                 6,
-                                 {{0.22f, 3, {k_pi0, k_pi0, k_pi0}, {m_pion, m_pion, m_pion}},
-                                  {0.344f, 3, {k_pip, k_pim, k_pi0}, {m_pion, m_pion, m_pion}},
-                                  {0.479f, 3, {k_pip, k_mum, k_anumu}, {m_pion, m_muon, m_zero}},
-                                  {0.614f, 3, {k_pim, k_mup, k_numu}, {m_pion, m_muon, m_zero}},
-                                  {0.807f, 3, {k_pip, k_em, k_anue}, {m_pion, m_electron, m_zero}},
-                                  {1.0f, 3, {k_pim, k_ep, k_nue}, {m_pion, m_electron, m_zero}}}};
+    6,
+    {{0.635f, 2, {kind_mu_minus, kind_anti_nu_mu}, {m_muon, m_zero}},
+     {0.847f, 2, {kind_pi_minus, kind_pi_zero}, {m_pion, m_pion}},
+     {0.903f, 3, {kind_pi_minus, kind_pi_minus, kind_pi_plus}, {m_pion, m_pion, m_pion}},
+     {0.92f, 3, {kind_pi_minus, kind_pi_zero, kind_pi_zero}, {m_pion, m_pion, m_pion}},
+     {0.952f, 3, {kind_mu_minus, kind_anti_nu_mu, kind_pi_zero}, {m_muon, m_zero, m_pion}},
+     {1.0f, 3, {kind_electron, kind_anti_nu_e, kind_pi_zero}, {m_electron, m_zero, m_pion}}}};
+constexpr decay_mode mode_kpl = {
+    m_kaon,
+    6,
+    {{0.635f, 2, {kind_mu_plus, kind_nu_mu}, {m_muon, m_zero}},
+     {0.847f, 2, {kind_pi_plus, kind_pi_zero}, {m_pion, m_pion}},
+     {0.903f, 3, {kind_pi_plus, kind_pi_plus, kind_pi_minus}, {m_pion, m_pion, m_pion}},
+     {0.92f, 3, {kind_pi_plus, kind_pi_zero, kind_pi_zero}, {m_pion, m_pion, m_pion}},
+     {0.952f, 3, {kind_mu_plus, kind_nu_mu, kind_pi_zero}, {m_muon, m_zero, m_pion}},
+     {1.0f, 3, {kind_positron, kind_nu_e, kind_pi_zero}, {m_electron, m_zero, m_pion}}}};
+constexpr decay_mode mode_k0s = {m_kaon,
+                                 2,
+                                 {{0.69f, 2, {kind_pi_plus, kind_pi_minus}, {m_pion, m_pion}},
+                                  {1.0f, 2, {kind_pi_zero, kind_pi_zero}, {m_pion, m_pion}}}};
+constexpr decay_mode mode_k0l = {
+    m_kaon,
+    6,
+    {{0.22f, 3, {kind_pi_zero, kind_pi_zero, kind_pi_zero}, {m_pion, m_pion, m_pion}},
+     {0.344f, 3, {kind_pi_plus, kind_pi_minus, kind_pi_zero}, {m_pion, m_pion, m_pion}},
+     {0.479f, 3, {kind_pi_plus, kind_mu_minus, kind_anti_nu_mu}, {m_pion, m_muon, m_zero}},
+     {0.614f, 3, {kind_pi_minus, kind_mu_plus, kind_nu_mu}, {m_pion, m_muon, m_zero}},
+     {0.807f, 3, {kind_pi_plus, kind_electron, kind_anti_nu_e}, {m_pion, m_electron, m_zero}},
+     {1.0f, 3, {kind_pi_minus, kind_positron, kind_nu_e}, {m_pion, m_electron, m_zero}}}};
 constexpr decay_mode mode_mum = {
-    m_muon, 1, {{1.0f, 3, {k_em, k_anue, k_numu}, {m_electron, m_zero, m_zero}}}};
+    m_muon,
+    1,
+    {{1.0f, 3, {kind_electron, kind_anti_nu_e, kind_nu_mu}, {m_electron, m_zero, m_zero}}}};
 constexpr decay_mode mode_mup = {
-    m_muon, 1, {{1.0f, 3, {k_ep, k_nue, k_anumu}, {m_electron, m_zero, m_zero}}}};
+    m_muon,
+    1,
+    {{1.0f, 3, {kind_positron, kind_nu_e, kind_anti_nu_mu}, {m_electron, m_zero, m_zero}}}};
 
-// (cos theta, sin phi, cos phi) of a momentum, as decars gives them; a zero vector goes through
-// decars itself, which draws its random direction.
+// (cos theta, sin phi, cos phi) of a momentum, as decars gives them.
 void momentum_direction(double px, double py, double pz, decay_product& p) {
-  const double mod = std::sqrt(px * px + py * py + pz * pz);
-  if (!(mod > 0.0)) {
-    float x = 0.0f, y = 0.0f, z = 0.0f, m, ct, sf, cf;
-    decars(x, y, z, m, ct, sf, cf);
-    p.ct = ct, p.sf = sf, p.cf = cf;
-    return;
-  }
-  const double c = pz / mod;
-  const double ssq = 1.0 - c * c;
-  if (ssq <= 0.0) {
-    constexpr double on_axis = 0.70710677f;  // the azimuth decars gives a vector along z
-    p.ct = c < 0.0 ? -1.0 : 1.0;
-    p.sf = on_axis;
-    p.cf = on_axis;
-    return;
-  }
-  const double ps = mod * std::sqrt(ssq);
-  p.ct = c;
-  p.sf = py / ps;
-  p.cf = px / ps;
+  direction_of_vector(px, py, pz, p.ct, p.sf, p.cf);
 }
 
 void store(const decay_product& p, float& t, float& ct, float& sf, float& cf) {
@@ -138,7 +107,7 @@ void store(const decay_product& p, float& t, float& ct, float& sf, float& cf) {
 
 void decay_by_mode(const decay_mode& mode) {
   auto& st = secondary_particle_table;
-  const float t = st.in_kstate == kstate_decay_in_flight ? st.in_t : 0.0f;
+  const float t = st.in_kstate == state_decay_in_flight ? st.in_t : 0.0f;
   const float ct = st.in_dir(1), sf = st.in_dir(2), cf = st.in_dir(3);
   int c = 0;
   if (mode.n > 1) {
@@ -267,15 +236,15 @@ void decay1() {
   const auto& hc = history_counters;
 
   switch (jpart) {
-    case k_pim:
-    case k_pip:
-    case k_pi0:
-    case k_kmn:
-    case k_kpl:
-    case k_k0:
-    case k_ak0:
-    case k_mum:
-    case k_mup:
+    case kind_pi_minus:
+    case kind_pi_plus:
+    case kind_pi_zero:
+    case kind_k_minus:
+    case kind_k_plus:
+    case kind_k_zero:
+    case kind_anti_k_zero:
+    case kind_mu_minus:
+    case kind_mu_plus:
       break;
     default:
       kv_err(recio::format("(' DECAY1 DIAGNOSTIC: INVALID JPART=',I4,', IXINIT=',            "
@@ -283,32 +252,32 @@ void decay1() {
                            jpart, hc.ixinit, hc.numtre),
              ex::software);
   }
-  if (st.in_kstate != kstate_decay_in_flight && st.in_kstate != kstate_decay_at_rest)
+  if (st.in_kstate != state_decay_in_flight && st.in_kstate != state_decay_at_rest)
     kv_err(recio::format("(' DECAY1 DIAGNOSTIC: INVALID KSTATE=',I2,', IXINIT=',           "
                          "I12,', NUMTRE=',I6)",
                          st.in_kstate, hc.ixinit, hc.numtre),
            ex::software);
 
   switch (jpart) {
-    case k_pim:
+    case kind_pi_minus:
       decpim();
       return;
-    case k_pip:
+    case kind_pi_plus:
       decpip();
       return;
-    case k_pi0:
+    case kind_pi_zero:
       decpi0();
       return;
-    case k_kmn:
+    case kind_k_minus:
       deckmn();
       return;
-    case k_kpl:
+    case kind_k_plus:
       deckpl();
       return;
-    case k_mum:
+    case kind_mu_minus:
       decmum();
       return;
-    case k_mup:
+    case kind_mu_plus:
       decmup();
       return;
     default:

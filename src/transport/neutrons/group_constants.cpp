@@ -54,33 +54,6 @@ constexpr float b10_excited[28] = {0.023f, 0.0178f, 0.0265f, 0.0831f, 0.0935f, 0
                                    9.953f, 14.71f,  21.7f,   32.3f,   47.5f,   69.7f,   102.0f,
                                    150.0f, 220.0f,  323.6f,  475.2f,  696.8f,  1023.5f, 3596.0f};
 
-neutron_constants_block make_constants() {
-  neutron_constants_block c{};
-  for (int32_t i = 1; i <= ln_nuclei; ++i) {
-    c.iren(i) = neutron_data::iren_table[i - 1];
-    for (int32_t w = 1; w <= 6; ++w) {
-      for (int32_t g = -1; g <= 26; ++g)
-        c.sgln(g, w, i) = neutron_data::sgln_table[i - 1][w - 1][g + 1];
-    }
-    for (int32_t g = -1; g <= 26; ++g) c.sgln(g, 7, i) = 0.0f;
-    for (int32_t g = -1; g <= ln_last_transfer; ++g) {
-      for (int32_t k = 1; k <= 13; ++k)
-        c.suv(k, g, i) = neutron_data::suv_table[i - 1][g + 1][k - 1];
-    }
-  }
-  for (int32_t k = 1; k <= 29; ++k) c.egr(k) = group_bounds[k - 1];
-  for (int32_t j = 1; j <= 10; ++j) {
-    c.vnu(j) = fission_nu[j - 1];
-    c.fission_spectrum(1, j) = 0.0f;
-    for (int32_t r = 2; r <= 15; ++r) c.fission_spectrum(r, j) = fission_fractions[r - 2][j - 1];
-  }
-  for (int32_t g = -1; g <= 26; ++g) {
-    c.alpha0(g) = b10_ground[g + 1];
-    c.alpha1(g) = b10_excited[g + 1];
-  }
-  return c;
-}
-
 std::string_view symbol_of(int32_t i) {
   const auto& s = element_table.symb(i);
   return std::string_view(s.data(), s.size());
@@ -135,7 +108,32 @@ void write_table(const char* title, int32_t word) {
 
 }  // namespace
 
-neutron_constants_block neutron_constants = make_constants();
+neutron_constants_block make_neutron_constants() {
+  neutron_constants_block c{};
+  for (int32_t i = 1; i <= ln_nuclei; ++i) {
+    c.iren(i) = neutron_data::iren_table[i - 1];
+    for (int32_t w = 1; w <= 6; ++w) {
+      for (int32_t g = -1; g <= 26; ++g)
+        c.sgln(g, w, i) = neutron_data::sgln_table[i - 1][w - 1][g + 1];
+    }
+    for (int32_t g = -1; g <= 26; ++g) c.sgln(g, 7, i) = 0.0f;
+    for (int32_t g = -1; g <= ln_last_transfer; ++g) {
+      for (int32_t k = 1; k <= 13; ++k)
+        c.suv(k, g, i) = neutron_data::suv_table[i - 1][g + 1][k - 1];
+    }
+  }
+  for (int32_t k = 1; k <= 29; ++k) c.egr(k) = group_bounds[k - 1];
+  for (int32_t j = 1; j <= 10; ++j) {
+    c.vnu(j) = fission_nu[j - 1];
+    c.fission_spectrum(1, j) = 0.0f;
+    for (int32_t r = 2; r <= 15; ++r) c.fission_spectrum(r, j) = fission_fractions[r - 2][j - 1];
+  }
+  for (int32_t g = -1; g <= 26; ++g) {
+    c.alpha0(g) = b10_ground[g + 1];
+    c.alpha1(g) = b10_excited[g + 1];
+  }
+  return c;
+}
 
 void lnmacr() {
   auto& c = neutron_constants;

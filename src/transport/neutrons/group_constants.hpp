@@ -40,7 +40,9 @@ struct neutron_constants_block {
   fixed_array<float, ln_group> alpha0;     // b, boron-10 capture to the ground state
   fixed_array<float, ln_group> alpha1;     // b, boron-10 capture to the excited state
 };
-extern neutron_constants_block neutron_constants;
+// The constants from the generated tables, column 7 of sgln zero.
+neutron_constants_block make_neutron_constants();
+inline neutron_constants_block neutron_constants = make_neutron_constants();
 
 // 1/cm, per group and medium: (1) macroscopic total, (2) transport cross section.
 inline fixed_array<float, ln_group, dim<1, 2>, dim<1, ln_media>> simaln;

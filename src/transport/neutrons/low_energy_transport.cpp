@@ -8,9 +8,11 @@
 #include "recio/formatted_write.hpp"
 #include "recio/fortran.hpp"
 #include "run/beam_parameters.hpp"
+#include "run/constants.hpp"
 #include "run/directions.hpp"
 #include "run/history_blocks.hpp"
 #include "run/messages.hpp"
+#include "run/particle_kinds.hpp"
 #include "run/random.hpp"
 #include "transport/low_energy_neutrons.hpp"
 #include "transport/particle_tree.hpp"
@@ -24,7 +26,6 @@ namespace {
 
 // cm, the path offered in a zone of matter without a boundary ahead.
 constexpr double unbounded_zone_length = 1.0e10;
-constexpr int32_t neutron_kind = 1;
 constexpr float thermal_top_mev = 2.15e-7f;  // below it elastic scattering keeps the energy
 constexpr float q_b10_excited = 2.31f;       // MeV, 10B(n,alpha)7Li* branch
 constexpr float q_b10_ground = 2.792f;       // MeV, 10B(n,alpha)7Li branch
@@ -56,7 +57,7 @@ void add_spectrum(fixed_array<double, ln_group, dim<1, 2>>& s) {
 
 void score_point(double deposit) {
   double x = nt(1), y = nt(2), z = nt(3), e = deposit;
-  int32_t kind = neutron_kind, zone = ln.lnzon;
+  int32_t kind = kind_neutron, zone = ln.lnzon;
   kv_score_point_f(x, y, z, e, kind, zone);
 }
 
@@ -280,13 +281,14 @@ void rangln(int32_t& flag) {
     }
     double start[3] = {g.x(1), g.x(2), g.x(3)};
     {
-      int32_t m = medium, kind = neutron_kind;
+      int32_t m = medium, kind = kind_neutron;
       kv_score_prepare_f(m, g.x(1), g.x(2), g.x(3), kind);
       double n = 1.0, de = 0.0, t = nt(7), len = s, d = s, zero1 = 0.0, zero2 = 0.0, uz = s;
       kv_score_step_f(n, de, t, len, d, zero1, zero2, uz);
     }
     for (int a = 1; a <= 3; ++a) g.x(a) += double(s) * g.cx(a);
-    nt(11) = nt(11) + s / 30000.0f * std::sqrt(940.0f / (2.0f * nt(7)));
+    nt(11) = nt(11) + s / light_speed_cm_per_us_single *
+                          std::sqrt(nucleon_mass_rounded_single / (2.0f * nt(7)));
     if (istep > ln_step_capacity) {
       kv_log(
           recio::format("(' RANGLN DIAGNOSTIC: STEPLN OVERFILLING.',                        "
@@ -401,17 +403,6 @@ void elscln(float& mu, float& sinphi, float& cosphi, float& enew) {
   }
   unifi(sinphi, cosphi);
   if (e < thermal_top_mev) enew = e;
-}
-
-void unifi(float& sinphi, float& cosphi) {
-  float a, b, r;
-  do {
-    a = 2.0f * grn() - 1.0f;
-    b = grn();
-    r = a * a + b * b;
-  } while (r > 1.0f || r == 0.0f);
-  cosphi = (a * a - b * b) / r;
-  sinphi = 2.0f * a * b / r;
 }
 
 void prepin() {

@@ -65,8 +65,6 @@ void prepfi(const float& nu);
 float tneut(const int32_t& mode);
 // Boron-10 capture: its Q and tallies.
 void boron10();
-// Uniform azimuth.
-void unifi(float& sinphi, float& cosphi);
 // Tallies of event ev (1 cut-off, 2 flight, 3 left, 4 fission, 5 capture, 6 inelastic,
 // 7 elastic, 8 source).
 void histln(const int32_t& ev);

@@ -43,30 +43,30 @@ constexpr double largest_angle = static_cast<double>(pi_single);
 // other kind.
 double projectile_mass(int32_t jpart) {
   switch (jpart) {
-    case 3:
-    case 4:
+    case kind_pi_minus:
+    case kind_pi_plus:
       return pion_gev;
-    case 8:
-    case 9:
-    case 10:
-    case 11:
+    case kind_k_minus:
+    case kind_k_plus:
+    case kind_k_zero:
+    case kind_anti_k_zero:
       return kaon_gev;
-    case 15:
-    case 16:
+    case kind_mu_minus:
+    case kind_mu_plus:
       return muon_gev;
-    case 21:
+    case kind_deuteron:
       return deuteron_gev;
-    case 22:
-    case 23:
+    case kind_triton:
+    case kind_helium3:
       return triton_gev;
-    case 24:
+    case kind_alpha:
       return alpha_gev;
     case kind_heavy_ion:
       return nucleon_gev * double(projectile_az.aproj);
-    case 1:
-    case 2:
-    case 6:
-    case 7:
+    case kind_neutron:
+    case kind_proton:
+    case kind_antineutron:
+    case kind_antiproton:
       return nucleon_gev;
     default:
       return 0.0;
@@ -126,8 +126,8 @@ void elscat() {
   const double p = std::sqrt((2.0 * m + k) * k);
   // The two bodies with the masses the filing gives them: the projectile's transport mass and
   // the target nucleus's own, so that both kinetic energy and momentum are kept as filed.
-  const double mk = 0.001 * product_mass_mev(jpart);
-  const double n = 0.001 * residue_masses_of(a, z).kinematic;
+  const double mk = gev_per_mev * product_mass_mev(jpart);
+  const double n = gev_per_mev * residue_masses_of(a, z).kinematic;
 
   const double theta0 = sqrt3_single / (p * radius_term * std::pow(double(a), one_third_single));
   const double u = grn();
@@ -142,19 +142,13 @@ void elscat() {
   }
   const elastic_kinematics kin = elastic_two_body(mk, n, k, c);
 
-  float sa, sb, s2;
-  do {
-    sa = 2.0f * grn() - 1.0f;
-    sb = grn();
-    s2 = sa * sa + sb * sb;
-  } while (s2 > 1.0f || s2 == 0.0f);
-  float cos_phi = (sa * sa - sb * sb) / s2;
-  float sin_phi = 2.0f * sa * sb / s2;
+  float sin_phi, cos_phi;
+  unifi(sin_phi, cos_phi);
 
   float ct = 0, sf = 0, cf = 0, st = 0;
   float cr = static_cast<float>(kin.cr);
   subrot(t.in_dir(1), t.in_dir(2), t.in_dir(3), cr, sin_phi, cos_phi, ct, sf, cf, st);
-  put_nucleus(2, a, z, 1000.0 * kin.p2, ct, sf, cf, st);
+  put_nucleus(2, a, z, mev_per_gev * kin.p2, ct, sf, cf, st);
   auto& snu = t.snu;
   snu(1, 1) = a;
   snu(2, 1) = z;
@@ -164,7 +158,7 @@ void elscat() {
   // A hydrogen nucleus struck by an ion leaves as a proton (or deuteron) with the kinetic energy
   // the collision gives it, not as a residual nucleus; the ion then takes the first nucleus
   // column.
-  const bool proton_recoil = a < 2.5f && jpart >= 21;
+  const bool proton_recoil = a < 2.5f && is_ion(jpart);
   int32_t ion_column = 3;
   const int32_t recoil_row = jpart == kind_heavy_ion ? 1 : 2;
   if (proton_recoil) {
@@ -172,8 +166,8 @@ void elscat() {
     spt(1, recoil_row) = ct;
     spt(2, recoil_row) = sf;
     spt(3, recoil_row) = cf;
-    spt(4, recoil_row) = static_cast<float>(1000.0 * (k - (kin.e1 - mk)));
-    spt(5, recoil_row) = a < 1.5f ? 2.0f : 21.0f;
+    spt(4, recoil_row) = static_cast<float>(mev_per_gev * (k - (kin.e1 - mk)));
+    spt(5, recoil_row) = static_cast<float>(a < 1.5f ? kind_proton : kind_deuteron);
     spt(6, recoil_row) = 1.0f;
     ion_column = 2;
   }
@@ -182,14 +176,14 @@ void elscat() {
   float minus_sin = -sin_phi, minus_cos = -cos_phi;
   subrot(t.in_dir(1), t.in_dir(2), t.in_dir(3), c1, minus_sin, minus_cos, ct, sf, cf, st);
   if (jpart == kind_heavy_ion) {
-    const double p1 = 1000.0 * std::sqrt(std::fmax((kin.e1 - mk) * (kin.e1 + mk), 0.0));
+    const double p1 = mev_per_gev * std::sqrt(std::fmax((kin.e1 - mk) * (kin.e1 + mk), 0.0));
     put_nucleus(ion_column, projectile_az.aproj, projectile_az.zproj, p1, ct, sf, cf, st);
     return;
   }
   spt(1, 1) = ct;
   spt(2, 1) = sf;
   spt(3, 1) = cf;
-  spt(4, 1) = static_cast<float>(1000.0 * (kin.e1 - mk));
+  spt(4, 1) = static_cast<float>(mev_per_gev * (kin.e1 - mk));
   spt(5, 1) = static_cast<float>(jpart);
   spt(6, 1) = 1.0f;
 }

@@ -18,6 +18,7 @@
 #include "recio/fortran.hpp"
 #include "run/beam_parameters.hpp"
 #include "run/constants.hpp"
+#include "run/directions.hpp"
 #include "run/history_blocks.hpp"
 #include "run/particle_kinds.hpp"
 #include "run/particles.hpp"
@@ -27,7 +28,15 @@
 
 namespace kv {
 
-reaction_closure_block reaction_closure{close_reaction, 0.0, 0, 0};
+void boost_to_rest_frame(const double (&system)[4], const double (&v)[4], double (&out)[4]) {
+  const double e = system[0], px = system[1], py = system[2], pz = system[3];
+  const double mass = std::sqrt(e * e - (px * px + py * py + pz * pz));
+  out[0] = (e * v[0] - (px * v[1] + py * v[2] + pz * v[3])) / mass;
+  const double f = (v[0] + out[0]) / (e + mass);
+  out[1] = v[1] - px * f;
+  out[2] = v[2] - py * f;
+  out[3] = v[3] - pz * f;
+}
 
 double product_mass_mev(int32_t jpart) {
   // A heavy ion among the products can only be the ion that came in (inverse kinematics).
@@ -44,7 +53,7 @@ reaction_energy reaction_energy_after() {
   for (int32_t i = 1; i <= spt_rows && fort::int_(t.spt(5, i)) > 0; ++i) {
     const int32_t jpart = fort::int_(t.spt(5, i));
     r.total += double(t.spt(4, i)) + product_mass_mev(jpart);
-    if (jpart == 12) r.photons += t.spt(4, i);
+    if (jpart == kind_photon) r.photons += t.spt(4, i);
   }
   for (int32_t j = 2; j <= snu_columns && fort::int_(t.snu(4, j)) > 0; ++j) {
     const float a = t.snu(1, j), z = t.snu(2, j);
@@ -68,16 +77,15 @@ void reaction_state_before(double (&before)[4]) {
   } else {
     m = product_mass_mev(jpart);
     // Light ions come with their kinetic energy per nucleon.
-    tk = (jpart >= 21 && jpart <= 24 ? kv_particle_a(jpart, 0) : 1) * double(t.in_t);
+    tk = (is_light_ion(jpart) ? kv_particle_a(jpart, 0) : 1) * double(t.in_t);
   }
   // The target nucleus at rest, as its column of the event names it.
   const residue_masses target = residue_masses_of(t.snu(1, 1), t.snu(2, 1));
   const double p = std::sqrt(std::fmax(0.0, tk * (tk + 2.0 * m)));
-  const double ct = t.in_dir(1), st = std::sqrt(std::fmax(0.0, 1.0 - ct * ct));
+  double v[3];
+  vector_along(p, t.in_dir(1), t.in_dir(2), t.in_dir(3), v);
   before[0] = tk + m + target.rest;
-  before[1] = p * st * t.in_dir(3);
-  before[2] = p * st * t.in_dir(2);
-  before[3] = p * ct;
+  for (int a = 0; a < 3; ++a) before[a + 1] = v[a];
 }
 
 namespace {
@@ -104,23 +112,16 @@ void direction_of(const double (&p)[3], float& ct, float& sf, float& cf) {
   cf = static_cast<float>(p[0] / pt);
 }
 
-}  // namespace
-
-void close_reaction(const double (&before)[4]) {
-  auto& t = secondary_particle_table;
-  auto& rc = reaction_closure;
-  rc.correction = 0.0;
-  rc.closed = 0;
-  const double after = reaction_energy_after().total;
-  item_list items;
-  // What keeps its energy: photons (and neutrinos) with their momenta, the residues' excitation.
-  double fixed[4] = {0.0, 0.0, 0.0, 0.0};
+// Sorts the event's products into the movable ones (items, with their momenta) and what keeps
+// its energy (fixed: photons and neutrinos with their momenta, the residues' excitation).
+void collect_items(item_list& items, double (&fixed)[4]) {
+  const auto& t = secondary_particle_table;
   for (int32_t i = 1; i <= spt_rows && fort::int_(t.spt(5, i)) > 0; ++i) {
     const double m = product_mass_mev(fort::int_(t.spt(5, i)));
-    const double tk = t.spt(4, i), ct = t.spt(1, i);
-    const double st = std::sqrt(std::fmax(0.0, 1.0 - ct * ct));
+    const double tk = t.spt(4, i);
     const double p = std::sqrt(std::fmax(0.0, tk * (tk + 2.0 * m)));
-    const double v[3] = {p * st * t.spt(3, i), p * st * t.spt(2, i), p * ct};
+    double v[3];
+    vector_along(p, t.spt(1, i), t.spt(2, i), t.spt(3, i), v);
     if (m <= 0.0) {
       fixed[0] += tk;
       for (int a = 0; a < 3; ++a) fixed[a + 1] += v[a];
@@ -143,6 +144,75 @@ void close_reaction(const double (&before)[4]) {
     items.offset[k] = rm.rest - rm.kinematic;
     for (int c = 0; c < 3; ++c) items.p[k][c] = t.snu(5 + c, j);
   }
+}
+
+// Turns the items' momenta into the frame of their sum s and gives their squares q2.
+void boost_items_to_rest_frame(item_list& items, const double (&s)[4], double (&q2)[max_items]) {
+  for (int k = 0; k < items.n; ++k) {
+    const double* p = items.p[k];
+    const double v[4] = {
+        std::sqrt(p[0] * p[0] + p[1] * p[1] + p[2] * p[2] + items.mk[k] * items.mk[k]), p[0], p[1],
+        p[2]};
+    double out[4];
+    boost_to_rest_frame(s, v, out);
+    for (int a = 0; a < 3; ++a) items.p[k][a] = out[a + 1];
+    q2[k] = out[1] * out[1] + out[2] * out[2] + out[3] * out[3];
+  }
+}
+
+// The factor k of the momenta for which the items' energies sum to w: Newton steps on
+// f(k) = sum sqrt(k^2 q^2 + m^2) - w, convex and rising for k > 0, so that from any k > 0 the
+// steps stay positive and end at the root from above.
+double scale_factor(const item_list& items, const double (&q2)[max_items], double w) {
+  double kf = 1.0;
+  for (int step = 0; step < 50; ++step) {
+    double f = -w, df = 0.0;
+    for (int k = 0; k < items.n; ++k) {
+      const double e = std::sqrt(kf * kf * q2[k] + items.mk[k] * items.mk[k]);
+      f += e;
+      df += kf * q2[k] / e;
+    }
+    if (!(df > 0.0)) break;
+    const double next = kf - f / df;
+    const bool done = std::fabs(next - kf) <= 1e-13 * kf;
+    kf = next;
+    if (done) break;
+  }
+  return kf;
+}
+
+// Scales the items' momenta by kf and boosts them back with the velocity of q (invariant mass
+// w): E = (q0 e* + q.p*) / w, p = p* + q (e* + E) / (q0 + w); writes them into spt and snu.
+void write_back_items(const item_list& items, double kf, const double (&q)[4], double w) {
+  auto& t = secondary_particle_table;
+  for (int k = 0; k < items.n; ++k) {
+    double p[3];
+    for (int a = 0; a < 3; ++a) p[a] = kf * items.p[k][a];
+    const double m = items.mk[k];
+    const double es = std::sqrt(p[0] * p[0] + p[1] * p[1] + p[2] * p[2] + m * m);
+    const double e = (q[0] * es + q[1] * p[0] + q[2] * p[1] + q[3] * p[2]) / w;
+    const double f = (es + e) / (q[0] + w);
+    for (int a = 0; a < 3; ++a) p[a] += q[a + 1] * f;
+    const int32_t where = items.where[k];
+    if (where > 0) {
+      t.spt(4, where) = static_cast<float>(std::fmax(0.0, e - m));
+      direction_of(p, t.spt(1, where), t.spt(2, where), t.spt(3, where));
+    } else {
+      for (int a = 0; a < 3; ++a) t.snu(5 + a, -where) = static_cast<float>(p[a]);
+    }
+  }
+}
+
+}  // namespace
+
+void close_reaction(const double (&before)[4]) {
+  auto& rc = reaction_closure;
+  rc.correction = 0.0;
+  rc.closed = 0;
+  const double after = reaction_energy_after().total;
+  item_list items;
+  double fixed[4] = {0.0, 0.0, 0.0, 0.0};
+  collect_items(items, fixed);
   // What the movable products must carry, with their kinematic masses.
   double q[4];
   for (int a = 0; a < 4; ++a) q[a] = before[a] - fixed[a];
@@ -168,55 +238,14 @@ void close_reaction(const double (&before)[4]) {
     ++rc.unclosable;
     return;
   }
-  // Momenta in the products' centre-of-mass frame and their squares.
   double q2[max_items];
-  for (int k = 0; k < items.n; ++k) {
-    const double* p = items.p[k];
-    const double v[4] = {
-        std::sqrt(p[0] * p[0] + p[1] * p[1] + p[2] * p[2] + items.mk[k] * items.mk[k]), p[0], p[1],
-        p[2]};
-    double out[4];
-    boost_to_rest_frame(s, v, out);
-    for (int a = 0; a < 3; ++a) items.p[k][a] = out[a + 1];
-    q2[k] = out[1] * out[1] + out[2] * out[2] + out[3] * out[3];
-  }
-  // Newton steps on f(k) = sum sqrt(k^2 q^2 + m^2) - w, convex and rising for k > 0: from any
-  // k > 0 the steps stay positive and end at the root from above.
-  double kf = 1.0;
-  for (int step = 0; step < 50; ++step) {
-    double f = -w, df = 0.0;
-    for (int k = 0; k < items.n; ++k) {
-      const double e = std::sqrt(kf * kf * q2[k] + items.mk[k] * items.mk[k]);
-      f += e;
-      df += kf * q2[k] / e;
-    }
-    if (!(df > 0.0)) break;
-    const double next = kf - f / df;
-    const bool done = std::fabs(next - kf) <= 1e-13 * kf;
-    kf = next;
-    if (done) break;
-  }
+  boost_items_to_rest_frame(items, s, q2);
+  const double kf = scale_factor(items, q2, w);
   if (!(kf > 0.0) || !std::isfinite(kf)) {
     ++rc.unclosable;
     return;
   }
-  // Back with the velocity of q: E = (q0 e* + q.p*) / w, p = p* + q (e* + E) / (q0 + w).
-  for (int k = 0; k < items.n; ++k) {
-    double p[3];
-    for (int a = 0; a < 3; ++a) p[a] = kf * items.p[k][a];
-    const double m = items.mk[k];
-    const double es = std::sqrt(p[0] * p[0] + p[1] * p[1] + p[2] * p[2] + m * m);
-    const double e = (q[0] * es + q[1] * p[0] + q[2] * p[1] + q[3] * p[2]) / w;
-    const double f = (es + e) / (q[0] + w);
-    for (int a = 0; a < 3; ++a) p[a] += q[a + 1] * f;
-    const int32_t where = items.where[k];
-    if (where > 0) {
-      t.spt(4, where) = static_cast<float>(std::fmax(0.0, e - m));
-      direction_of(p, t.spt(1, where), t.spt(2, where), t.spt(3, where));
-    } else {
-      for (int a = 0; a < 3; ++a) t.snu(5 + a, -where) = static_cast<float>(p[a]);
-    }
-  }
+  write_back_items(items, kf, q, w);
   rc.correction = before[0] - after;
   rc.closed = 1;
 }

@@ -9,6 +9,7 @@
 #include "run/file_units.hpp"
 #include "run/history_blocks.hpp"
 #include "run/interaction_scalars.hpp"
+#include "run/particle_kinds.hpp"
 #include "run/particles.hpp"
 #include "run/secondary_particle_table.hpp"
 #include "transport/nuclear_events.hpp"
@@ -17,22 +18,18 @@
 
 namespace kv {
 
-reaction_generator_block reaction_generator{genorx};
-
 namespace {
-
-constexpr int32_t hydrogen_id = 1;
 
 // Element id of the ion that becomes the target in inverse kinematics.
 int32_t ion_as_target(int32_t jpart) {
   switch (jpart) {
-    case 21:
+    case kind_deuteron:
       return 101;
-    case 22:
+    case kind_triton:
       return 102;
-    case 23:
+    case kind_helium3:
       return 104;
-    case 24:
+    case kind_alpha:
       return 2;
     default:
       return static_cast<int32_t>(projectile_az.zproj);
@@ -46,16 +43,6 @@ struct saved_input {
 };
 
 }  // namespace
-
-void boost_to_rest_frame(const double (&system)[4], const double (&v)[4], double (&out)[4]) {
-  const double e = system[0], px = system[1], py = system[2], pz = system[3];
-  const double mass = std::sqrt(e * e - (px * px + py * py + pz * pz));
-  out[0] = (e * v[0] - (px * v[1] + py * v[2] + pz * v[3])) / mass;
-  const double f = (v[0] + out[0]) / (e + mass);
-  out[1] = v[1] - px * f;
-  out[2] = v[2] - py * f;
-  out[3] = v[3] - pz * f;
-}
 
 void lorenz(float& e_sys, float& px_sys, float& py_sys, float& pz_sys, float& e, float& px,
             float& py, float& pz, float& e_out, float& px_out, float& py_out, float& pz_out) {
@@ -88,7 +75,7 @@ void labant() {
   auto& spt = t.spt;
   for (int32_t i = 1; i <= t.nspt2; ++i) {
     const int32_t jpart = static_cast<int32_t>(spt(5, i));
-    if (jpart == 0) break;
+    if (jpart == kind_none) break;
     // Each row with its transport mass: the generator's kinetic energy in the ion's frame is kept.
     const double mi = product_mass_mev(jpart);
     const double ti = spt(4, i);
@@ -126,7 +113,7 @@ void react(int32_t& failed) {
   auto& az = projectile_az;
   qgsm_event_flags.event_abort = 0;
   // Light ions take their A and Z from the particle table.
-  if (t.in_jpart >= 21 && t.in_jpart <= 24) {
+  if (is_light_ion(t.in_jpart)) {
     az.aproj = static_cast<float>(kv_particle_a(t.in_jpart, 0));
     az.zproj = static_cast<float>(kv_particle_z(t.in_jpart, 0));
   }
@@ -138,16 +125,16 @@ void react(int32_t& failed) {
                           t.in_kstate};
   // The ion keeps its A and Z in projectile_az, from which the generator takes the mass number
   // of the turned-around target.
-  const bool inverse = saved.jpart > 20 && saved.nuclid == hydrogen_id;
+  const bool inverse = is_ion(saved.jpart) && saved.nuclid == hydrogen_id;
   if (inverse) {
     for (int a = 1; a <= 3; ++a) t.in_dir(a) = -t.in_dir(a);
     t.in_nuclid = ion_as_target(saved.jpart);
     interaction_scalars.inverse_flag = 1;
-    t.in_jpart = 2;
+    t.in_jpart = kind_proton;
   } else {
     interaction_scalars.inverse_flag = 0;
   }
-  const bool light_hadron = saved.jpart >= 1 && saved.jpart <= 4;
+  const bool light_hadron = is_nucleon(saved.jpart) || is_charged_pion(saved.jpart);
   if (debug_switches.reactflag == 1 && t.in_t <= 1000.0f && t.in_nuclid > 8 &&
       (light_hadron || inverse))
     casevp(failed);

@@ -10,6 +10,7 @@
 #include "run/particle_kinds.hpp"
 #include "run/random.hpp"
 #include "run/secondary_particle_table.hpp"
+#include "transport/end_states.hpp"
 #include "transport/nuclear_events.hpp"
 #include "transport/particle_tree.hpp"
 
@@ -17,12 +18,6 @@ namespace kv {
 
 namespace {
 
-constexpr int32_t hydrogen_id = 1;
-constexpr int32_t first_ion_kind = 21;  // deuteron; 21..24 light ions, 25 heavier ions
-constexpr int32_t state_elastic = 1;
-constexpr int32_t state_reaction = 2;
-constexpr int32_t state_stopped = 4;
-constexpr int32_t state_decay_at_rest = 6;
 constexpr float capture_energy = 1.0f;  // MeV, energy handed to the generator for a capture
 
 // Mass number that scales the energy per nucleon of a light or heavy ion to the whole energy;
@@ -68,7 +63,7 @@ int32_t capture_element(int32_t jpart, int32_t m) {
     for (int32_t k = 1; k <= n; ++k) w[k - 1] = capture_weight(k, m);
     return draw_element(w, n);
   }
-  const double q = jpart == 3 ? 0.9 : jpart == 8 ? 0.7 : 0.0;
+  const double q = jpart == kind_pi_minus ? 0.9 : jpart == kind_k_minus ? 0.7 : 0.0;
   double p = 0.0;
   if (n == 2) {
     const int32_t o = h == 1 ? 2 : 1;
@@ -106,7 +101,7 @@ void prepar() {
   in.in_kstate = itree(7, s);
   const int32_t jpart = in.in_jpart;
   const int32_t m = track_store.itran(5, tree_control.nstran - 1);
-  const bool capture = (jpart == 3 || jpart == 7 || jpart == 8) && in.in_kstate == state_reaction;
+  const bool capture = is_captured_at_rest(jpart) && in.in_kstate == state_reaction;
 
   auto set_state = [&](int32_t state) {
     in.in_kstate = state;
@@ -117,12 +112,12 @@ void prepar() {
     if (m < 1 || m > mt.nummed) {
       // Stopped in vacuum: no nucleus captures it. A pi- or K- decays at rest; an antiproton
       // ends there like any particle stopped at its cut-off.
-      set_state(jpart == 7 ? state_stopped : state_decay_at_rest);
+      set_state(jpart == kind_antiproton ? state_stopped : state_decay_at_rest);
       return;
     }
     const int32_t k = capture_element(jpart, m);
     in.in_nuclid = static_cast<int32_t>(mt.elmix(1, k, m));
-    if (jpart != 7 && in.in_nuclid == hydrogen_id) set_state(state_decay_at_rest);
+    if (jpart != kind_antiproton && in.in_nuclid == hydrogen_id) set_state(state_decay_at_rest);
     return;
   }
 
@@ -148,7 +143,7 @@ void prepar() {
   // A hadron on hydrogen goes to the hadron-nucleon collision, which holds the elastic ones. An
   // ion on hydrogen scatters elastically with the elastic share of its total cross section, as
   // on any nucleus, so that it is removed at its reaction cross section and not at its total.
-  if (in.in_nuclid == hydrogen_id && jpart < first_ion_kind) {
+  if (in.in_nuclid == hydrogen_id && !is_ion(jpart)) {
     set_state(state_reaction);
     return;
   }

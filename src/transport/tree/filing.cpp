@@ -16,8 +16,10 @@
 #include "run/particle_kinds.hpp"
 #include "run/particles.hpp"
 #include "run/secondary_particle_table.hpp"
+#include "transport/end_states.hpp"
 #include "transport/particle_tree.hpp"
 #include "transport/reaction_services.hpp"
+#include "transport/track_state.hpp"
 
 namespace kv {
 
@@ -29,10 +31,23 @@ constexpr float residual_min_t = 0.025f;
 constexpr float residual_heavy_min_t = 1.0f;  // the same for Z above 20
 constexpr float residual_max_light_z = 20.0f;
 
-// End state of the event being filed, for the generation rule.
-int32_t event_state = 0;
+// Where a product goes: dropped, into the tree, or into the store of its kind.
+constexpr int32_t to_nowhere = 0;
+constexpr int32_t to_tree = 1;
+constexpr int32_t to_neutrons = 2;
+constexpr int32_t to_photons = 3;
+constexpr int32_t to_electrons = 4;
+constexpr int32_t to_positrons = 5;
+constexpr int32_t to_nu_e = 6;
+constexpr int32_t to_anti_nu_e = 7;
+constexpr int32_t to_nu_mu = 8;
+constexpr int32_t to_anti_nu_mu = 9;
+constexpr bool is_store(int32_t code) { return code >= to_neutrons && code <= to_anti_nu_mu; }
 
-// The store of code 2..9 and its next-free-row word and count.
+// End state of the event being filed, for the generation rule.
+int32_t event_state = state_interaction;
+
+// The store of a code to_neutrons .. to_anti_nu_mu and its next-free-row word and count.
 struct store_ref {
   float* s;
   int32_t* is;
@@ -50,62 +65,62 @@ store_ref store_of(int32_t code) {
   auto& tc = tree_control;
   auto& ec = event_counts;
   switch (code) {
-    case 2:
+    case to_neutrons:
       return ref_of(neutron_store, tc.nneutr, ec.kneutr);
-    case 3:
+    case to_photons:
       return ref_of(photon_store, tc.ngamma, ec.kgamma);
-    case 4:
+    case to_electrons:
       return ref_of(electron_store, tc.nemin, ec.kemin);
-    case 5:
+    case to_positrons:
       return ref_of(positron_store, tc.nepls, ec.kepls);
-    case 6:
+    case to_nu_e:
       return ref_of(nue_store, tc.nnuel, ec.knuel);
-    case 7:
+    case to_anti_nu_e:
       return ref_of(anue_store, tc.nanue, ec.kanue);
-    case 8:
+    case to_nu_mu:
       return ref_of(numu_store, tc.nnumu, ec.knumu);
     default:
       return ref_of(anumu_store, tc.nanum, ec.kanum);
   }
 }
 
-// Store code of a product of kind jpart and kinetic energy t: 1 the tree, 0 dropped.
+// Where a product of kind jpart and kinetic energy t goes.
 int32_t destination(int32_t jpart, float t) {
   switch (jpart) {
-    case 1:
-      if (t < slow_neutron_limit) return 2;
-      return beam_parameters.neutrfast != 0 ? 1 : 0;
-    case 12:
-      return 3;
-    case 13:
-      return 4;
-    case 14:
-      return 5;
-    case 17:
-      return 6;
-    case 18:
-      return 7;
-    case 19:
-      return 8;
-    case 20:
-      return 9;
+    case kind_neutron:
+      if (t < slow_neutron_limit) return to_neutrons;
+      return beam_parameters.neutrfast != 0 ? to_tree : to_nowhere;
+    case kind_photon:
+      return to_photons;
+    case kind_electron:
+      return to_electrons;
+    case kind_positron:
+      return to_positrons;
+    case kind_nu_e:
+      return to_nu_e;
+    case kind_anti_nu_e:
+      return to_anti_nu_e;
+    case kind_nu_mu:
+      return to_nu_mu;
+    case kind_anti_nu_mu:
+      return to_anti_nu_mu;
     default:
-      return 1;
+      return to_tree;
   }
 }
 
 int32_t generation_of_products(int32_t source_row) {
-  return itree(5, source_row) + (event_state == 1 ? 0 : 1);
+  return itree(5, source_row) + (event_state == state_elastic ? 0 : 1);
 }
 
 // Writes one product (direction, kinetic energy, kind, weight factor) as a record into tree
-// row `row` (code 1) or a store row.
+// row `row` (code to_tree) or a store row.
 void write_product(const float* product, int32_t row, int32_t code) {
   const int32_t s = tree_control.line2 + 1;
   const int32_t jpart = fort::int_(product[4]);
   float* r;
   int32_t* ir;
-  if (code >= 2 && code <= 9) {
+  if (is_store(code)) {
     const store_ref st = store_of(code);
     r = st.s + (row - 1) * store_real_words;
     ir = st.is + (row - 1) * store_int_words;
@@ -123,17 +138,17 @@ void write_product(const float* product, int32_t row, int32_t code) {
   ir[4] = generation_of_products(s);
   ir[5] = -1;
   ir[6] = -1;
-  if (code < 2 || code > 9) {
+  if (!is_store(code)) {
     // Light ions travel with their energy per nucleon.
     switch (jpart) {
-      case 21:
+      case kind_deuteron:
         r[6] = r[6] * 0.5f;
         break;
-      case 22:
-      case 23:
+      case kind_triton:
+      case kind_helium3:
         r[6] = r[6] / 3.0f;
         break;
-      case 24:
+      case kind_alpha:
         r[6] = r[6] * 0.25f;
         break;
       default:
@@ -148,8 +163,8 @@ residue_masses residue_masses_of(float a, float z) {
   const int ia = static_cast<int>(std::lround(a)), iz = static_cast<int>(std::lround(z));
   // The nucleus's own mass, as the transport gives the ion: its momentum and the kinetic energy
   // it is transported with then belong together.
-  const double m =
-      iz == 0 ? ia * kv_particle_mass_mev(1, 0, 0) : kv_particle_mass_mev(kind_heavy_ion, iz, ia);
+  const double m = iz == 0 ? ia * kv_particle_mass_mev(kind_neutron, 0, 0)
+                           : kv_particle_mass_mev(kind_heavy_ion, iz, ia);
   return {m, m};
 }
 
@@ -192,7 +207,7 @@ void nucpar(const int32_t& first, const int32_t& last, const int32_t& first_prod
     ++turned;
     itree(1, r) = kind_heavy_ion;
     itree(6, r) = -1;
-    itree(7, r) = -1;
+    itree(7, r) = state_waiting;
     float p, ct, sf, cf;
     decars(px, py, pz, p, ct, sf, cf);
     const float weight = tree(7, r);
@@ -201,11 +216,7 @@ void nucpar(const int32_t& first, const int32_t& last, const int32_t& first_prod
     tree(6, r) = cf;
     tree(7, r) = t;
     tree(8, r) = weight;
-    const double st = std::sqrt(std::fmax(0.0, 1.0 - double(ct) * double(ct)));
-    for (int k = 1; k <= 3; ++k) gdatap.x(k) = tree(k, r);
-    gdatap.cx(1) = st * double(cf);
-    gdatap.cx(2) = st * double(sf);
-    gdatap.cx(3) = double(ct);
+    load_track_state([r](int k) { return tree(k, r); });
     int32_t zone = 0;
     gnextz(zone);
     tree(9, r) = static_cast<float>(zone);
@@ -235,121 +246,125 @@ void nucpar(const int32_t& first, const int32_t& last, const int32_t& first_prod
     return;
   }
   for (int32_t r = first; r <= last; ++r) {
-    if (itree(1, r) == 0) continue;
+    if (itree(1, r) == kind_none) continue;
     int32_t q = r + 1;
-    while (q <= last && itree(1, q) != 0) ++q;
+    while (q <= last && itree(1, q) != kind_none) ++q;
     if (q > last) break;
     for (int k = 1; k <= tree_real_words; ++k) std::swap(tree(k, r), tree(k, q));
     for (int k = 1; k <= tree_int_words; ++k) std::swap(itree(k, r), itree(k, q));
   }
 }
 
-void send(int32_t& failed) {
-  auto& tc = tree_control;
-  auto& ec = event_counts;
-  const auto& spt = secondary_particle_table.spt;
-  const auto& snu = secondary_particle_table.snu;
-  const int32_t l = tc.line2;
-  const int32_t s = l + 1;
-  const int32_t rows = particle_tree.tree_rows;
-  ec.ksecnu = ec.kcasc = ec.kneutr = ec.kgamma = ec.kemin = ec.kepls = 0;
-  ec.knuel = ec.kanue = ec.knumu = ec.kanum = 0;
-  const int32_t e = itree(7, s);
-  event_state = e;
-  bool counts_added = false;
-  // Adds the store counts to their next-free-row words (once).
-  auto add_counts = [&] {
-    if (counts_added) return;
-    counts_added = true;
-    for (int32_t code = 2; code <= 9; ++code) {
-      const store_ref st = store_of(code);
-      *st.next += *st.count;
-    }
-  };
-  // The last tree row written so far; an overfilled event leaves LINE2 after it.
-  int32_t last_written = 0;
-  auto overfill = [&] {
-    add_counts();
-    if (tc.line2 <= last_written) tc.line2 = last_written + 1;
-    kv_log(recio::format(
-        "(' SEND DIAGNOSTIC: ARRAYS OVERFILLING, IXINIT=',I12,            ', NUMTRE=',I6,' "
-        "LINE2=',I5,', NNEUTR=',I4,                       ', NGAMMA=',I4,', NEMIN=',I4,' "
-        "NEPLS=',I4,', NNUEL=',             I4,', NANUE=',I4,', NNUMU=',I4,' NANUM=',I4)",
-        history_counters.ixinit, history_counters.numtre, tc.line2, tc.nneutr, tc.ngamma, tc.nemin,
-        tc.nepls, tc.nnuel, tc.nanue, tc.nnumu, tc.nanum));
-    failed = 1;
-  };
-  failed = 0;
+namespace {
 
-  // Neutral residuals (Z = 0) leave as free neutrons: first snu column of each, and their count.
-  int32_t neutral_columns[snu_columns];
-  int32_t n_neutral = 0;
-  if (e == 5 || e == 6) {
+// One call of send: the rows of the event and what it has written so far.
+struct send_state {
+  int32_t l;                  // LINE2 at the call: the particle's start row
+  int32_t rows;               // rows of the tree
+  int32_t e;                  // the particle's end state
+  bool counts_added = false;  // the store counts were added to their next-free-row words
+  int32_t last_written = 0;   // last tree row written; an overfilled event leaves LINE2 after it
+};
+
+// Adds the store counts to their next-free-row words (once).
+void add_store_counts(send_state& st) {
+  if (st.counts_added) return;
+  st.counts_added = true;
+  for (int32_t code = to_neutrons; code <= to_anti_nu_mu; ++code) {
+    const store_ref ref = store_of(code);
+    *ref.next += *ref.count;
+  }
+}
+
+// Reports an overfilled tree or store and marks the event failed.
+void overfill(send_state& st, int32_t& failed) {
+  auto& tc = tree_control;
+  add_store_counts(st);
+  if (tc.line2 <= st.last_written) tc.line2 = st.last_written + 1;
+  kv_log(recio::format(
+      "(' SEND DIAGNOSTIC: ARRAYS OVERFILLING, IXINIT=',I12,            ', NUMTRE=',I6,' "
+      "LINE2=',I5,', NNEUTR=',I4,                       ', NGAMMA=',I4,', NEMIN=',I4,' "
+      "NEPLS=',I4,', NNUEL=',             I4,', NANUE=',I4,', NNUMU=',I4,' NANUM=',I4)",
+      history_counters.ixinit, history_counters.numtre, tc.line2, tc.nneutr, tc.ngamma, tc.nemin,
+      tc.nepls, tc.nnuel, tc.nanue, tc.nnumu, tc.nanum));
+  failed = 1;
+}
+
+// Files the target and residual nuclei of an elastic scattering or reaction after the
+// particle's end row; a decay has none. Neutral residues (Z = 0) are not filed but listed in
+// neutral_columns, to leave as free neutrons. False when the tree is full or the end state is
+// unknown.
+bool file_nuclei(send_state& st, int32_t (&neutral_columns)[snu_columns], int32_t& n_neutral) {
+  auto& ec = event_counts;
+  const auto& snu = secondary_particle_table.snu;
+  const int32_t e = st.e;
+  if (e == state_decay_in_flight || e == state_decay_at_rest) {
     ec.kprinu = 0;
-  } else if (e == 1 || e == 2) {
+    return true;
+  }
+  if (e == state_elastic || e == state_reaction) {
     ec.kprinu = 1;
-    sendnu(1, l + 2);
-    last_written = l + 2;
+    sendnu(1, st.l + 2);
+    st.last_written = st.l + 2;
     for (int32_t j = 2; j <= snu_columns && fort::int_(snu(4, j)) > 0; ++j) {
       if (snu(2, j) == 0.0f && snu(1, j) >= 1.0f) {
         neutral_columns[n_neutral++] = j;
         continue;
       }
       ++ec.ksecnu;
-      const int32_t row = l + 2 + ec.ksecnu;
-      if (row >= rows) {
-        tc.line2 = row;
-        overfill();
-        return;
-      }
-      sendnu(j, row);
-      last_written = row;
-    }
-  } else {
-    kv_log(recio::format("(' UNRECOGNIZED PARTICLE STATUS IN SUBR. SEND,  KSTATE=',I3)", e));
-    overfill();
-    return;
-  }
-
-  // Files one product; false when a capacity is reached.
-  auto file_one = [&](const float* product) {
-    const int32_t jpart = fort::int_(product[4]);
-    const int32_t code = destination(jpart, product[3]);
-    if (code == 0) return true;
-    if (jpart == kind_heavy_ion)
-      // A product row has no words for A and Z: such an ion would be transported with mass 0.
-      // Heavy fragments come as residual nuclei; one here is a fault of the generator.
-      kv_err(recio::format("(A,I12,A,I6,A,I4,A)",
-                           " SEND: a product of kind 25 without mass number or charge in the "
-                           "event of IXINIT=",
-                           history_counters.ixinit, ", NUMTRE=", history_counters.numtre,
-                           ", end state ", e, "; the ion cannot be transported."),
-             ex::software);
-    if (code == 1) {
-      ++ec.kcasc;
-      const int32_t row = ec.kprinu + l + 1 + ec.ksecnu + ec.kcasc;
-      if (row >= rows) {
-        tc.line2 = row;
+      const int32_t row = st.l + 2 + ec.ksecnu;
+      if (row >= st.rows) {
+        tree_control.line2 = row;
         return false;
       }
-      write_product(product, row, 1);
-      last_written = row;
-      return true;
+      sendnu(j, row);
+      st.last_written = row;
     }
-    const store_ref st = store_of(code);
-    ++*st.count;
-    const int32_t row = *st.count + *st.next - 1;
-    if (row >= st.capacity) return false;
-    write_product(product, row, code);
     return true;
-  };
-
-  for (int32_t i = 1; i <= spt_rows && fort::int_(spt(5, i)) > 0; ++i) {
-    if (!file_one(&spt(1, i))) {
-      overfill();
-      return;
-    }
   }
+  kv_log(recio::format("(' UNRECOGNIZED PARTICLE STATUS IN SUBR. SEND,  KSTATE=',I3)", e));
+  return false;
+}
+
+// Files one product into the tree or its store; false when a capacity is reached.
+bool file_one(send_state& st, const float* product) {
+  auto& ec = event_counts;
+  const int32_t jpart = fort::int_(product[4]);
+  const int32_t code = destination(jpart, product[3]);
+  if (code == to_nowhere) return true;
+  if (jpart == kind_heavy_ion)
+    // A product row has no words for A and Z: such an ion would be transported with mass 0.
+    // Heavy fragments come as residual nuclei; one here is a fault of the generator.
+    kv_err(recio::format("(A,I12,A,I6,A,I4,A)",
+                         " SEND: a product of kind 25 without mass number or charge in the "
+                         "event of IXINIT=",
+                         history_counters.ixinit, ", NUMTRE=", history_counters.numtre,
+                         ", end state ", st.e, "; the ion cannot be transported."),
+           ex::software);
+  if (code == to_tree) {
+    ++ec.kcasc;
+    const int32_t row = ec.kprinu + st.l + 1 + ec.ksecnu + ec.kcasc;
+    if (row >= st.rows) {
+      tree_control.line2 = row;
+      return false;
+    }
+    write_product(product, row, to_tree);
+    st.last_written = row;
+    return true;
+  }
+  const store_ref ref = store_of(code);
+  ++*ref.count;
+  const int32_t row = *ref.count + *ref.next - 1;
+  if (row >= ref.capacity) return false;
+  write_product(product, row, code);
+  return true;
+}
+
+// Files each neutral residue of A nucleons as A neutrons with its energy per nucleon and
+// direction; false when a capacity is reached.
+bool file_free_neutrons(send_state& st, const int32_t (&neutral_columns)[snu_columns],
+                        int32_t n_neutral) {
+  const auto& snu = secondary_particle_table.snu;
   for (int32_t k = 0; k < n_neutral; ++k) {
     const int32_t j = neutral_columns[k];
     float px = snu(5, j), py = snu(6, j), pz = snu(7, j);
@@ -359,13 +374,17 @@ void send(int32_t& failed) {
     decars(px, py, pz, p, ct, sf, cf);
     const float neutron[spt_words] = {ct, sf, cf, t, 1.0f, 1.0f};
     for (int32_t n = 0; n < fort::int_(a); ++n) {
-      if (!file_one(neutron)) {
-        overfill();
-        return;
-      }
+      if (!file_one(st, neutron)) return false;
     }
   }
+  return true;
+}
 
+// Turns the fast residues into ions and sets LINE2 after the event's rows.
+void close_event_rows(const send_state& st) {
+  auto& tc = tree_control;
+  const auto& ec = event_counts;
+  const int32_t l = st.l;
   int32_t inserted = 0;
   if (ec.kprinu == 1) {
     const int32_t last_residual = l + 2 + ec.ksecnu;
@@ -375,13 +394,44 @@ void send(int32_t& failed) {
   } else {
     tc.line2 = l + 2 + ec.kcasc;
   }
-  add_counts();
-  bool ok = tc.line2 < rows - 2;
-  for (int32_t code = 2; code <= 9; ++code) {
-    const store_ref st = store_of(code);
-    if (*st.next >= st.capacity) ok = false;
+}
+
+}  // namespace
+
+void send(int32_t& failed) {
+  auto& tc = tree_control;
+  auto& ec = event_counts;
+  const auto& spt = secondary_particle_table.spt;
+  ec.ksecnu = ec.kcasc = ec.kneutr = ec.kgamma = ec.kemin = ec.kepls = 0;
+  ec.knuel = ec.kanue = ec.knumu = ec.kanum = 0;
+  send_state st{tc.line2, particle_tree.tree_rows, itree(7, tc.line2 + 1)};
+  event_state = st.e;
+  failed = 0;
+
+  int32_t neutral_columns[snu_columns];
+  int32_t n_neutral = 0;
+  if (!file_nuclei(st, neutral_columns, n_neutral)) {
+    overfill(st, failed);
+    return;
   }
-  if (!ok) overfill();
+  for (int32_t i = 1; i <= spt_rows && fort::int_(spt(5, i)) > 0; ++i) {
+    if (!file_one(st, &spt(1, i))) {
+      overfill(st, failed);
+      return;
+    }
+  }
+  if (!file_free_neutrons(st, neutral_columns, n_neutral)) {
+    overfill(st, failed);
+    return;
+  }
+  close_event_rows(st);
+  add_store_counts(st);
+  bool ok = tc.line2 < st.rows - 2;
+  for (int32_t code = to_neutrons; code <= to_anti_nu_mu; ++code) {
+    const store_ref ref = store_of(code);
+    if (*ref.next >= ref.capacity) ok = false;
+  }
+  if (!ok) overfill(st, failed);
 }
 
 }  // namespace kv

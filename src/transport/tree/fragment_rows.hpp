@@ -3,6 +3,8 @@
 
 #include <cstdint>
 
+#include "run/particle_kinds.hpp"
+#include "transport/end_states.hpp"
 #include "transport/particle_tree.hpp"
 
 namespace kv {
@@ -16,12 +18,12 @@ void for_each_fragment_row(Row&& row) {
   const int32_t nblocks = itree(4, 1);
   int32_t b = 2;
   for (int32_t blk = 0; blk < nblocks && b <= last && b + 1 <= tree_capacity; ++blk) {
-    if (itree(7, b + 1) > 2) {
+    if (itree(7, b + 1) > state_reaction) {
       b += 2;
       continue;
     }
     int32_t r = b + 3;
-    for (; r <= last && r <= tree_capacity && itree(1, r) == 0; ++r) row(r);
+    for (; r <= last && r <= tree_capacity && itree(1, r) == kind_none; ++r) row(r);
     b = r;
   }
 }

@@ -10,8 +10,10 @@
 #include "run/beam_parameters.hpp"
 #include "run/history_blocks.hpp"
 #include "run/messages.hpp"
+#include "run/particle_kinds.hpp"
 #include "transport/beam/beam_sampling.hpp"
 #include "transport/decay/decays.hpp"
+#include "transport/end_states.hpp"
 #include "transport/nuclear_events.hpp"
 #include "transport/reaction_services.hpp"
 #include "transport/step/step_loop.hpp"
@@ -119,14 +121,14 @@ bool run_history(int32_t n, restart_reason& why) {
     int32_t kstate = itree(7, end_row);
     // The target choice may turn the end state into an elastic scattering, a reaction, a decay
     // at rest or, for an antiproton stopped where no nucleus is, a stop.
-    if (kstate <= 2) {
+    if (is_nuclear_end(kstate)) {
       prepar();
       kstate = itree(7, end_row);
     }
-    if (kstate == 7 || kstate == 3 || kstate == 4) {
-      if (kstate == 7) ++tc.count_usercut;
-      if (kstate == 3) ++tc.count_left;
-      if (kstate == 4) ++tc.count_stopped;
+    if (kstate == state_user_cutoff || kstate == state_left_geometry || kstate == state_stopped) {
+      if (kstate == state_user_cutoff) ++tc.count_usercut;
+      if (kstate == state_left_geometry) ++tc.count_left;
+      if (kstate == state_stopped) ++tc.count_stopped;
       tc.line2 += 2;
       if (tc.line2 >= particle_tree.tree_rows - 2) {
         log_diagnostic(
@@ -138,11 +140,11 @@ bool run_history(int32_t n, restart_reason& why) {
       }
       continue;
     }
-    if (kstate == 5 || kstate == 6) {
+    if (kstate == state_decay_in_flight || kstate == state_decay_at_rest) {
       ++tc.count_decay;
       decay1();
-    } else if (kstate <= 2) {
-      if (kstate == 2) {
+    } else if (is_nuclear_end(kstate)) {
+      if (kstate == state_reaction) {
         ++tc.count_reaction;
         react(failed);
         if (qgsm_event_flags.event_abort == 1) {
@@ -222,7 +224,7 @@ void establ() {
 void takpar(int32_t& empty) {
   auto& tc = tree_control;
   int32_t i = tc.ntake;
-  while (i < tc.line2 && !(itree(1, i) != 0 && itree(6, i) == -1)) ++i;
+  while (i < tc.line2 && !(itree(1, i) != kind_none && itree(6, i) == -1)) ++i;
   if (i >= tc.line2) {
     empty = 1;
     return;
