@@ -4,11 +4,11 @@
 
 #include "hadron/collision_words.hpp"
 #include "hadron/decays.hpp"
+#include "hadron/elastic_cosines.hpp"
 #include "hadron/hadron_codes.hpp"
 #include "hadron/hadron_cross_sections.hpp"
 #include "hadron/hadron_masses.hpp"
 #include "hadron/low_energy_tables.hpp"
-#include "hadron/low_energy_two_body.hpp"
 #include "hadron/product_list.hpp"
 #include "hadron/qgsm_settings.hpp"
 #include "recio/fortran.hpp"
