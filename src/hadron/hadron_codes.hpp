@@ -3,6 +3,7 @@
 
 #include <cstdint>
 
+#include "hadron/hadron_blocks.hpp"
 #include "recio/farray.hpp"
 
 namespace kv {
@@ -10,12 +11,6 @@ namespace kv {
 constexpr int32_t nqlidx = 41;    // table positions of the codes below 80
 constexpr int32_t nmesmul = 2;    // meson spin multiplets of 36 positions
 constexpr int n_low_energy = 54;  // hadrons of the low-energy index
-
-// Result of the last random flavour choice of flavor, recorded while word 1 is -1.
-struct flavour_memory_block {
-  farray<int32_t, 6> words;  // ID, IFL1, IFL2, IFL3, JSPIN, INDEX
-};
-inline flavour_memory_block flavour_memory;
 
 // flavor: code to quark flavours, spin digit and table position.
 void flavor(const int32_t& id, int32_t& ifl1, int32_t& ifl2, int32_t& ifl3, int32_t& jspin,
