@@ -11,6 +11,7 @@
 #include "hadron/qgsm_settings.hpp"
 #include "recio/formatted_write.hpp"
 #include "recio/units.hpp"
+#include "run/constants.hpp"
 #include "run/messages.hpp"
 #include "run/random.hpp"
 
@@ -89,7 +90,6 @@ constexpr decay_source_row decay_source[] = {{110, 0.9885f, {10, 10}},
                                              {151, 1.f, {150, 10}},
                                              {0, 0.f, {}}};
 
-constexpr double two_electron_masses = 0.0010220060357823968;  // GeV, 2 m_e of the Dalitz pair
 constexpr double boson_mass = 0.0;   // GeV, W mass word of the lepton matrix element (0 here)
 constexpr double boson_width = 0.0;  // GeV, its width word
 
@@ -135,7 +135,7 @@ double mode_mass(int32_t k) {
 // Two-body step in the rest frame of a system: daughter gets +p, the rest -p.
 void isotropic(double p, double* dir) {
   const double ct = 2.0 * rndmd() - 1.0;
-  const double phi = 2.0 * qgsm_constants.cpi * rndmd();
+  const double phi = twopi * rndmd();
   const double st = std::sqrt(std::fabs(1.0 - ct * ct));
   dir[0] = p * st * std::cos(phi);
   dir[1] = p * st * std::sin(phi);
@@ -267,8 +267,8 @@ bool place_daughters(int32_t k, int32_t old, int32_t& n, double (&md)[6], double
 // The mass of the lepton pair of a Dalitz decay, drawn from the Kroll-Wada distribution.
 double dalitz_pair_mass(double mass) {
   for (;;) {
-    const double m = two_electron_masses * std::pow(mass / two_electron_masses, rndmd());
-    const double x = two_electron_masses / m;
+    const double m = two_electron_mass_gev * std::pow(mass / two_electron_mass_gev, rndmd());
+    const double x = two_electron_mass_gev / m;
     const double y = 1.0 - m * m / (mass * mass);
     if (rndmd() <= y * y * y * std::sqrt(1.0 - x * x) * (1.0 + x * x / 2.0)) return m;
   }
@@ -409,11 +409,11 @@ void hand_on_parent_words(int32_t ip, int32_t old) {
 }  // namespace
 
 void setcon() {
-  qgsm_constants.cpi = 3.141592653589793;
-  qgsm_constants.csqrt2 = 1.4142135623730951;
-  qgsm_constants.calfa = 0.007297352887690067;
-  qgsm_constants.cgfermi = static_cast<double>(1.1657e-5f);
-  qgsm_constants.cgev2mb = 0.3893853425979614;
+  qgsm_constants.cpi = pi;
+  qgsm_constants.csqrt2 = sqrt2;
+  qgsm_constants.calfa = fine_structure_qgsm;
+  qgsm_constants.cgfermi = static_cast<double>(fermi_constant_gev2_single);
+  qgsm_constants.cgev2mb = mb_per_inverse_gev2;
 }
 
 void setdky(const int32_t& lprint) {

@@ -14,6 +14,7 @@
 #include "hadron/string_model_helpers.hpp"
 #include "hadron/string_model_words.hpp"
 #include "recio/formatted_write.hpp"
+#include "run/constants.hpp"
 
 namespace kv {
 
@@ -86,11 +87,11 @@ void difsma(int32_t& iret) {
         iret = 1;
         return;
       }
-      double ph = two_pi() * rndmd();
+      double ph = twopi * rndmd();
       const double t1x = t1 * std::cos(ph), t1y = t1 * std::sin(ph);
       double t2;
       gauspt(t2, exchange_pt_width);
-      ph = two_pi() * rndmd();
+      ph = twopi * rndmd();
       const double t2x = t2 * std::cos(ph), t2y = t2 * std::sin(ph);
       const double pcm = st.pcm;
       const double ax = t2x - t1x, ay = t2y - t1y;
@@ -165,7 +166,7 @@ void regtri(int32_t& iret) {
     const double xa = fraction(ida, a1, a2);
     double ta[2], tb[2];
     for (double* t : {ta, tb}) {
-      const double phi = two_pi() * rndmd();
+      const double phi = twopi * rndmd();
       double pt;
       gauspt(pt, st.ptsig);
       t[0] = pt * std::cos(phi);
@@ -277,7 +278,7 @@ void diftri(int32_t& iret) {
       xsdis(x, xmin, xmax);
       double pt;
       gauspt(pt, width);
-      const double phi = two_pi() * rndmd();
+      const double phi = twopi * rndmd();
       const double ea = ex_e + x * saved_pcm, pa = (1.0 - x) * saved_pcm;
       const double mm2 = ea * ea - pa * pa;
       mm = std::sqrt(mm2);

@@ -14,6 +14,7 @@
 #include "hadron/string_model_helpers.hpp"
 #include "hadron/string_model_words.hpp"
 #include "recio/formatted_write.hpp"
+#include "run/constants.hpp"
 
 namespace kv {
 
@@ -144,7 +145,7 @@ void doublo(int32_t& iret) {
       const double q2 = two_body_p2(s, m1 * m1, m2 * m2);
       // A system whose velocity would reach c is rejected with the other unphysical draws.
       if (m1 + m2 < st.ecm && q2 - pt * pt >= 0.0 && q2 < e1 * e1 && q2 < e2 * e2) {
-        const double pl_ = std::sqrt(q2 - pt * pt), phi = two_pi() * uphi;
+        const double pl_ = std::sqrt(q2 - pt * pt), phi = twopi * uphi;
         const double tx = pt * std::cos(phi), ty = pt * std::sin(phi);
         beta1[0] = tx / e1, beta1[1] = ty / e1, beta1[2] = -pl_ / e1;
         beta2[0] = -tx / e2, beta2[1] = -ty / e2, beta2[2] = pl_ / e2;
@@ -200,14 +201,14 @@ void doubsm(int32_t& iret) {
         iret = 1;
         return;
       }
-      const double phq = two_pi() * rndmd();
+      const double phq = twopi * rndmd();
       const double qx = qt * std::cos(phq), qy = qt * std::sin(phq);
       double pa, pb;
       gauspt(pa, st.ptsig);
-      double ph = two_pi() * rndmd();
+      double ph = twopi * rndmd();
       const double pax = pa * std::cos(ph), pay = pa * std::sin(ph);
       gauspt(pb, st.ptsig);
-      ph = two_pi() * rndmd();
+      ph = twopi * rndmd();
       const double pbx = pb * std::cos(ph), pby = pb * std::sin(ph);
       auto len = [](double a, double b, double z) { return std::sqrt(a * a + b * b + z * z); };
       const double pcm = st.pcm;
@@ -275,7 +276,7 @@ void douby(int32_t& iret) {
     p.x2 = p.x - p.x1;
     double pt;
     gauspt(pt, sigma);
-    const double phi = two_pi() * rndmd();
+    const double phi = twopi * rndmd();
     p.ptx = pt * std::cos(phi);
     p.pty = pt * std::sin(phi);
     p.px1 = rndmd() * p.ptx;

@@ -8,6 +8,7 @@
 #include "hadron/hadron_codes.hpp"
 #include "hadron/hadron_masses.hpp"
 #include "recio/fortran.hpp"
+#include "run/constants.hpp"
 
 namespace kv {
 
@@ -96,7 +97,6 @@ double crint(const double& t, const int32_t& j) {
 }
 
 double ppcrse(const double& x, const int32_t& ks) {
-  const double pi = qgsm_constants.cpi;
   const double l = std::log(x / w(293.46f));
   const double odd = -w(40.51f) * std::cos(w(0.235f) * pi) * std::pow(x, -w(0.53f));
   ppfit_state.oddterm = odd;
@@ -129,7 +129,7 @@ double ppelse(const double& x, const int32_t& ks) {
   } else {
     num = ppfit_state.sigsave * ppfit_state.sigsave;
   }
-  return num / (16.0 * qgsm_constants.cpi * b * w(0.389f));
+  return num / (16.0 * pi * b * w(0.389f));
 }
 
 void smark(const int32_t& k1, const int32_t& k2) {
@@ -337,7 +337,7 @@ double crndnn(const double& s, const int32_t& iq) {
   const double pnn = std::sqrt(std::fabs((w(1.88f) + tnn) * tnn));
   const double a = delta_n_momentum2(s);
   const double bnn = 0.25 * s - w(0.88f);
-  const double n = open_fraction(std::sqrt(s) - w(0.94f));
+  const double n = open_fraction(std::sqrt(s) - w(nucleon_mass_rounded_gev_single));
   if (n <= 0.0) return 0.0;  // no Delta mass open: nothing to absorb
   // The squared Delta N momentum a vanishes near sqrt(s) = 2.17 GeV, and the open fraction n
   // a little lower; the detailed-balance denominator a n is held at its value where the Delta N
@@ -345,7 +345,7 @@ double crndnn(const double& s, const int32_t& iq) {
   static const double floor_an = [] {
     const double b = 4.0 * w(1.51f) + 4.0 * 0.01 - 2.0 * w(0.63f);  // a = 0.01 (GeV/c)^2
     const double s0 = 0.5 * (b + std::sqrt(b * b - 4.0 * w(0.63f) * w(0.63f)));
-    return 0.01 * open_fraction(std::sqrt(s0) - w(0.94f));
+    return 0.01 * open_fraction(std::sqrt(s0) - w(nucleon_mass_rounded_gev_single));
   }();
   const double g = iq == 1 ? 2.0 : 4.0;
   return std::fmax(cross(pnn, 1, 5) * bnn / (g * std::fmax(a * n, floor_an)), 0.0);
@@ -371,7 +371,9 @@ void crosec(const int32_t& kind, const int32_t& ik1, const int32_t& ik2, const d
   sig_out = 0.0;
   const bool bbar = b1 * b2 < 0;
   if (kind == 3 && !bbar) return;
-  const double r = s1 == 0 ? (b1 != 0 ? w(0.939f) : w(0.139f)) : (b1 != 0 ? w(1.1156f) : w(0.497f));
+  const double r = s1 == 0
+                       ? (b1 != 0 ? w(nucleon_mass_939_gev_single) : w(pion_mass_139_gev_single))
+                       : (b1 != 0 ? w(lambda_mass_gev_single) : w(kaon_mass_497_gev_single));
   double f = b2 != 0 ? 1.0 : w(0.667f);
   if (!bbar && s2 != 0) f *= std::pow(hyperon_factor[0], std::abs(s2));
   if (bbar) f *= std::pow(hyperon_factor[0], std::abs(s1) + std::abs(s2));
@@ -411,13 +413,17 @@ void crosec(const int32_t& kind, const int32_t& ik1, const int32_t& ik2, const d
     if (wcm - m1 - m2 < w(0.2f) || kind == 0) presets(0);
     sig_out = preset * f;
     if (m1 < w(0.141f) && m2 < w(0.141f)) {
-      if (wcm - w(0.139f) - w(0.939f) < 1.0 && (kind == 0 || kind == 1)) sig_out = 30.0;
+      if (wcm - w(pion_mass_139_gev_single) - w(nucleon_mass_939_gev_single) < 1.0 &&
+          (kind == 0 || kind == 1))
+        sig_out = 30.0;
       return;
     }
     // Other meson pairs keep the preset; the total-minus-elastic option leaves it unchanged.
     return;
   }
-  double t = (s - r * r - w(0.939f) * w(0.939f)) / w(1.878f) - r;
+  double t = (s - r * r - w(nucleon_mass_939_gev_single) * w(nucleon_mass_939_gev_single)) /
+                 w(two_nucleon_mass_939_gev_single) -
+             r;
   farray<int32_t, 2> pair;
   pair(1) = k1;
   pair(2) = k2;
@@ -427,7 +433,7 @@ void crosec(const int32_t& kind, const int32_t& ik1, const int32_t& ik2, const d
     pair(1) = -1120;
     pair(2) = 1120;
     sig_out = preset;
-  } else if (wcm - r - w(0.939f) < w(0.2f) && !bbar) {
+  } else if (wcm - r - w(nucleon_mass_939_gev_single) < w(0.2f) && !bbar) {
     presets(0);
     sig_out = preset;
   } else {

@@ -11,6 +11,7 @@
 #include "hadron/product_list.hpp"
 #include "hadron/qgsm_settings.hpp"
 #include "hadron/two_body.hpp"
+#include "run/constants.hpp"
 #include "run/interaction_scalars.hpp"
 #include "run/random.hpp"
 
@@ -142,7 +143,7 @@ bool parton_split(int32_t ibar, int32_t ik, double m, double pl, int32_t c, int3
   const double x = xdist(0.0, ibar, isle(ik), xdist_flavour(ibar, ik, c, other));
   double t;
   getpt(t, w(0.4f));
-  const double phi = 2.0 * qgsm_constants.cpi * rndmd();
+  const double phi = twopi * rndmd();
   const double tx = t * std::cos(phi), ty = t * std::sin(phi);
   const double m2 = m * m;
   const double qk = (4.0 * x * (1.0 - x) * pl * pl + m2) * m2 / (4.0 * (m2 + pl * pl)) - t * t;
@@ -194,10 +195,10 @@ void difsca(const int32_t& fa1, const int32_t& fb1, const int32_t& s1, const int
     for (int32_t d = 1; d <= ntry && !drawn; ++d) {
       double t1, q;
       getpt(t1, w(0.3f));
-      double phi = 2.0 * qgsm_constants.cpi * rndmd();
+      double phi = twopi * rndmd();
       t1x = t1 * std::cos(phi), t1y = t1 * std::sin(phi);
       getexp(q, w(0.23f));
-      phi = 2.0 * qgsm_constants.cpi * rndmd();
+      phi = twopi * rndmd();
       qx = q * std::cos(phi), qy = q * std::sin(phi);
       const double dx = qx - t1x, dy = qy - t1y;
       const double e = std::sqrt(x * pa * x * pa + t1 * t1) +
@@ -323,7 +324,7 @@ void diftle(const int32_t& fa1, const int32_t& fb1, const int32_t& s1, const int
         const double pl2 = pf * pf - t * t;
         if (pl2 >= 0.0) {
           pl = std::sqrt(pl2);
-          const double phi = 2.0 * qgsm_constants.cpi * rndmd();
+          const double phi = twopi * rndmd();
           tx = t * std::cos(phi), ty = t * std::sin(phi);
           drawn = true;
           break;

@@ -8,6 +8,7 @@
 #include "hadron/low_energy_tables.hpp"
 #include "hadron/low_energy_toolkit.hpp"
 #include "hadron/qgsm_settings.hpp"
+#include "run/constants.hpp"
 #include "run/random.hpp"
 
 namespace kv {
@@ -58,7 +59,7 @@ double wmx(const int32_t& ispin, const int32_t&, const int32_t&, const double& c
 void ptdget(double& px, double& py, const double& b) {
   double pt;
   getpt(pt, b);
-  const double phi = 2.0 * qgsm_constants.cpi * rndmd();
+  const double phi = twopi * rndmd();
   px = pt * std::cos(phi);
   py = pt * std::sin(phi);
 }
@@ -142,7 +143,7 @@ void clusle(const int32_t& f1, const int32_t& f2, const int32_t& ispin, const do
                               0.0)) /
           (2.0 * wc);
       const double ct = 2.0 * rndmd() - 1.0;
-      const double phi = 2.0 * qgsm_constants.cpi * rndmd();
+      const double phi = twopi * rndmd();
       const double st = std::sqrt(std::fmax(1.0 - ct * ct, 0.0));
       const double px = p * st * std::cos(phi), py = p * st * std::sin(phi), pz = p * ct;
       pr_block.npr = n;

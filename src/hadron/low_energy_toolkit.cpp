@@ -5,6 +5,7 @@
 #include "hadron/decays.hpp"
 #include "hadron/low_energy_tables.hpp"
 #include "hadron/qgsm_settings.hpp"
+#include "run/constants.hpp"
 #include "run/interaction_scalars.hpp"
 #include "run/messages.hpp"
 #include "run/random.hpp"
@@ -128,7 +129,7 @@ double widtle(const double& g) {
     double u1 = rndmd();
     while (u1 < w(1e-10f)) u1 = rndmd();
     const double u2 = rndmd();
-    const double x = g * std::sqrt(-std::log(u1)) * std::cos(2.0 * qgsm_constants.cpi * u2);
+    const double x = g * std::sqrt(-std::log(u1)) * std::cos(twopi * u2);
     if (std::fabs(x) <= g) return x;
   }
 }
@@ -172,7 +173,7 @@ double xsee(const double& x) { return std::pow(x, rndmd()); }
 
 void xdist2(double& x1, double& x2) {
   const double u = rndmd();
-  x1 = 0.5 + 0.5 * std::sin(qgsm_constants.cpi * (u - 0.5));
+  x1 = 0.5 + 0.5 * std::sin(pi * (u - 0.5));
   x2 = 1.0 - x1;
 }
 

@@ -10,6 +10,7 @@
 #include "hadron/low_energy_toolkit.hpp"
 #include "hadron/qgsm_settings.hpp"
 #include "hadron/two_body.hpp"
+#include "run/constants.hpp"
 #include "run/random.hpp"
 
 namespace kv {
@@ -85,7 +86,7 @@ void marle(const int32_t& ik1, const int32_t& ik2, int32_t& kind) {
 
 void elzple(const int32_t& ik1, const int32_t& ik2, const double& t, double& cth, double& phi,
             const int32_t&) {
-  phi = 2.0 * qgsm_constants.cpi * rndmd();
+  phi = twopi * rndmd();
   int32_t kind;
   marle(ik1, ik2, kind);
   cth = cosam(ik1 > 36 ? 1 : 0, t, kind);

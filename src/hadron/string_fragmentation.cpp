@@ -15,6 +15,7 @@
 #include "hadron/string_model_words.hpp"
 #include "recio/formatted_write.hpp"
 #include "recio/fortran.hpp"
+#include "run/constants.hpp"
 #include "run/random.hpp"
 
 namespace kv {
@@ -92,7 +93,6 @@ attempt_result string_attempt(int32_t ifl1, int32_t ifl2, double amstr, int32_t 
   auto& pl = pptcl_block;
   auto& pp = pl.pptcl;
   const auto& sp = string_params;
-  const double twopi = 2.0 * qgsm_constants.cpi;
   int32_t ifl[2] = {ifl1, ifl2};
   double wl[2] = {amstr, amstr};
   double px[2] = {0, 0}, py[2] = {0, 0}, px1[2] = {0, 0}, py1[2] = {0, 0};
@@ -393,7 +393,7 @@ void clustr(const int32_t& ifl1, const int32_t& ifl2, const double& amctr) {
       const double p = dblpcm(amctr, m1, m2);
       const double c = cosdd(0);
       const double s = std::sqrt(1.0 - c * c);
-      const double phi = 2.0 * qgsm_constants.cpi * rndmd();
+      const double phi = twopi * rndmd();
       pp(1, r1) = p * s * std::cos(phi);
       pp(2, r1) = p * s * std::sin(phi);
       pp(3, r1) = p * c;

@@ -8,6 +8,7 @@
 #include "hadron/decays.hpp"
 #include "hadron/product_list.hpp"
 #include "hadron/qgsm_settings.hpp"
+#include "run/constants.hpp"
 #include "run/random.hpp"
 
 namespace kv::diagram {
@@ -15,7 +16,6 @@ namespace kv::diagram {
 // A single-precision constant widened as the model holds it.
 inline double sp(float x) { return static_cast<double>(x); }
 inline bool is_diquark(int32_t c) { return c != 0 && c % 100 == 0; }
-inline double two_pi() { return 2.0 * qgsm_constants.cpi; }
 // A sea flavour u, d or s with probabilities 0.492, 0.492, 0.016.
 inline int32_t sea_flavour() {
   return static_cast<int32_t>(rndmd() / qgsm_settings.sea_flavour_step) + 1;

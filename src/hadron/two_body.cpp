@@ -12,6 +12,7 @@
 #include "hadron/product_list.hpp"
 #include "hadron/qgsm_settings.hpp"
 #include "recio/fortran.hpp"
+#include "run/constants.hpp"
 #include "run/random.hpp"
 
 namespace kv {
@@ -131,7 +132,7 @@ void ang(double& ta, double& tb, double& t, double& cth, double& phi) {
     t = ta + x / b;
     cth = std::fmin(1.0, std::fmax(-1.0, 1.0 - 2.0 * (x / b) / d));
   }
-  phi = 2.0 * qgsm_constants.cpi * rndmd();
+  phi = twopi * rndmd();
 }
 
 void mark(const int32_t& k1, const int32_t& k2, int32_t& kcl) {
@@ -209,7 +210,7 @@ double cosan(const double& t) {
 
 void elzphi(const int32_t& k1, const int32_t& k2, const double& t, double& cth, double& phi,
             const int32_t&) {
-  phi = 2.0 * qgsm_constants.cpi * rndmd();
+  phi = twopi * rndmd();
   if (k1 <= -1000 && k2 >= 1000) {
     cth = cosan(t);
     return;

@@ -28,6 +28,8 @@ constexpr float twopi_6digits_single = 6.28318f;   // 2 pi to six digits
 constexpr double two_ln10_rounded = 4.606;
 // Euler's constant 0.5772157 to six digits, as the Landau and Vavilov energy-loss laws use it.
 constexpr double euler_gamma_rounded = 0.577216;
+// sqrt(2) to the nearest double, the string model's constant word.
+constexpr double sqrt2 = 1.4142135623730951;
 
 // ---- Units -------------------------------------------------------------------------------
 
@@ -37,6 +39,8 @@ constexpr double mev_per_gev = 1000.0;
 constexpr double gev_per_mev = 0.001;
 constexpr float mev_per_gev_single = 1000.0f;
 constexpr float gev_per_mev_single = 0.001f;
+// mb per GeV^-2, (hbar c)^2 as the string model's constant words hold it (0.3893794 today).
+constexpr double mb_per_inverse_gev2 = 0.3893853425979614;
 
 // ---- Masses and amounts --------------------------------------------------------------------
 
@@ -71,6 +75,18 @@ constexpr double alpha_mass_rounded = 3760.0;     // 4 x 940
 // Electron rest energy of the decay kinematics, MeV, to three digits in single precision; the
 // decays take the pions, kaons and muons at the rounded masses above as well.
 constexpr float decay_electron_mass = 0.511f;
+// Constants of the hadron collisions, as the string model holds them: the fine-structure
+// constant, the Fermi constant (GeV^-2, single precision), twice the electron mass of the
+// Dalitz pairs (GeV), and the rounded masses (GeV, single precision) of the pair kinematics and
+// the reaction thresholds.
+constexpr double fine_structure_qgsm = 0.007297352887690067;
+constexpr float fermi_constant_gev2_single = 1.1657e-5f;
+constexpr double two_electron_mass_gev = 0.0010220060357823968;
+constexpr float nucleon_mass_939_gev_single = 0.939f;
+constexpr float two_nucleon_mass_939_gev_single = 1.878f;  // 2 x 0.939
+constexpr float pion_mass_139_gev_single = 0.139f;
+constexpr float kaon_mass_497_gev_single = 0.497f;
+constexpr float lambda_mass_gev_single = 1.1156f;
 
 // Rest masses of the straggling and multiple-scattering step (rmass), MeV: particle-data
 // values to three decimals. They differ from the particle database in the last digits; the
