@@ -6,6 +6,7 @@
 #include "hadron/low_energy_tables.hpp"
 #include "hadron/qgsm_settings.hpp"
 #include "run/constants.hpp"
+#include "run/directions.hpp"
 #include "run/interaction_scalars.hpp"
 #include "run/messages.hpp"
 #include "run/random.hpp"
@@ -222,16 +223,7 @@ void lorcle(const farray<double, 3>& beta, const int32_t& i1, const int32_t& i2,
 
 void rotam(const double& cth, const double& sth, const double& cph, const double& sph,
            const farray<double, 3>& v, farray<double, 3>& vout, const int32_t& mode) {
-  const double x = v(1), y = v(2), z = v(3);
-  if (mode != 0) {
-    vout(1) = cph * cth * x - sph * y + cph * sth * z;
-    vout(2) = sph * cth * x + cph * y + sph * sth * z;
-    vout(3) = -sth * x + cth * z;
-  } else {
-    vout(1) = cph * cth * x + sph * cth * y - sth * z;
-    vout(2) = -sph * x + cph * y;
-    vout(3) = cph * sth * x + sph * sth * y + cth * z;
-  }
+  rotr(cth, sth, cph, sph, v, vout, mode != 0 ? 0 : 1);
 }
 
 void angle(const farray<double, 3>& p, double& ct, double& st, double& cf, double& sf) {
