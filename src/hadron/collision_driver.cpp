@@ -27,8 +27,6 @@ namespace {
 
 constexpr double w(float v) { return static_cast<double>(v); }
 
-bool nucleon(int32_t k) { return k == 1120 || k == 1220; }
-
 void set_switches(int32_t value) {
   for (int i = 1; i <= n_reaction_types; ++i) qgsm_settings.reaction_on(i) = value;
 }
@@ -109,7 +107,7 @@ struct pass_frame {
 ordered_pair order_pair(const call_pair& c) {
   const int32_t ib1 = ib(c.ik1), ib2 = ib(c.ik2);
   const bool swap =
-      (ib1 != 0 || ib2 != 0) && ((nucleon(c.ik1) && !nucleon(c.ik2)) ||
+      (ib1 != 0 || ib2 != 0) && ((is_nucleon_code(c.ik1) && !is_nucleon_code(c.ik2)) ||
                                  (ib1 == 1 && (ib2 == 0 || ib2 == -1)) || (ib1 == -1 && ib2 == 0));
   ordered_pair o;
   o.kf1 = swap ? c.ik2 : c.ik1, o.kf2 = swap ? c.ik1 : c.ik2;
@@ -173,7 +171,7 @@ next first_low_channel(const ordered_pair& o, const pass_frame& f, int32_t l1, i
                        int32_t j1, int32_t j2, int32_t j3, int32_t j4, int32_t& type) {
   auto& cw = collision_words;
   const double m1 = o.m1, m2 = o.m2;
-  const int32_t ibar1 = l1 > 36 ? 1 : 0, ibar2 = l2 > 36 ? 1 : 0;
+  const int32_t ibar1 = is_le_baryon(l1) ? 1 : 0, ibar2 = is_le_baryon(l2) ? 1 : 0;
   if (cw.ielas == 1) return next::elastic;
   if (j4 == 1) return next::binale;
   const vec3& q1r = f.q1r;

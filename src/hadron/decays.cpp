@@ -208,8 +208,8 @@ bool jet_step(int32_t ip, int32_t old) {
 // true for the pi0, eta and K0 when their decays are switched off.
 bool decay_switched_off(int32_t code) {
   const auto& st = qgsm_settings;
-  return (st.nopi0 != 0 && code == 110) || (st.noeta != 0 && code == 220) ||
-         (st.noka0 != 0 && std::abs(code) == 230);
+  return (st.nopi0 != 0 && code == hcode::pi0) || (st.noeta != 0 && code == hcode::eta) ||
+         (st.noka0 != 0 && std::abs(code) == hcode::k0);
 }
 
 // Only modes whose daughters fit into the parent's mass are drawn, in proportion to their
@@ -350,13 +350,13 @@ bool three_body_accepted(int32_t ip, int32_t code, int32_t old, const double (&m
   const auto& pl = pptcl_block;
   const int32_t i1 = old + 1, i2 = old + 2, i3 = old + 3;
   double wt, bound;
-  if (code == 221 || code == 331) {
+  if (code == hcode::omega || code == hcode::phi) {
     const double d12 = dot(i1, i2), d13 = dot(i1, i3), d23 = dot(i2, i3);
     const double m1 = md[1], m2 = md[2], m3 = md[3];
     wt = (m1 * m2 * m3) * (m1 * m2 * m3) - (m1 * d23) * (m1 * d23) - (m2 * d13) * (m2 * d13) -
          (m3 * d12) * (m3 * d12) + 2.0 * d12 * d23 * d13;
     bound = std::pow(mass, 6) / 108.0;
-  } else if (std::abs(pl.ident(i1)) < 20 && pl.ident(i1) != 10) {
+  } else if (std::abs(pl.ident(i1)) < 20 && pl.ident(i1) != hcode::gamma) {
     const double s12 = md[1] * md[1] + md[2] * md[2] + 2.0 * dot(i1, i2);
     const double mw2 = boson_mass * boson_mass, mwg = boson_mass * boson_width;
     const double m2 = mass * mass;
@@ -380,7 +380,8 @@ void decay_at_rest_and_boost(int32_t ip, int32_t code, int32_t k, int32_t old, i
     msys[n] = md[n];
     if (n == 2) {
       msys[2] = md[2];
-    } else if ((code == 110 || code == 220) && std::abs(decay_table.mode(2, k)) == 12) {
+    } else if ((code == hcode::pi0 || code == hcode::eta) &&
+               std::abs(decay_table.mode(2, k)) == hcode::electron) {
       msys[2] = dalitz_pair_mass(mass);
     } else {
       phase_space_masses(n, mass, md, msum, msys);

@@ -12,6 +12,22 @@ constexpr int32_t nqlidx = 41;    // table positions of the codes below 80
 constexpr int32_t nmesmul = 2;    // meson spin multiplets of 36 positions
 constexpr int n_low_energy = 54;  // hadrons of the low-energy index
 
+// Identity codes that the collisions and decays test by name: the hadron tables' own
+// numbering (quark flavours and spin digit), not the transport's particle kinds.
+namespace hcode {
+constexpr int32_t gamma = 10, electron = 12, pi0 = 110, eta = 220, omega = 221, k0 = 230, phi = 331,
+                  proton = 1120, neutron = 1220;
+}  // namespace hcode
+inline bool is_nucleon_code(int32_t k) { return k == hcode::proton || k == hcode::neutron; }
+
+// Low-energy indices: 1..36 the mesons, then the baryons (37 proton, 38 neutron, 45..48 the
+// four Deltas).
+constexpr int32_t le_last_meson = 36, le_proton = 37, le_neutron = 38, le_first_delta = 45,
+                  le_last_delta = 48;
+inline bool is_le_baryon(int32_t l) { return l > le_last_meson; }
+inline bool is_le_nucleon(int32_t l) { return l == le_proton || l == le_neutron; }
+inline bool is_le_delta(int32_t l) { return l >= le_first_delta && l <= le_last_delta; }
+
 // flavor: code to quark flavours, spin digit and table position.
 void flavor(const int32_t& id, int32_t& ifl1, int32_t& ifl2, int32_t& ifl3, int32_t& jspin,
             int32_t& index);

@@ -126,7 +126,7 @@ double amas(const int32_t& ik) {
     return m;
   }
   double m = low_energy_tables.pmasb(ik - 36);
-  if (qgsm_event_flags.mode_switch == 1 && ik >= 45 && ik <= 48) mdelta(m, gamma);
+  if (qgsm_event_flags.mode_switch == 1 && is_le_delta(ik)) mdelta(m, gamma);
   return m;
 }
 

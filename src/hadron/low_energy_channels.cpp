@@ -4,6 +4,7 @@
 
 #include "hadron/collision_words.hpp"
 #include "hadron/decays.hpp"
+#include "hadron/hadron_codes.hpp"
 #include "hadron/hadron_masses.hpp"
 #include "hadron/low_energy_strings.hpp"
 #include "hadron/low_energy_tables.hpp"
@@ -184,11 +185,11 @@ void difsca(const int32_t& fa1, const int32_t& fb1, const int32_t& s1, const int
     const int32_t fa = first ? fa1 : fa2, fb = first ? fb1 : fb2, s = first ? s1 : s2;
     const int32_t ik = first ? ik1 : ik2, ikr = first ? ik2 : ik1;
     const double mr = first ? m2 : m1;
-    const int32_t ibar = ik > 36 ? 1 : 0;
+    const int32_t ibar = is_le_baryon(ik) ? 1 : 0;
     const double x = xdist(0.0, ibar, isle(ik), xdist_flavour(ibar, ik, fa, fb));
     const double ma = amas(ki2(fa, fb, s, 2));
     const int32_t kd = ki2(fa, fb, s, 1);
-    const double u0 = kd > 36 ? w(1.47f) : (isle(kd) != 0 ? w(1.1f) : w(1.3f));
+    const double u0 = is_le_baryon(kd) ? w(1.47f) : (isle(kd) != 0 ? w(1.1f) : w(1.3f));
     // The draws of one attempt are capped at ntry, like the attempts themselves.
     bool drawn = false;
     double t1x = 0, t1y = 0, qx = 0, qy = 0, mm = 0, pl = 0, pf = 0;
@@ -310,7 +311,7 @@ void diftle(const int32_t& fa1, const int32_t& fb1, const int32_t& s1, const int
     const int32_t ik = first ? ik1 : ik2, ikr = first ? ik2 : ik1;
     const double me = first ? m1 : m2, mr = first ? m2 : m1;
     const double ee = std::sqrt(pa * pa + me * me);
-    const int32_t ibar = ik > 36 ? 1 : 0;
+    const int32_t ibar = is_le_baryon(ik) ? 1 : 0;
     double mm = 0, pf = 0, pl = 0, tx = 0, ty = 0;
     bool drawn = false;
     while (!drawn && steps < limit) {

@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "hadron/decays.hpp"
+#include "hadron/hadron_codes.hpp"
 #include "hadron/low_energy_tables.hpp"
 #include "hadron/qgsm_settings.hpp"
 #include "run/constants.hpp"
@@ -194,7 +195,7 @@ void tifile(const int32_t& i, const int32_t& j, const double& wc) {
 void leading_weights(const int32_t& i, const int32_t& j) {
   auto& p = pr_block;
   const bool dif = interaction_scalars.idifmode == 1;
-  const bool bi = p.ipr(i) > 36, bj = p.ipr(j) > 36;
+  const bool bi = is_le_baryon(p.ipr(i)), bj = is_le_baryon(p.ipr(j));
   if (bj) {
     p.plder(i) = p.plder(j) = w(0.667f);
     if (!bi) p.plder(i) = dif ? 0.0 : 0.5;

@@ -5,6 +5,7 @@
 #include "hadron/collision_words.hpp"
 #include "hadron/decays.hpp"
 #include "hadron/elastic_cosines.hpp"
+#include "hadron/hadron_codes.hpp"
 #include "hadron/hadron_masses.hpp"
 #include "hadron/low_energy_tables.hpp"
 #include "hadron/low_energy_toolkit.hpp"
@@ -66,15 +67,12 @@ void two_rows(double s, int32_t ka, double ma, int32_t oa, int32_t kb, double mb
   }
 }
 
-bool is_delta(int32_t k) { return k >= 45 && k <= 48; }
-bool is_nucleon(int32_t k) { return k == 37 || k == 38; }
-
 }  // namespace
 
 void marle(const int32_t& ik1, const int32_t& ik2, int32_t& kind) {
-  const int32_t c1 = iqle(ik1), c2 = ik2 == 38 ? 0 : 1;
+  const int32_t c1 = iqle(ik1), c2 = ik2 == le_neutron ? 0 : 1;
   const int32_t q = c1 + c2;
-  if (ik1 > 36)
+  if (is_le_baryon(ik1))
     kind = q == 1 ? 2 : 1;
   else if (q == 2 || q == -1)
     kind = 1;
@@ -89,7 +87,7 @@ void elzple(const int32_t& ik1, const int32_t& ik2, const double& t, double& cth
   phi = twopi * rndmd();
   int32_t kind;
   marle(ik1, ik2, kind);
-  cth = cosam(ik1 > 36 ? 1 : 0, t, kind);
+  cth = cosam(is_le_baryon(ik1) ? 1 : 0, t, kind);
 }
 
 void elasle(const farray<double, 3>& p, const double& m1, const double& m2, const int32_t& ik1,
@@ -97,11 +95,11 @@ void elasle(const farray<double, 3>& p, const double& m1, const double& m2, cons
   auto& tk = twobody_kin;
   double s;
   fill_le_pair(p, m1, m2, s);
-  tk.kslope = (ik1 > 36 && ik2 > 36) ? 1 : 0;
+  tk.kslope = (is_le_baryon(ik1) && is_le_baryon(ik2)) ? 1 : 0;
   set_final(m1, m2);
   const double t = (s - m1 * m1 - m2 * m2) / (2.0 * m2) - m1;
   enum { tabulated, cone, formation } how;
-  if (ik1 > 36) {
+  if (is_le_baryon(ik1)) {
     how = t <= 10.0 ? tabulated : cone;
   } else {
     const double ma = amas(ik1);
@@ -110,7 +108,7 @@ void elasle(const farray<double, 3>& p, const double& m1, const double& m2, cons
     if (ma <= w(0.14f)) {
       amas(ik2);
       if (qgsm_event_flags.event_abort == 1) return;
-      if (is_nucleon(ik2)) how = t <= 2.5 ? formation : cone;
+      if (is_le_nucleon(ik2)) how = t <= 2.5 ? formation : cone;
     }
   }
   if (how == formation) {
@@ -164,9 +162,9 @@ void binale(const farray<double, 3>& p, const double& m1, const double& m2, cons
   int32_t ka = 0, kb = 0;
   double ma = 0.0, mb = 0.0;
   bool found = false;
-  if (wm <= 3.0 && ik1 > 36 && ik2 > 36 &&
-      ((is_nucleon(ik1) && is_delta(ik2) && m2 > m1) ||
-       (is_nucleon(ik2) && is_delta(ik1) && m1 > m2))) {
+  if (wm <= 3.0 && is_le_baryon(ik1) && is_le_baryon(ik2) &&
+      ((is_le_nucleon(ik1) && is_le_delta(ik2) && m2 > m1) ||
+       (is_le_nucleon(ik2) && is_le_delta(ik1) && m1 > m2))) {
     const int32_t q = iqle(ik1) + iqle(ik2);
     if (q >= 0 && q <= 2) {
       ka = q == 2 ? 37 : 38;
@@ -176,7 +174,7 @@ void binale(const farray<double, 3>& p, const double& m1, const double& m2, cons
       found = true;
     }
   }
-  const int32_t ibar1 = ik1 > 36 ? 1 : 0, ibar2 = ik2 > 36 ? 1 : 0;
+  const int32_t ibar1 = is_le_baryon(ik1) ? 1 : 0, ibar2 = is_le_baryon(ik2) ? 1 : 0;
   for (int32_t split = 1; !found && split <= ntry; ++split) {
     int32_t fa1, fb1, fa2, fb2, s1 = 0, s2 = 0;
     flavo(ibar1, ik1, ibar2, ik2, fa1, fb1, fa2, fb2);
@@ -200,7 +198,7 @@ void binale(const farray<double, 3>& p, const double& m1, const double& m2, cons
     for (int32_t m = 1; m <= ntry && !found; ++m) {
       const bool sampled = qgsm_event_flags.mode_switch == 1;
       auto mass_of = [&](int32_t k) {
-        if (sampled && (is_delta(k) || k == 10 || k == 11 || k == 16)) return amas(k);
+        if (sampled && (is_le_delta(k) || k == 10 || k == 11 || k == 16)) return amas(k);
         return amasf(k) + widtle(gam(k));
       };
       ma = mass_of(ka);

@@ -252,7 +252,7 @@ void parcro(const int32_t& itot, farray<int32_t, 5>& idiag, const int32_t& ireac
                              ik1, ik2));
     return;
   }
-  const bool nuc1 = ik1 == 1120 || ik1 == 1220, nuc2 = ik2 == 1120 || ik2 == 1220;
+  const bool nuc1 = is_nucleon_code(ik1), nuc2 = is_nucleon_code(ik2);
   int32_t f = ik1, g = ik2;
   if ((nuc1 && !nuc2) || (b1 == 1 && b2 != 1) || (b1 == -1 && b2 == 0)) {
     std::swap(f, g);
@@ -366,7 +366,7 @@ void typre(const int32_t& l1, const double& am1, const int32_t& l2, const double
       xb = xb2;
     }
     sel = stot - xb - xp;
-  } else if (w_cm <= 3.0 && (l2 == 37 || l2 == 38) && l1 >= 45 && l1 <= 48) {
+  } else if (w_cm <= 3.0 && is_le_nucleon(l2) && is_le_delta(l1)) {
     const int32_t q = iqle(l1) + iqle(l2);
     if (q != -1 && q != 3) {
       xb = crndnn(w_cm * w_cm, q);

@@ -289,7 +289,7 @@ void forom(const int32_t& k1, const farray<double, 3>& p1, const double& m1, con
   if (rndmd() < p) formed(p1, p2, wm, px, py, pz, mres, iform);
 }
 
-int32_t ible(const int32_t& l) { return l > 36 ? 1 : 0; }
+int32_t ible(const int32_t& l) { return is_le_baryon(l) ? 1 : 0; }
 
 void fisob(const int32_t& l1, const farray<double, 3>& p1, const double& m1, const int32_t& l2,
            const farray<double, 3>& p2, const double& m2, const double&, int32_t& lres, double& px,
