@@ -277,6 +277,81 @@ void xcorle(const int32_t& f1, const int32_t& f2, const int32_t& ispin, const do
   nmade = pr_block.npr - n0;
 }
 
+namespace {
+
+// The excited hadron ik (ends fa, fb, spin se) as two chains with a sea pair in its rest frame;
+// every failed chain counts in steps. false when the steps reached the limit.
+bool two_chains_of_excited(bool first, int32_t fa, int32_t fb, int32_t se, int32_t ik, int32_t ibar,
+                           int32_t limit, int32_t& steps) {
+  auto& pb = pr_block;
+  const int32_t spa = (fa > 3) ? se : 0, spb = (fb > 3) ? se : 0;
+  while (steps < limit) {
+    const int32_t g = trunc(rndmd() / light_quark_probability) + 1;
+    const double x = xdist(0.0, ibar, isle(ik), xdist_flavour(ibar, ik, fa, fb));
+    double v, v2;
+    xdist2(v, v2);
+    // The sea parton joining an antiquark is a quark, that joining a quark an antiquark, and
+    // that joining a diquark a quark, so that every chain is a colour singlet.
+    const int32_t ga = fa < 0 || fa > 3 ? g : -g, gb = fb < 0 || fb > 3 ? g : -g;
+    auto chain = [&](bool of_a, int32_t& nmade, int32_t& ifail) {
+      const int32_t f = of_a ? fa : fb, gs = of_a ? ga : gb, sp = of_a ? spa : spb;
+      const double xf = of_a ? x : 1.0 - x, xs = of_a ? 1.0 - v : v;
+      if (first)
+        xcorle(f, gs, sp, 0.0, 0.0, 0.0, 0.0, xf, xs, -1.0, nmade, ifail);
+      else
+        xcorle(gs, f, sp, 0.0, 0.0, 0.0, 0.0, xs, xf, -1.0, nmade, ifail);
+    };
+    const bool b_first = !first && fb < 0;
+    int32_t nmade, ifail;
+    const int32_t nstart = pb.npr;
+    chain(!b_first, nmade, ifail);
+    if (ifail == 1) {
+      pb.npr = nstart;
+      ++steps;
+      continue;
+    }
+    chain(b_first, nmade, ifail);
+    if (ifail == 1) {
+      pb.npr = nstart;
+      ++steps;
+      continue;
+    }
+    return true;
+  }
+  return false;
+}
+
+// Energy and momentum of rows n0 + 1..npr restored exactly to the rest frame of mass wm by a
+// common rescaling of the rows (through the rows of pptcl); false when it fails.
+bool rescaled_to_rest(int32_t n0, double wm) {
+  auto& pb = pr_block;
+  auto& pl_ = pptcl_block;
+  for (int32_t r = n0 + 1; r <= pb.npr; ++r) {
+    const int32_t c = r - n0;
+    for (int i = 1; i <= 4; ++i) pl_.pptcl(i, c) = pb.pr(i, r);
+    pl_.pptcl(5, c) = pb.ampr(r);
+  }
+  pl_.nptcl = pb.npr - n0;
+  farray<double, 5> psum;
+  psum(1) = psum(2) = psum(3) = 0.0;
+  psum(4) = psum(5) = wm;
+  int32_t iok;
+  rescal(1, pl_.nptcl, psum, iok);
+  if (iok == 0) {
+    for (int32_t r = n0 + 1; r <= pb.npr; ++r) {
+      const int32_t c = r - n0;
+      for (int i = 1; i <= 4; ++i) pb.pr(i, r) = pl_.pptcl(i, c);
+      pb.ampr(r) = pl_.pptcl(5, c);
+    }
+    pl_.nptcl = 0;
+    return true;
+  }
+  pl_.nptcl = 0;
+  return false;
+}
+
+}  // namespace
+
 void diftle(const int32_t& fa1, const int32_t& fb1, const int32_t& s1, const int32_t& ik1,
             const double& m1, const int32_t& fa2, const int32_t& fb2, const int32_t& s2,
             const int32_t& ik2, const double& m2, const farray<double, 3>& p, int32_t& j4) {
@@ -339,71 +414,17 @@ void diftle(const int32_t& fa1, const int32_t& fb1, const int32_t& s1, const int
     beta(1) = -tx / es, beta(2) = -ty / es, beta(3) = -sgn * pl / es;
     // Two chains in the rest frame of the excited system.
     qs.pcm = mm / 2.0;
-    const int32_t spa = (fa > 3) ? se : 0, spb = (fb > 3) ? se : 0;
-    bool built = false;
-    while (!built && steps < limit) {
-      const int32_t g = trunc(rndmd() / light_quark_probability) + 1;
-      const double x = xdist(0.0, ibar, isle(ik), xdist_flavour(ibar, ik, fa, fb));
-      double v, v2;
-      xdist2(v, v2);
-      // The sea parton joining an antiquark is a quark, that joining a quark an antiquark, and
-      // that joining a diquark a quark, so that every chain is a colour singlet.
-      const int32_t ga = fa < 0 || fa > 3 ? g : -g, gb = fb < 0 || fb > 3 ? g : -g;
-      auto chain = [&](bool of_a, int32_t& nmade, int32_t& ifail) {
-        const int32_t f = of_a ? fa : fb, gs = of_a ? ga : gb, sp = of_a ? spa : spb;
-        const double xf = of_a ? x : 1.0 - x, xs = of_a ? 1.0 - v : v;
-        if (first)
-          xcorle(f, gs, sp, 0.0, 0.0, 0.0, 0.0, xf, xs, -1.0, nmade, ifail);
-        else
-          xcorle(gs, f, sp, 0.0, 0.0, 0.0, 0.0, xs, xf, -1.0, nmade, ifail);
-      };
-      const bool b_first = !first && fb < 0;
-      int32_t nmade, ifail;
-      const int32_t nstart = pb.npr;
-      chain(!b_first, nmade, ifail);
-      if (ifail == 1) {
-        pb.npr = nstart;
-        ++steps;
-        continue;
-      }
-      chain(b_first, nmade, ifail);
-      if (ifail == 1) {
-        pb.npr = nstart;
-        ++steps;
-        continue;
-      }
-      built = true;
-    }
+    const bool built = two_chains_of_excited(first, fa, fb, se, ik, ibar, limit, steps);
     if (!built) break;
     lorple(beta, n0 + 1, pb.npr, -1);
     lorcle(beta, n0 + 1, pb.npr, -1);
     set_iord(n0 + 1, pb.npr, 0);
     qs.pcm = pa;
     add_row(ikr, tx, ty, sgn * pl, std::sqrt(mr * mr + pf * pf), mr, cw.iordtag(first ? 2 : 1));
-    // Energy and momentum restored exactly by a common rescaling of the rows.
-    auto& pl_ = pptcl_block;
-    for (int32_t r = n0 + 1; r <= pb.npr; ++r) {
-      const int32_t c = r - n0;
-      for (int i = 1; i <= 4; ++i) pl_.pptcl(i, c) = pb.pr(i, r);
-      pl_.pptcl(5, c) = pb.ampr(r);
-    }
-    pl_.nptcl = pb.npr - n0;
-    farray<double, 5> psum;
-    psum(1) = psum(2) = psum(3) = 0.0;
-    psum(4) = psum(5) = wm;
-    int32_t iok;
-    rescal(1, pl_.nptcl, psum, iok);
-    if (iok == 0) {
-      for (int32_t r = n0 + 1; r <= pb.npr; ++r) {
-        const int32_t c = r - n0;
-        for (int i = 1; i <= 4; ++i) pb.pr(i, r) = pl_.pptcl(i, c);
-        pb.ampr(r) = pl_.pptcl(5, c);
-      }
-      pl_.nptcl = 0;
+    if (rescaled_to_rest(n0, wm)) {
       cw.ierrcol = 0;
       return;
     }
-    pl_.nptcl = 0;
   }
   fail();
 }
