@@ -351,6 +351,33 @@ double crndnn(const double& s, const int32_t& iq) {
   return std::fmax(cross(pnn, 1, 5) * bnn / (g * std::fmax(a * n, floor_an)), 0.0);
 }
 
+namespace {
+
+// The reaction code of sigmat and the preset cross section (mb) of kind k (0 elastic, 1 total,
+// 2 charge exchange, 3 annihilation) for a first hadron of baryon number b1.
+void kind_preset(int32_t k, int32_t b1, int32_t& code, double& preset) {
+  switch (k) {
+    case 0:
+      code = 2;
+      preset = b1 == 0 ? w(4.6669f) : 7.0;
+      break;
+    case 1:
+      code = 1;
+      preset = b1 == 0 ? w(26.0013f) : 39.0;
+      break;
+    case 2:
+      code = 3;
+      preset = 0.0;
+      break;
+    default:
+      code = 4;
+      preset = 0.0;
+      break;
+  }
+}
+
+}  // namespace
+
 void crosec(const int32_t& kind, const int32_t& ik1, const int32_t& ik2, const double& px1,
             const double& py1, const double& pz1, const double& am1, const double& px2,
             const double& py2, const double& pz2, const double& am2, double& sig_out,
@@ -387,24 +414,7 @@ void crosec(const int32_t& kind, const int32_t& ik1, const int32_t& ik2, const d
   double preset = 0.0;
   auto presets = [&](int32_t k) {
     counts_as = k;
-    switch (k) {
-      case 0:
-        code = 2;
-        preset = b1 == 0 ? w(4.6669f) : 7.0;
-        break;
-      case 1:
-        code = 1;
-        preset = b1 == 0 ? w(26.0013f) : 39.0;
-        break;
-      case 2:
-        code = 3;
-        preset = 0.0;
-        break;
-      default:
-        code = 4;
-        preset = 0.0;
-        break;
-    }
+    kind_preset(k, b1, code, preset);
   };
   presets(kind);
   if (b1 == 0 && b2 == 0) {
