@@ -259,11 +259,7 @@ void twoshe(int32_t& iret) {
       pl.nptcl -= n1;
       continue;
     }
-    mark_rows(first, pl.nptcl, 25, 0);
-    int32_t ires;
-    rescal(first, pl.nptcl, collision_psum(), ires);
-    if (ires == 0) return;
-    pl.nptcl = first - 1;
+    if (mark_and_balance(first, 25)) return;
   }
   iret = 1;
 }
@@ -328,11 +324,7 @@ void threes(int32_t& iret) {
       pl.nptcl = first - 1;
       continue;
     }
-    mark_rows(first, pl.nptcl, 35, 0);
-    int32_t ires;
-    rescal(first, pl.nptcl, collision_psum(), ires);
-    if (ires == 0) return;
-    pl.nptcl = first - 1;
+    if (mark_and_balance(first, 35)) return;
   }
   iret = 1;
 }

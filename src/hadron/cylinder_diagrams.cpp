@@ -86,11 +86,7 @@ void cylin(int32_t& iret) {
       pl.nptcl -= n1 + n2;
       continue;
     }
-    mark_rows(first, pl.nptcl, 7, 0);
-    int32_t ires;
-    rescal(first, pl.nptcl, collision_psum(), ires);
-    if (ires == 0) return;
-    pl.nptcl = first - 1;
+    if (mark_and_balance(first, 7)) return;
   }
   iret = 1;
 }

@@ -42,6 +42,17 @@ inline void mark_rows(int32_t n1, int32_t n2, int32_t orig, int32_t ordp) {
     iordp_block.iordp(n) = ordp;
   }
 }
+// Marks rows first..nptcl with the origin word orig and rescales them to the collision at rest;
+// false, with the rows dropped, when the rescale fails.
+inline bool mark_and_balance(int32_t first, int32_t orig) {
+  auto& pl = pptcl_block;
+  mark_rows(first, pl.nptcl, orig, 0);
+  int32_t ires;
+  rescal(first, pl.nptcl, collision_psum(), ires);
+  if (ires == 0) return true;
+  pl.nptcl = first - 1;
+  return false;
+}
 // Appends one unchanged hadron of code id, mass m and momentum p; returns its row, 0 when the
 // list is full.
 inline int32_t append_hadron(int32_t id, double m, const double (&p)[3], int32_t orig,
