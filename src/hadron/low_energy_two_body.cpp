@@ -105,7 +105,7 @@ void elasle(const farray<double, 3>& p, const double& m1, const double& m2, cons
     const double ma = amas(ik1);
     if (qgsm_event_flags.event_abort == 1) return;
     how = t <= w(2.4f) ? tabulated : cone;
-    if (ma <= w(0.14f)) {
+    if (ma <= w(pion_mass_rounded_gev_single)) {
       amas(ik2);
       if (qgsm_event_flags.event_abort == 1) return;
       if (is_le_nucleon(ik2)) how = t <= 2.5 ? formation : cone;

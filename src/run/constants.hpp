@@ -85,6 +85,7 @@ constexpr double two_electron_mass_gev = 0.0010220060357823968;
 constexpr float nucleon_mass_939_gev_single = 0.939f;
 constexpr float two_nucleon_mass_939_gev_single = 1.878f;  // 2 x 0.939
 constexpr float pion_mass_139_gev_single = 0.139f;
+constexpr float pion_mass_rounded_gev_single = 0.14f;  // the pion's 140 MeV, in GeV
 constexpr float kaon_mass_497_gev_single = 0.497f;
 constexpr float lambda_mass_gev_single = 1.1156f;
 
