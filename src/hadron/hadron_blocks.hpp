@@ -1,6 +1,6 @@
 // Process-wide blocks of the hadron collisions that procedure files of this folder share:
 // string-model constants, the decay table, the flavour memory, the low-energy product list,
-// the two-body kinematics and the words of the reaction choice.
+// the two-body kinematics, the words of the reaction choice and of the cross-section fits.
 #pragma once
 
 #include <cstdint>
@@ -124,5 +124,29 @@ struct annihilation_mode_block {
   int32_t ianmode = 0;  // 1 while the annihilation diagram runs
 };
 inline annihilation_mode_block annihilation_mode;
+
+// Class of the pair of the last smark call.
+struct pair_class_block {
+  int32_t ityp = 0;   // pair class 1..5
+  int32_t ibfst = 0;  // baryon number of the first hadron + 1
+  int32_t iqsum = 0;  // total charge
+  int32_t issum = 0;  // total strangeness
+};
+inline pair_class_block pair_class;
+
+// The three points of the current three-point interpolation.
+struct interp_points_block {
+  farray<double, 3> yint;
+  farray<double, 3> xint;
+};
+inline interp_points_block interp_points;
+
+// Words of the high-energy proton-proton fits.
+struct ppfit_state_block {
+  double oddterm = 0.0;  // mb, C-odd term before its sign
+  double rhofit = 0.0;   // real-to-imaginary ratio of the forward amplitude
+  double sigsave = 0.0;  // mb, antiproton total of the last ppelse(+-1)
+};
+inline ppfit_state_block ppfit_state;
 
 }  // namespace kv

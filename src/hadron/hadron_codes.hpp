@@ -20,11 +20,11 @@ constexpr int32_t gamma = 10, electron = 12, pi0 = 110, eta = 220, omega = 221, 
 }  // namespace hcode
 inline bool is_nucleon_code(int32_t k) { return k == hcode::proton || k == hcode::neutron; }
 
-// Low-energy indices: 1..36 the mesons, then the baryons (37 proton, 38 neutron, 45..48 the
-// four Deltas).
-constexpr int32_t le_last_meson = 36, le_proton = 37, le_neutron = 38, le_first_delta = 45,
+// Low-energy indices: 1..18 the mesons, 19..36 the antibaryons, then the baryons (37 proton,
+// 38 neutron, 45..48 the four Deltas).
+constexpr int32_t le_last_antibaryon = 36, le_proton = 37, le_neutron = 38, le_first_delta = 45,
                   le_last_delta = 48;
-inline bool is_le_baryon(int32_t l) { return l > le_last_meson; }
+inline bool is_le_baryon(int32_t l) { return l > le_last_antibaryon; }
 inline bool is_le_nucleon(int32_t l) { return l == le_proton || l == le_neutron; }
 inline bool is_le_delta(int32_t l) { return l >= le_first_delta && l <= le_last_delta; }
 
