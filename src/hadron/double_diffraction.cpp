@@ -158,11 +158,7 @@ void doublo(int32_t& iret) {
     c = 0;
     if (!heavy_system(1, m1, beta1, c) || !heavy_system(2, m2, beta2, d)) break;
     st.pcm = p0;
-    mark_rows(start + 1, pl.nptcl, 11, 0);
-    int32_t ires;
-    rescal(start + 1, pl.nptcl, collision_psum(), ires);
-    if (ires == 0) return;
-    pl.nptcl = start;
+    if (mark_and_balance(start + 1, 11)) return;
   }
   // The rows of a system built before the tries ran out are removed with the attempt.
   pl.nptcl = start;
