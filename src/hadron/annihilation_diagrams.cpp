@@ -70,7 +70,7 @@ int draw_common(const flavours& a, const flavours& b) {
 void meson_flavours(int32_t id, int32_t& q, int32_t& qbar) {
   int32_t a, b;
   const auto& fm = flavour_memory.words;
-  const bool diagonal = id == 110 || id == 111 || id == 220 || id == 221 || id == 330;
+  const bool diagonal = is_mixed_flavour_meson(id);
   if (diagonal && fm(1) == id) {
     a = fm(3);
     b = fm(4);

@@ -15,9 +15,15 @@ constexpr int n_low_energy = 54;  // hadrons of the low-energy index
 // Identity codes that the collisions and decays test by name: the hadron tables' own
 // numbering (quark flavours and spin digit), not the transport's particle kinds.
 namespace hcode {
-constexpr int32_t gamma = 10, electron = 12, pi0 = 110, eta = 220, omega = 221, k0 = 230, phi = 331,
-                  proton = 1120, neutron = 1220;
+constexpr int32_t gamma = 10, electron = 12, pi0 = 110, rho0 = 111, eta = 220, omega = 221,
+                  k0 = 230, eta_prime = 330, phi = 331, proton = 1120, neutron = 1220;
 }  // namespace hcode
+// The neutral mesons that are mixtures of u ubar, d dbar (and s sbar): their quark content is
+// drawn when they are split.
+inline bool is_mixed_flavour_meson(int32_t id) {
+  return id == hcode::pi0 || id == hcode::rho0 || id == hcode::omega || id == hcode::eta ||
+         id == hcode::eta_prime;
+}
 inline bool is_nucleon_code(int32_t k) { return k == hcode::proton || k == hcode::neutron; }
 
 // Low-energy indices: 1..18 the mesons, 19..36 the antibaryons, then the baryons (37 proton,

@@ -125,7 +125,8 @@ TEST(HadronCodes, NamedCodesAndLowEnergyClassesMatchTheTables) {
                       {hcode::phi, "PHI", 0, 0, 0},      {hcode::proton, "P", 1, 0, 1},
                       {hcode::electron, "E-", -1, 0, 0}, {hcode::k0, "", 0, 1, 0},
                       {hcode::neutron, "", 0, 0, 1},     {hcode::eta, "", 0, 0, 0},
-                      {hcode::gamma, "", 0, 0, 0}};
+                      {hcode::gamma, "", 0, 0, 0},       {hcode::eta_prime, "ETAP", 0, 0, 0},
+                      {hcode::rho0, "", 0, 0, 0}};
   for (const row& r : rows) {
     if (r.name[0] != '\0') {
       EXPECT_EQ(name_of(r.id), r.name) << r.id;
