@@ -22,12 +22,6 @@ namespace {
 
 using namespace diagram;
 
-double fraction(int32_t id, int32_t q, int32_t p) {
-  const int32_t b = ib(id), s = is(id);
-  const int32_t g = (s != 0 && b == 0 && std::abs(q) == 3) ? p : q;
-  return xdist(qgsm_settings.xdist_min, b, s, g);
-}
-
 void full_list_message(const char* text) {
   unit_print(qgsm_settings.prunit, recio::format(text, qgsm_settings.scm, pptcl_block.nptcl));
 }
@@ -71,7 +65,7 @@ void difsma(int32_t& iret) {
     const double m = st.amcoll(sg);
     int32_t f1, f2;
     flavob(idx, f1, f2);
-    const double x = fraction(idx, f1, f2);
+    const double x = valence_fraction(idx, f1, f2);
     const double m0 = amass(idpars(f1, f2, 1, 2));
     const int32_t h1 = idpars(f1, f2, 1, 1);
     const double m1 = amass(h1);
@@ -162,8 +156,8 @@ void regtri(int32_t& iret) {
     flavob(ida, a1, a2);
     flavob(idb, b1, b2);
     const double u = rndmd();
-    const double xb = fraction(idb, b1, b2);
-    const double xa = fraction(ida, a1, a2);
+    const double xb = valence_fraction(idb, b1, b2);
+    const double xa = valence_fraction(ida, a1, a2);
     double ta[2], tb[2];
     for (double* t : {ta, tb}) {
       const double phi = twopi * rndmd();
@@ -283,7 +277,7 @@ bool make_two_chains(int32_t idx, bool excite_a, double mm, const vec3& v, int32
     const int32_t f = sea_flavour();
     int32_t h1, h2;
     flavob(idx, h1, h2);
-    const double x = fraction(idx, h1, h2);
+    const double x = valence_fraction(idx, h1, h2);
     double y1, y2;
     xdist2(y1, y2);
     int32_t c1a, c1b, c2a, c2b;

@@ -28,13 +28,6 @@ using namespace diagram;
 
 constexpr double heavy_margin = 0.6299999803304672;  // GeV above the two masses
 
-// Fraction of the quark of hadron id with flavour q and partner p (lower cut 0).
-double valence_fraction(int32_t id, int32_t q, int32_t p) {
-  const int32_t b = ib(id), s = is(id);
-  const int32_t g = (s != 0 && b == 0 && std::abs(q) == 3) ? p : q;
-  return xdist(qgsm_settings.xdist_min, b, s, g);
-}
-
 bool run_chain(int32_t f1, int32_t f2, double px1, double py1, double px2, double py2, double x1,
                double x2, double zsign, int32_t& nout) {
   int32_t iret;

@@ -6,6 +6,8 @@
 
 #include "hadron/collision_words.hpp"
 #include "hadron/decays.hpp"
+#include "hadron/hadron_codes.hpp"
+#include "hadron/low_energy_toolkit.hpp"
 #include "hadron/product_list.hpp"
 #include "hadron/qgsm_settings.hpp"
 #include "run/constants.hpp"
@@ -41,6 +43,13 @@ inline void mark_rows(int32_t n1, int32_t n2, int32_t orig, int32_t ordp) {
     pptcl_block.iorig(n) = orig;
     iordp_block.iordp(n) = ordp;
   }
+}
+// Momentum fraction of the constituent q of hadron id whose partner is p (lower cut xdist_min);
+// in a strange meson the strange quark's share is drawn for its partner.
+inline double valence_fraction(int32_t id, int32_t q, int32_t p) {
+  const int32_t b = ib(id), s = is(id);
+  const int32_t g = (s != 0 && b == 0 && std::abs(q) == 3) ? p : q;
+  return xdist(qgsm_settings.xdist_min, b, s, g);
 }
 // Marks rows first..nptcl with the origin word orig and rescales them to the collision at rest;
 // false, with the rows dropped, when the rescale fails.
