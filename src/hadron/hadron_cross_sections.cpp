@@ -44,7 +44,6 @@ hadron_xs_tables_block make_tables() {
 constexpr double hyperon_factor[3] = {0.81, 0.66, 0.53};  // strangeness -1 or more, -2, <= -3
 constexpr double phi_factor = 0.62;                       // the meson 331
 
-bool nucleon(int32_t k) { return k == 1120 || k == 1220; }
 int32_t baryon_number(int32_t k) { return std::abs(k) >= 1000 ? (k > 0 ? 1 : -1) : 0; }
 
 double sig(const double& t, int j) { return crint(t, j); }
@@ -136,27 +135,27 @@ void smark(const int32_t& k1, const int32_t& k2) {
   const int32_t b1 = baryon_number(k1), b2 = baryon_number(k2);
   int32_t l1 = k1, l2 = k2, c = 0;
   if (b1 == 0 && b2 == 0) {
-    l2 = 1120;
+    l2 = hcode::proton;
   } else if (b1 == 0 && b2 == 1) {
-    l2 = k2 == 1220 ? 1220 : 1120;
+    l2 = k2 == hcode::neutron ? hcode::neutron : hcode::proton;
   } else if (b1 == 0 && b2 == -1) {
     if (k1 / 100 != (k1 % 100) / 10) l1 = -k1;
-    l2 = std::abs(k2) == 1220 ? 1220 : 1120;
+    l2 = std::abs(k2) == hcode::neutron ? hcode::neutron : hcode::proton;
   } else if (b2 == 0) {
-    l2 = 1120;
+    l2 = hcode::proton;
     c = k1 > 0 ? 1 : -1;
   } else if (b1 == -1 && b2 == -1) {
     l1 = -k1;
     l2 = -k2;
-    if (!nucleon(std::abs(k2))) {
-      if (nucleon(std::abs(k1)))
+    if (!is_nucleon_code(std::abs(k2))) {
+      if (is_nucleon_code(std::abs(k1)))
         std::swap(l1, l2);
       else
-        l2 = 1120;
+        l2 = hcode::proton;
     }
     c = 1;
   } else {
-    l2 = k2 == 1220 ? 1220 : 1120;
+    l2 = k2 == hcode::neutron ? hcode::neutron : hcode::proton;
     c = k1 > 0 ? 1 : -1;
   }
   auto& pc = pair_class;
@@ -180,7 +179,7 @@ void smark(const int32_t& k1, const int32_t& k2) {
       pc.ityp = 3;
   } else {
     if (s == 0) {
-      if (nucleon(l1))
+      if (is_nucleon_code(l1))
         pc.ityp = q == 1 ? 2 : 1;
       else if (q == -1 || q == 3)
         pc.ityp = 1;
@@ -387,7 +386,8 @@ void crosec(const int32_t& kind, const int32_t& ik1, const int32_t& ik2, const d
   double m1 = am1, m2 = am2;
   {
     const int32_t b1 = baryon_number(k1), b2 = baryon_number(k2);
-    if ((nucleon(k1) && !nucleon(k2)) || (b1 == 1 && b2 != 1) || (b1 == -1 && b2 == 0)) {
+    if ((is_nucleon_code(k1) && !is_nucleon_code(k2)) || (b1 == 1 && b2 != 1) ||
+        (b1 == -1 && b2 == 0)) {
       std::swap(k1, k2);
       std::swap(m1, m2);
       for (int i = 0; i < 3; ++i) std::swap(p1[i], p2[i]);
@@ -440,16 +440,16 @@ void crosec(const int32_t& kind, const int32_t& ik1, const int32_t& ik2, const d
   if (t <= w(1e-4f)) {
     if (!bbar) return;
     if (t < w(1e-4f) && (code == 2 || code == 3)) return;
-    pair(1) = -1120;
-    pair(2) = 1120;
+    pair(1) = -hcode::proton;
+    pair(2) = hcode::proton;
     sig_out = preset;
   } else if (wcm - r - w(nucleon_mass_939_gev_single) < w(0.2f) && !bbar) {
     presets(0);
     sig_out = preset;
   } else {
     if (bbar) {
-      pair(1) = -1120;
-      pair(2) = 1120;
+      pair(1) = -hcode::proton;
+      pair(2) = hcode::proton;
     }
     sig_out = preset;
   }
@@ -457,7 +457,7 @@ void crosec(const int32_t& kind, const int32_t& ik1, const int32_t& ik2, const d
     sig_out = preset * f;
   } else {
     smark(pair(1), pair(2));
-    if (pair(1) == -1120 && pair(2) == 1120) {
+    if (pair(1) == -hcode::proton && pair(2) == hcode::proton) {
       sig_out = sigmat(t, code, pair) * f;
     } else if (iopt == 2) {
       sig_out = preset * f;

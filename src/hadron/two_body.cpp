@@ -141,29 +141,29 @@ void mark(const int32_t& k1, const int32_t& k2, int32_t& kcl) {
   int32_t l1 = k1, l2 = k2;
   bool baryon_first = false;
   if (b1 == 0 && b2 == 0) {
-    l2 = 1120;
+    l2 = hcode::proton;
   } else if (b1 == 0 && b2 == 1) {
-    l2 = k2 == 1220 ? 1220 : 1120;
+    l2 = k2 == hcode::neutron ? hcode::neutron : hcode::proton;
   } else if (b1 == 0 && b2 == -1) {
     if (k1 / 100 != (k1 % 100) / 10) l1 = -k1;
-    l2 = std::abs(k2) == 1220 ? 1220 : 1120;
+    l2 = std::abs(k2) == hcode::neutron ? hcode::neutron : hcode::proton;
   } else if (b2 == 0) {
-    l2 = 1120;
+    l2 = hcode::proton;
     baryon_first = true;
   } else if (b1 == -1 && b2 == -1) {
     l1 = -k1;
     l2 = -k2;
-    const bool n1 = std::abs(k1) == 1120 || std::abs(k1) == 1220;
-    const bool n2 = std::abs(k2) == 1120 || std::abs(k2) == 1220;
+    const bool n1 = is_nucleon_code(std::abs(k1));
+    const bool n2 = is_nucleon_code(std::abs(k2));
     if (!n2) {
       if (n1)
         std::swap(l1, l2);
       else
-        l2 = 1120;
+        l2 = hcode::proton;
     }
     baryon_first = true;
   } else {
-    l2 = k2 == 1220 ? 1220 : 1120;
+    l2 = k2 == hcode::neutron ? hcode::neutron : hcode::proton;
     baryon_first = true;
   }
   const int32_t q1 = icharge(l1), q = q1 + icharge(l2);
