@@ -11,6 +11,7 @@
 #include "hadron/string_model_helpers.hpp"
 #include "hadron/string_model_words.hpp"
 #include "recio/fortran.hpp"
+#include "run/constants.hpp"
 
 namespace kv {
 
@@ -69,7 +70,7 @@ int draw_common(const flavours& a, const flavours& b) {
 void meson_flavours(int32_t id, int32_t& q, int32_t& qbar) {
   int32_t a, b;
   const auto& fm = flavour_memory.words;
-  const bool diagonal = id == 110 || id == 111 || id == 220 || id == 221 || id == 330;
+  const bool diagonal = is_mixed_flavour_meson(id);
   if (diagonal && fm(1) == id) {
     a = fm(3);
     b = fm(4);
@@ -145,9 +146,9 @@ void annih(int32_t& iret) {
   const flavours a = split(ka), b = split(kb);
   bool common = false, common_pair = false;
   for (int i = 0; i < 3; ++i) common = common || (a.f[i] != 0 && match(a.f[i], b) >= 0);
-  const int pi[3][2] = {{0, 1}, {0, 2}, {1, 2}};
-  for (const auto& p : pi)
-    for (const auto& q : pi)
+  const int index_pairs[3][2] = {{0, 1}, {0, 2}, {1, 2}};
+  for (const auto& p : index_pairs)
+    for (const auto& q : index_pairs)
       if (a.f[p[0]] != 0 && a.f[p[1]] != 0 && b.f[q[0]] != 0 && b.f[q[1]] != 0 &&
           pair_code(a.f[p[0]], a.f[p[1]]) == pair_code(b.f[q[0]], b.f[q[1]]))
         common_pair = true;
@@ -240,10 +241,10 @@ void twoshe(int32_t& iret) {
     x2dist(xf1, xf2, f1, f2);
     double pt1, pt2;
     gauspt(pt1, st.ptsig);
-    double ph = two_pi() * rndmd();
+    double ph = twopi * rndmd();
     const double p1x = pt1 * std::cos(ph), p1y = pt1 * std::sin(ph);
     gauspt(pt2, st.ptsig);
-    ph = two_pi() * rndmd();
+    ph = twopi * rndmd();
     const double p2x = pt2 * std::cos(ph), p2y = pt2 * std::sin(ph);
     const double mta = (4.0 * xf1 * xf2 * p * p + ma * ma) * ma * ma / (4.0 * (ma * ma + p * p));
     const double mtb = (4.0 * xe1 * xe2 * p * p + mb * mb) * mb * mb / (4.0 * (mb * mb + p * p));
@@ -258,11 +259,7 @@ void twoshe(int32_t& iret) {
       pl.nptcl -= n1;
       continue;
     }
-    mark_rows(first, pl.nptcl, 25, 0);
-    int32_t ires;
-    rescal(first, pl.nptcl, collision_psum(), ires);
-    if (ires == 0) return;
-    pl.nptcl = first - 1;
+    if (mark_and_balance(first, 25)) return;
   }
   iret = 1;
 }
@@ -302,7 +299,7 @@ void threes(int32_t& iret) {
     for (int j = 0; j < 2; ++j) {
       double pt;
       gauspt(pt, st.ptsig);
-      const double ph = two_pi() * rndmd();
+      const double ph = twopi * rndmd();
       s.px[j] = pt * std::cos(ph);
       s.py[j] = pt * std::sin(ph);
       s.px[2] -= s.px[j];
@@ -327,11 +324,7 @@ void threes(int32_t& iret) {
       pl.nptcl = first - 1;
       continue;
     }
-    mark_rows(first, pl.nptcl, 35, 0);
-    int32_t ires;
-    rescal(first, pl.nptcl, collision_psum(), ires);
-    if (ires == 0) return;
-    pl.nptcl = first - 1;
+    if (mark_and_balance(first, 35)) return;
   }
   iret = 1;
 }

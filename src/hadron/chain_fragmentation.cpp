@@ -14,6 +14,7 @@
 #include "hadron/string_fragmentation.hpp"
 #include "hadron/string_model_words.hpp"
 #include "recio/formatted_write.hpp"
+#include "run/constants.hpp"
 #include "run/random.hpp"
 
 namespace kv {
@@ -92,11 +93,46 @@ void tifill(const int32_t& n1, const int32_t& n2, const double& wm, const int32_
   }
 }
 
+namespace {
+
+// The whole chain as one hadron single_id of momentum p (squared p2) and chain energy e: a
+// row on its mass shell (the chain's mass ams in planar mode, else the hadron's m0); false when
+// the list is full.
+bool append_single_hadron(int32_t single_id, const double (&p)[3], double p2, double e, double ams,
+                          double m0, bool planar_mode) {
+  auto& pl = pptcl_block;
+  auto& pp = pl.pptcl;
+  const auto& sp = string_params;
+  const int32_t n = pl.nptcl + 1;
+  if (n > max_products) {
+    unit_print(qgsm_settings.prunit,
+               recio::format("(//10X,39H...STOP IN XCORR..NPTCL TOO HIGH NPTCL=,I5)", n));
+    // No row for the hadron: a failure, so that the caller does not lose its energy.
+    return false;
+  }
+  pl.nptcl = n;
+  pl.ident(n) = single_id;
+  for (int i = 1; i <= 3; ++i) pp(i, n) = p[i - 1];
+  // The row is on its mass shell. In planar mode it is the whole event and keeps the
+  // chain's own mass (within 0.01 GeV of the hadron's), so that the event conserves.
+  const double mass = planar_mode ? ams : m0;
+  pp(4, n) = std::sqrt(p2 + mass * mass);
+  pp(5, n) = mass;
+  pl.idcay(n) = 0;
+  pp(6, n) = pp(7, n) = 0.0;
+  pp(8, n) = e / sp.tension;
+  pp(9, n) = sqrt2 * std::sqrt(p[0] * p[0] + p[1] * p[1] + m0 * m0) / sp.tension * e / m0;
+  plider_block.plider(n) =
+      (interaction_scalars.iseamode != 0 || interaction_scalars.idifmode != 0) ? 0.0 : 1.0;
+  return true;
+}
+
+}  // namespace
+
 void xcorr(const int32_t& ifl1, const int32_t& ifl2, const double& px1, const double& py1,
            const double& px2, const double& py2, const double& x1, const double& x2,
            const double& zsign, int32_t& nout, int32_t& iret) {
   auto& pl = pptcl_block;
-  auto& pp = pl.pptcl;
   auto& cwd = chain_words;
   auto& sp = string_params;
   const auto& st = qgsm_settings;
@@ -168,29 +204,10 @@ void xcorr(const int32_t& ifl1, const int32_t& ifl2, const double& px1, const do
         return;
       }
       cwd.single_made = 1;
-      const int32_t n = pl.nptcl + 1;
-      if (n > max_products) {
-        unit_print(st.prunit,
-                   recio::format("(//10X,39H...STOP IN XCORR..NPTCL TOO HIGH NPTCL=,I5)", n));
-        // No row for the hadron: a failure, so that the caller does not lose its energy.
+      if (!append_single_hadron(single_id, p, p2, e, ams, m0, planar_mode)) {
         iret = 1;
         return;
       }
-      pl.nptcl = n;
-      pl.ident(n) = single_id;
-      for (int i = 1; i <= 3; ++i) pp(i, n) = p[i - 1];
-      // The row is on its mass shell. In planar mode it is the whole event and keeps the
-      // chain's own mass (within 0.01 GeV of the hadron's), so that the event conserves.
-      const double mass = planar_mode ? ams : m0;
-      pp(4, n) = std::sqrt(p2 + mass * mass);
-      pp(5, n) = mass;
-      pl.idcay(n) = 0;
-      pp(6, n) = pp(7, n) = 0.0;
-      pp(8, n) = e / sp.tension;
-      pp(9, n) =
-          std::sqrt(2.0) * std::sqrt(p[0] * p[0] + p[1] * p[1] + m0 * m0) / sp.tension * e / m0;
-      plider_block.plider(n) =
-          (interaction_scalars.iseamode != 0 || interaction_scalars.idifmode != 0) ? 0.0 : 1.0;
       nout = 1;
       return;
     }

@@ -69,20 +69,6 @@ void lorlc(const vec3& v, vec3& p, const double& e, const int32_t& idir) {
   for (int i = 0; i < 3; ++i) p(i + 1) = q[i];
 }
 
-void rotr(const double& ct, const double& st, const double& cf, const double& sf, const vec3& x,
-          vec3& y, const int32_t& idir) {
-  const double x1 = x(1), x2 = x(2), x3 = x(3);
-  if (idir == 0) {
-    y(1) = cf * ct * x1 - sf * x2 + cf * st * x3;
-    y(2) = sf * ct * x1 + cf * x2 + sf * st * x3;
-    y(3) = -st * x1 + ct * x3;
-  } else {
-    y(1) = cf * ct * x1 + sf * ct * x2 - st * x3;
-    y(2) = -sf * x1 + cf * x2;
-    y(3) = cf * st * x1 + sf * st * x2 + ct * x3;
-  }
-}
-
 double app(const double& t, const double& am) { return std::sqrt(t * (t + 2.0 * am)); }
 
 }  // namespace kv

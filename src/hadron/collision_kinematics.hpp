@@ -4,6 +4,7 @@
 #include <cstdint>
 
 #include "recio/farray.hpp"
+#include "run/directions.hpp"
 
 namespace kv {
 
@@ -19,9 +20,6 @@ void lortr(const vec3& v, const int32_t& n1, const int32_t& n2, const int32_t& i
 void lorco(const vec3& v, const int32_t& n1, const int32_t& n2, const int32_t& idir);
 // lorlc: boosts the momentum p of energy e in place (e unchanged).
 void lorlc(const vec3& v, vec3& p, const double& e, const int32_t& idir);
-// rotr: y = R x (idir 0) or R^T x (idir non-zero), R = Rz(phi) Ry(theta); y may be x.
-void rotr(const double& ct, const double& st, const double& cf, const double& sf, const vec3& x,
-          vec3& y, const int32_t& idir);
 // sp: dot product of two 3-vectors.
 double sp(const vec3& a, const vec3& b);
 

@@ -11,6 +11,7 @@
 #include "hadron/string_fragmentation.hpp"
 #include "hadron/string_model_helpers.hpp"
 #include "hadron/string_model_words.hpp"
+#include "run/constants.hpp"
 
 namespace kv {
 
@@ -60,7 +61,7 @@ void cylin(int32_t& iret) {
     if (ib(ida) == 0 && ib(idb) == 0) cw.nosingle = 0;
     double pt[2][2];
     for (int s = 0; s < 2; ++s) {
-      const double phi = two_pi() * rndmd();
+      const double phi = twopi * rndmd();
       double t;
       gauspt(t, st.ptsig);
       pt[s][0] = t * std::cos(phi);
@@ -85,11 +86,7 @@ void cylin(int32_t& iret) {
       pl.nptcl -= n1 + n2;
       continue;
     }
-    mark_rows(first, pl.nptcl, 7, 0);
-    int32_t ires;
-    rescal(first, pl.nptcl, collision_psum(), ires);
-    if (ires == 0) return;
-    pl.nptcl = first - 1;
+    if (mark_and_balance(first, 7)) return;
   }
   iret = 1;
 }
@@ -115,7 +112,7 @@ void uncyli(int32_t& iret) {
     for (double* t : {t1, t2}) {
       double pt;
       gauspt(pt, st.ptsig);
-      const double phi = two_pi() * rndmd();
+      const double phi = twopi * rndmd();
       t[0] = pt * std::cos(phi);
       t[1] = pt * std::sin(phi);
     }

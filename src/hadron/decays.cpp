@@ -11,6 +11,7 @@
 #include "hadron/qgsm_settings.hpp"
 #include "recio/formatted_write.hpp"
 #include "recio/units.hpp"
+#include "run/constants.hpp"
 #include "run/messages.hpp"
 #include "run/random.hpp"
 
@@ -89,7 +90,6 @@ constexpr decay_source_row decay_source[] = {{110, 0.9885f, {10, 10}},
                                              {151, 1.f, {150, 10}},
                                              {0, 0.f, {}}};
 
-constexpr double two_electron_masses = 0.0010220060357823968;  // GeV, 2 m_e of the Dalitz pair
 constexpr double boson_mass = 0.0;   // GeV, W mass word of the lepton matrix element (0 here)
 constexpr double boson_width = 0.0;  // GeV, its width word
 
@@ -135,7 +135,7 @@ double mode_mass(int32_t k) {
 // Two-body step in the rest frame of a system: daughter gets +p, the rest -p.
 void isotropic(double p, double* dir) {
   const double ct = 2.0 * rndmd() - 1.0;
-  const double phi = 2.0 * qgsm_constants.cpi * rndmd();
+  const double phi = twopi * rndmd();
   const double st = std::sqrt(std::fabs(1.0 - ct * ct));
   dir[0] = p * st * std::cos(phi);
   dir[1] = p * st * std::sin(phi);
@@ -205,14 +205,216 @@ bool jet_step(int32_t ip, int32_t old) {
   return true;
 }
 
+// true for the pi0, eta and K0 when their decays are switched off.
+bool decay_switched_off(int32_t code) {
+  const auto& st = qgsm_settings;
+  return (st.nopi0 != 0 && code == hcode::pi0) || (st.noeta != 0 && code == hcode::eta) ||
+         (st.noka0 != 0 && std::abs(code) == hcode::k0);
+}
+
+// Only modes whose daughters fit into the parent's mass are drawn, in proportion to their
+// branching ratios; when all fit this is the plain cumulative draw. Returns the summed ratio
+// of the modes that fit; when none fits it reports the lightest mode and returns 0.
+double fitting_weight(int32_t first, int32_t last_mode, double mparent) {
+  double fit_weight = 0.0, lightest = 0.0;
+  for (int32_t k = first; k <= last_mode; ++k) {
+    const double m = mode_mass(k);
+    if (k == first || m < lightest) lightest = m;
+    if (m <= mparent)
+      fit_weight += decay_table.cbr(k) - (k == first ? 0.0 : decay_table.cbr(k - 1));
+  }
+  if (fit_weight <= 0.0) {
+    const std::string line =
+        recio::format("(1X,'ERROR IN DECAY:  SUMM > MD ',2(F7.3,1X))", lightest, mparent);
+    print_line(line);
+    unit_print(17, line);
+  }
+  return fit_weight;
+}
+
+// One draw of a mode among those that fit.
+int32_t draw_mode(int32_t first, int32_t last_mode, double mparent, double fit_weight) {
+  const double r = rndmd() * fit_weight;
+  double running = 0.0;
+  for (int32_t m = first; m <= last_mode; ++m) {
+    if (mode_mass(m) > mparent) continue;
+    running += decay_table.cbr(m) - (m == first ? 0.0 : decay_table.cbr(m - 1));
+    if (r <= running) return m;
+  }
+  return last_mode;
+}
+
+// Writes the n daughters of mode k after row old, with their masses md[1..n] and their sum;
+// false when the list is full.
+bool place_daughters(int32_t k, int32_t old, int32_t& n, double (&md)[6], double& msum) {
+  auto& pl = pptcl_block;
+  for (int j = 1; j <= 5; ++j) {
+    const int32_t d = decay_table.mode(j, k);
+    if (d == 0) continue;
+    if (old + n + 1 > max_products) {
+      print_line(recio::format("(//5X,25HERROR IN DECAY...NPTCL > ,I5)", pl.nptcl));
+      return false;
+    }
+    ++n;
+    pl.ident(old + n) = d;
+    md[n] = amassf(d);
+    pl.pptcl(5, old + n) = md[n];
+    msum += md[n];
+  }
+  return true;
+}
+
+// The mass of the lepton pair of a Dalitz decay, drawn from the Kroll-Wada distribution.
+double dalitz_pair_mass(double mass) {
+  for (;;) {
+    const double m = two_electron_mass_gev * std::pow(mass / two_electron_mass_gev, rndmd());
+    const double x = two_electron_mass_gev / m;
+    const double y = 1.0 - m * m / (mass * mass);
+    if (rndmd() <= y * y * y * std::sqrt(1.0 - x * x) * (1.0 + x * x / 2.0)) return m;
+  }
+}
+
+// Masses of the intermediate systems of an n-body phase-space decay (msys[1] the parent,
+// msys[n] the last daughter), drawn until the weight of the two-body momenta accepts them.
+void phase_space_masses(int32_t n, double mass, const double (&md)[6], double msum,
+                        double (&msys)[6]) {
+  constexpr double fac[6] = {0, 1, 1, 2, 5, 15};
+  double wmax = 1.0 / fac[n];
+  double before = 0.0, upto = 0.0;
+  for (int j = 1; j <= n - 1; ++j) {
+    upto += md[j];
+    wmax *= dblpcm(mass - before, msum - upto, md[j]);
+    before += md[j];
+  }
+  for (;;) {
+    double rr[6] = {};
+    rr[1] = 1.0;
+    rr[n] = 0.0;
+    for (int j = 2; j <= n - 1; ++j) rr[j] = rndmd();
+    for (int a = 2; a <= n - 1; ++a)  // decreasing order
+      for (int b = a + 1; b <= n - 1; ++b)
+        if (rr[b] > rr[a]) std::swap(rr[a], rr[b]);
+    for (int j = 1; j <= n; ++j) {
+      double tail = 0.0;
+      for (int i = j; i <= n; ++i) tail += md[i];
+      msys[j] = tail + (mass - msum) * rr[j];
+    }
+    double wt = 1.0;
+    for (int j = 2; j <= n; ++j) wt *= dblpcm(msys[j - 1], msys[j], md[j - 1]);
+    if (rndmd() * wmax <= wt) return;
+  }
+}
+
+// Two-body steps: system j emits daughter j; the rest is system j + 1, last daughter n. The
+// daughters are then boosted back, system by system, into the frame of the parent's four-
+// momentum p4.
+void chain_of_two_body_steps(int32_t old, int32_t n, const double (&msys)[6], const double (&md)[6],
+                             const double (&p4)[4], double mass) {
+  auto& pp = pptcl_block.pptcl;
+  double sys[6][3] = {};  // momentum of system j in the rest frame of system j - 1
+  for (int j = 1; j <= n - 1; ++j) {
+    const double p = dblpcm(msys[j], msys[j + 1], md[j]);
+    double dir[3];
+    isotropic(p, dir);
+    const int32_t r = old + j;
+    for (int i = 0; i < 3; ++i) pp(i + 1, r) = dir[i];
+    pp(4, r) = std::sqrt(md[j] * md[j] + p * p);
+    for (int i = 0; i < 3; ++i) sys[j + 1][i] = -dir[i];
+  }
+  {
+    const int32_t r = old + n;
+    const double* q = sys[n];
+    for (int i = 0; i < 3; ++i) pp(i + 1, r) = q[i];
+    pp(4, r) = std::sqrt(md[n] * md[n] + q[0] * q[0] + q[1] * q[1] + q[2] * q[2]);
+  }
+  for (int j = n - 1; j >= 1; --j) {
+    double eta[3], g;
+    if (j == 1) {
+      for (int i = 0; i < 3; ++i) eta[i] = p4[i] / mass;
+      g = p4[3] / mass;
+    } else {
+      const double* q = sys[j];
+      const double e = std::sqrt(msys[j] * msys[j] + q[0] * q[0] + q[1] * q[1] + q[2] * q[2]);
+      for (int i = 0; i < 3; ++i) eta[i] = q[i] / msys[j];
+      g = e / msys[j];
+    }
+    boost_rows(old + j, old + n, eta, g);
+  }
+}
+
+// The matrix element of a three-body decay (rows old + 1..3): the omega and phi weight, or the
+// lepton weight of a weak decay; true when the configuration is accepted (always for other
+// three-body modes).
+bool three_body_accepted(int32_t ip, int32_t code, int32_t old, const double (&md)[6],
+                         double mass) {
+  const auto& pl = pptcl_block;
+  const int32_t i1 = old + 1, i2 = old + 2, i3 = old + 3;
+  double wt, bound;
+  if (code == hcode::omega || code == hcode::phi) {
+    const double d12 = dot(i1, i2), d13 = dot(i1, i3), d23 = dot(i2, i3);
+    const double m1 = md[1], m2 = md[2], m3 = md[3];
+    wt = (m1 * m2 * m3) * (m1 * m2 * m3) - (m1 * d23) * (m1 * d23) - (m2 * d13) * (m2 * d13) -
+         (m3 * d12) * (m3 * d12) + 2.0 * d12 * d23 * d13;
+    bound = std::pow(mass, 6) / 108.0;
+  } else if (std::abs(pl.ident(i1)) < 20 && pl.ident(i1) != hcode::gamma) {
+    const double s12 = md[1] * md[1] + md[2] * md[2] + 2.0 * dot(i1, i2);
+    const double mw2 = boson_mass * boson_mass, mwg = boson_mass * boson_width;
+    const double m2 = mass * mass;
+    wt = dot(ip, i2) * dot(i1, i3) * ((m2 - mw2) * (m2 - mw2) + mwg * mwg) /
+         ((s12 - mw2) * (s12 - mw2) + mwg * mwg);
+    bound = m2 * m2 / 16.0;
+  } else {
+    return true;
+  }
+  return rndmd() * bound <= wt;
+}
+
+// The n > 1 daughters of mode k of row ip (of the given mass): system masses, two-body steps in the
+// rest frame, boosts to the parent's frame, redrawn until a three-body matrix element accepts them.
+void decay_at_rest_and_boost(int32_t ip, int32_t code, int32_t k, int32_t old, int32_t n,
+                             double mass, const double (&md)[6], double msum,
+                             const double (&p4)[4]) {
+  double msys[6] = {};  // masses of the intermediate systems, msys[1] = parent
+  for (;;) {
+    msys[1] = mass;
+    msys[n] = md[n];
+    if (n == 2) {
+      msys[2] = md[2];
+    } else if ((code == hcode::pi0 || code == hcode::eta) &&
+               std::abs(decay_table.mode(2, k)) == hcode::electron) {
+      msys[2] = dalitz_pair_mass(mass);
+    } else {
+      phase_space_masses(n, mass, md, msum, msys);
+    }
+    chain_of_two_body_steps(old, n, msys, md, p4, mass);
+    if (n != 3) return;
+    if (three_body_accepted(ip, code, old, md, mass)) return;
+  }
+}
+
+// The daughters (rows old + 1 to nptcl) take the parent's origin, leading weight, side and
+// formation point; the parent records their range.
+void hand_on_parent_words(int32_t ip, int32_t old) {
+  auto& pl = pptcl_block;
+  auto& pp = pl.pptcl;
+  pl.idcay(ip) = 10000 * (old + 1) + pl.nptcl;
+  for (int32_t r = old + 1; r <= pl.nptcl; ++r) {
+    pl.idcay(r) = 0;
+    pl.iorig(r) = ip;
+    plider_block.plider(r) = plider_block.plider(ip);
+    iordp_block.iordp(r) = iordp_block.iordp(ip);
+    for (int i = 6; i <= 9; ++i) pp(i, r) = pp(i, ip);
+  }
+}
+
 }  // namespace
 
 void setcon() {
-  qgsm_constants.cpi = 3.141592653589793;
-  qgsm_constants.csqrt2 = 1.4142135623730951;
-  qgsm_constants.calfa = 0.007297352887690067;
-  qgsm_constants.cgfermi = static_cast<double>(1.1657e-5f);
-  qgsm_constants.cgev2mb = 0.3893853425979614;
+  qgsm_constants.cpi = pi;
+  qgsm_constants.csqrt2 = sqrt2;
+  qgsm_constants.calfa = fine_structure_qgsm;
+  qgsm_constants.cgfermi = static_cast<double>(fermi_constant_gev2_single);
+  qgsm_constants.cgev2mb = mb_per_inverse_gev2;
 }
 
 void setdky(const int32_t& lprint) {
@@ -280,164 +482,29 @@ void decay(const int32_t& ip, int32_t& idabs) {
   int32_t f1, f2, f3, js, index;
   flavor(code, f1, f2, f3, js, index);
   idabs = -1;
-  const auto& st = qgsm_settings;
-  if ((st.nopi0 != 0 && code == 110) || (st.noeta != 0 && code == 220) ||
-      (st.noka0 != 0 && std::abs(code) == 230))
-    return;
+  if (decay_switched_off(code)) return;
   if (index < 1 || index > decay_table_positions) return;
   const int32_t first = decay_table.look(index);
   if (first < 1) return;
   int32_t last_mode = first;
   while (decay_table.cbr(last_mode) < 1.0 && last_mode < max_decay_modes) ++last_mode;
 
-  // Only modes whose daughters fit into the parent's mass are drawn, in proportion to their
-  // branching ratios; when all fit this is the plain cumulative draw.
   const double mparent = pp(5, ip);
-  double fit_weight = 0.0, lightest = 0.0;
-  for (int32_t k = first; k <= last_mode; ++k) {
-    const double m = mode_mass(k);
-    if (k == first || m < lightest) lightest = m;
-    if (m <= mparent)
-      fit_weight += decay_table.cbr(k) - (k == first ? 0.0 : decay_table.cbr(k - 1));
-  }
-  if (fit_weight <= 0.0) {
-    const std::string line =
-        recio::format("(1X,'ERROR IN DECAY:  SUMM > MD ',2(F7.3,1X))", lightest, mparent);
-    print_line(line);
-    unit_print(17, line);
-    return;
-  }
+  const double fit_weight = fitting_weight(first, last_mode, mparent);
+  if (fit_weight <= 0.0) return;
   const int32_t old = pl.nptcl;
   for (int32_t draw = 1;; ++draw) {
-    const double r = rndmd() * fit_weight;
-    int32_t k = last_mode;
-    double running = 0.0;
-    for (int32_t m = first; m <= last_mode; ++m) {
-      if (mode_mass(m) > mparent) continue;
-      running += decay_table.cbr(m) - (m == first ? 0.0 : decay_table.cbr(m - 1));
-      if (r <= running) {
-        k = m;
-        break;
-      }
-    }
-
+    const int32_t k = draw_mode(first, last_mode, mparent, fit_weight);
     int32_t n = 0;
     double msum = 0.0;
     double md[6] = {};
-    for (int j = 1; j <= 5; ++j) {
-      const int32_t d = decay_table.mode(j, k);
-      if (d == 0) continue;
-      if (old + n + 1 > max_products) {
-        print_line(recio::format("(//5X,25HERROR IN DECAY...NPTCL > ,I5)", pl.nptcl));
-        return;
-      }
-      ++n;
-      pl.ident(old + n) = d;
-      md[n] = amassf(d);
-      pp(5, old + n) = md[n];
-      msum += md[n];
-    }
+    if (!place_daughters(k, old, n, md, msum)) return;
     idabs = k;
-
-    const double mass = mparent;
-    double p4[4] = {pp(1, ip), pp(2, ip), pp(3, ip), pp(4, ip)};
+    const double p4[4] = {pp(1, ip), pp(2, ip), pp(3, ip), pp(4, ip)};
     if (n == 1) {
       for (int i = 0; i < 4; ++i) pp(i + 1, old + 1) = p4[i];
     } else {
-      double msys[6] = {};  // masses of the intermediate systems, msys[1] = parent
-      for (;;) {
-        msys[1] = mass;
-        msys[n] = md[n];
-        if (n == 2) {
-          msys[2] = md[2];
-        } else if ((code == 110 || code == 220) && std::abs(decay_table.mode(2, k)) == 12) {
-          for (;;) {
-            const double m = two_electron_masses * std::pow(mass / two_electron_masses, rndmd());
-            const double x = two_electron_masses / m;
-            const double y = 1.0 - m * m / (mass * mass);
-            if (rndmd() <= y * y * y * std::sqrt(1.0 - x * x) * (1.0 + x * x / 2.0)) {
-              msys[2] = m;
-              break;
-            }
-          }
-        } else {
-          constexpr double fac[6] = {0, 1, 1, 2, 5, 15};
-          double wmax = 1.0 / fac[n];
-          double before = 0.0, upto = 0.0;
-          for (int j = 1; j <= n - 1; ++j) {
-            upto += md[j];
-            wmax *= dblpcm(mass - before, msum - upto, md[j]);
-            before += md[j];
-          }
-          for (;;) {
-            double rr[6] = {};
-            rr[1] = 1.0;
-            rr[n] = 0.0;
-            for (int j = 2; j <= n - 1; ++j) rr[j] = rndmd();
-            for (int a = 2; a <= n - 1; ++a)  // decreasing order
-              for (int b = a + 1; b <= n - 1; ++b)
-                if (rr[b] > rr[a]) std::swap(rr[a], rr[b]);
-            for (int j = 1; j <= n; ++j) {
-              double tail = 0.0;
-              for (int i = j; i <= n; ++i) tail += md[i];
-              msys[j] = tail + (mass - msum) * rr[j];
-            }
-            double wt = 1.0;
-            for (int j = 2; j <= n; ++j) wt *= dblpcm(msys[j - 1], msys[j], md[j - 1]);
-            if (rndmd() * wmax <= wt) break;
-          }
-        }
-        // Two-body steps: system j emits daughter j; the rest is system j + 1, last daughter n.
-        double sys[6][3] = {};  // momentum of system j in the rest frame of system j - 1
-        for (int j = 1; j <= n - 1; ++j) {
-          const double p = dblpcm(msys[j], msys[j + 1], md[j]);
-          double dir[3];
-          isotropic(p, dir);
-          const int32_t r = old + j;
-          for (int i = 0; i < 3; ++i) pp(i + 1, r) = dir[i];
-          pp(4, r) = std::sqrt(md[j] * md[j] + p * p);
-          for (int i = 0; i < 3; ++i) sys[j + 1][i] = -dir[i];
-        }
-        {
-          const int32_t r = old + n;
-          const double* q = sys[n];
-          for (int i = 0; i < 3; ++i) pp(i + 1, r) = q[i];
-          pp(4, r) = std::sqrt(md[n] * md[n] + q[0] * q[0] + q[1] * q[1] + q[2] * q[2]);
-        }
-        for (int j = n - 1; j >= 1; --j) {
-          double eta[3], g;
-          if (j == 1) {
-            for (int i = 0; i < 3; ++i) eta[i] = p4[i] / mass;
-            g = p4[3] / mass;
-          } else {
-            const double* q = sys[j];
-            const double e = std::sqrt(msys[j] * msys[j] + q[0] * q[0] + q[1] * q[1] + q[2] * q[2]);
-            for (int i = 0; i < 3; ++i) eta[i] = q[i] / msys[j];
-            g = e / msys[j];
-          }
-          boost_rows(old + j, old + n, eta, g);
-        }
-        if (n != 3) break;
-        const int32_t i1 = old + 1, i2 = old + 2, i3 = old + 3;
-        double wt, bound;
-        if (code == 221 || code == 331) {
-          const double d12 = dot(i1, i2), d13 = dot(i1, i3), d23 = dot(i2, i3);
-          const double m1 = md[1], m2 = md[2], m3 = md[3];
-          wt = (m1 * m2 * m3) * (m1 * m2 * m3) - (m1 * d23) * (m1 * d23) - (m2 * d13) * (m2 * d13) -
-               (m3 * d12) * (m3 * d12) + 2.0 * d12 * d23 * d13;
-          bound = std::pow(mass, 6) / 108.0;
-        } else if (std::abs(pl.ident(i1)) < 20 && pl.ident(i1) != 10) {
-          const double s12 = md[1] * md[1] + md[2] * md[2] + 2.0 * dot(i1, i2);
-          const double mw2 = boson_mass * boson_mass, mwg = boson_mass * boson_width;
-          const double m2 = mass * mass;
-          wt = dot(ip, i2) * dot(i1, i3) * ((m2 - mw2) * (m2 - mw2) + mwg * mwg) /
-               ((s12 - mw2) * (s12 - mw2) + mwg * mwg);
-          bound = m2 * m2 / 16.0;
-        } else {
-          break;
-        }
-        if (rndmd() * bound <= wt) break;
-      }
+      decay_at_rest_and_boost(ip, code, k, old, n, mparent, md, msum, p4);
     }
     if (code < 0 && code != -20)
       for (int32_t r = old + 1; r <= old + n; ++r)
@@ -452,14 +519,7 @@ void decay(const int32_t& ip, int32_t& idabs) {
       return;
     }
   }
-  pl.idcay(ip) = 10000 * (old + 1) + pl.nptcl;
-  for (int32_t r = old + 1; r <= pl.nptcl; ++r) {
-    pl.idcay(r) = 0;
-    pl.iorig(r) = ip;
-    plider_block.plider(r) = plider_block.plider(ip);
-    iordp_block.iordp(r) = iordp_block.iordp(ip);
-    for (int i = 6; i <= 9; ++i) pp(i, r) = pp(i, ip);
-  }
+  hand_on_parent_words(ip, old);
 }
 
 void rescal(const int32_t& n1, const int32_t& n2, const farray<double, 5>& psum, int32_t& iok) {

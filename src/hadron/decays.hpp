@@ -1,32 +1,13 @@
-// Constants of the string model, the decay table and decays of rows of the product list.
+// Decays of rows of the product list, the set-up of the decay table and of the string-model
+// constants, and the four-vector helpers of the decays.
 #pragma once
 
 #include <cstdint>
 
+#include "hadron/hadron_blocks.hpp"
 #include "recio/farray.hpp"
 
 namespace kv {
-
-constexpr int max_decay_modes = 600;
-constexpr int decay_table_positions = 400;
-
-// Constants set by setcon.
-struct qgsm_constants_block {
-  double cpi = 0.0;
-  double csqrt2 = 0.0;
-  double calfa = 0.0;    // fine-structure constant
-  double cgfermi = 0.0;  // GeV^-2
-  double cgev2mb = 0.0;  // mb per GeV^-2
-};
-inline qgsm_constants_block qgsm_constants;
-
-// The decay table built by setdky.
-struct decay_table_block {
-  farray<int32_t, decay_table_positions> look;  // first mode of each table position, 0 stable
-  farray<double, max_decay_modes> cbr;          // cumulative branching ratio of each mode
-  farray<int32_t, 5, max_decay_modes> mode;     // daughter codes of each mode, empty places 0
-};
-inline decay_table_block decay_table;
 
 // setcon: fills qgsm_constants.
 void setcon();

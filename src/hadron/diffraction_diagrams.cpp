@@ -14,18 +14,13 @@
 #include "hadron/string_model_helpers.hpp"
 #include "hadron/string_model_words.hpp"
 #include "recio/formatted_write.hpp"
+#include "run/constants.hpp"
 
 namespace kv {
 
 namespace {
 
 using namespace diagram;
-
-double fraction(int32_t id, int32_t q, int32_t p) {
-  const int32_t b = ib(id), s = is(id);
-  const int32_t g = (s != 0 && b == 0 && std::abs(q) == 3) ? p : q;
-  return xdist(qgsm_settings.xdist_min, b, s, g);
-}
 
 void full_list_message(const char* text) {
   unit_print(qgsm_settings.prunit, recio::format(text, qgsm_settings.scm, pptcl_block.nptcl));
@@ -70,7 +65,7 @@ void difsma(int32_t& iret) {
     const double m = st.amcoll(sg);
     int32_t f1, f2;
     flavob(idx, f1, f2);
-    const double x = fraction(idx, f1, f2);
+    const double x = valence_fraction(idx, f1, f2);
     const double m0 = amass(idpars(f1, f2, 1, 2));
     const int32_t h1 = idpars(f1, f2, 1, 1);
     const double m1 = amass(h1);
@@ -86,11 +81,11 @@ void difsma(int32_t& iret) {
         iret = 1;
         return;
       }
-      double ph = two_pi() * rndmd();
+      double ph = twopi * rndmd();
       const double t1x = t1 * std::cos(ph), t1y = t1 * std::sin(ph);
       double t2;
       gauspt(t2, exchange_pt_width);
-      ph = two_pi() * rndmd();
+      ph = twopi * rndmd();
       const double t2x = t2 * std::cos(ph), t2y = t2 * std::sin(ph);
       const double pcm = st.pcm;
       const double ax = t2x - t1x, ay = t2y - t1y;
@@ -161,11 +156,11 @@ void regtri(int32_t& iret) {
     flavob(ida, a1, a2);
     flavob(idb, b1, b2);
     const double u = rndmd();
-    const double xb = fraction(idb, b1, b2);
-    const double xa = fraction(ida, a1, a2);
+    const double xb = valence_fraction(idb, b1, b2);
+    const double xa = valence_fraction(ida, a1, a2);
     double ta[2], tb[2];
     for (double* t : {ta, tb}) {
-      const double phi = two_pi() * rndmd();
+      const double phi = twopi * rndmd();
       double pt;
       gauspt(pt, st.ptsig);
       t[0] = pt * std::cos(phi);
@@ -243,6 +238,81 @@ void regtri(int32_t& iret) {
   iret = 1;
 }
 
+namespace {
+
+// The excited hadron's mass mm and the single hadron's momentum q (squared CM momentum p2) of
+// high-mass diffraction, drawn with the tries left after c; false when none fits.
+bool draw_excited_mass(int32_t c, double ex_e, double saved_pcm, double xmin, double width,
+                       double m, double sigma, double& mm, double& p2, double (&q)[3]) {
+  const auto& st = qgsm_settings;
+  const double s = st.scm;
+  for (int32_t c1 = c + 1; c1 < st.max_tries; ++c1) {
+    double x, xmax = 1.0;
+    xsdis(x, xmin, xmax);
+    double pt;
+    gauspt(pt, width);
+    const double phi = twopi * rndmd();
+    const double ea = ex_e + x * saved_pcm, pa = (1.0 - x) * saved_pcm;
+    const double mm2 = ea * ea - pa * pa;
+    mm = std::sqrt(mm2);
+    if (mm + m >= st.ecm) continue;
+    p2 = two_body_p2(s, mm2, m * m);
+    const double pz2 = p2 - pt * pt;
+    if (pz2 < 0.0) continue;
+    q[0] = pt * std::cos(phi);
+    q[1] = pt * std::sin(phi);
+    q[2] = -sigma * std::sqrt(pz2);
+    return true;
+  }
+  return false;
+}
+
+// The excited hadron idx of mass mm as two chains of its constituents and a sea pair, boosted
+// with v; each try counts in c. false when the tries ran out.
+bool make_two_chains(int32_t idx, bool excite_a, double mm, const vec3& v, int32_t& c) {
+  auto& st = qgsm_settings;
+  auto& pl = pptcl_block;
+  for (;;) {
+    if (++c >= st.max_tries) return false;
+    const int32_t f = sea_flavour();
+    int32_t h1, h2;
+    flavob(idx, h1, h2);
+    const double x = valence_fraction(idx, h1, h2);
+    double y1, y2;
+    xdist2(y1, y2);
+    int32_t c1a, c1b, c2a, c2b;
+    double c1x, c1y, c2x, c2y;
+    if ((h2 > 0 && !is_diquark(h2)) || (h2 < 0 && is_diquark(h2))) {
+      c1a = h1, c1b = f, c1x = x, c1y = y1;
+      c2a = h2, c2b = -f, c2x = 1.0 - x, c2y = 1.0 - y1;
+    } else {
+      c1a = h1, c1b = -f, c1x = x, c1y = 1.0 - y1;
+      c2a = h2, c2b = f, c2x = 1.0 - x, c2y = y1;
+    }
+    if (!excite_a) {
+      std::swap(c1a, c1b);
+      std::swap(c1x, c1y);
+      std::swap(c2a, c2b);
+      std::swap(c2x, c2y);
+    }
+    const int32_t first = pl.nptcl + 1;
+    st.pcm = mm / 2.0;
+    int32_t n1, n2, r;
+    xcorr(c1a, c1b, 0, 0, 0, 0, c1x, c1y, -1.0, n1, r);
+    if (r != 0) continue;
+    xcorr(c2a, c2b, 0, 0, 0, 0, c2x, c2y, -1.0, n2, r);
+    if (r != 0) {
+      pl.nptcl -= n1 + n2;
+      continue;
+    }
+    lortr(v, first, pl.nptcl, 1);
+    lorco(v, first, pl.nptcl, 1);
+    return true;
+  }
+}
+
+}  // namespace
+
 void diftri(int32_t& iret) {
   auto& st = qgsm_settings;
   auto& pl = pptcl_block;
@@ -271,69 +341,12 @@ void diftri(int32_t& iret) {
     const double width = diffraction_pt_width(s);
     const double xmin = std::pow(mx + sp(0.15f), 2) / s;
     double mm = 0.0, p2 = 0.0, q[3] = {0, 0, 0};
-    bool found = false;
-    for (int32_t c1 = c + 1; c1 < st.max_tries; ++c1) {
-      double x, xmax = 1.0;
-      xsdis(x, xmin, xmax);
-      double pt;
-      gauspt(pt, width);
-      const double phi = two_pi() * rndmd();
-      const double ea = ex_e + x * saved_pcm, pa = (1.0 - x) * saved_pcm;
-      const double mm2 = ea * ea - pa * pa;
-      mm = std::sqrt(mm2);
-      if (mm + m >= st.ecm) continue;
-      p2 = two_body_p2(s, mm2, m * m);
-      const double pz2 = p2 - pt * pt;
-      if (pz2 < 0.0) continue;
-      q[0] = pt * std::cos(phi);
-      q[1] = pt * std::sin(phi);
-      q[2] = -sigma * std::sqrt(pz2);
-      found = true;
-      break;
-    }
+    const bool found = draw_excited_mass(c, ex_e, saved_pcm, xmin, width, m, sigma, mm, p2, q);
     if (!found) break;
     const double es = std::sqrt(mm * mm + p2);
     vec3 v;
     for (int i = 1; i <= 3; ++i) v(i) = -q[i - 1] / es;
-    bool made = false;
-    const int32_t idx = st.idpair(ex);
-    while (!made) {
-      if (++c >= st.max_tries) break;
-      const int32_t f = sea_flavour();
-      int32_t h1, h2;
-      flavob(idx, h1, h2);
-      const double x = fraction(idx, h1, h2);
-      double y1, y2;
-      xdist2(y1, y2);
-      int32_t c1a, c1b, c2a, c2b;
-      double c1x, c1y, c2x, c2y;
-      if ((h2 > 0 && !is_diquark(h2)) || (h2 < 0 && is_diquark(h2))) {
-        c1a = h1, c1b = f, c1x = x, c1y = y1;
-        c2a = h2, c2b = -f, c2x = 1.0 - x, c2y = 1.0 - y1;
-      } else {
-        c1a = h1, c1b = -f, c1x = x, c1y = 1.0 - y1;
-        c2a = h2, c2b = f, c2x = 1.0 - x, c2y = y1;
-      }
-      if (!excite_a) {
-        std::swap(c1a, c1b);
-        std::swap(c1x, c1y);
-        std::swap(c2a, c2b);
-        std::swap(c2x, c2y);
-      }
-      const int32_t first = pl.nptcl + 1;
-      st.pcm = mm / 2.0;
-      int32_t n1, n2, r;
-      xcorr(c1a, c1b, 0, 0, 0, 0, c1x, c1y, -1.0, n1, r);
-      if (r != 0) continue;
-      xcorr(c2a, c2b, 0, 0, 0, 0, c2x, c2y, -1.0, n2, r);
-      if (r != 0) {
-        pl.nptcl -= n1 + n2;
-        continue;
-      }
-      lortr(v, first, pl.nptcl, 1);
-      lorco(v, first, pl.nptcl, 1);
-      made = true;
-    }
+    const bool made = make_two_chains(st.idpair(ex), excite_a, mm, v, c);
     st.pcm = saved_pcm;
     if (!made) break;
     mark_rows(n0 + 1, pl.nptcl, 1, 0);

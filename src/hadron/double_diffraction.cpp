@@ -14,6 +14,7 @@
 #include "hadron/string_model_helpers.hpp"
 #include "hadron/string_model_words.hpp"
 #include "recio/formatted_write.hpp"
+#include "run/constants.hpp"
 
 namespace kv {
 
@@ -26,13 +27,6 @@ namespace {
 using namespace diagram;
 
 constexpr double heavy_margin = 0.6299999803304672;  // GeV above the two masses
-
-// Fraction of the quark of hadron id with flavour q and partner p (lower cut 0).
-double valence_fraction(int32_t id, int32_t q, int32_t p) {
-  const int32_t b = ib(id), s = is(id);
-  const int32_t g = (s != 0 && b == 0 && std::abs(q) == 3) ? p : q;
-  return xdist(qgsm_settings.xdist_min, b, s, g);
-}
 
 bool run_chain(int32_t f1, int32_t f2, double px1, double py1, double px2, double py2, double x1,
                double x2, double zsign, int32_t& nout) {
@@ -144,7 +138,7 @@ void doublo(int32_t& iret) {
       const double q2 = two_body_p2(s, m1 * m1, m2 * m2);
       // A system whose velocity would reach c is rejected with the other unphysical draws.
       if (m1 + m2 < st.ecm && q2 - pt * pt >= 0.0 && q2 < e1 * e1 && q2 < e2 * e2) {
-        const double pl_ = std::sqrt(q2 - pt * pt), phi = two_pi() * uphi;
+        const double pl_ = std::sqrt(q2 - pt * pt), phi = twopi * uphi;
         const double tx = pt * std::cos(phi), ty = pt * std::sin(phi);
         beta1[0] = tx / e1, beta1[1] = ty / e1, beta1[2] = -pl_ / e1;
         beta2[0] = -tx / e2, beta2[1] = -ty / e2, beta2[2] = pl_ / e2;
@@ -157,11 +151,7 @@ void doublo(int32_t& iret) {
     c = 0;
     if (!heavy_system(1, m1, beta1, c) || !heavy_system(2, m2, beta2, d)) break;
     st.pcm = p0;
-    mark_rows(start + 1, pl.nptcl, 11, 0);
-    int32_t ires;
-    rescal(start + 1, pl.nptcl, collision_psum(), ires);
-    if (ires == 0) return;
-    pl.nptcl = start;
+    if (mark_and_balance(start + 1, 11)) return;
   }
   // The rows of a system built before the tries ran out are removed with the attempt.
   pl.nptcl = start;
@@ -200,14 +190,14 @@ void doubsm(int32_t& iret) {
         iret = 1;
         return;
       }
-      const double phq = two_pi() * rndmd();
+      const double phq = twopi * rndmd();
       const double qx = qt * std::cos(phq), qy = qt * std::sin(phq);
       double pa, pb;
       gauspt(pa, st.ptsig);
-      double ph = two_pi() * rndmd();
+      double ph = twopi * rndmd();
       const double pax = pa * std::cos(ph), pay = pa * std::sin(ph);
       gauspt(pb, st.ptsig);
-      ph = two_pi() * rndmd();
+      ph = twopi * rndmd();
       const double pbx = pb * std::cos(ph), pby = pb * std::sin(ph);
       auto len = [](double a, double b, double z) { return std::sqrt(a * a + b * b + z * z); };
       const double pcm = st.pcm;
@@ -275,7 +265,7 @@ void douby(int32_t& iret) {
     p.x2 = p.x - p.x1;
     double pt;
     gauspt(pt, sigma);
-    const double phi = two_pi() * rndmd();
+    const double phi = twopi * rndmd();
     p.ptx = pt * std::cos(phi);
     p.pty = pt * std::sin(phi);
     p.px1 = rndmd() * p.ptx;

@@ -172,9 +172,9 @@ void flavor(const int32_t& id, int32_t& ifl1, int32_t& ifl2, int32_t& ifl3, int3
     ifl2 = fort::sign(j, id);
     ifl3 = fort::sign(k, -id);
     index = nqlidx + 11 + j + k * (k - 1) / 2 + 36 * s;
-    if (id == 110 || id == 111 || id == 221 || id == 220 || id == 330) {
+    if (is_mixed_flavour_meson(id)) {
       int32_t f;
-      if (id == 220 || id == 330) {
+      if (id == hcode::eta || id == hcode::eta_prime) {
         f = fort::int_(rndmd() + 0.25) + 2;
         if (f == 2) f = fort::int_(rndmd() + 0.5) + 1;
       } else {
@@ -203,7 +203,7 @@ void label(char* lab, const int32_t& id) {
   int32_t ifl1, ifl2, ifl3, jspin, index;
   flavor(id, ifl1, ifl2, ifl3, jspin, index);
   const int32_t i = std::abs(id);
-  if (id == 110 || id == 111 || id == 221 || id == 220 || id == 330) {
+  if (is_mixed_flavour_meson(id)) {
     ifl2 = fort::sign((i / 100) % 10, id);
     ifl3 = fort::sign((i / 10) % 10, -id);
   }

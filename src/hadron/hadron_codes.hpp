@@ -3,6 +3,7 @@
 
 #include <cstdint>
 
+#include "hadron/hadron_blocks.hpp"
 #include "recio/farray.hpp"
 
 namespace kv {
@@ -11,11 +12,27 @@ constexpr int32_t nqlidx = 41;    // table positions of the codes below 80
 constexpr int32_t nmesmul = 2;    // meson spin multiplets of 36 positions
 constexpr int n_low_energy = 54;  // hadrons of the low-energy index
 
-// Result of the last random flavour choice of flavor, recorded while word 1 is -1.
-struct flavour_memory_block {
-  farray<int32_t, 6> words;  // ID, IFL1, IFL2, IFL3, JSPIN, INDEX
-};
-inline flavour_memory_block flavour_memory;
+// Identity codes that the collisions and decays test by name: the hadron tables' own
+// numbering (quark flavours and spin digit), not the transport's particle kinds.
+namespace hcode {
+constexpr int32_t gamma = 10, electron = 12, pi0 = 110, rho0 = 111, eta = 220, omega = 221,
+                  k0 = 230, eta_prime = 330, phi = 331, proton = 1120, neutron = 1220;
+}  // namespace hcode
+// The neutral mesons that are mixtures of u ubar, d dbar (and s sbar): their quark content is
+// drawn when they are split.
+inline bool is_mixed_flavour_meson(int32_t id) {
+  return id == hcode::pi0 || id == hcode::rho0 || id == hcode::omega || id == hcode::eta ||
+         id == hcode::eta_prime;
+}
+inline bool is_nucleon_code(int32_t k) { return k == hcode::proton || k == hcode::neutron; }
+
+// Low-energy indices: 1..18 the mesons, 19..36 the antibaryons, then the baryons (37 proton,
+// 38 neutron, 45..48 the four Deltas).
+constexpr int32_t le_last_antibaryon = 36, le_proton = 37, le_neutron = 38, le_first_delta = 45,
+                  le_last_delta = 48;
+inline bool is_le_baryon(int32_t l) { return l > le_last_antibaryon; }
+inline bool is_le_nucleon(int32_t l) { return l == le_proton || l == le_neutron; }
+inline bool is_le_delta(int32_t l) { return l >= le_first_delta && l <= le_last_delta; }
 
 // flavor: code to quark flavours, spin digit and table position.
 void flavor(const int32_t& id, int32_t& ifl1, int32_t& ifl2, int32_t& ifl3, int32_t& jspin,

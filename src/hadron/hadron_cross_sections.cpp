@@ -8,6 +8,7 @@
 #include "hadron/hadron_codes.hpp"
 #include "hadron/hadron_masses.hpp"
 #include "recio/fortran.hpp"
+#include "run/constants.hpp"
 
 namespace kv {
 
@@ -43,7 +44,6 @@ hadron_xs_tables_block make_tables() {
 constexpr double hyperon_factor[3] = {0.81, 0.66, 0.53};  // strangeness -1 or more, -2, <= -3
 constexpr double phi_factor = 0.62;                       // the meson 331
 
-bool nucleon(int32_t k) { return k == 1120 || k == 1220; }
 int32_t baryon_number(int32_t k) { return std::abs(k) >= 1000 ? (k > 0 ? 1 : -1) : 0; }
 
 double sig(const double& t, int j) { return crint(t, j); }
@@ -96,7 +96,6 @@ double crint(const double& t, const int32_t& j) {
 }
 
 double ppcrse(const double& x, const int32_t& ks) {
-  const double pi = qgsm_constants.cpi;
   const double l = std::log(x / w(293.46f));
   const double odd = -w(40.51f) * std::cos(w(0.235f) * pi) * std::pow(x, -w(0.53f));
   ppfit_state.oddterm = odd;
@@ -129,34 +128,34 @@ double ppelse(const double& x, const int32_t& ks) {
   } else {
     num = ppfit_state.sigsave * ppfit_state.sigsave;
   }
-  return num / (16.0 * qgsm_constants.cpi * b * w(0.389f));
+  return num / (16.0 * pi * b * w(0.389f));
 }
 
 void smark(const int32_t& k1, const int32_t& k2) {
   const int32_t b1 = baryon_number(k1), b2 = baryon_number(k2);
   int32_t l1 = k1, l2 = k2, c = 0;
   if (b1 == 0 && b2 == 0) {
-    l2 = 1120;
+    l2 = hcode::proton;
   } else if (b1 == 0 && b2 == 1) {
-    l2 = k2 == 1220 ? 1220 : 1120;
+    l2 = k2 == hcode::neutron ? hcode::neutron : hcode::proton;
   } else if (b1 == 0 && b2 == -1) {
     if (k1 / 100 != (k1 % 100) / 10) l1 = -k1;
-    l2 = std::abs(k2) == 1220 ? 1220 : 1120;
+    l2 = std::abs(k2) == hcode::neutron ? hcode::neutron : hcode::proton;
   } else if (b2 == 0) {
-    l2 = 1120;
+    l2 = hcode::proton;
     c = k1 > 0 ? 1 : -1;
   } else if (b1 == -1 && b2 == -1) {
     l1 = -k1;
     l2 = -k2;
-    if (!nucleon(std::abs(k2))) {
-      if (nucleon(std::abs(k1)))
+    if (!is_nucleon_code(std::abs(k2))) {
+      if (is_nucleon_code(std::abs(k1)))
         std::swap(l1, l2);
       else
-        l2 = 1120;
+        l2 = hcode::proton;
     }
     c = 1;
   } else {
-    l2 = k2 == 1220 ? 1220 : 1120;
+    l2 = k2 == hcode::neutron ? hcode::neutron : hcode::proton;
     c = k1 > 0 ? 1 : -1;
   }
   auto& pc = pair_class;
@@ -180,7 +179,7 @@ void smark(const int32_t& k1, const int32_t& k2) {
       pc.ityp = 3;
   } else {
     if (s == 0) {
-      if (nucleon(l1))
+      if (is_nucleon_code(l1))
         pc.ityp = q == 1 ? 2 : 1;
       else if (q == -1 || q == 3)
         pc.ityp = 1;
@@ -337,7 +336,7 @@ double crndnn(const double& s, const int32_t& iq) {
   const double pnn = std::sqrt(std::fabs((w(1.88f) + tnn) * tnn));
   const double a = delta_n_momentum2(s);
   const double bnn = 0.25 * s - w(0.88f);
-  const double n = open_fraction(std::sqrt(s) - w(0.94f));
+  const double n = open_fraction(std::sqrt(s) - w(nucleon_mass_rounded_gev_single));
   if (n <= 0.0) return 0.0;  // no Delta mass open: nothing to absorb
   // The squared Delta N momentum a vanishes near sqrt(s) = 2.17 GeV, and the open fraction n
   // a little lower; the detailed-balance denominator a n is held at its value where the Delta N
@@ -345,11 +344,38 @@ double crndnn(const double& s, const int32_t& iq) {
   static const double floor_an = [] {
     const double b = 4.0 * w(1.51f) + 4.0 * 0.01 - 2.0 * w(0.63f);  // a = 0.01 (GeV/c)^2
     const double s0 = 0.5 * (b + std::sqrt(b * b - 4.0 * w(0.63f) * w(0.63f)));
-    return 0.01 * open_fraction(std::sqrt(s0) - w(0.94f));
+    return 0.01 * open_fraction(std::sqrt(s0) - w(nucleon_mass_rounded_gev_single));
   }();
   const double g = iq == 1 ? 2.0 : 4.0;
   return std::fmax(cross(pnn, 1, 5) * bnn / (g * std::fmax(a * n, floor_an)), 0.0);
 }
+
+namespace {
+
+// The reaction code of sigmat and the preset cross section (mb) of kind k (0 elastic, 1 total,
+// 2 charge exchange, 3 annihilation) for a first hadron of baryon number b1.
+void kind_preset(int32_t k, int32_t b1, int32_t& code, double& preset) {
+  switch (k) {
+    case 0:
+      code = 2;
+      preset = b1 == 0 ? w(4.6669f) : 7.0;
+      break;
+    case 1:
+      code = 1;
+      preset = b1 == 0 ? w(26.0013f) : 39.0;
+      break;
+    case 2:
+      code = 3;
+      preset = 0.0;
+      break;
+    default:
+      code = 4;
+      preset = 0.0;
+      break;
+  }
+}
+
+}  // namespace
 
 void crosec(const int32_t& kind, const int32_t& ik1, const int32_t& ik2, const double& px1,
             const double& py1, const double& pz1, const double& am1, const double& px2,
@@ -360,7 +386,8 @@ void crosec(const int32_t& kind, const int32_t& ik1, const int32_t& ik2, const d
   double m1 = am1, m2 = am2;
   {
     const int32_t b1 = baryon_number(k1), b2 = baryon_number(k2);
-    if ((nucleon(k1) && !nucleon(k2)) || (b1 == 1 && b2 != 1) || (b1 == -1 && b2 == 0)) {
+    if ((is_nucleon_code(k1) && !is_nucleon_code(k2)) || (b1 == 1 && b2 != 1) ||
+        (b1 == -1 && b2 == 0)) {
       std::swap(k1, k2);
       std::swap(m1, m2);
       for (int i = 0; i < 3; ++i) std::swap(p1[i], p2[i]);
@@ -371,7 +398,9 @@ void crosec(const int32_t& kind, const int32_t& ik1, const int32_t& ik2, const d
   sig_out = 0.0;
   const bool bbar = b1 * b2 < 0;
   if (kind == 3 && !bbar) return;
-  const double r = s1 == 0 ? (b1 != 0 ? w(0.939f) : w(0.139f)) : (b1 != 0 ? w(1.1156f) : w(0.497f));
+  const double r = s1 == 0
+                       ? (b1 != 0 ? w(nucleon_mass_939_gev_single) : w(pion_mass_139_gev_single))
+                       : (b1 != 0 ? w(lambda_mass_gev_single) : w(kaon_mass_497_gev_single));
   double f = b2 != 0 ? 1.0 : w(0.667f);
   if (!bbar && s2 != 0) f *= std::pow(hyperon_factor[0], std::abs(s2));
   if (bbar) f *= std::pow(hyperon_factor[0], std::abs(s1) + std::abs(s2));
@@ -385,24 +414,7 @@ void crosec(const int32_t& kind, const int32_t& ik1, const int32_t& ik2, const d
   double preset = 0.0;
   auto presets = [&](int32_t k) {
     counts_as = k;
-    switch (k) {
-      case 0:
-        code = 2;
-        preset = b1 == 0 ? w(4.6669f) : 7.0;
-        break;
-      case 1:
-        code = 1;
-        preset = b1 == 0 ? w(26.0013f) : 39.0;
-        break;
-      case 2:
-        code = 3;
-        preset = 0.0;
-        break;
-      default:
-        code = 4;
-        preset = 0.0;
-        break;
-    }
+    kind_preset(k, b1, code, preset);
   };
   presets(kind);
   if (b1 == 0 && b2 == 0) {
@@ -411,29 +423,33 @@ void crosec(const int32_t& kind, const int32_t& ik1, const int32_t& ik2, const d
     if (wcm - m1 - m2 < w(0.2f) || kind == 0) presets(0);
     sig_out = preset * f;
     if (m1 < w(0.141f) && m2 < w(0.141f)) {
-      if (wcm - w(0.139f) - w(0.939f) < 1.0 && (kind == 0 || kind == 1)) sig_out = 30.0;
+      if (wcm - w(pion_mass_139_gev_single) - w(nucleon_mass_939_gev_single) < 1.0 &&
+          (kind == 0 || kind == 1))
+        sig_out = 30.0;
       return;
     }
     // Other meson pairs keep the preset; the total-minus-elastic option leaves it unchanged.
     return;
   }
-  double t = (s - r * r - w(0.939f) * w(0.939f)) / w(1.878f) - r;
+  double t = (s - r * r - w(nucleon_mass_939_gev_single) * w(nucleon_mass_939_gev_single)) /
+                 w(two_nucleon_mass_939_gev_single) -
+             r;
   farray<int32_t, 2> pair;
   pair(1) = k1;
   pair(2) = k2;
   if (t <= w(1e-4f)) {
     if (!bbar) return;
     if (t < w(1e-4f) && (code == 2 || code == 3)) return;
-    pair(1) = -1120;
-    pair(2) = 1120;
+    pair(1) = -hcode::proton;
+    pair(2) = hcode::proton;
     sig_out = preset;
-  } else if (wcm - r - w(0.939f) < w(0.2f) && !bbar) {
+  } else if (wcm - r - w(nucleon_mass_939_gev_single) < w(0.2f) && !bbar) {
     presets(0);
     sig_out = preset;
   } else {
     if (bbar) {
-      pair(1) = -1120;
-      pair(2) = 1120;
+      pair(1) = -hcode::proton;
+      pair(2) = hcode::proton;
     }
     sig_out = preset;
   }
@@ -441,7 +457,7 @@ void crosec(const int32_t& kind, const int32_t& ik1, const int32_t& ik2, const d
     sig_out = preset * f;
   } else {
     smark(pair(1), pair(2));
-    if (pair(1) == -1120 && pair(2) == 1120) {
+    if (pair(1) == -hcode::proton && pair(2) == hcode::proton) {
       sig_out = sigmat(t, code, pair) * f;
     } else if (iopt == 2) {
       sig_out = preset * f;

@@ -3,33 +3,10 @@
 
 #include <cstdint>
 
+#include "hadron/hadron_blocks.hpp"
 #include "recio/farray.hpp"
 
 namespace kv {
-
-// Class of the pair of the last smark call.
-struct pair_class_block {
-  int32_t ityp = 0;   // pair class 1..5
-  int32_t ibfst = 0;  // baryon number of the first hadron + 1
-  int32_t iqsum = 0;  // total charge
-  int32_t issum = 0;  // total strangeness
-};
-inline pair_class_block pair_class;
-
-// The three points of the current three-point interpolation.
-struct interp_points_block {
-  farray<double, 3> yint;
-  farray<double, 3> xint;
-};
-inline interp_points_block interp_points;
-
-// Words of the high-energy proton-proton fits.
-struct ppfit_state_block {
-  double oddterm = 0.0;  // mb, C-odd term before its sign
-  double rhofit = 0.0;   // real-to-imaginary ratio of the forward amplitude
-  double sigsave = 0.0;  // mb, antiproton total of the last ppelse(+-1)
-};
-inline ppfit_state_block ppfit_state;
 
 // The tables sigma(30, 21) (mb), tgrid(30, 4) (GeV) and sdgr(50, 24) (mb), set up once.
 struct hadron_xs_tables_block {

@@ -12,6 +12,7 @@
 #include "hadron/qgsm_settings.hpp"
 #include "recio/formatted_write.hpp"
 #include "recio/list_directed.hpp"
+#include "run/constants.hpp"
 #include "run/history_blocks.hpp"
 #include "run/messages.hpp"
 #include "run/random.hpp"
@@ -125,7 +126,7 @@ double amas(const int32_t& ik) {
     return m;
   }
   double m = low_energy_tables.pmasb(ik - 36);
-  if (qgsm_event_flags.mode_switch == 1 && ik >= 45 && ik <= 48) mdelta(m, gamma);
+  if (qgsm_event_flags.mode_switch == 1 && is_le_delta(ik)) mdelta(m, gamma);
   return m;
 }
 
@@ -183,7 +184,7 @@ double width(const double& gamma) {
   for (;;) {
     const double u = rndmd();
     const double v = rndmd();
-    const double x = gamma * std::sqrt(-std::log(u)) * std::cos(2.0 * qgsm_constants.cpi * v);
+    const double x = gamma * std::sqrt(-std::log(u)) * std::cos(twopi * v);
     if (std::fabs(x) <= gamma) return x;
   }
 }

@@ -4,6 +4,7 @@
 
 #include "hadron/collision_words.hpp"
 #include "hadron/decays.hpp"
+#include "hadron/hadron_codes.hpp"
 #include "hadron/hadron_masses.hpp"
 #include "hadron/low_energy_strings.hpp"
 #include "hadron/low_energy_tables.hpp"
@@ -11,6 +12,7 @@
 #include "hadron/product_list.hpp"
 #include "hadron/qgsm_settings.hpp"
 #include "hadron/two_body.hpp"
+#include "run/constants.hpp"
 #include "run/interaction_scalars.hpp"
 #include "run/random.hpp"
 
@@ -142,7 +144,7 @@ bool parton_split(int32_t ibar, int32_t ik, double m, double pl, int32_t c, int3
   const double x = xdist(0.0, ibar, isle(ik), xdist_flavour(ibar, ik, c, other));
   double t;
   getpt(t, w(0.4f));
-  const double phi = 2.0 * qgsm_constants.cpi * rndmd();
+  const double phi = twopi * rndmd();
   const double tx = t * std::cos(phi), ty = t * std::sin(phi);
   const double m2 = m * m;
   const double qk = (4.0 * x * (1.0 - x) * pl * pl + m2) * m2 / (4.0 * (m2 + pl * pl)) - t * t;
@@ -183,21 +185,21 @@ void difsca(const int32_t& fa1, const int32_t& fb1, const int32_t& s1, const int
     const int32_t fa = first ? fa1 : fa2, fb = first ? fb1 : fb2, s = first ? s1 : s2;
     const int32_t ik = first ? ik1 : ik2, ikr = first ? ik2 : ik1;
     const double mr = first ? m2 : m1;
-    const int32_t ibar = ik > 36 ? 1 : 0;
+    const int32_t ibar = is_le_baryon(ik) ? 1 : 0;
     const double x = xdist(0.0, ibar, isle(ik), xdist_flavour(ibar, ik, fa, fb));
     const double ma = amas(ki2(fa, fb, s, 2));
     const int32_t kd = ki2(fa, fb, s, 1);
-    const double u0 = kd > 36 ? w(1.47f) : (isle(kd) != 0 ? w(1.1f) : w(1.3f));
+    const double u0 = is_le_baryon(kd) ? w(1.47f) : (isle(kd) != 0 ? w(1.1f) : w(1.3f));
     // The draws of one attempt are capped at ntry, like the attempts themselves.
     bool drawn = false;
     double t1x = 0, t1y = 0, qx = 0, qy = 0, mm = 0, pl = 0, pf = 0;
     for (int32_t d = 1; d <= ntry && !drawn; ++d) {
       double t1, q;
       getpt(t1, w(0.3f));
-      double phi = 2.0 * qgsm_constants.cpi * rndmd();
+      double phi = twopi * rndmd();
       t1x = t1 * std::cos(phi), t1y = t1 * std::sin(phi);
       getexp(q, w(0.23f));
-      phi = 2.0 * qgsm_constants.cpi * rndmd();
+      phi = twopi * rndmd();
       qx = q * std::cos(phi), qy = q * std::sin(phi);
       const double dx = qx - t1x, dy = qy - t1y;
       const double e = std::sqrt(x * pa * x * pa + t1 * t1) +
@@ -275,6 +277,81 @@ void xcorle(const int32_t& f1, const int32_t& f2, const int32_t& ispin, const do
   nmade = pr_block.npr - n0;
 }
 
+namespace {
+
+// The excited hadron ik (ends fa, fb, spin se) as two chains with a sea pair in its rest frame;
+// every failed chain counts in steps. false when the steps reached the limit.
+bool two_chains_of_excited(bool first, int32_t fa, int32_t fb, int32_t se, int32_t ik, int32_t ibar,
+                           int32_t limit, int32_t& steps) {
+  auto& pb = pr_block;
+  const int32_t spa = (fa > 3) ? se : 0, spb = (fb > 3) ? se : 0;
+  while (steps < limit) {
+    const int32_t g = trunc(rndmd() / light_quark_probability) + 1;
+    const double x = xdist(0.0, ibar, isle(ik), xdist_flavour(ibar, ik, fa, fb));
+    double v, v2;
+    xdist2(v, v2);
+    // The sea parton joining an antiquark is a quark, that joining a quark an antiquark, and
+    // that joining a diquark a quark, so that every chain is a colour singlet.
+    const int32_t ga = fa < 0 || fa > 3 ? g : -g, gb = fb < 0 || fb > 3 ? g : -g;
+    auto chain = [&](bool of_a, int32_t& nmade, int32_t& ifail) {
+      const int32_t f = of_a ? fa : fb, gs = of_a ? ga : gb, sp = of_a ? spa : spb;
+      const double xf = of_a ? x : 1.0 - x, xs = of_a ? 1.0 - v : v;
+      if (first)
+        xcorle(f, gs, sp, 0.0, 0.0, 0.0, 0.0, xf, xs, -1.0, nmade, ifail);
+      else
+        xcorle(gs, f, sp, 0.0, 0.0, 0.0, 0.0, xs, xf, -1.0, nmade, ifail);
+    };
+    const bool b_first = !first && fb < 0;
+    int32_t nmade, ifail;
+    const int32_t nstart = pb.npr;
+    chain(!b_first, nmade, ifail);
+    if (ifail == 1) {
+      pb.npr = nstart;
+      ++steps;
+      continue;
+    }
+    chain(b_first, nmade, ifail);
+    if (ifail == 1) {
+      pb.npr = nstart;
+      ++steps;
+      continue;
+    }
+    return true;
+  }
+  return false;
+}
+
+// Energy and momentum of rows n0 + 1..npr restored exactly to the rest frame of mass wm by a
+// common rescaling of the rows (through the rows of pptcl); false when it fails.
+bool rescaled_to_rest(int32_t n0, double wm) {
+  auto& pb = pr_block;
+  auto& pl_ = pptcl_block;
+  for (int32_t r = n0 + 1; r <= pb.npr; ++r) {
+    const int32_t c = r - n0;
+    for (int i = 1; i <= 4; ++i) pl_.pptcl(i, c) = pb.pr(i, r);
+    pl_.pptcl(5, c) = pb.ampr(r);
+  }
+  pl_.nptcl = pb.npr - n0;
+  farray<double, 5> psum;
+  psum(1) = psum(2) = psum(3) = 0.0;
+  psum(4) = psum(5) = wm;
+  int32_t iok;
+  rescal(1, pl_.nptcl, psum, iok);
+  if (iok == 0) {
+    for (int32_t r = n0 + 1; r <= pb.npr; ++r) {
+      const int32_t c = r - n0;
+      for (int i = 1; i <= 4; ++i) pb.pr(i, r) = pl_.pptcl(i, c);
+      pb.ampr(r) = pl_.pptcl(5, c);
+    }
+    pl_.nptcl = 0;
+    return true;
+  }
+  pl_.nptcl = 0;
+  return false;
+}
+
+}  // namespace
+
 void diftle(const int32_t& fa1, const int32_t& fb1, const int32_t& s1, const int32_t& ik1,
             const double& m1, const int32_t& fa2, const int32_t& fb2, const int32_t& s2,
             const int32_t& ik2, const double& m2, const farray<double, 3>& p, int32_t& j4) {
@@ -309,7 +386,7 @@ void diftle(const int32_t& fa1, const int32_t& fb1, const int32_t& s1, const int
     const int32_t ik = first ? ik1 : ik2, ikr = first ? ik2 : ik1;
     const double me = first ? m1 : m2, mr = first ? m2 : m1;
     const double ee = std::sqrt(pa * pa + me * me);
-    const int32_t ibar = ik > 36 ? 1 : 0;
+    const int32_t ibar = is_le_baryon(ik) ? 1 : 0;
     double mm = 0, pf = 0, pl = 0, tx = 0, ty = 0;
     bool drawn = false;
     while (!drawn && steps < limit) {
@@ -323,7 +400,7 @@ void diftle(const int32_t& fa1, const int32_t& fb1, const int32_t& s1, const int
         const double pl2 = pf * pf - t * t;
         if (pl2 >= 0.0) {
           pl = std::sqrt(pl2);
-          const double phi = 2.0 * qgsm_constants.cpi * rndmd();
+          const double phi = twopi * rndmd();
           tx = t * std::cos(phi), ty = t * std::sin(phi);
           drawn = true;
           break;
@@ -337,71 +414,17 @@ void diftle(const int32_t& fa1, const int32_t& fb1, const int32_t& s1, const int
     beta(1) = -tx / es, beta(2) = -ty / es, beta(3) = -sgn * pl / es;
     // Two chains in the rest frame of the excited system.
     qs.pcm = mm / 2.0;
-    const int32_t spa = (fa > 3) ? se : 0, spb = (fb > 3) ? se : 0;
-    bool built = false;
-    while (!built && steps < limit) {
-      const int32_t g = trunc(rndmd() / light_quark_probability) + 1;
-      const double x = xdist(0.0, ibar, isle(ik), xdist_flavour(ibar, ik, fa, fb));
-      double v, v2;
-      xdist2(v, v2);
-      // The sea parton joining an antiquark is a quark, that joining a quark an antiquark, and
-      // that joining a diquark a quark, so that every chain is a colour singlet.
-      const int32_t ga = fa < 0 || fa > 3 ? g : -g, gb = fb < 0 || fb > 3 ? g : -g;
-      auto chain = [&](bool of_a, int32_t& nmade, int32_t& ifail) {
-        const int32_t f = of_a ? fa : fb, gs = of_a ? ga : gb, sp = of_a ? spa : spb;
-        const double xf = of_a ? x : 1.0 - x, xs = of_a ? 1.0 - v : v;
-        if (first)
-          xcorle(f, gs, sp, 0.0, 0.0, 0.0, 0.0, xf, xs, -1.0, nmade, ifail);
-        else
-          xcorle(gs, f, sp, 0.0, 0.0, 0.0, 0.0, xs, xf, -1.0, nmade, ifail);
-      };
-      const bool b_first = !first && fb < 0;
-      int32_t nmade, ifail;
-      const int32_t nstart = pb.npr;
-      chain(!b_first, nmade, ifail);
-      if (ifail == 1) {
-        pb.npr = nstart;
-        ++steps;
-        continue;
-      }
-      chain(b_first, nmade, ifail);
-      if (ifail == 1) {
-        pb.npr = nstart;
-        ++steps;
-        continue;
-      }
-      built = true;
-    }
+    const bool built = two_chains_of_excited(first, fa, fb, se, ik, ibar, limit, steps);
     if (!built) break;
     lorple(beta, n0 + 1, pb.npr, -1);
     lorcle(beta, n0 + 1, pb.npr, -1);
     set_iord(n0 + 1, pb.npr, 0);
     qs.pcm = pa;
     add_row(ikr, tx, ty, sgn * pl, std::sqrt(mr * mr + pf * pf), mr, cw.iordtag(first ? 2 : 1));
-    // Energy and momentum restored exactly by a common rescaling of the rows.
-    auto& pl_ = pptcl_block;
-    for (int32_t r = n0 + 1; r <= pb.npr; ++r) {
-      const int32_t c = r - n0;
-      for (int i = 1; i <= 4; ++i) pl_.pptcl(i, c) = pb.pr(i, r);
-      pl_.pptcl(5, c) = pb.ampr(r);
-    }
-    pl_.nptcl = pb.npr - n0;
-    farray<double, 5> psum;
-    psum(1) = psum(2) = psum(3) = 0.0;
-    psum(4) = psum(5) = wm;
-    int32_t iok;
-    rescal(1, pl_.nptcl, psum, iok);
-    if (iok == 0) {
-      for (int32_t r = n0 + 1; r <= pb.npr; ++r) {
-        const int32_t c = r - n0;
-        for (int i = 1; i <= 4; ++i) pb.pr(i, r) = pl_.pptcl(i, c);
-        pb.ampr(r) = pl_.pptcl(5, c);
-      }
-      pl_.nptcl = 0;
+    if (rescaled_to_rest(n0, wm)) {
       cw.ierrcol = 0;
       return;
     }
-    pl_.nptcl = 0;
   }
   fail();
 }

@@ -8,6 +8,7 @@
 #include "hadron/low_energy_tables.hpp"
 #include "hadron/low_energy_toolkit.hpp"
 #include "hadron/qgsm_settings.hpp"
+#include "run/constants.hpp"
 #include "run/random.hpp"
 
 namespace kv {
@@ -58,7 +59,7 @@ double wmx(const int32_t& ispin, const int32_t&, const int32_t&, const double& c
 void ptdget(double& px, double& py, const double& b) {
   double pt;
   getpt(pt, b);
-  const double phi = 2.0 * qgsm_constants.cpi * rndmd();
+  const double phi = twopi * rndmd();
   px = pt * std::cos(phi);
   py = pt * std::sin(phi);
 }
@@ -142,7 +143,7 @@ void clusle(const int32_t& f1, const int32_t& f2, const int32_t& ispin, const do
                               0.0)) /
           (2.0 * wc);
       const double ct = 2.0 * rndmd() - 1.0;
-      const double phi = 2.0 * qgsm_constants.cpi * rndmd();
+      const double phi = twopi * rndmd();
       const double st = std::sqrt(std::fmax(1.0 - ct * ct, 0.0));
       const double px = p * st * std::cos(phi), py = p * st * std::sin(phi), pz = p * ct;
       pr_block.npr = n;
@@ -158,168 +159,202 @@ void clusle(const int32_t& f1, const int32_t& f2, const int32_t& ispin, const do
   cw.ierrcol = 1;
 }
 
+namespace {
+
+// One attempt at breaking a string: the flavours and transverse momenta at its two ends, the
+// light-cone momenta left (wp, wm), the diquark's quarks while a popcorn break is open, and the
+// hadrons split off each end.
+struct string_state {
+  int32_t f[2] = {0, 0};
+  int32_t spin = 0;
+  double pt[2][2] = {};
+  double wp = 0.0, wm = 0.0;
+  int nside[2] = {0, 0};
+  int32_t dq1 = 0, dq2 = 0;
+  double ptq1[2] = {0.0, 0.0};
+  side_hadron side[2][max_side_hadrons];
+};
+
+// The ends of a string of flavours f1, f2 and mass wstr, with opposite transverse momenta.
+void start_string(string_state& st, int32_t f1, int32_t f2, int32_t ispin, double wstr) {
+  st.f[0] = f1;
+  st.f[1] = f2;
+  st.spin = ispin;
+  st.wp = st.wm = wstr;
+  double a, b;
+  ptdget(a, b, end_pt_scale);
+  st.pt[0][0] = a, st.pt[0][1] = b, st.pt[1][0] = -a, st.pt[1][1] = -b;
+  if (f1 > 3 || f2 > 3) {
+    const int de = f2 > 3 ? 1 : 0;
+    flavd(st.f[de], st.dq1, st.dq2);
+    // The first quark carries the diquark end's momentum, so that every break conserves it.
+    st.ptq1[0] = st.pt[de][0];
+    st.ptq1[1] = st.pt[de][1];
+  }
+}
+
+// true while what is left of the string can still form its lightest hadron with a margin.
+bool remaining_ok(const string_state& st) {
+  const int32_t k = ki2(st.f[0], st.f[1], st.spin, 2);
+  const double m = amas(k);
+  const double margin = (strange_end(st.f[0]) || strange_end(st.f[1])) ? 0.5 : w(0.2f);
+  const double ptx = st.pt[0][0] + st.pt[1][0], pty = st.pt[0][1] + st.pt[1][1];
+  return (m + margin) * (m + margin) <= st.wp * st.wm - ptx * ptx - pty * pty;
+}
+
+// The squared mass below which the rest of the string becomes the last cluster.
+double wmax2(const string_state& st) {
+  const double x = wmx(st.spin, st.f[0], st.f[1], w(1.4f), 2.0);
+  return x * x;
+}
+
+// Splits one hadron off a randomly chosen end (through a popcorn break at a diquark end with
+// probability popcorn_probability); false when the break is rejected.
+bool split_one_hadron(string_state& st, int32_t nb) {
+  auto& f = st.f;
+  auto& pt = st.pt;
+  const int k = trunc(2.0 * rndmd() + 1.0) - 1;
+  if (st.nside[k] >= max_side_hadrons || st.nside[0] + st.nside[1] + 2 > max_low_energy_rows - nb)
+    return false;
+  int32_t fe = f[k];
+  int32_t popcorn = 0;
+  double pop[2] = {0.0, 0.0};
+  int32_t g, c, pass_spin = 0;
+  if (fe > 3 && rndmd() <= popcorn_probability) {
+    popcorn = 1;
+    ptdget(pop[0], pop[1], string_pt_scale);
+    pt[k][0] = -pop[0];
+    pt[k][1] = -pop[1];
+    fe = st.dq1;
+  }
+  if (fe > 3) {
+    g = new_flavour();
+    c = g;
+    pass_spin = st.spin;
+  } else {
+    g = new_flavour();
+    c = fe > 0 ? -g : g;
+  }
+  const int32_t idx = ki2(fe, c, pass_spin, 0);
+  if (pass_spin != 0) st.spin = 0;
+  double nx, ny;
+  ptdget(nx, ny, string_pt_scale);
+  const double hx = nx + pt[k][0], hy = ny + pt[k][1];
+  const double m = amas(idx);
+  const double mt2 = hx * hx + hy * hy + m * m;
+  const double ww = st.wp * st.wm;
+  if (mt2 + reserved_mt2 >= light_cone_limit * ww) return false;
+  const double zmin = mt2 / ww, zmax = 1.0 - reserved_mt2 / ww;
+  if (zmax <= zmin) return false;
+  const double z = zdist(fe, c, zmin, zmax, popcorn);
+  if (z < 0.0) return false;
+  const double pp = z * (k == 0 ? st.wp : st.wm);
+  const double e = (pp + mt2 / pp) / 2.0;
+  const double pz = (k == 0 ? 1.0 : -1.0) * (pp - mt2 / pp) / 2.0;
+  st.side[k][st.nside[k]++] = {idx, hx, hy, pz, e, m};
+  if (popcorn == 0) {
+    f[k] = -c;
+    pt[k][0] = -nx;
+    pt[k][1] = -ny;
+  } else {
+    f[k] = low_energy_tables.dqq(st.dq2, g);
+    pt[k][0] = st.ptq1[0] + pop[0] - nx;
+    pt[k][1] = st.ptq1[1] + pop[1] - ny;
+    st.ptq1[0] = pt[k][0];
+    st.ptq1[1] = pt[k][1];
+    st.dq1 = g;
+    if (f[k] == 4 || f[k] == 5 || f[k] == 9) st.spin = 2;
+  }
+  st.wp -= e + pz;
+  st.wm -= e - pz;
+  return remaining_ok(st);
+}
+
+// The rest of the string decays as a cluster; its two hadrons are boosted to the string frame
+// and the rows are written from the end-1 side to the end-2 side after row nb. false (with
+// ierrcol set) when the cluster fails.
+bool close_with_cluster(const string_state& st, int32_t nb) {
+  auto& p = pr_block;
+  const double wp = st.wp, wm = st.wm;
+  const double ptx = st.pt[0][0] + st.pt[1][0], pty = st.pt[0][1] + st.pt[1][1];
+  const double mc = std::sqrt(wp * wm - ptx * ptx - pty * pty);
+  farray<double, 3> beta;
+  const double ec = (wp + wm) / 2.0;
+  beta(1) = ptx / ec;
+  beta(2) = pty / ec;
+  beta(3) = (wp - wm) / 2.0 / ec;
+  p.npr = nb;
+  clusle(st.f[0], st.f[1], st.spin, mc);
+  if (collision_words.ierrcol == 1) return false;
+  lorple(beta, nb + 1, nb + 2, -1);
+  const side_hadron c1 = get_row(nb + 1), c2 = get_row(nb + 2);
+  int32_t r = nb;
+  for (int i = 0; i < st.nside[0]; ++i) put_row(++r, st.side[0][i]);
+  put_row(++r, c1);
+  put_row(++r, c2);
+  for (int i = st.nside[1] - 1; i >= 0; --i) put_row(++r, st.side[1][i]);
+  p.npr = r;
+  return true;
+}
+
+// Formation points of rows nb + 1..nend from the energy and pz taken from end 1 up to each
+// row, averaged between neighbours.
+void set_formation_points(int32_t nb, int32_t nend, double wstr) {
+  auto& p = pr_block;
+  double se = 0.0, sz = 0.0;
+  for (int32_t j = nb + 1; j < nend; ++j) {
+    se += p.pr(4, j);
+    sz += p.pr(3, j);
+    p.pr(5, j) = p.pr(6, j) = 0.0;
+    p.pr(7, j) = (wstr - 2.0 * se) / (2.0 * tension);
+    p.pr(8, j) = (wstr - 2.0 * sz) / (2.0 * tension);
+  }
+  p.pr(5, nend) = p.pr(6, nend) = 0.0;
+  p.pr(7, nend) = p.pr(7, nend - 1);
+  p.pr(8, nend) = p.pr(8, nend - 1);
+  if (nend - nb >= 3 && nend >= 3) {
+    double prev_z = p.pr(7, nb + 1), prev_t = p.pr(8, nb + 1);
+    for (int32_t j = nb + 2; j <= nend - 1; ++j) {
+      const double z = p.pr(7, j), t = p.pr(8, j);
+      p.pr(7, j) = 0.5 * (prev_z + z);
+      p.pr(8, j) = 0.5 * (prev_t + t);
+      prev_z = z;
+      prev_t = t;
+    }
+  }
+}
+
+}  // namespace
+
 void strile(const int32_t& f1, const int32_t& f2, const int32_t& ispin, const double& wstr) {
   auto& cw = collision_words;
   auto& p = pr_block;
   cw.ierrcol = 0;
   const int32_t nb = p.npr;
   const int32_t ntry = qgsm_settings.max_tries;
-  side_hadron side[2][max_side_hadrons];
   for (int32_t attempt = 1; ntry >= 2 && attempt < ntry; ++attempt) {
     p.npr = nb;
-    int32_t f[2] = {f1, f2};
-    int32_t spin = ispin;
-    double pt[2][2];
-    double wp = wstr, wm = wstr;
-    int nside[2] = {0, 0};
-    int32_t dq1 = 0, dq2 = 0;
-    double ptq1[2] = {0.0, 0.0};
-    double a, b;
-    ptdget(a, b, end_pt_scale);
-    pt[0][0] = a, pt[0][1] = b, pt[1][0] = -a, pt[1][1] = -b;
-    if (f1 > 3 || f2 > 3) {
-      const int de = f2 > 3 ? 1 : 0;
-      flavd(f[de], dq1, dq2);
-      // The first quark carries the diquark end's momentum, so that every break conserves it.
-      ptq1[0] = pt[de][0];
-      ptq1[1] = pt[de][1];
-    }
-    auto remaining_ok = [&]() {
-      const int32_t k = ki2(f[0], f[1], spin, 2);
-      const double m = amas(k);
-      const double margin = (strange_end(f[0]) || strange_end(f[1])) ? 0.5 : w(0.2f);
-      const double ptx = pt[0][0] + pt[1][0], pty = pt[0][1] + pt[1][1];
-      return (m + margin) * (m + margin) <= wp * wm - ptx * ptx - pty * pty;
-    };
-    auto wmax2 = [&]() {
-      const double x = wmx(spin, f[0], f[1], w(1.4f), 2.0);
-      return x * x;
-    };
+    string_state st;
+    start_string(st, f1, f2, ispin, wstr);
     bool rejected = false;
-    if (wstr * wstr <= wmax2()) {
-      rejected = !remaining_ok();
+    if (wstr * wstr <= wmax2(st)) {
+      rejected = !remaining_ok(st);
     } else {
       do {
-        const int k = trunc(2.0 * rndmd() + 1.0) - 1;
-        if (nside[k] >= max_side_hadrons || nside[0] + nside[1] + 2 > max_low_energy_rows - nb) {
+        if (!split_one_hadron(st, nb)) {
           rejected = true;
           break;
         }
-        int32_t fe = f[k];
-        int32_t popcorn = 0;
-        double pop[2] = {0.0, 0.0};
-        int32_t g, c, pass_spin = 0;
-        if (fe > 3 && rndmd() <= popcorn_probability) {
-          popcorn = 1;
-          ptdget(pop[0], pop[1], string_pt_scale);
-          pt[k][0] = -pop[0];
-          pt[k][1] = -pop[1];
-          fe = dq1;
-        }
-        if (fe > 3) {
-          g = new_flavour();
-          c = g;
-          pass_spin = spin;
-        } else {
-          g = new_flavour();
-          c = fe > 0 ? -g : g;
-        }
-        const int32_t idx = ki2(fe, c, pass_spin, 0);
-        if (pass_spin != 0) spin = 0;
-        double nx, ny;
-        ptdget(nx, ny, string_pt_scale);
-        const double hx = nx + pt[k][0], hy = ny + pt[k][1];
-        const double m = amas(idx);
-        const double mt2 = hx * hx + hy * hy + m * m;
-        const double ww = wp * wm;
-        if (mt2 + reserved_mt2 >= light_cone_limit * ww) {
-          rejected = true;
-          break;
-        }
-        const double zmin = mt2 / ww, zmax = 1.0 - reserved_mt2 / ww;
-        if (zmax <= zmin) {
-          rejected = true;
-          break;
-        }
-        const double z = zdist(fe, c, zmin, zmax, popcorn);
-        if (z < 0.0) {
-          rejected = true;
-          break;
-        }
-        const double pp = z * (k == 0 ? wp : wm);
-        const double e = (pp + mt2 / pp) / 2.0;
-        const double pz = (k == 0 ? 1.0 : -1.0) * (pp - mt2 / pp) / 2.0;
-        side[k][nside[k]++] = {idx, hx, hy, pz, e, m};
-        if (popcorn == 0) {
-          f[k] = -c;
-          pt[k][0] = -nx;
-          pt[k][1] = -ny;
-        } else {
-          f[k] = low_energy_tables.dqq(dq2, g);
-          pt[k][0] = ptq1[0] + pop[0] - nx;
-          pt[k][1] = ptq1[1] + pop[1] - ny;
-          ptq1[0] = pt[k][0];
-          ptq1[1] = pt[k][1];
-          dq1 = g;
-          if (f[k] == 4 || f[k] == 5 || f[k] == 9) spin = 2;
-        }
-        wp -= e + pz;
-        wm -= e - pz;
-        if (!remaining_ok()) {
-          rejected = true;
-          break;
-        }
-      } while (wmax2() <= wp * wm);
+      } while (wmax2(st) <= st.wp * st.wm);
     }
     if (rejected) continue;
-    // The last cluster.
-    const double ptx = pt[0][0] + pt[1][0], pty = pt[0][1] + pt[1][1];
-    const double mc = std::sqrt(wp * wm - ptx * ptx - pty * pty);
-    farray<double, 3> beta;
-    const double ec = (wp + wm) / 2.0;
-    beta(1) = ptx / ec;
-    beta(2) = pty / ec;
-    beta(3) = (wp - wm) / 2.0 / ec;
-    p.npr = nb;
-    clusle(f[0], f[1], spin, mc);
-    if (cw.ierrcol == 1) {
+    if (!close_with_cluster(st, nb)) {
       cw.ierrcol = 0;
       continue;
     }
-    lorple(beta, nb + 1, nb + 2, -1);
-    const side_hadron c1 = get_row(nb + 1), c2 = get_row(nb + 2);
-    // Rows from the end-1 side to the end-2 side.
-    int32_t r = nb;
-    for (int i = 0; i < nside[0]; ++i) put_row(++r, side[0][i]);
-    put_row(++r, c1);
-    put_row(++r, c2);
-    for (int i = nside[1] - 1; i >= 0; --i) put_row(++r, side[1][i]);
-    const int32_t nend = r;
-    p.npr = nend;
-    // Formation points from the energy and pz taken from end 1 up to each row.
-    double se = 0.0, sz = 0.0;
-    for (int32_t j = nb + 1; j < nend; ++j) {
-      se += p.pr(4, j);
-      sz += p.pr(3, j);
-      p.pr(5, j) = p.pr(6, j) = 0.0;
-      p.pr(7, j) = (wstr - 2.0 * se) / (2.0 * tension);
-      p.pr(8, j) = (wstr - 2.0 * sz) / (2.0 * tension);
-    }
-    p.pr(5, nend) = p.pr(6, nend) = 0.0;
-    p.pr(7, nend) = p.pr(7, nend - 1);
-    p.pr(8, nend) = p.pr(8, nend - 1);
-    if (nend - nb >= 3 && nend >= 3) {
-      double prev_z = p.pr(7, nb + 1), prev_t = p.pr(8, nb + 1);
-      for (int32_t j = nb + 2; j <= nend - 1; ++j) {
-        const double z = p.pr(7, j), t = p.pr(8, j);
-        p.pr(7, j) = 0.5 * (prev_z + z);
-        p.pr(8, j) = 0.5 * (prev_t + t);
-        prev_z = z;
-        prev_t = t;
-      }
-    }
-    for (int32_t j = nb + 1; j <= nend; ++j) p.plder(j) = 0.0;
-    leading_weights(nb + 1, nend);
+    set_formation_points(nb, p.npr, wstr);
+    for (int32_t j = nb + 1; j <= p.npr; ++j) p.plder(j) = 0.0;
+    leading_weights(nb + 1, p.npr);
     return;
   }
   p.npr = nb;

@@ -3,8 +3,11 @@
 #include <cmath>
 
 #include "hadron/decays.hpp"
+#include "hadron/hadron_codes.hpp"
 #include "hadron/low_energy_tables.hpp"
 #include "hadron/qgsm_settings.hpp"
+#include "run/constants.hpp"
+#include "run/directions.hpp"
 #include "run/interaction_scalars.hpp"
 #include "run/messages.hpp"
 #include "run/random.hpp"
@@ -128,7 +131,7 @@ double widtle(const double& g) {
     double u1 = rndmd();
     while (u1 < w(1e-10f)) u1 = rndmd();
     const double u2 = rndmd();
-    const double x = g * std::sqrt(-std::log(u1)) * std::cos(2.0 * qgsm_constants.cpi * u2);
+    const double x = g * std::sqrt(-std::log(u1)) * std::cos(twopi * u2);
     if (std::fabs(x) <= g) return x;
   }
 }
@@ -172,7 +175,7 @@ double xsee(const double& x) { return std::pow(x, rndmd()); }
 
 void xdist2(double& x1, double& x2) {
   const double u = rndmd();
-  x1 = 0.5 + 0.5 * std::sin(qgsm_constants.cpi * (u - 0.5));
+  x1 = 0.5 + 0.5 * std::sin(pi * (u - 0.5));
   x2 = 1.0 - x1;
 }
 
@@ -192,7 +195,7 @@ void tifile(const int32_t& i, const int32_t& j, const double& wc) {
 void leading_weights(const int32_t& i, const int32_t& j) {
   auto& p = pr_block;
   const bool dif = interaction_scalars.idifmode == 1;
-  const bool bi = p.ipr(i) > 36, bj = p.ipr(j) > 36;
+  const bool bi = is_le_baryon(p.ipr(i)), bj = is_le_baryon(p.ipr(j));
   if (bj) {
     p.plder(i) = p.plder(j) = w(0.667f);
     if (!bi) p.plder(i) = dif ? 0.0 : 0.5;
@@ -221,16 +224,7 @@ void lorcle(const farray<double, 3>& beta, const int32_t& i1, const int32_t& i2,
 
 void rotam(const double& cth, const double& sth, const double& cph, const double& sph,
            const farray<double, 3>& v, farray<double, 3>& vout, const int32_t& mode) {
-  const double x = v(1), y = v(2), z = v(3);
-  if (mode != 0) {
-    vout(1) = cph * cth * x - sph * y + cph * sth * z;
-    vout(2) = sph * cth * x + cph * y + sph * sth * z;
-    vout(3) = -sth * x + cth * z;
-  } else {
-    vout(1) = cph * cth * x + sph * cth * y - sth * z;
-    vout(2) = -sph * x + cph * y;
-    vout(3) = cph * sth * x + sph * sth * y + cth * z;
-  }
+  rotr(cth, sth, cph, sph, v, vout, mode != 0 ? 0 : 1);
 }
 
 void angle(const farray<double, 3>& p, double& ct, double& st, double& cf, double& sf) {

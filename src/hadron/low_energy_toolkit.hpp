@@ -3,23 +3,10 @@
 
 #include <cstdint>
 
+#include "hadron/hadron_blocks.hpp"
 #include "recio/farray.hpp"
 
 namespace kv {
-
-constexpr int max_low_energy_rows = 50;  // rows of pr_block
-
-// The low-energy product list of one collision, rebuilt for every pass of the driver.
-struct pr_block_type {
-  // Per row: px, py, pz (GeV/c), E (GeV), formation point x, y, z (fm) and t (fm/c).
-  farray<double, 8, max_low_energy_rows> pr;
-  farray<int32_t, max_low_energy_rows> ipr;   // low-energy hadron index
-  farray<double, max_low_energy_rows> ampr;   // GeV, mass
-  farray<double, max_low_energy_rows> plder;  // leading-particle weight
-  farray<int32_t, max_low_energy_rows> iord;  // colliding hadron (1 or 2) of the row, 0 none
-  int32_t npr = 0;                            // rows in use
-};
-inline pr_block_type pr_block;
 
 // pr_next_row: the number of the row after npr; a row beyond the list ends the run.
 int32_t pr_next_row();

@@ -18,11 +18,5 @@ void elzple(const int32_t& ik1, const int32_t& ik2, const double& t, double& cth
             const int32_t& iflag);
 // marle: isospin class 1..3 of the pair.
 void marle(const int32_t& ik1, const int32_t& ik2, int32_t& kind);
-// cosam: cos theta for a baryon (ibar 1) or meson (0) first; cosp, cmjn: the tabulated forms.
-double cosam(const int32_t& ibar, const double& t, const int32_t& kind);
-double cosp(const double& t, const int32_t& j);
-double cmjn(const double& t, const int32_t& j);
-// cmj1: the clamped polynomial form of set j at the uniform number u.
-double cmj1(const double& t, const int32_t& j, const double& u);
 
 }  // namespace kv

@@ -10,14 +10,12 @@
 #include "hadron/reaction_choice.hpp"
 #include "hadron/string_model_words.hpp"
 #include "recio/formatted_write.hpp"
+#include "run/constants.hpp"
 #include "run/random.hpp"
 
 namespace kv {
 
 namespace {
-
-// 2 pi from the constants that setcon sets.
-double two_pi() { return 2.0 * qgsm_constants.cpi; }
 
 // Beta(a, b) variate by Johnk's method.
 double johnk_beta(double a, double b) {
@@ -145,7 +143,7 @@ void ptquar(const int32_t& iside, int32_t& iret) {
     auto draw = [&](double width, double& px, double& py) {
       double pt;
       gauspt(pt, width);
-      const double phi = two_pi() * rndmd();
+      const double phi = twopi * rndmd();
       px = pt * std::cos(phi);
       py = pt * std::sin(phi);
     };
@@ -282,7 +280,7 @@ void xsdis(double& x, const double& xmin, double& xmax) {
 void ptdist(double& px, double& py, const double& sigma) {
   double pt;
   gauspt(pt, sigma);
-  const double phi = two_pi() * rndmd();
+  const double phi = twopi * rndmd();
   px = pt * std::cos(phi);
   py = pt * std::sin(phi);
 }
@@ -290,7 +288,7 @@ void ptdist(double& px, double& py, const double& sigma) {
 void xdisp2(const double& xmin, double& x1, double& x2) {
   do {
     const double u = rndmd();
-    x1 = 0.5 + 0.5 * std::sin(qgsm_constants.cpi * (u - 0.5));
+    x1 = 0.5 + 0.5 * std::sin(pi * (u - 0.5));
   } while (!(x1 > xmin && x1 <= 1.0 - xmin));
   x2 = 1.0 - x1;
 }
@@ -306,7 +304,7 @@ double xdistp(const double& xmin, const int32_t& iq, const int32_t& iflag, const
 void xdist3(double& x1, double& x2, double& x3) {
   const double u = rndmd();
   x1 = u * u;
-  const double s = std::sin(rndmd() * qgsm_constants.cpi / 2.0);
+  const double s = std::sin(rndmd() * pi / 2.0);
   x2 = s * s * (1.0 - x1);
   x3 = 1.0 - x1 - x2;
 }

@@ -10,6 +10,7 @@
 #include "hadron/print_unit.hpp"
 #include "hadron/qgsm_settings.hpp"
 #include "recio/formatted_write.hpp"
+#include "run/constants.hpp"
 #include "run/random.hpp"
 
 namespace kv {
@@ -251,7 +252,7 @@ void parcro(const int32_t& itot, farray<int32_t, 5>& idiag, const int32_t& ireac
                              ik1, ik2));
     return;
   }
-  const bool nuc1 = ik1 == 1120 || ik1 == 1220, nuc2 = ik2 == 1120 || ik2 == 1220;
+  const bool nuc1 = is_nucleon_code(ik1), nuc2 = is_nucleon_code(ik2);
   int32_t f = ik1, g = ik2;
   if ((nuc1 && !nuc2) || (b1 == 1 && b2 != 1) || (b1 == -1 && b2 == 0)) {
     std::swap(f, g);
@@ -259,15 +260,20 @@ void parcro(const int32_t& itot, farray<int32_t, 5>& idiag, const int32_t& ireac
   }
   smark(f, g);
   const bool strange = is(f) != 0;
-  const double r = b1 == 0 ? (strange ? w(0.497f) : w(0.139f)) : (strange ? w(1.1156f) : w(0.939f));
+  const double r = b1 == 0 ? (strange ? w(kaon_mass_497_gev_single) : w(pion_mass_139_gev_single))
+                           : (strange ? w(lambda_mass_gev_single) : w(nucleon_mass_939_gev_single));
   const double e1 = std::sqrt(px1 * px1 + py1 * py1 + pz1 * pz1 + am1 * am1);
   const double e2 = std::sqrt(px2 * px2 + py2 * py2 + pz2 * pz2 + am2 * am2);
   const double s =
       am1 * am1 + am2 * am2 + 2.0 * e1 * e2 - 2.0 * (px1 * px2 + py1 * py2 + pz1 * pz2);
   auto& pk = pairkin;
-  pk.tlab = std::fmax((s - r * r - w(0.939f) * w(0.939f)) / w(1.878f) - r, w(0.02f));
+  pk.tlab =
+      std::fmax((s - r * r - w(nucleon_mass_939_gev_single) * w(nucleon_mass_939_gev_single)) /
+                        w(two_nucleon_mass_939_gev_single) -
+                    r,
+                w(0.02f));
   pk.plab = std::sqrt((2.0 * r + pk.tlab) * pk.tlab);
-  pk.wabove = std::sqrt(std::fabs(s)) - r - w(0.939f);
+  pk.wabove = std::sqrt(std::fabs(s)) - r - w(nucleon_mass_939_gev_single);
   idiag.fill(0);
   if (itot != 0) {
     if (ireac >= 2 && ireac <= 5)
@@ -360,7 +366,7 @@ void typre(const int32_t& l1, const double& am1, const int32_t& l2, const double
       xb = xb2;
     }
     sel = stot - xb - xp;
-  } else if (w_cm <= 3.0 && (l2 == 37 || l2 == 38) && l1 >= 45 && l1 <= 48) {
+  } else if (w_cm <= 3.0 && is_le_nucleon(l2) && is_le_delta(l1)) {
     const int32_t q = iqle(l1) + iqle(l2);
     if (q != -1 && q != 3) {
       xb = crndnn(w_cm * w_cm, q);

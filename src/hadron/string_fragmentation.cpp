@@ -15,6 +15,7 @@
 #include "hadron/string_model_words.hpp"
 #include "recio/formatted_write.hpp"
 #include "recio/fortran.hpp"
+#include "run/constants.hpp"
 #include "run/random.hpp"
 
 namespace kv {
@@ -87,12 +88,100 @@ void overflow_message(int32_t row) {
 
 enum class attempt_result { ok, rejected, overflow };
 
+// The flavours drawn at end e of a string: a quark-antiquark or diquark pair, or, at a diquark
+// end with probability 1 - prob_qq_keep, the break-up of the diquark, whose kept quark stays at
+// the end (end_flavour) with a transverse momentum of its own (the end's old momentum kept in
+// px1, py1).
+struct end_break {
+  int32_t ifln = 0, leader = 0;
+  bool breakup = false;
+  double ptb = 0.0, cb = 0.0, sb = 0.0;
+};
+
+end_break break_end(int32_t& end_flavour, double& px, double& py, double& px1, double& py1) {
+  const auto& sp = string_params;
+  const int32_t e = end_flavour;
+  end_break r;
+  if (is_diquark(e)) {
+    if (rndmd() <= sp.prob_qq_keep) {
+      r.ifln = fort::sign(new_flavour(sp.prob_ud, sp.sc_div), e);
+    } else {
+      r.breakup = true;
+      int32_t f1, f2, f3, js, idx;
+      flavor(e, f1, f2, f3, js, idx);
+      int32_t kept;
+      if (rndmd() >= sp.prob_qq_side) {
+        kept = f2;
+        r.leader = f1;
+      } else {
+        kept = f1;
+        r.leader = f2;
+      }
+      end_flavour = kept;
+      gauspt(r.ptb, sp.sigma_pt);
+      const double phi = twopi * rndmd();
+      r.cb = std::cos(phi);
+      r.sb = std::sin(phi);
+      px1 = px;
+      py1 = py;
+      px = -r.ptb * r.cb;
+      py = -r.ptb * r.sb;
+      r.ifln = fort::sign(new_flavour(sp.prob_ud, sp.sc_div), -kept);
+    }
+  } else if (rndmd() < sp.prob_diq) {
+    r.ifln = fort::sign(new_diquark(sp.prob_ud, sp.sc_div), e);
+  } else {
+    r.ifln = fort::sign(new_flavour(sp.prob_ud, sp.sc_div), -e);
+  }
+  return r;
+}
+
+// The rest of the string (ends ifl, transverse momenta px, py, light-cone momenta wl) decays
+// as a cluster of mass amc; its two hadrons join the side lists, which are then written after
+// row nptcl0 from end 1 to end 2.
+attempt_result close_string(const int32_t (&ifl)[2], const double (&px)[2], const double (&py)[2],
+                            const double (&wl)[2], double amc, int32_t nptcl0, side_lists& sl) {
+  auto& pl = pptcl_block;
+  auto& pp = pl.pptcl;
+  const double ec = (wl[0] + wl[1]) / 2.0;
+  vec3 beta;
+  beta(1) = (px[0] + px[1]) / ec;
+  beta(2) = (py[0] + py[1]) / ec;
+  beta(3) = (wl[0] - wl[1]) / 2.0 / ec;
+  const bool room = pl.nptcl + 2 <= max_products;
+  clustr(ifl[0], ifl[1], amc);
+  if (!room) return attempt_result::overflow;  // clustr has written its message
+  if (collision_words.ierrcol != 0) return attempt_result::rejected;
+  const int32_t nfin = pl.nptcl;
+  lortr(beta, nfin - 1, nfin, 1);
+  if (sl.nr == side_capacity || sl.nl == side_capacity) {
+    overflow_message(nfin);
+    return attempt_result::overflow;
+  }
+  for (int k = 0; k < 2; ++k) {
+    side_entry& s = k == 0 ? sl.right[sl.nr++] : sl.left[sl.nl++];
+    const int32_t row = nfin - 1 + k;
+    s.id = pl.ident(row);
+    for (int c = 0; c < 5; ++c) s.p[c] = pp(c + 1, row);
+  }
+  int32_t row = nptcl0;
+  auto put = [&](const side_entry& s) {
+    ++row;
+    pl.ident(row) = s.id;
+    for (int c = 0; c < 5; ++c) pp(c + 1, row) = s.p[c];
+    pl.idcay(row) = 0;
+  };
+  for (int32_t k = 0; k < sl.nr; ++k) put(sl.right[k]);
+  for (int32_t k = sl.nl - 1; k >= 0; --k) put(sl.left[k]);
+  pl.nptcl = row;
+  return attempt_result::ok;
+}
+
 attempt_result string_attempt(int32_t ifl1, int32_t ifl2, double amstr, int32_t nptcl0,
                               side_lists& sl) {
   auto& pl = pptcl_block;
   auto& pp = pl.pptcl;
   const auto& sp = string_params;
-  const double twopi = 2.0 * qgsm_constants.cpi;
   int32_t ifl[2] = {ifl1, ifl2};
   double wl[2] = {amstr, amstr};
   double px[2] = {0, 0}, py[2] = {0, 0}, px1[2] = {0, 0}, py1[2] = {0, 0};
@@ -112,41 +201,10 @@ attempt_result string_attempt(int32_t ifl1, int32_t ifl2, double amstr, int32_t 
         overflow_message(i);
         return attempt_result::overflow;
       }
-      const int32_t e = ifl[j];
-      int32_t ifln, leader = 0;
-      bool breakup = false;
-      double ptb = 0.0, cb = 0.0, sb = 0.0;
-      if (is_diquark(e)) {
-        if (rndmd() <= sp.prob_qq_keep) {
-          ifln = fort::sign(new_flavour(sp.prob_ud, sp.sc_div), e);
-        } else {
-          breakup = true;
-          int32_t f1, f2, f3, js, idx;
-          flavor(e, f1, f2, f3, js, idx);
-          int32_t kept;
-          if (rndmd() >= sp.prob_qq_side) {
-            kept = f2;
-            leader = f1;
-          } else {
-            kept = f1;
-            leader = f2;
-          }
-          ifl[j] = kept;
-          gauspt(ptb, sp.sigma_pt);
-          const double phi = twopi * rndmd();
-          cb = std::cos(phi);
-          sb = std::sin(phi);
-          px1[j] = px[j];
-          py1[j] = py[j];
-          px[j] = -ptb * cb;
-          py[j] = -ptb * sb;
-          ifln = fort::sign(new_flavour(sp.prob_ud, sp.sc_div), -kept);
-        }
-      } else if (rndmd() < sp.prob_diq) {
-        ifln = fort::sign(new_diquark(sp.prob_ud, sp.sc_div), e);
-      } else {
-        ifln = fort::sign(new_flavour(sp.prob_ud, sp.sc_div), -e);
-      }
+      const end_break br = break_end(ifl[j], px[j], py[j], px1[j], py1[j]);
+      const int32_t ifln = br.ifln, leader = br.leader;
+      const bool breakup = br.breakup;
+      const double ptb = br.ptb, cb = br.cb, sb = br.sb;
       const int32_t id = idpars(ifl[j], ifln, 0, 0);
       pl.ident(i) = id;
       const double mass = amass(id);
@@ -198,38 +256,7 @@ attempt_result string_attempt(int32_t ifl1, int32_t ifl2, double amstr, int32_t 
       }
     }
   }
-  const double ec = (wl[0] + wl[1]) / 2.0;
-  vec3 beta;
-  beta(1) = (px[0] + px[1]) / ec;
-  beta(2) = (py[0] + py[1]) / ec;
-  beta(3) = (wl[0] - wl[1]) / 2.0 / ec;
-  const bool room = pl.nptcl + 2 <= max_products;
-  clustr(ifl[0], ifl[1], amc);
-  if (!room) return attempt_result::overflow;  // clustr has written its message
-  if (collision_words.ierrcol != 0) return attempt_result::rejected;
-  const int32_t nfin = pl.nptcl;
-  lortr(beta, nfin - 1, nfin, 1);
-  if (sl.nr == side_capacity || sl.nl == side_capacity) {
-    overflow_message(nfin);
-    return attempt_result::overflow;
-  }
-  for (int k = 0; k < 2; ++k) {
-    side_entry& s = k == 0 ? sl.right[sl.nr++] : sl.left[sl.nl++];
-    const int32_t row = nfin - 1 + k;
-    s.id = pl.ident(row);
-    for (int c = 0; c < 5; ++c) s.p[c] = pp(c + 1, row);
-  }
-  int32_t row = nptcl0;
-  auto put = [&](const side_entry& s) {
-    ++row;
-    pl.ident(row) = s.id;
-    for (int c = 0; c < 5; ++c) pp(c + 1, row) = s.p[c];
-    pl.idcay(row) = 0;
-  };
-  for (int32_t k = 0; k < sl.nr; ++k) put(sl.right[k]);
-  for (int32_t k = sl.nl - 1; k >= 0; --k) put(sl.left[k]);
-  pl.nptcl = row;
-  return attempt_result::ok;
+  return close_string(ifl, px, py, wl, amc, nptcl0, sl);
 }
 
 // Formation points of rows n1..n2 of a string of mass m.
@@ -393,7 +420,7 @@ void clustr(const int32_t& ifl1, const int32_t& ifl2, const double& amctr) {
       const double p = dblpcm(amctr, m1, m2);
       const double c = cosdd(0);
       const double s = std::sqrt(1.0 - c * c);
-      const double phi = 2.0 * qgsm_constants.cpi * rndmd();
+      const double phi = twopi * rndmd();
       pp(1, r1) = p * s * std::cos(phi);
       pp(2, r1) = p * s * std::sin(phi);
       pp(3, r1) = p * c;

@@ -6,8 +6,11 @@
 
 #include "hadron/collision_words.hpp"
 #include "hadron/decays.hpp"
+#include "hadron/hadron_codes.hpp"
+#include "hadron/low_energy_toolkit.hpp"
 #include "hadron/product_list.hpp"
 #include "hadron/qgsm_settings.hpp"
+#include "run/constants.hpp"
 #include "run/random.hpp"
 
 namespace kv::diagram {
@@ -15,7 +18,6 @@ namespace kv::diagram {
 // A single-precision constant widened as the model holds it.
 inline double sp(float x) { return static_cast<double>(x); }
 inline bool is_diquark(int32_t c) { return c != 0 && c % 100 == 0; }
-inline double two_pi() { return 2.0 * qgsm_constants.cpi; }
 // A sea flavour u, d or s with probabilities 0.492, 0.492, 0.016.
 inline int32_t sea_flavour() {
   return static_cast<int32_t>(rndmd() / qgsm_settings.sea_flavour_step) + 1;
@@ -41,6 +43,24 @@ inline void mark_rows(int32_t n1, int32_t n2, int32_t orig, int32_t ordp) {
     pptcl_block.iorig(n) = orig;
     iordp_block.iordp(n) = ordp;
   }
+}
+// Momentum fraction of the constituent q of hadron id whose partner is p (lower cut xdist_min);
+// in a strange meson the strange quark's share is drawn for its partner.
+inline double valence_fraction(int32_t id, int32_t q, int32_t p) {
+  const int32_t b = ib(id), s = is(id);
+  const int32_t g = (s != 0 && b == 0 && std::abs(q) == 3) ? p : q;
+  return xdist(qgsm_settings.xdist_min, b, s, g);
+}
+// Marks rows first..nptcl with the origin word orig and rescales them to the collision at rest;
+// false, with the rows dropped, when the rescale fails.
+inline bool mark_and_balance(int32_t first, int32_t orig) {
+  auto& pl = pptcl_block;
+  mark_rows(first, pl.nptcl, orig, 0);
+  int32_t ires;
+  rescal(first, pl.nptcl, collision_psum(), ires);
+  if (ires == 0) return true;
+  pl.nptcl = first - 1;
+  return false;
 }
 // Appends one unchanged hadron of code id, mass m and momentum p; returns its row, 0 when the
 // list is full.

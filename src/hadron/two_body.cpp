@@ -4,14 +4,15 @@
 
 #include "hadron/collision_words.hpp"
 #include "hadron/decays.hpp"
+#include "hadron/elastic_cosines.hpp"
 #include "hadron/hadron_codes.hpp"
 #include "hadron/hadron_cross_sections.hpp"
 #include "hadron/hadron_masses.hpp"
 #include "hadron/low_energy_tables.hpp"
-#include "hadron/low_energy_two_body.hpp"
 #include "hadron/product_list.hpp"
 #include "hadron/qgsm_settings.hpp"
 #include "recio/fortran.hpp"
+#include "run/constants.hpp"
 #include "run/random.hpp"
 
 namespace kv {
@@ -131,7 +132,7 @@ void ang(double& ta, double& tb, double& t, double& cth, double& phi) {
     t = ta + x / b;
     cth = std::fmin(1.0, std::fmax(-1.0, 1.0 - 2.0 * (x / b) / d));
   }
-  phi = 2.0 * qgsm_constants.cpi * rndmd();
+  phi = twopi * rndmd();
 }
 
 void mark(const int32_t& k1, const int32_t& k2, int32_t& kcl) {
@@ -140,29 +141,29 @@ void mark(const int32_t& k1, const int32_t& k2, int32_t& kcl) {
   int32_t l1 = k1, l2 = k2;
   bool baryon_first = false;
   if (b1 == 0 && b2 == 0) {
-    l2 = 1120;
+    l2 = hcode::proton;
   } else if (b1 == 0 && b2 == 1) {
-    l2 = k2 == 1220 ? 1220 : 1120;
+    l2 = k2 == hcode::neutron ? hcode::neutron : hcode::proton;
   } else if (b1 == 0 && b2 == -1) {
     if (k1 / 100 != (k1 % 100) / 10) l1 = -k1;
-    l2 = std::abs(k2) == 1220 ? 1220 : 1120;
+    l2 = std::abs(k2) == hcode::neutron ? hcode::neutron : hcode::proton;
   } else if (b2 == 0) {
-    l2 = 1120;
+    l2 = hcode::proton;
     baryon_first = true;
   } else if (b1 == -1 && b2 == -1) {
     l1 = -k1;
     l2 = -k2;
-    const bool n1 = std::abs(k1) == 1120 || std::abs(k1) == 1220;
-    const bool n2 = std::abs(k2) == 1120 || std::abs(k2) == 1220;
+    const bool n1 = is_nucleon_code(std::abs(k1));
+    const bool n2 = is_nucleon_code(std::abs(k2));
     if (!n2) {
       if (n1)
         std::swap(l1, l2);
       else
-        l2 = 1120;
+        l2 = hcode::proton;
     }
     baryon_first = true;
   } else {
-    l2 = k2 == 1220 ? 1220 : 1120;
+    l2 = k2 == hcode::neutron ? hcode::neutron : hcode::proton;
     baryon_first = true;
   }
   const int32_t q1 = icharge(l1), q = q1 + icharge(l2);
@@ -209,7 +210,7 @@ double cosan(const double& t) {
 
 void elzphi(const int32_t& k1, const int32_t& k2, const double& t, double& cth, double& phi,
             const int32_t&) {
-  phi = 2.0 * qgsm_constants.cpi * rndmd();
+  phi = twopi * rndmd();
   if (k1 <= -1000 && k2 >= 1000) {
     cth = cosan(t);
     return;
@@ -288,7 +289,7 @@ void forom(const int32_t& k1, const farray<double, 3>& p1, const double& m1, con
   if (rndmd() < p) formed(p1, p2, wm, px, py, pz, mres, iform);
 }
 
-int32_t ible(const int32_t& l) { return l > 36 ? 1 : 0; }
+int32_t ible(const int32_t& l) { return is_le_baryon(l) ? 1 : 0; }
 
 void fisob(const int32_t& l1, const farray<double, 3>& p1, const double& m1, const int32_t& l2,
            const farray<double, 3>& p2, const double& m2, const double&, int32_t& lres, double& px,

@@ -3,26 +3,10 @@
 
 #include <cstdint>
 
+#include "hadron/hadron_blocks.hpp"
 #include "recio/farray.hpp"
 
 namespace kv {
-
-// Kinematics of the last two-body call, rewritten by elast, binar, elasle and binale.
-struct twobody_kin_block {
-  farray<double, 2> amsq;   // GeV^2, squared masses of the initial pair
-  double wtot = 0.0;        // GeV, sqrt(s)
-  int32_t kslope = 0;       // 0 meson with baryon, 1 two baryons, 2 two mesons
-  farray<double, 2> amfin;  // GeV, masses of the two final hadrons
-  farray<double, 2> amfsq;  // GeV^2, their squares
-  double pstar = 0.0;       // GeV/c, CM momentum of the initial pair
-  farray<double, 2> estar;  // GeV, CM energies of the initial pair
-};
-inline twobody_kin_block twobody_kin;
-
-struct bslope_block {
-  double bslope = 0.0;  // GeV^-2, slope of the exp(B t) sampling of ang
-};
-inline bslope_block bslope_word;
 
 // elast, binar: two final hadrons (or one resonance) appended to pptcl; iret 1 asks again.
 void elast(int32_t& iret);

@@ -30,6 +30,8 @@ constexpr float pi_7digits_single = 3.141592f;
 constexpr double two_ln10_rounded = 4.606;
 // Euler's constant 0.5772157 to six digits, as the Landau and Vavilov energy-loss laws use it.
 constexpr double euler_gamma_rounded = 0.577216;
+// sqrt(2) to the nearest double, the string model's constant word.
+constexpr double sqrt2 = 1.4142135623730951;
 
 // ---- Units -------------------------------------------------------------------------------
 
@@ -44,6 +46,8 @@ constexpr float mev_per_kev_single = 0.001f;
 // 1 / (hbar c) = 5.0677 GeV^-1 fm^-1, rounded to 5.06 in single precision as the cascade's
 // formation times and residue angular momenta take it.
 constexpr float inv_hbarc_rounded_single = 5.06f;
+// mb per GeV^-2, (hbar c)^2 as the string model's constant words hold it (0.3893794 today).
+constexpr double mb_per_inverse_gev2 = 0.3893853425979614;
 
 // ---- Masses and amounts --------------------------------------------------------------------
 
@@ -91,6 +95,17 @@ constexpr float nucleon_mass_rounded_gev_squared_single = 0.8836f;      // 0.94^
 constexpr float two_nucleon_mass_rounded_gev_single = 1.88f;            // 2 x 0.94 GeV
 constexpr float two_nucleon_mass_rounded_gev_squared_single = 3.5344f;  // 1.88^2 GeV^2
 constexpr float pion_mass_rounded_gev_squared_single = 0.0196f;         // 0.14^2 GeV^2
+// Constants of the hadron collisions, as the string model holds them: the fine-structure
+// constant, the Fermi constant (GeV^-2, single precision), twice the electron mass of the
+// Dalitz pairs (GeV), and the rounded masses (GeV, single precision) of the pair kinematics and
+// the reaction thresholds.
+constexpr double fine_structure_qgsm = 0.007297352887690067;
+constexpr float fermi_constant_gev2_single = 1.1657e-5f;
+constexpr double two_electron_mass_gev = 0.0010220060357823968;
+constexpr float two_nucleon_mass_939_gev_single = 1.878f;  // 2 x 0.939
+constexpr float pion_mass_139_gev_single = 0.139f;
+constexpr float kaon_mass_497_gev_single = 0.497f;
+constexpr float lambda_mass_gev_single = 1.1156f;
 
 // Rest masses of the straggling and multiple-scattering step (rmass), MeV: particle-data
 // values to three decimals. They differ from the particle database in the last digits; the

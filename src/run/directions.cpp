@@ -189,4 +189,18 @@ void vector_along(double p, double ct, double sf, double cf, double (&v)[3]) {
   v[2] = p * ct;
 }
 
+void rotr(const double& ct, const double& st, const double& cf, const double& sf,
+          const farray<double, 3>& x, farray<double, 3>& y, const int32_t& idir) {
+  const double x1 = x(1), x2 = x(2), x3 = x(3);
+  if (idir == 0) {
+    y(1) = cf * ct * x1 - sf * x2 + cf * st * x3;
+    y(2) = sf * ct * x1 + cf * x2 + sf * st * x3;
+    y(3) = -st * x1 + ct * x3;
+  } else {
+    y(1) = cf * ct * x1 + sf * ct * x2 - st * x3;
+    y(2) = -sf * x1 + cf * x2;
+    y(3) = cf * st * x1 + sf * st * x2 + ct * x3;
+  }
+}
+
 }  // namespace kv

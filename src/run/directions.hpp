@@ -18,6 +18,10 @@ void subrot(float& ct, float& sf, float& cf, float& ct1, float& sf1, float& cf1,
 // frame on the console and the log and takes any x axis perpendicular to ar.
 void rotord(const farray<float, 3>& ar, const farray<float, 3>& br, const farray<float, 3>& cr,
             farray<float, 3>& v);
+// rotr: y = R x (idir 0) or R^T x (idir non-zero), R = Rz(phi) Ry(theta) for cos and sin of
+// theta (ct, st) and of phi (cf, sf); y may be x. The hadron collisions turn with it.
+void rotr(const double& ct, const double& st, const double& cf, const double& sf,
+          const farray<double, 3>& x, farray<double, 3>& y, const int32_t& idir);
 
 // rotor(a, b, p, out): out = p(1) e1 + p(2) e2 + p(3) e3 in the frame whose z axis e3 is a and
 // whose x axis e1 lies in the plane of a and b; out = p when a is zero or along b.

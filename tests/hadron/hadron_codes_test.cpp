@@ -113,6 +113,52 @@ TEST(HadronCodes, LowEnergyIndexRoundTrips) {
   EXPECT_EQ(l, 44);
 }
 
+TEST(HadronCodes, NamedCodesAndLowEnergyClassesMatchTheTables) {
+  // The named codes carry the published quantum numbers of their hadrons.
+  struct row {
+    int32_t id;
+    const char* name;
+    double q;
+    int32_t s, b;
+  };
+  const row rows[] = {{hcode::pi0, "PI0", 0, 0, 0},      {hcode::omega, "OMEG", 0, 0, 0},
+                      {hcode::phi, "PHI", 0, 0, 0},      {hcode::proton, "P", 1, 0, 1},
+                      {hcode::electron, "E-", -1, 0, 0}, {hcode::k0, "", 0, 1, 0},
+                      {hcode::neutron, "", 0, 0, 1},     {hcode::eta, "", 0, 0, 0},
+                      {hcode::gamma, "", 0, 0, 0},       {hcode::eta_prime, "ETAP", 0, 0, 0},
+                      {hcode::rho0, "", 0, 0, 0}};
+  for (const row& r : rows) {
+    if (r.name[0] != '\0') {
+      EXPECT_EQ(name_of(r.id), r.name) << r.id;
+    }
+    EXPECT_NEAR(charge(r.id), r.q, 1e-12) << r.id;
+    EXPECT_EQ(is(r.id), r.s) << r.id;
+    EXPECT_EQ(ib(r.id), r.b) << r.id;
+  }
+  EXPECT_TRUE(is_nucleon_code(hcode::proton) && is_nucleon_code(hcode::neutron));
+  EXPECT_FALSE(is_nucleon_code(-hcode::proton) || is_nucleon_code(2130));
+  // Each low-energy index is a baryon (not an antibaryon), a nucleon or a Delta exactly when
+  // its hadron is.
+  int nucleons = 0, deltas = 0;
+  for (int32_t l = 1; l <= n_low_energy; ++l) {
+    int32_t id = 0;
+    forid(l, id);
+    const std::string name = name_of(id);
+    EXPECT_EQ(is_le_baryon(l), ib(id) == 1) << l << " " << id;
+    EXPECT_EQ(is_le_nucleon(l), id == 1120 || id == 1220) << l << " " << id;
+    EXPECT_EQ(is_le_delta(l), name.rfind("DL", 0) == 0) << l << " " << name;
+    nucleons += is_le_nucleon(l);
+    deltas += is_le_delta(l);
+  }
+  EXPECT_EQ(nucleons, 2);
+  EXPECT_EQ(deltas, 4);
+  int32_t id = 0;
+  forid(le_proton, id);
+  EXPECT_EQ(id, hcode::proton);
+  forid(le_neutron, id);
+  EXPECT_EQ(id, hcode::neutron);
+}
+
 TEST(HadronCodes, IdparsAndFlavobFromScriptedNumbers) {
   {
     scripted s({0.2});  // spin digit int(0.2 + 0.5) = 0
