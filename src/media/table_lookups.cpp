@@ -60,6 +60,36 @@ double wrapped(lookup what, double e, int32_t jpart, int32_t medium, int32_t z, 
 
 }  // namespace
 
+int32_t tr_node_below(const double& x) {
+  const auto& tr = ranmac.tr;
+  constexpr int32_t n = static_cast<int32_t>(grid_nodes);
+  if (!(x > tr(2))) return 1;
+  if (x > tr(n)) return n - 1;
+  // Successive lookups of a slowing particle fall in the node of the previous lookup or the one
+  // below it.
+  static int32_t last = 1;
+  if (tr(last) < x && x <= tr(last + 1)) return last;
+  if (last > 1 && tr(last - 1) < x && x <= tr(last)) return --last;
+  // The segment holding x, then the node from its uniform step; the two corrections settle the
+  // rounding of x * 1000 against the stored nodes.
+  const double xm = x * 1000.0;
+  int32_t j = n - 1;
+  int first = 1;
+  for (const grid_segment& s : grid_segments) {
+    if (xm <= double(s.last_value)) {
+      const double below = (double(s.last_value) - xm) / double(s.step);
+      j = s.last - static_cast<int32_t>(below) - 1;
+      if (j < first) j = first;
+      break;
+    }
+    first = s.last;
+  }
+  while (j > 1 && tr(j) >= x) --j;
+  while (j < n - 1 && tr(j + 1) < x) ++j;
+  last = j;
+  return j;
+}
+
 void searchdp(const double& x, const double* are, const int32_t& n, int32_t& klo, int32_t& khi) {
   bisect(x, are, n, klo, khi);
 }
