@@ -13,6 +13,7 @@
 #include "recio/formatted_write.hpp"
 #include "run/beam_parameters.hpp"
 #include "run/constants.hpp"
+#include "run/directions.hpp"
 #include "run/history_blocks.hpp"
 #include "run/messages.hpp"
 #include "run/particle_kinds.hpp"
@@ -348,60 +349,6 @@ void scat(const double& t, const double& s, const double& de, double& tend, doub
   x = 0.5 * (sigd * g2 + s * thx);
   y = 0.5 * (sigd * g4 + s * thy);
   azigen(sph, cph);
-}
-
-void decarsdp(const kv_vect3& v, double& r, double& cth, double& sph, double& cph) {
-  const double vx = v.x, vy = v.y, vz = v.z;
-  r = std::sqrt(vx * vx + vy * vy + vz * vz);
-  if (r <= 0.0) {
-    r = 0.0;
-    cth = 0.0;
-    sph = 0.0;
-    cph = 1.0;
-    return;
-  }
-  cth = vz / r;
-  if (1.0 - cth * cth <= 0.0) {
-    cth = std::copysign(1.0, vz);
-    sph = 0.0;
-    cph = 1.0;
-    return;
-  }
-  const double rperp = r * std::sqrt(1.0 - cth * cth);
-  sph = vy / rperp;
-  cph = vx / rperp;
-}
-
-namespace {
-
-// subrotdp with the sine of the first polar angle given: sth0 is sqrt(max(0, 1 - cth0^2)), which
-// the pieces of a run carry from the previous rotation (its sth, the same bits).
-void rotate_with_sine(double cth0, double sth0, double sph0, double cph0, double cthr, double sphr,
-                      double cphr, double& cth, double& sph, double& cph, double& sth) {
-  const double sthr = std::sqrt(std::max(0.0, 1.0 - cthr * cthr));
-  const double c = cth0 * cthr - sthr * cphr * sth0;
-  if (1.0 - c * c <= 0.0) {
-    cth = std::copysign(1.0, c);
-    sph = 0.0;
-    cph = 1.0;
-    sth = 0.0;
-    return;
-  }
-  sth = std::sqrt(1.0 - c * c);
-  const double s = (sthr * cphr * cth0 * sph0 + sthr * sphr * cph0 + sph0 * sth0 * cthr) / sth;
-  const double k = (sthr * cphr * cth0 * cph0 - sph0 * sthr * sphr + cph0 * sth0 * cthr) / sth;
-  cth = c;
-  sph = s;
-  cph = k;
-}
-
-}  // namespace
-
-void subrotdp(const double& cth0, const double& sph0, const double& cph0, const double& cthr,
-              const double& sphr, const double& cphr, double& cth, double& sph, double& cph,
-              double& sth) {
-  const double sth0 = std::sqrt(std::max(0.0, 1.0 - cth0 * cth0));
-  rotate_with_sine(cth0, sth0, sph0, cph0, cthr, sphr, cphr, cth, sph, cph, sth);
 }
 
 namespace {

@@ -7,6 +7,7 @@
 #include "media/media_tables.hpp"
 #include "media/range_tables.hpp"
 #include "recio/farray.hpp"
+#include "run/directions.hpp"
 #include "run/random.hpp"
 #include "run/vector_math.hpp"
 
@@ -49,13 +50,6 @@ void azigen(double& sph, double& cph);
 // acos(cth) to the bit, for Moliere's single-precision cosine; the angles of cosines close to 1
 // are kept once computed.
 double moliere_polar_angle(const double& cth);
-// Polar form of v: modulus r and cos theta, sin phi, cos phi; (0, 0, 0, 1) for the zero vector.
-void decarsdp(const kv_vect3& v, double& r, double& cth, double& sph, double& cph);
-// Direction (cthr, sphr, cphr), given relative to (cth0, sph0, cph0), in the outer frame as
-// (cth, sph, cph) with sin theta sth.
-void subrotdp(const double& cth0, const double& sph0, const double& cph0, const double& cthr,
-              const double& sphr, const double& cphr, double& cth, double& sph, double& cph,
-              double& sth);
 // Rest mass (MeV) of particle kind jpart as the straggling uses it; an unknown kind ends the run.
 double rmass(const int32_t& jpart);
 // Charge number of particle kind jpart; 0 for neutral and unknown kinds.

@@ -1,6 +1,7 @@
 // Directions as (cos theta, sin phi, cos phi): turning between frames, Cartesian to polar.
 #include "run/directions.hpp"
 
+#include <algorithm>
 #include <cmath>
 
 #include "recio/list_directed.hpp"
@@ -110,6 +111,95 @@ void rotord(const farray<float, 3>& ar, const farray<float, 3>& br, const farray
                         e1[0] * e2[1] - e1[1] * e2[0]};
   const double c1 = cr(1), c2 = cr(2), c3 = cr(3);
   for (int k = 0; k < 3; ++k) v(k + 1) = static_cast<float>(c1 * e2[k] + c2 * e3[k] + c3 * e1[k]);
+}
+
+// Double-precision direction maths of the straggling, the step scoring and the beam model.
+
+void decarsdp(const kv_vect3& v, double& r, double& cth, double& sph, double& cph) {
+  const double vx = v.x, vy = v.y, vz = v.z;
+  r = std::sqrt(vx * vx + vy * vy + vz * vz);
+  if (r <= 0.0) {
+    r = 0.0;
+    cth = 0.0;
+    sph = 0.0;
+    cph = 1.0;
+    return;
+  }
+  cth = vz / r;
+  if (1.0 - cth * cth <= 0.0) {
+    cth = std::copysign(1.0, vz);
+    sph = 0.0;
+    cph = 1.0;
+    return;
+  }
+  const double rperp = r * std::sqrt(1.0 - cth * cth);
+  sph = vy / rperp;
+  cph = vx / rperp;
+}
+
+void subrotdp(const double& cth0, const double& sph0, const double& cph0, const double& cthr,
+              const double& sphr, const double& cphr, double& cth, double& sph, double& cph,
+              double& sth) {
+  const double sth0 = polar_sine(cth0);
+  rotate_with_sine(cth0, sth0, sph0, cph0, cthr, sphr, cphr, cth, sph, cph, sth);
+}
+
+void _rotate_direction(const double* dir, const double* defl, double* out) {
+  const double a = dir[0], sp = dir[1], cp = dir[2];
+  const double d = defl[0];
+  const double st = polar_sine(a), sd = polar_sine(d);
+  const double h = defl[2] * sd, g = defl[1] * sd;
+  const double ct = a * d - h * st;
+  const double m = 1.0 - ct * ct;
+  if (!(m > 0.0)) {
+    out[0] = ct < 0.0 ? -1.0 : 1.0;
+    out[1] = 0.0;
+    out[2] = 1.0;
+    return;
+  }
+  const double r = std::sqrt(m);
+  const double new_sp = (h * a * sp + g * cp + sp * d * st) / r;
+  const double new_cp = (h * a * cp - g * sp + cp * d * st) / r;
+  out[0] = ct;
+  out[1] = new_sp;
+  out[2] = new_cp;
+}
+
+void _rotate_direction_inplace(double* dir, const double* defl) {
+  _rotate_direction(dir, defl, dir);
+}
+
+void _rotate_direction_by_vect(double a, double b, double c, double d, double e, double g,
+                               double& x, double& y, double& z) {
+  double rel[3] = {a, b, c};
+  const double ref[3] = {d, e, g};
+  if (kv_vect_len2(rel) > 0.0)
+    kv_vect_norm(rel);
+  else
+    rel[0] = 0.0, rel[1] = 0.0, rel[2] = 1.0;  // the zero vector counts as +z
+  double rel_angles[3], angles[3], len;
+  _vect_to_angles(rel, rel_angles, len);
+  _vect_to_angles(ref, angles, len);
+  _rotate_direction_inplace(angles, rel_angles);
+  double dir[3];
+  _angles_to_dir(angles, dir);
+  x = dir[0];
+  y = dir[1];
+  z = dir[2];
+}
+
+void _rotate_y_c(double* v, double angle) {
+  const double c = std::cos(angle), s = std::sin(angle);
+  const double x = v[0], z = v[2];
+  v[0] = x * c - z * s;
+  v[2] = x * s + z * c;
+}
+
+void _rotate_z_c(double* v, double angle) {
+  const double c = std::cos(angle), s = std::sin(angle);
+  const double x = v[0], y = v[1];
+  v[0] = x * c + y * s;
+  v[1] = y * c - x * s;
 }
 
 }  // namespace kv

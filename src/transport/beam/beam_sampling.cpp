@@ -8,6 +8,7 @@
 #include "geometry/geometry_blocks.hpp"
 #include "geometry/zone_queries.hpp"
 #include "run/constants.hpp"
+#include "run/directions.hpp"
 #include "run/messages.hpp"
 #include "run/particles.hpp"
 #include "run/random.hpp"
