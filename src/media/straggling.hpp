@@ -5,6 +5,7 @@
 #include <cstdint>
 
 #include "media/media_tables.hpp"
+#include "media/particle_codes.hpp"
 #include "media/range_tables.hpp"
 #include "recio/farray.hpp"
 #include "run/directions.hpp"
@@ -50,10 +51,6 @@ void azigen(double& sph, double& cph);
 // acos(cth) to the bit, for Moliere's single-precision cosine; the angles of cosines close to 1
 // are kept once computed.
 double moliere_polar_angle(const double& cth);
-// Rest mass (MeV) of particle kind jpart as the straggling uses it; an unknown kind ends the run.
-double rmass(const int32_t& jpart);
-// Charge number of particle kind jpart; 0 for neutral and unknown kinds.
-double rcharge(const int32_t& jpart);
 // Logs a particle turning backwards at energy t, depth z and cos theta cth after steps steps.
 void print2(const double& t, const double& z, const double& cth, const int32_t& steps);
 
