@@ -31,16 +31,15 @@ constexpr double jacobs_min_step = 1e-9;  // cm, smallest delta per axis of the 
 constexpr double point_length = 1e-30;    // cm, a cylinder step no longer than this is a point
 
 // The diagnostics of a tracer that runs out of room go to standard output (console only);
-// the log gets the head line, then the run ends.
+// then the head line ends the run as an error (standard error and the log).
 void print_bounds_error(const char* head, const score_step& step) {
   kv_console("%s\n", head);
   _print_step(step);
 }
 
 [[noreturn]] void stop_run(const char* head) {
-  std::fflush(stdout);
-  kv_log(head);
-  kv_exit_f(ex::software);
+  std::fflush(stdout);  // the diagnostics before the error line
+  kv_err(head, ex::software);
 }
 
 double* zeroed(size_t n, const char* what) {
