@@ -39,11 +39,11 @@ void macros(const int32_t& jpart, const float& t, const int32_t& m, float& sigma
     kv_err(message_text.msgbuf, ex::software);
   }
   float e = t;
-  if (jpart == 21)
+  if (jpart == kind_deuteron)
     e = t / 2.0f;
-  else if (jpart == 22 || jpart == 23)
+  else if (jpart == kind_triton || jpart == kind_helium3)
     e = t / 3.0f;
-  else if (jpart == 24)
+  else if (jpart == kind_alpha)
     e = t / 4.0f;
   else if (jpart == kind_heavy_ion)
     e = t / projectile_az.aproj;
@@ -104,7 +104,7 @@ void print_heavy_ion_table(const char* format_text, bool list_directed,
 
 void calmac(const int32_t& print) {
   auto& x = macro_cross_sections;
-  for (int32_t jpart = 1; jpart <= 24; ++jpart) {
+  for (int32_t jpart = kind_neutron; jpart <= kind_alpha; ++jpart) {
     const int32_t r = particle_codes.lpart(jpart);
     if (r < 0) continue;
     for (int32_t m = 1; m <= medium_tables.nummed; ++m) {

@@ -180,7 +180,7 @@ int32_t nw(const int32_t& j) {
 
 void roptpr(const int32_t& print) {
   clear_ion_tables();
-  for (int32_t jpart = 1; jpart <= 24; ++jpart) {
+  for (int32_t jpart = kind_neutron; jpart <= kind_alpha; ++jpart) {
     const int32_t row = particle_codes.lpartz(jpart);
     if (row < 0) continue;
     kv_info(recio::format("('   Calculating for particle JPART=',I3,' ...')", jpart));

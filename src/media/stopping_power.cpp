@@ -22,22 +22,22 @@ struct projectile {
 
 projectile projectile_of(int32_t jpart) {
   switch (jpart) {
-    case 3:
-    case 4:
+    case kind_pi_minus:
+    case kind_pi_plus:
       return {pion_mass_rounded, 1.0, 1.0, 1.0};
-    case 8:
-    case 9:
+    case kind_k_minus:
+    case kind_k_plus:
       return {kaon_mass_rounded, 1.0, 1.0, 1.0};
-    case 15:
-    case 16:
+    case kind_mu_minus:
+    case kind_mu_plus:
       return {muon_mass_rounded, 1.0, 1.0, 1.0};
-    case 21:
+    case kind_deuteron:
       return {deuteron_mass_rounded, 2.0, 1.0, 1.0};
-    case 22:
+    case kind_triton:
       return {triton_mass_rounded, 3.0, 1.0, 1.0};
-    case 23:
+    case kind_helium3:
       return {triton_mass_rounded, 3.0, 2.0, 4.0};
-    case 24:
+    case kind_alpha:
       return {alpha_mass_rounded, 4.0, 2.0, 4.0};
     case kind_heavy_ion: {
       const float z2 = projectile_az.zproj * projectile_az.zproj;
@@ -72,7 +72,7 @@ constexpr double hbg_charge_term_z2 = 1.49512835106571;
 
 double charge_term(int32_t jpart, const projectile& p) {
   if (jpart == kind_heavy_ion) return hbg_e0 * std::exp(-hbg_e1 * p.charge);
-  if (jpart == 23 || jpart == 24) return hbg_charge_term_z2;
+  if (jpart == kind_helium3 || jpart == kind_alpha) return hbg_charge_term_z2;
   return hbg_charge_term_z1;
 }
 
@@ -288,12 +288,12 @@ void srgoldmd(const int32_t& jpart, const int32_t& m) {
 
 double nucleon_count(int32_t jpart) {
   switch (jpart) {
-    case 21:
+    case kind_deuteron:
       return 2.0;
-    case 22:
-    case 23:
+    case kind_triton:
+    case kind_helium3:
       return 3.0;
-    case 24:
+    case kind_alpha:
       return 4.0;
     case kind_heavy_ion:
       return double(projectile_az.aproj);

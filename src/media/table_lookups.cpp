@@ -39,7 +39,7 @@ double wrapped(lookup what, double e, int32_t jpart, int32_t medium, int32_t z, 
             recio::list_write(z, a));
     return 0.0;
   }
-  double epn = jpart > 20 ? e / double(a) : e;
+  double epn = is_ion(jpart) ? e / double(a) : e;
   if (medium == vacuum_medium) return 0.0;
   const int32_t n = ranmac.ntr;
   const double* grid = &ranmac.tr(1);
