@@ -92,24 +92,14 @@ bethe_terms form_bethe_terms(double z, double a, double rhoe, double ival, doubl
   const double plasma = plasma_energy_ev * std::sqrt(rhoe * z / a);  // eV
   b.cbar = 2.0 * std::log(ival / plasma) + 1.0;
   double cube;
-  if (ival < low_i_limit) {
-    b.x1 = x1_low_i;
-    if (b.cbar < cbar_limit_low_i) {
-      b.x0 = x0_floor;
-      cube = cube_low_i;
-    } else {
-      b.x0 = x0_slope * b.cbar - x0_offset_low_i;
-      cube = (b.x1 - b.x0) * (b.x1 - b.x0) * (b.x1 - b.x0);
-    }
+  const bool low_i = ival < low_i_limit;
+  b.x1 = low_i ? x1_low_i : x1_high_i;
+  if (b.cbar < (low_i ? cbar_limit_low_i : cbar_limit_high_i)) {
+    b.x0 = x0_floor;
+    cube = low_i ? cube_low_i : cube_high_i;
   } else {
-    b.x1 = x1_high_i;
-    if (b.cbar < cbar_limit_high_i) {
-      b.x0 = x0_floor;
-      cube = cube_high_i;
-    } else {
-      b.x0 = x0_slope * b.cbar - x0_offset_high_i;
-      cube = (b.x1 - b.x0) * (b.x1 - b.x0) * (b.x1 - b.x0);
-    }
+    b.x0 = x0_slope * b.cbar - (low_i ? x0_offset_low_i : x0_offset_high_i);
+    cube = (b.x1 - b.x0) * (b.x1 - b.x0) * (b.x1 - b.x0);
   }
   b.acoef = two_ln10_rounded * (b.cbar / two_ln10_rounded - b.x0) / cube;
   const double lnz = std::log(z);

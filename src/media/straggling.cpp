@@ -287,6 +287,15 @@ void scat(const double& t, const double& s, const double& de, double& tend, doub
 
 namespace {
 
+// A negative range r at energy e is logged with format and taken as 0; a real run taking the
+// pieces would not log the diagnostic, so the trial is not reused.
+void no_negative_range(double& r, double e, const char* format) {
+  if (!(r < 0.0)) return;
+  log_formatted(recio::format(format, history_counters.numtre, r, e));
+  r = 0.0;
+  trial.reusable = false;
+}
+
 // The pieces of a run over the distance s from state at, piece k on, and its last part.
 void run_pieces(double tcut, double s, int32_t score, run_state at, int k) {
   const auto& st = straggling_state;
@@ -299,22 +308,12 @@ void run_pieces(double tcut, double s, int32_t score, run_state at, int k) {
   while (t > demin && t > tcut / (1.0 - deltae)) {
     const double t1 = std::min(t - demin, (1.0 - deltae) * t);
     double r0 = range_at(t), r1 = range_at(t1);
-    if (r0 < 0.0) {
-      log_formatted(
-          recio::format("(' STRAGL Diagnostic: Negative range, NUMTRE=',I10,            "
-                        "  ' RI=',F11.7,'   TI=',F11.7)",
-                        history_counters.numtre, r0, t));
-      r0 = 0.0;
-      trial.reusable = false;  // a real run taking the pieces would not log the diagnostic
-    }
-    if (r1 < 0.0) {
-      log_formatted(
-          recio::format("(' STRAGL Diagnostic: Negative range, NUMTRE=',I10,            "
-                        "  ' RI1=',F11.7,'   TI1AV=',F11.7)",
-                        history_counters.numtre, r1, t1));
-      r1 = 0.0;
-      trial.reusable = false;
-    }
+    no_negative_range(r0, t,
+                      "(' STRAGL Diagnostic: Negative range, NUMTRE=',I10,            "
+                      "  ' RI=',F11.7,'   TI=',F11.7)");
+    no_negative_range(r1, t1,
+                      "(' STRAGL Diagnostic: Negative range, NUMTRE=',I10,            "
+                      "  ' RI1=',F11.7,'   TI1AV=',F11.7)");
     double dr = r0 - r1;
     const double reach = pz + cth * dr;
     note_start(score, k, {t, px, py, pz, cth, sth, sph, cph}, reach);

@@ -114,33 +114,35 @@ inline double lagrange3(const double& x, const double* rx, const double* ry, int
          ry[i + 1] * (x - x1) * (x - x2) / ((x3 - x1) * (x3 - x2));
 }
 
-}  // namespace
-
-double fquint(const double& x, const double* rx, const double* ry, const int32_t& n) {
+// The quadratic through three nodes of (rx, ry) around x: the first three up to rx(1), the last
+// three from rx(n - 1) on, else the three from the node node_of(x) finds below x.
+template <class NodeOf>
+double quadratic_at(const double& x, const double* rx, const double* ry, int32_t n,
+                    NodeOf node_of) {
   int32_t i;
   if (x <= rx[0]) {
     i = 1;
   } else if (x >= rx[n - 2]) {
     i = n - 2;
   } else {
-    int32_t khi;
-    bisect(x, rx, n, i, khi);
+    i = node_of(x);
   }
   return lagrange3(x, rx, ry, i);
 }
 
+}  // namespace
+
+double fquint(const double& x, const double* rx, const double* ry, const int32_t& n) {
+  return quadratic_at(x, rx, ry, n, [&](double v) {
+    int32_t klo, khi;
+    bisect(v, rx, n, klo, khi);
+    return klo;
+  });
+}
+
 double fquint_tr(const double& x, const double* ry) {
   constexpr int32_t n = static_cast<int32_t>(grid_nodes);
-  const double* rx = &ranmac.tr(1);
-  int32_t i;
-  if (x <= rx[0]) {
-    i = 1;
-  } else if (x >= rx[n - 2]) {
-    i = n - 2;
-  } else {
-    i = tr_node_below(x);
-  }
-  return lagrange3(x, rx, ry, i);
+  return quadratic_at(x, &ranmac.tr(1), ry, n, [](double v) { return tr_node_below(v); });
 }
 
 double kv_mdedx_wrap(const double& e, const int32_t& jpart, const int32_t& medium, const int32_t& z,
