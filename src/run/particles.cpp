@@ -1,7 +1,6 @@
 #include "run/particles.hpp"
 
 #include <cmath>
-#include <cstdio>
 
 #include "run/messages.hpp"
 #include "run/particle_kinds.hpp"
@@ -204,17 +203,17 @@ int kv_particle_init_za(int z, int a, particle_record& p) {
 }
 
 void kv_particle_print(const particle_record& p) {
-  std::printf("Print particle:\n");
-  std::printf("  jpart  = %i\n", p.jpart);
-  std::printf("  PDG    = %i\n", p.pdg);
-  std::printf("  id     = %i\n", p.id);
-  std::printf("  Z      = %i\n", p.z);
-  std::printf("  A      = %i\n", p.a);
-  std::printf("  amass  = %12.5f MeV/c**2\n", p.amass);
-  std::printf("  amu    = %12.5f u\n", p.amu);
-  std::printf("  gen    = %i\n", p.generation);
-  std::printf("  nprim  = %i\n", p.nprim);
-  std::printf("  weight = %f\n", p.weight);
+  kv_console("Print particle:\n");
+  kv_console("  jpart  = %i\n", p.jpart);
+  kv_console("  PDG    = %i\n", p.pdg);
+  kv_console("  id     = %i\n", p.id);
+  kv_console("  Z      = %i\n", p.z);
+  kv_console("  A      = %i\n", p.a);
+  kv_console("  amass  = %12.5f MeV/c**2\n", p.amass);
+  kv_console("  amu    = %12.5f u\n", p.amu);
+  kv_console("  gen    = %i\n", p.generation);
+  kv_console("  nprim  = %i\n", p.nprim);
+  kv_console("  weight = %f\n", p.weight);
 }
 
 double kv_kinetic_from_momentum(const particle_record& p, double momentum) {

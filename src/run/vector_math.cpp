@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <cstdio>
 
 #include "run/directions.hpp"
 #include "run/messages.hpp"
@@ -150,7 +149,7 @@ int kv_vect_scale_by_dot(const double* a, const double* b, double* c) {
 }
 
 void kv_vect_print(const double* a) {
-  for (int i = 0; i < 3; ++i) std::printf("%.3f\n", a[i]);
+  for (int i = 0; i < 3; ++i) kv_console("%.3f\n", a[i]);
 }
 
 int _vect_to_angles(const double* v, double* angles, double& len) {
@@ -271,12 +270,12 @@ int kv_mat4_invert(const double* m, double* out) {
 }
 
 void kv_mat4_print(const double* m) {
-  std::printf("Transformation matrix:\n    ");
+  kv_console("Transformation matrix:\n    ");
   for (int k = 0; k < 16; ++k) {
-    std::printf("% .3f ", m[k]);
-    if (k % 4 == 3) std::printf("\n    ");
+    kv_console("% .3f ", m[k]);
+    if (k % 4 == 3) kv_console("\n    ");
   }
-  std::printf("\n");
+  kv_console("\n");
 }
 
 double kv_interpolate(const double* xs, const double* ys, int n, int mode, double x) {
