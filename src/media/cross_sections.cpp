@@ -7,6 +7,7 @@
 #include <string>
 
 #include "media/media_tables.hpp"
+#include "media/particle_codes.hpp"
 #include "recio/formatted_write.hpp"
 #include "run/beam_parameters.hpp"
 #include "run/constants.hpp"
@@ -208,8 +209,7 @@ float sigion(const int32_t& kind, const float& ap, const float& zp, const float&
 void microd(const int32_t& jpart, const float& t, const int32_t& id, float& sigtot, float& sigin) {
   if (id < 1 || id > 107) microd_fail("(' MICROD DIAGNOSTIC: INVALID NUCLID=',I6)", id);
   if (t < 0.0f) microd_fail("(' MICROD DIAGNOSTIC: INVALID TMEV=',F12.4)", t);
-  const int32_t row =
-      (jpart >= 1 && jpart <= num_particle_kinds) ? particle_codes.lpart(jpart) : -1;
+  const int32_t row = cross_section_row(jpart);
   if (row < 0)
     microd_fail("(' MICROD DIAGNOSTIC: PARTICLE TYPE JPART=',I2,' DON''T ESTABLISHED')", jpart);
   if (is_elementary(jpart)) {

@@ -9,6 +9,7 @@
 #include "media/ion_table_cache.hpp"
 #include "media/media_setup.hpp"
 #include "media/media_tables.hpp"
+#include "media/particle_codes.hpp"
 #include "media/stopping_power.hpp"
 #include "recio/formatted_write.hpp"
 #include "recio/list_directed.hpp"
@@ -32,7 +33,7 @@ void search(const float& x, const float* table, const int32_t& n, int32_t& lo, i
 }
 
 void macros(const int32_t& jpart, const float& t, const int32_t& m, float& sigma) {
-  const int32_t r = (jpart >= 1 && jpart <= num_particle_kinds) ? particle_codes.lpart(jpart) : -1;
+  const int32_t r = cross_section_row(jpart);
   if (r < 0) {
     const std::string text = recio::format("(' MACROS DIAGNOSTIC: INVALID JPART=',I2)", jpart);
     std::snprintf(message_text.msgbuf, sizeof message_text.msgbuf, "%s", text.c_str());

@@ -4,6 +4,7 @@
 #include <cstdio>
 
 #include "media/media_tables.hpp"
+#include "media/particle_codes.hpp"
 #include "run/beam_parameters.hpp"
 #include "run/constants.hpp"
 #include "run/messages.hpp"
@@ -202,7 +203,7 @@ double dedxmm(const int32_t& jpart, const float& t, const float& z, const float&
 
 double dedx(const int32_t& jpart, const float& t, const float& z, const float& a, const float& rhoe,
             const float& ival) {
-  if (jpart < 1 || jpart > num_particle_kinds || particle_codes.lpartz(jpart) < 0) {
+  if (stopping_row(jpart) < 0) {
     std::snprintf(message_text.msgbuf, sizeof message_text.msgbuf,
                   " DEDX DIAGNOSTIC: INVALID JPART=%2d", jpart);
     kv_err(message_text.msgbuf, ex::software);

@@ -4,6 +4,7 @@
 #include <string>
 
 #include "media/media_tables.hpp"
+#include "media/particle_codes.hpp"
 #include "media/range_tables.hpp"
 #include "media/straggling.hpp"
 #include "recio/list_directed.hpp"
@@ -32,7 +33,7 @@ void bisect(double x, const T* are, int32_t n, int32_t& klo, int32_t& khi) {
 enum class lookup { stopping, range };
 
 double wrapped(lookup what, double e, int32_t jpart, int32_t medium, int32_t z, int32_t a) {
-  if (jpart < 1 || jpart > num_particle_kinds || particle_codes.lpartz(jpart) == -1) return 0.0;
+  if (stopping_row(jpart) == -1) return 0.0;
   if (z > 20) {
     kv_warn((what == lookup::stopping ? std::string("KV_MDEDX_WRAP: z > 20 unavailable. (z,a):")
                                       : std::string("KV_RANGE_WRAP: z > 20 unavailable. (z,a):")) +
