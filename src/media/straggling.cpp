@@ -24,9 +24,6 @@ namespace kv {
 
 namespace {
 
-// Vavilov's xi = 0.1536 rho (Z/A) z^2 s / beta^2 MeV: half of bethe_k to the digits the
-// straggling widths are given with.
-constexpr double xi_factor = 0.1536;
 // Highland's angle: 20 MeV (14.1 MeV times sqrt 2, for the space angle) and the factor 1/9 of
 // its logarithmic term.
 constexpr double highland_mev = 20.0;
@@ -226,7 +223,7 @@ void scat(const double& t, const double& s, const double& de, double& tend, doub
   } else {
     const double tmax = 2.0 * electron_mass_straggling * tau * (2.0 + tau) /
                         ((1.0 + me_m) * (1.0 + me_m) + 2.0 * me_m * tau);
-    const double xi = xi_factor * rho * za * z * z * s / beta2;
+    const double xi = vavilov_xi_factor * rho * za * z * z * s / beta2;
     const double kappa = xi / tmax;
     const loss_law law = straggling_law(kappa);
     if (law == loss_law::gaussian) {

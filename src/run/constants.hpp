@@ -96,5 +96,8 @@ constexpr float coulomb_mev_fm_single = 1.44f;
 constexpr double bethe_k = 0.307;
 // Plasma energy of a medium, eV, is this times sqrt(rho Z / A) (28.816 to three digits).
 constexpr double plasma_energy_ev = 28.8;
+// Vavilov's xi = 0.1536 rho (Z/A) z^2 s / beta^2 MeV: half of K (0.1535375 MeV cm2/mol) to the
+// four digits the straggling widths are given with.
+constexpr double vavilov_xi_factor = 0.1536;
 
 }  // namespace kv
