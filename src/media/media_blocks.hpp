@@ -7,6 +7,7 @@
 
 #include "media/media_tables.hpp"
 #include "recio/farray.hpp"
+#include "run/constants.hpp"
 
 namespace kv {
 
@@ -14,9 +15,8 @@ constexpr long grid_nodes = 432;    // nodes of the energy grid tr
 constexpr long stopping_rows = 13;  // particle rows; row 13 is the heavy ion being transported
 constexpr long table_ions = 20;     // ions of charge 1..20
 
-// Segments of the energy grid: last node, value of that node and step, in thousandths of MeV
-// per nucleon, so that every node is the decimal number written, rounded once to the nearest
-// double.
+// Segments of the energy grid: last node, value of that node and step, in keV per nucleon, so
+// that every node is the decimal number written, rounded once to the nearest double.
 struct grid_segment {
   int last;
   long last_value;
@@ -38,7 +38,7 @@ struct ranmac_block {
     for (const grid_segment& s : grid_segments) {
       const int first = node + 1;
       for (int j = first; j <= s.last; ++j)
-        tr(j) = double(s.last_value - long(s.last - j) * s.step) / 1000.0;
+        tr(j) = double(s.last_value - long(s.last - j) * s.step) / kev_per_mev;
       node = s.last;
     }
   }

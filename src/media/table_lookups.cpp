@@ -72,8 +72,8 @@ int32_t tr_node_below(const double& x) {
   if (tr(last) < x && x <= tr(last + 1)) return last;
   if (last > 1 && tr(last - 1) < x && x <= tr(last)) return --last;
   // The segment holding x, then the node from its uniform step; the two corrections settle the
-  // rounding of x * 1000 against the stored nodes.
-  const double xm = x * 1000.0;
+  // rounding of x in keV against the stored nodes.
+  const double xm = x * kev_per_mev;
   int32_t j = n - 1;
   int first = 1;
   for (const grid_segment& s : grid_segments) {

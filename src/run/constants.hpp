@@ -37,6 +37,8 @@ constexpr double mev_per_gev = 1000.0;
 constexpr double gev_per_mev = 0.001;
 constexpr float mev_per_gev_single = 1000.0f;
 constexpr float gev_per_mev_single = 0.001f;
+// keV per MeV: the energy grid of the media tables is laid out in keV (per nucleon).
+constexpr double kev_per_mev = 1000.0;
 
 // ---- Masses and amounts --------------------------------------------------------------------
 
