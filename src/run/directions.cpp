@@ -188,18 +188,22 @@ void _rotate_direction_by_vect(double a, double b, double c, double d, double e,
   z = dir[2];
 }
 
-void _rotate_y_c(double* v, double angle) {
+void roty(const double& angle, double& x, double& /*y*/, double& z) {
   const double c = std::cos(angle), s = std::sin(angle);
-  const double x = v[0], z = v[2];
-  v[0] = x * c - z * s;
-  v[2] = x * s + z * c;
+  const double x0 = x, z0 = z;
+  x = x0 * c - z0 * s;
+  z = x0 * s + z0 * c;
 }
 
-void _rotate_z_c(double* v, double angle) {
+void rotz(const double& angle, double& x, double& y, double& /*z*/) {
   const double c = std::cos(angle), s = std::sin(angle);
-  const double x = v[0], y = v[1];
-  v[0] = x * c + y * s;
-  v[1] = y * c - x * s;
+  const double x0 = x, y0 = y;
+  x = x0 * c + y0 * s;
+  y = y0 * c - x0 * s;
 }
+
+void _rotate_y_c(double* v, double angle) { roty(angle, v[0], v[1], v[2]); }
+
+void _rotate_z_c(double* v, double angle) { rotz(angle, v[0], v[1], v[2]); }
 
 }  // namespace kv

@@ -65,5 +65,8 @@ void _rotate_direction_by_vect(double a, double b, double c, double d, double e,
 // Rotations of a 3-vector about y and about z by angle (radians), as roty and rotz.
 void _rotate_y_c(double* v, double angle);
 void _rotate_z_c(double* v, double angle);
+// Rotations of (x, y, z) about y and about z by angle (radians).
+void roty(const double& angle, double& x, double& y, double& z);
+void rotz(const double& angle, double& x, double& y, double& z);
 
 }  // namespace kv
