@@ -176,13 +176,17 @@ struct straggling_state_block {
 };
 inline straggling_state_block straggling_state;
 
+// Outcomes of a straggled step (kstrag of step_straggling).
+constexpr int32_t straggling_reached_end = 3;  // the whole distance was travelled
+constexpr int32_t straggling_stopped = 4;      // the particle stopped inside the distance
+
 // Result of the last stragl run.
 struct step_straggling_block {
   double tstep;             // MeV per nucleon at the end of the step
   farray<double, 3> defl;   // cm, end point in the frame of the start direction
   double path;              // cm, accumulated path (the routine's own)
   farray<double, 3> dispv;  // cos theta, sin phi, cos phi of the final direction
-  int32_t kstrag;           // 3 reached the end of the distance, 4 stopped inside it
+  int32_t kstrag;           // straggling_reached_end or straggling_stopped
 };
 inline step_straggling_block step_straggling;
 

@@ -328,7 +328,7 @@ void run_pieces(double tcut, double s, int32_t score, run_state at, int k) {
       const double ex = px + sth * cph * drp + x, ey = py + sth * sph * drp + y;
       double nc, ns, nk, nst;
       rotate_with_sine(cth, sth, sph, cph, dc, ds, dk, nc, ns, nk, nst);
-      set_result(3, tend, {ex, ey, s}, nc, ns, nk);
+      set_result(straggling_reached_end, tend, {ex, ey, s}, nc, ns, nk);
       if (score == 1) score_piece(score, n, t - tend, t, drp, s, {ex, ey, s});
       return;
     }
@@ -353,13 +353,13 @@ void run_pieces(double tcut, double s, int32_t score, run_state at, int k) {
   if (!(r > 0.0)) r = 0.0;
   const double ze = pz + cth * r;
   if (ze < s) {
-    set_result(4, tcut, {px, py, ze}, cth, sph, cph);
+    set_result(straggling_stopped, tcut, {px, py, ze}, cth, sph, cph);
     if (score == 1) score_piece(score, n, t, t, r, ze, {px, py, ze});
     return;
   }
   const double rleft = (ze - s) / cth;
   const double tstep = std::max(tcut, energy_at(rleft));
-  set_result(3, tstep, {px, py, s}, cth, sph, cph);
+  set_result(straggling_reached_end, tstep, {px, py, s}, cth, sph, cph);
   if (score == 1) score_piece(score, n, t - tstep, t, r - rleft, s, {px, py, s});
 }
 
@@ -371,11 +371,11 @@ void stragl(const double& tcut, const double& s, const int32_t& score) {
   trial.reusable = false;
   draws::start(score == 0);
   if (tcut >= t0) {
-    set_result(4, t0, {0, 0, 0}, 1, 0, 1);
+    set_result(straggling_stopped, t0, {0, 0, 0}, 1, 0, 1);
     return;
   }
   if (s <= 0.0) {
-    set_result(3, t0, {0, 0, 0}, 1, 0, 1);
+    set_result(straggling_reached_end, t0, {0, 0, 0}, 1, 0, 1);
     return;
   }
   if (score == 0) {
