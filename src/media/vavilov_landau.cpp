@@ -58,13 +58,13 @@ constexpr kappa_interval kappa_100_350{1.0f, 3.5f, 2.5f};
 constexpr kappa_interval kappa_350_1000{3.5f, 10.0f, 6.5f};
 
 // One fitted routine: a rational function of the band's deviate whose coefficients are
-// Chebyshev expansions in kappa (mapped from its interval k) and b (mapped from [0, 1]). Each lane
+// Chebyshev expansions in kappa (mapped from its interval ki) and b (mapped from [0, 1]). Each lane
 // forms its set's sum from 0 in the order of the basis terms, a product and an addition rounded
 // to single precision per term: the sums of a term-by-term loop, to the bit.
 template <int Degree>
-float rational_fit(const lane_table<Degree>& c, const kappa_interval& k, band bd, float kappa,
+float rational_fit(const lane_table<Degree>& c, const kappa_interval& ki, band bd, float kappa,
                    float b, float u) {
-  const float x = (kappa - k.lo - (k.hi - kappa)) / k.length;
+  const float x = (kappa - ki.lo - (ki.hi - kappa)) / ki.length;
   const float y = b - (1.0f - b);
   const float t2x = 2.0f * x * x - 1.0f;
   const float t3x = 2.0f * x * t2x - x;
