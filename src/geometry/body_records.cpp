@@ -7,6 +7,7 @@
 #include "geometry/bodies.hpp"
 #include "geometry/free_list.hpp"
 #include "geometry/geometry_blocks.hpp"
+#include "run/directions.hpp"
 #include "run/messages.hpp"
 #include "run/text_utils.hpp"
 

@@ -223,9 +223,11 @@ void read_medium_list(geo_card_lines& in, std::vector<int32_t>& list, int32_t zo
 
 void gbrot() { kv_err(" GBROT: ROT card is not ready.", ex::unavailable); }
 
-void geoini() {
-  // The main transport routine connects the units; a caller that has not done so gets them
-  // connected here to the files named in input_file_paths.
+namespace {
+
+// The main transport routine connects the units; a caller that has not done so gets them
+// connected here to the files named in input_file_paths.
+void open_geometry_units() {
   if (!unit_is_open(unit_geo)) {
     const char* name = geo_links::geometry_file();
     open_unit_or_end(unit_geo, name);
@@ -234,10 +236,10 @@ void geoini() {
     const char* name = geo_links::echo_file();
     open_unit_or_end(unit_geo_echo, name, file_status::replace);
   }
-  geo_card_lines in{unit_path(unit_geo)};
-  clear_geometry();
-  body_ray_cache.stepmin = default_min_step;
+}
 
+// The title card: whether to delete the echo file, the exponent of the smallest step, the title.
+int32_t read_title_card(geo_card_lines& in) {
   std::string card = in.next();
   if (in.at_end)
     kv_error(ex::dataerr, "%s is empty: it holds no cards, only blank or comment lines.\n",
@@ -247,12 +249,47 @@ void geoini() {
   read_card(in, card, "(2I5,10X,A60)", delete_echo, step_exp, title);
   if (step_exp != 0) body_ray_cache.stepmin = std::pow(10.0, -std::abs(step_exp));
   echo("(2I5,10X,A60)", int32_t{0}, int32_t{0}, std::string(title, 60));
+  return delete_echo;
+}
 
+// A MOV card: the card values of the earlier body it names, shifted by (dx, dy, dz) from c;
+// type becomes that body's type.
+body_card read_mov(const geo_card_lines& in, const body_card& c,
+                   const std::vector<body_card>& cards, const std::vector<int>& types, int& type) {
+  const int32_t numbod = geometry_bodies_zones.numbod;
+  const double dx = c.u[2], dy = c.u[3], dz = c.u[4];
+  // The body number is a real field; one beyond the earlier bodies (or the int range) is
+  // refused before it is truncated.
+  const double named = c.u[1];
+  const bool earlier = named >= 1.0 && named < numbod + 1.0;
+  const int32_t src = earlier ? static_cast<int32_t>(named) : 0;
+  if (!earlier || types[src] == body::vox) {
+    message_line t;
+    t << "GBMOV: Body number =" << numbod + 1 << " MOV names body";
+    if (named == std::trunc(named) && std::fabs(named) < 2147483648.0)
+      t << static_cast<int32_t>(named);
+    else
+      t << named;
+    t << ", which is not an earlier body other than VOX (" << in.where() << ")";
+    kv_err(t.str(), ex::config);
+  }
+  if (dx == 0.0 && dy == 0.0 && dz == 0.0) {
+    message_line t;
+    t << "GBMOV: Body number =" << numbod + 1;
+    t.newline() << "MOV on (0.0 , 0.0 , 0.0), cannot move! (" << in.where() << ")";
+    kv_err(t.str(), ex::config);
+  }
+  type = types[src];
+  return moved_body(type, cards[src], dx, dy, dz);
+}
+
+// The body cards up to END, each stored and echoed.
+void read_bodies(geo_card_lines& in) {
   std::vector<body_card> cards(1);  // card values of every body, for MOV copies
   std::vector<int> types(1);
   int vox_count = 0;
   for (;;) {
-    card = in.next();
+    const std::string card = in.next();
     if (in.at_end) kv_error(ex::dataerr, "%s ends before the END body card\n", in.file.c_str());
     std::string stype;
     int32_t unused = 0;
@@ -263,30 +300,7 @@ void geoini() {
     int type = type_code(stype);
     const int32_t numbod = geometry_bodies_zones.numbod;
     if (type == 0 && stype == "MOV") {
-      const double dx = c.u[2], dy = c.u[3], dz = c.u[4];
-      // The body number is a real field; one beyond the earlier bodies (or the int range) is
-      // refused before it is truncated.
-      const double named = c.u[1];
-      const bool earlier = named >= 1.0 && named < numbod + 1.0;
-      const int32_t src = earlier ? static_cast<int32_t>(named) : 0;
-      if (!earlier || types[src] == body::vox) {
-        message_line t;
-        t << "GBMOV: Body number =" << numbod + 1 << " MOV names body";
-        if (named == std::trunc(named) && std::fabs(named) < 2147483648.0)
-          t << static_cast<int32_t>(named);
-        else
-          t << named;
-        t << ", which is not an earlier body other than VOX (" << in.where() << ")";
-        kv_err(t.str(), ex::config);
-      }
-      if (dx == 0.0 && dy == 0.0 && dz == 0.0) {
-        message_line t;
-        t << "GBMOV: Body number =" << numbod + 1;
-        t.newline() << "MOV on (0.0 , 0.0 , 0.0), cannot move! (" << in.where() << ")";
-        kv_err(t.str(), ex::config);
-      }
-      type = types[src];
-      c = moved_body(type, cards[src], dx, dy, dz);
+      c = read_mov(in, c, cards, types, type);
     } else if (type == 0 && stype == "ROT") {
       gbrot();
     } else if (type == 0) {
@@ -305,10 +319,12 @@ void geoini() {
     types.push_back(type);
     echo_body(type, n, c);
   }
+}
 
-  // Zones.
+// The zone cards up to END.
+void read_zones(geo_card_lines& in) {
   for (;;) {
-    card = in.next();
+    const std::string card = in.next();
     if (in.at_end) kv_error(ex::dataerr, "%s ends before the END zone card\n", in.file.c_str());
     std::string name;
     int32_t unused = 0;
@@ -322,14 +338,21 @@ void geoini() {
     for (int k = 0; k < 9 && b[k] != 0; ++k) add_zone_entry(op[k] == "OR", b[k], in.where());
   }
   end_zones();
+}
 
+void warn_unused_bodies() {
   const auto& g = geometry_bodies_zones;
   for (int32_t b = 1; b <= g.numbod; ++b) {
     if (body_used(b)) continue;
     kv_console("%s\n", (message_line() << "Body - " << b).str().c_str());
     kv_console(" WARNING - body is not used in zone description\n");
   }
+}
 
+// The two medium lists: the first must give every zone one, the second is the medium number
+// stored; the zone holding the CT body is noted.
+void assign_media(geo_card_lines& in) {
+  const auto& g = geometry_bodies_zones;
   std::vector<int32_t> first, second;
   read_medium_list(in, first, g.numzon);
   read_medium_list(in, second, g.numzon);
@@ -353,7 +376,20 @@ void geoini() {
              ex::config);
     geometry_bodies_zones.zonedb(g.zoneda(z) + 1) = second[z - 1];
   }
+}
 
+}  // namespace
+
+void geoini() {
+  open_geometry_units();
+  geo_card_lines in{unit_path(unit_geo)};
+  clear_geometry();
+  body_ray_cache.stepmin = default_min_step;
+  const int32_t delete_echo = read_title_card(in);
+  read_bodies(in);
+  read_zones(in);
+  warn_unused_bodies();
+  assign_media(in);
   const io_status c16 = close_unit(unit_geo);
   const io_status c17 =
       close_unit(unit_geo_echo, delete_echo != 0 ? close_mode::remove : close_mode::keep);

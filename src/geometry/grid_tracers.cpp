@@ -31,16 +31,47 @@ constexpr double jacobs_min_step = 1e-9;  // cm, smallest delta per axis of the 
 constexpr double point_length = 1e-30;    // cm, a cylinder step no longer than this is a point
 
 // The diagnostics of a tracer that runs out of room go to standard output (console only);
-// the log gets the head line, then the run ends.
+// then the head line ends the run as an error (standard error and the log).
 void print_bounds_error(const char* head, const score_step& step) {
   kv_console("%s\n", head);
   _print_step(step);
 }
 
 [[noreturn]] void stop_run(const char* head) {
-  std::fflush(stdout);
-  kv_log(head);
-  kv_exit_f(ex::software);
+  std::fflush(stdout);  // the diagnostics before the error line
+  kv_err(head, ex::software);
+}
+
+// The Jacobs mesh tracer out of room for its pieces: during the crossings (with the clip and the
+// step) or at the last piece.
+[[noreturn, gnu::cold, gnu::noinline]] void msh_out_of_room(const score_step& step, uint64_t np,
+                                                            const long (&idx)[3], bool crossing,
+                                                            double amin, double amax, double dz) {
+  const char* head = crossing ? "Error in kv_jacobs_msh(): index out of bounds after MIN3()"
+                              : "Error in kv_jacobs_msh(): index out of bounds.";
+  print_bounds_error(head, step);
+  kv_console("n, ii[]: %lu %lu %lu %lu\n", static_cast<unsigned long>(np),
+             static_cast<unsigned long>(idx[0]), static_cast<unsigned long>(idx[1]),
+             static_cast<unsigned long>(idx[2]));
+  if (crossing) {
+    kv_console("_a1 _a2: %.5f %.5f\n", 0.0, 0.0);
+    kv_console("amin amax: %.5f %.5f\n", amin, amax);
+    kv_console("step: %.16f %.16f\n", step.x0, step.x1);
+    kv_console("step: %.16f %.16f\n", step.y0, step.y1);
+    kv_console("step: %.16f %.16f\n", step.z0, step.z1);
+    kv_console("ds  : %.16f \n", dz);
+  }
+  stop_run(head);
+}
+
+// The Jacobs cylinder tracer out of room for its pieces.
+[[noreturn, gnu::cold, gnu::noinline]] void cyl_out_of_room(const score_step& step, uint64_t np,
+                                                            long ir, long iz) {
+  const char* head = "Error in kv_jacobs_cyl(): index out of bounds.";
+  print_bounds_error(head, step);
+  kv_console("n, ir, iz: %lu %lu %lu\n", static_cast<unsigned long>(np),
+             static_cast<unsigned long>(ir), static_cast<unsigned long>(iz));
+  stop_run(head);
 }
 
 double* zeroed(size_t n, const char* what) {
@@ -166,18 +197,7 @@ int32_t kv_jacobs_msh(const score_geometry& geo, const score_step& step) {
   while (amax > std::min({next[0], next[1], next[2]})) {
     const int a = (next[0] <= next[1] && next[0] < next[2]) ? 0 : (next[1] <= next[2] ? 1 : 2);
     if (np >= t.capacity) {
-      const char* head = "Error in kv_jacobs_msh(): index out of bounds after MIN3()";
-      print_bounds_error(head, step);
-      kv_console("n, ii[]: %lu %lu %lu %lu\n", static_cast<unsigned long>(np),
-                 static_cast<unsigned long>(idx[0]), static_cast<unsigned long>(idx[1]),
-                 static_cast<unsigned long>(idx[2]));
-      kv_console("_a1 _a2: %.5f %.5f\n", 0.0, 0.0);
-      kv_console("amin amax: %.5f %.5f\n", amin, amax);
-      kv_console("step: %.16f %.16f\n", step.x0, step.x1);
-      kv_console("step: %.16f %.16f\n", step.y0, step.y1);
-      kv_console("step: %.16f %.16f\n", step.z0, step.z1);
-      kv_console("ds  : %.16f \n", s.d.z);
-      stop_run(head);
+      msh_out_of_room(step, np, idx, true, amin, amax, s.d.z);
     }
     store(next[a]);
     cur = next[a];
@@ -191,12 +211,7 @@ int32_t kv_jacobs_msh(const score_geometry& geo, const score_step& step) {
     }
   }
   if (inside() && np >= t.capacity) {
-    const char* head = "Error in kv_jacobs_msh(): index out of bounds.";
-    print_bounds_error(head, step);
-    kv_console("n, ii[]: %lu %lu %lu %lu\n", static_cast<unsigned long>(np),
-               static_cast<unsigned long>(idx[0]), static_cast<unsigned long>(idx[1]),
-               static_cast<unsigned long>(idx[2]));
-    stop_run(head);
+    msh_out_of_room(step, np, idx, false, amin, amax, s.d.z);
   }
   store(amax);
   t.npiece = np;
@@ -334,11 +349,7 @@ int32_t kv_jacobs_cyl(const score_geometry& geo, const score_step& step) {
   auto store = [&](double to) {
     if (ir < 0 || ir >= nr || iz < 0 || iz >= nz) return;
     if (np >= t.capacity) {
-      const char* head = "Error in kv_jacobs_cyl(): index out of bounds.";
-      print_bounds_error(head, step);
-      kv_console("n, ir, iz: %lu %lu %lu\n", static_cast<unsigned long>(np),
-                 static_cast<unsigned long>(ir), static_cast<unsigned long>(iz));
-      stop_run(head);
+      cyl_out_of_room(step, np, ir, iz);
     }
     t.frac[np] = to - cur;
     t.ibin[np] = static_cast<uint64_t>(ir + static_cast<long>(nr) * iz);

@@ -6,13 +6,12 @@
 #include "geometry/free_list.hpp"
 #include "geometry/geometry_blocks.hpp"
 #include "geometry/neighbour_blocks.hpp"
+#include "media/media_tables.hpp"
 #include "run/messages.hpp"
 
 namespace kv {
 
 namespace {
-
-constexpr int32_t vacuum = 1000;
 
 void trace_line(const char* label, const farray<double, 3>& v) {
   kv_console("%s\n", (message_line() << label << v(1) << v(2) << v(3)).str().c_str());
@@ -241,7 +240,7 @@ int32_t gzmedcurpos(int32_t& zone) { return gzmedxyz(gdatap.x(1), gdatap.x(2), g
 float gzrhoxyz(double& x, double& y, double& z, int32_t& zone) {
   if (no_zone(zone)) return 0.0f;
   const int32_t m = geometry_bodies_zones.zonedb(geometry_bodies_zones.zoneda(zone) + 1);
-  if (m == vacuum || m < 1) return 0.0f;
+  if (m == vacuum_medium || m < 1) return 0.0f;
   const int32_t pos = indvoxinzone(zone);
   if (pos >= 0) {
     const kv_vect3 p = {x, y, z};

@@ -7,11 +7,13 @@
 #include <string>
 
 #include "media/media_tables.hpp"
+#include "media/particle_codes.hpp"
 #include "recio/formatted_write.hpp"
 #include "run/beam_parameters.hpp"
 #include "run/constants.hpp"
 #include "run/level_parameters.hpp"
 #include "run/messages.hpp"
+#include "run/particle_kinds.hpp"
 #include "run/text_utils.hpp"
 
 namespace kv {
@@ -60,7 +62,7 @@ void table_path(int32_t row, float t, int32_t id, int32_t jpart, float& sigtot, 
   const float renorm = level_parameters.parlev(40);
   sigtot *= renorm;
   sigin *= renorm;
-  if (beam_parameters.apcorr == 1 && jpart == 7) {
+  if (beam_parameters.apcorr == 1 && jpart == kind_antiproton) {
     sigtot *= 1.08f;
     sigin *= 1.08f;
   }
@@ -207,35 +209,34 @@ float sigion(const int32_t& kind, const float& ap, const float& zp, const float&
 void microd(const int32_t& jpart, const float& t, const int32_t& id, float& sigtot, float& sigin) {
   if (id < 1 || id > 107) microd_fail("(' MICROD DIAGNOSTIC: INVALID NUCLID=',I6)", id);
   if (t < 0.0f) microd_fail("(' MICROD DIAGNOSTIC: INVALID TMEV=',F12.4)", t);
-  const int32_t row =
-      (jpart >= 1 && jpart <= num_particle_kinds) ? particle_codes.lpart(jpart) : -1;
+  const int32_t row = cross_section_row(jpart);
   if (row < 0)
     microd_fail("(' MICROD DIAGNOSTIC: PARTICLE TYPE JPART=',I2,' DON''T ESTABLISHED')", jpart);
-  if (jpart <= 20) {
+  if (is_elementary(jpart)) {
     table_path(row, t, id, jpart, sigtot, sigin);
     return;
   }
   float ap = 0, zp = 0;
   switch (jpart) {
-    case 21:
+    case kind_deuteron:
       ap = 2, zp = 1;
       break;
-    case 22:
+    case kind_triton:
       ap = 3, zp = 1;
       break;
-    case 23:
+    case kind_helium3:
       ap = 3, zp = 2;
       break;
-    case 24:
+    case kind_alpha:
       ap = 4, zp = 2;
       break;
     default:
       ap = projectile_az.aproj, zp = projectile_az.zproj;
       break;
   }
-  const int32_t proton_row = particle_codes.lpart(2);
+  const int32_t proton_row = particle_codes.lpart(kind_proton);
   if (ap == 1.0f && zp == 1.0f) {
-    table_path(proton_row, t, id, 2, sigtot, sigin);
+    table_path(proton_row, t, id, kind_proton, sigtot, sigin);
     return;
   }
   if (id == 1) {

@@ -1,7 +1,6 @@
 // Lookups of the ICRU material tables: composition, density and state of a material id.
 #include "media/element_data.hpp"
 
-#include <cstdio>
 #include <string_view>
 
 #include "media/media_setup.hpp"
@@ -13,17 +12,12 @@ namespace kv {
 
 namespace {
 
-// The texts carry their own "*** Error:" mark, so they go out as they stand: on standard error
-// and, once it is open, in the log.
-[[noreturn]] void icru_fail(const char* text) {
-  kv_console_err(" %s\n", text);
-  kv_log_only(" %s\n", text);
-  kv_exit_f(ex::config);
-}
+// An ICRU id or element number that the tables do not hold ends the run (status 78) through
+// the message system, which marks the text as an error on standard error and in the log.
+[[noreturn]] void icru_fail(const char* text) { kv_err(text, ex::config); }
 
 void check_id(int32_t id) {
-  if (id < 1 || (id > num_icru_materials && id != icru_graphite_id))
-    icru_fail(" *** Error: invalid ICRU_ID.");
+  if (id < 1 || (id > num_icru_materials && id != icru_graphite_id)) icru_fail("invalid ICRU_ID.");
 }
 
 }  // namespace
@@ -38,7 +32,7 @@ float icru_elfrac(const int32_t& n, const int32_t& id) {
   check_id(id);
   if (id <= 98 || id == icru_graphite_id) {
     if (n <= 1) return 1.0f;
-    icru_fail(" *** Error: ICRU<99 906 only one element.");
+    icru_fail("ICRU<99 906 only one element.");
   }
   return icru_tables.icru_frac(icru_tables.icru_offset(id - 98) + n - 1);
 }
@@ -47,11 +41,11 @@ int32_t icru_elz(const int32_t& n, const int32_t& id) {
   check_id(id);
   if (id == icru_graphite_id) {
     if (n < 2) return 6;
-    icru_fail(" *** Error: ICRU_ID 906 has only one element.");
+    icru_fail("ICRU_ID 906 has only one element.");
   }
   if (id <= 98) {
     if (n < 2) return id;
-    icru_fail(" *** Error: ICRU<99 906 only one element.");
+    icru_fail("ICRU<99 906 only one element.");
   }
   return icru_tables.icru_nucl(icru_tables.icru_offset(id - 98) + n - 1);
 }
@@ -71,8 +65,9 @@ int32_t icru_state(const int32_t& id) {
 }
 
 float icru_ival(const int32_t& id) {
-  std::printf(" *** Warning: ICRU_IVAL not implemented.\n");
-  if (id < 0) kv_exit_f(ex::software);
+  constexpr const char* text = "ICRU_IVAL not implemented.";
+  if (id < 0) kv_err(text, ex::software);
+  kv_warn(text);
   return -1.0f;
 }
 

@@ -20,8 +20,6 @@
 
 namespace kv {
 
-stopping_table_raw_block stopping_table_raw;
-
 namespace {
 
 constexpr std::size_t line_limit = 512;  // characters of a table line that are read

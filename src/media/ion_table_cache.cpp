@@ -20,26 +20,6 @@ constexpr int32_t heavy_ion_row = static_cast<int32_t>(stopping_rows);
 constexpr int32_t heavy_ion_slot = 15;  // cross-section slot of the heavy ion
 constexpr int32_t heavy_ion_charge_listed = 20;
 
-// One kept ion: its cross sections and its three table rows for media 1..media, medium after
-// medium.
-struct kept_ion {
-  float a = 0.0f, z = 0.0f;
-  int32_t media = 0;
-  uint64_t last_use = 0;         // 0: empty
-  std::vector<float> sigma;      // 1/cm, num_enet per medium
-  std::vector<double> range;     // cm, grid_nodes per medium
-  std::vector<double> depth;     // grid_nodes per medium
-  std::vector<double> stopping;  // MeV cm2/g, grid_nodes per medium
-};
-
-struct ion_cache {
-  kept_ion entry[ion_cache_entries];
-  int loaded = -1;  // entry the tables hold, -1 none known
-  uint64_t uses = 0;
-  int32_t built = 0;
-};
-ion_cache cache;
-
 void save(kept_ion& k) {
   const int32_t nm = medium_tables.nummed;
   k.media = nm;
@@ -83,9 +63,9 @@ void log_heavy_ion() {
 void set_up_ion_tables() {
   const float a = projectile_az.aproj, z = projectile_az.zproj;
   const bool listed = static_cast<int32_t>(z) <= heavy_ion_charge_listed;
-  const uint64_t now = ++cache.uses;
-  if (cache.loaded >= 0) {
-    kept_ion& k = cache.entry[cache.loaded];
+  const uint64_t now = ++ion_cache.uses;
+  if (ion_cache.loaded >= 0) {
+    kept_ion& k = ion_cache.entry[ion_cache.loaded];
     if (k.a == a && k.z == z) {
       k.last_use = now;
       return;
@@ -94,34 +74,28 @@ void set_up_ion_tables() {
   int oldest = 0;
   const int places = ion_cache_places();
   for (int i = 0; i < places; ++i) {
-    kept_ion& k = cache.entry[i];
+    kept_ion& k = ion_cache.entry[i];
     if (k.last_use != 0 && k.a == a && k.z == z && k.media == medium_tables.nummed) {
       restore(k);
       if (!listed) log_heavy_ion();
       k.last_use = now;
-      cache.loaded = i;
+      ion_cache.loaded = i;
       return;
     }
-    if (k.last_use < cache.entry[oldest].last_use) oldest = i;
+    if (k.last_use < ion_cache.entry[oldest].last_use) oldest = i;
   }
   calmhi(0);
   if (listed)
     ropthi20(0);
   else
     ropthi(0);
-  ++cache.built;
-  kept_ion& k = cache.entry[oldest];
+  ++ion_cache.built;
+  kept_ion& k = ion_cache.entry[oldest];
   k.a = a;
   k.z = z;
   k.last_use = now;
   save(k);
-  cache.loaded = oldest;
-}
-
-void clear_ion_tables() {
-  for (kept_ion& k : cache.entry) k.last_use = 0;
-  cache.loaded = -1;
-  cache.built = 0;
+  ion_cache.loaded = oldest;
 }
 
 int ion_cache_places() {
@@ -132,8 +106,6 @@ int ion_cache_places() {
       std::clamp<std::size_t>(budget / per_ion, 16, std::size_t(ion_cache_entries)));
 }
 
-void forget_loaded_ion() { cache.loaded = -1; }
-
-int32_t ion_tables_built() { return cache.built; }
+int32_t ion_tables_built() { return ion_cache.built; }
 
 }  // namespace kv

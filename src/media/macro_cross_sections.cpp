@@ -9,6 +9,7 @@
 #include "media/ion_table_cache.hpp"
 #include "media/media_setup.hpp"
 #include "media/media_tables.hpp"
+#include "media/particle_codes.hpp"
 #include "media/stopping_power.hpp"
 #include "recio/formatted_write.hpp"
 #include "recio/list_directed.hpp"
@@ -18,33 +19,6 @@
 #include "run/particle_kinds.hpp"
 
 namespace kv {
-
-macro_cross_sections_block::macro_cross_sections_block() {
-  long j = 0;
-  // Nodes are computed in double and rounded once, so that each is the float nearest to its
-  // decimal value (0.7, not 0.4 + 0.3 summed in single precision).
-  auto add = [&](double from, double to, double step) {
-    for (int i = 0;; ++i) {
-      const double e = from + i * step;
-      if (e > to + 0.5 * step) break;
-      enet(++j) = static_cast<float>(e);
-    }
-  };
-  add(0.025, 0.1, 0.025);
-  add(0.15, 0.3, 0.05);
-  add(0.4, 1.0, 0.1);
-  add(1.5, 3.0, 0.5);
-  add(4.0, 10.0, 1.0);
-  add(12.0, 20.0, 2.0);
-  add(24.0, 40.0, 4.0);
-  add(45.0, 90.0, 5.0);
-  add(100.0, 300.0, 10.0);
-  add(320.0, 600.0, 20.0);
-  add(650.0, 1000.0, 50.0);
-  add(1100.0, 2000.0, 100.0);
-}
-
-macro_cross_sections_block macro_cross_sections;
 
 void search(const float& x, const float* table, const int32_t& n, int32_t& lo, int32_t& hi) {
   lo = 1;
@@ -59,18 +33,18 @@ void search(const float& x, const float* table, const int32_t& n, int32_t& lo, i
 }
 
 void macros(const int32_t& jpart, const float& t, const int32_t& m, float& sigma) {
-  const int32_t r = (jpart >= 1 && jpart <= num_particle_kinds) ? particle_codes.lpart(jpart) : -1;
+  const int32_t r = cross_section_row(jpart);
   if (r < 0) {
     const std::string text = recio::format("(' MACROS DIAGNOSTIC: INVALID JPART=',I2)", jpart);
     std::snprintf(message_text.msgbuf, sizeof message_text.msgbuf, "%s", text.c_str());
     kv_err(message_text.msgbuf, ex::software);
   }
   float e = t;
-  if (jpart == 21)
+  if (jpart == kind_deuteron)
     e = t / 2.0f;
-  else if (jpart == 22 || jpart == 23)
+  else if (jpart == kind_triton || jpart == kind_helium3)
     e = t / 3.0f;
-  else if (jpart == 24)
+  else if (jpart == kind_alpha)
     e = t / 4.0f;
   else if (jpart == kind_heavy_ion)
     e = t / projectile_az.aproj;
@@ -131,7 +105,7 @@ void print_heavy_ion_table(const char* format_text, bool list_directed,
 
 void calmac(const int32_t& print) {
   auto& x = macro_cross_sections;
-  for (int32_t jpart = 1; jpart <= 24; ++jpart) {
+  for (int32_t jpart = kind_neutron; jpart <= kind_alpha; ++jpart) {
     const int32_t r = particle_codes.lpart(jpart);
     if (r < 0) continue;
     for (int32_t m = 1; m <= medium_tables.nummed; ++m) {

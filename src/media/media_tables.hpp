@@ -144,11 +144,34 @@ inline sigion_state_block sigion_state;
 
 // Macroscopic total nuclear cross sections on the energy grid enet (MeV per nucleon).
 struct macro_cross_sections_block {
-  macro_cross_sections_block();  // fills enet
+  macro_cross_sections_block() {
+    long j = 0;
+    // Nodes are computed in double and rounded once, so that each is the float nearest to its
+    // decimal value (0.7, not 0.4 + 0.3 summed in single precision).
+    auto add = [&](double from, double to, double step) {
+      for (int i = 0;; ++i) {
+        const double e = from + i * step;
+        if (e > to + 0.5 * step) break;
+        enet(++j) = static_cast<float>(e);
+      }
+    };
+    add(0.025, 0.1, 0.025);
+    add(0.15, 0.3, 0.05);
+    add(0.4, 1.0, 0.1);
+    add(1.5, 3.0, 0.5);
+    add(4.0, 10.0, 1.0);
+    add(12.0, 20.0, 2.0);
+    add(24.0, 40.0, 4.0);
+    add(45.0, 90.0, 5.0);
+    add(100.0, 300.0, 10.0);
+    add(320.0, 600.0, 20.0);
+    add(650.0, 1000.0, 50.0);
+    add(1100.0, 2000.0, 100.0);
+  }
   farray<float, num_enet> enet;
   farray<float, num_enet, num_particle_slots, max_media> sigmac;  // 1/cm at rhomed
 };
-extern macro_cross_sections_block macro_cross_sections;
+inline macro_cross_sections_block macro_cross_sections;
 
 // Nominal density of medium i (1 to max_media) in g/cm3, widened to double for the scoring.
 inline double f_rhomed(const int32_t& i) { return static_cast<double>(medium_tables.rhomed(i)); }

@@ -154,18 +154,18 @@ void forbidden_valency(std::span<int64_t> sites, int64_t& count, const int32_t& 
 
 namespace {
 
-// Atom counts and hydrogen sites of medium m; a composition too large throws.
-void molecule_of(const int32_t m) {
-  auto& mo = molecule_tables;
-  const auto& e = medium_tables.elmix;
-  const int32_t n = medium_tables.nelemd(2, m);
-  auto id_of = [&](int32_t k) { return static_cast<int32_t>(e(1, k, m)); };
-  mo.molkey(m) = 0;
+// The element that is hydrogen (the last one listed), 0 when the medium has none.
+int32_t hydrogen_key(int32_t m, int32_t n) {
+  int32_t key = 0;
   for (int32_t k = 1; k <= n; ++k)
-    if (e(1, k, m) == 1.0f) mo.molkey(m) = k;
-  if (mo.molkey(m) == 0) return;
-  const int32_t key = mo.molkey(m);
+    if (medium_tables.elmix(1, k, m) == 1.0f) key = k;
+  return key;
+}
 
+// Atoms per molecule: the NUCLID counts as given when they are whole numbers (and no ICRU
+// material stands for the medium), else counts rebuilt from the weight fractions.
+void atom_counts(int32_t m, int32_t n) {
+  auto& mo = molecule_tables;
   bool whole = media_reader.icru_id(m) == 0;
   for (int32_t k = 1; k <= n && whole; ++k) {
     const double v = media_reader.nuclid_num(k, m);
@@ -177,17 +177,20 @@ void molecule_of(const int32_t m) {
   } else {
     counts_from_fractions(m, n);
   }
-  if (n <= 2) return;
+}
 
-  const int64_t nh = mo.natom(key, m);
-  site_state st;
+// The hydrogen sites each other element offers by its count and largest valency, and its rank
+// by electronegativity; hydrogen itself is marked -2.
+void open_sites(int32_t m, int32_t n, int32_t key, site_state& st) {
+  auto& mo = molecule_tables;
   for (int32_t k = 1; k <= max_medium_elements; ++k) {
     mo.natom2(k, m) = 0;
     st.rank(k) = out_of_play;
   }
   for (int32_t k = 1; k <= n; ++k) {
     if (k == key) continue;
-    const int64_t v = max_valency[id_of(k) - 1];
+    const int32_t id = static_cast<int32_t>(medium_tables.elmix(1, k, m));
+    const int64_t v = max_valency[id - 1];
     const int64_t cnt = mo.natom(k, m);
     int64_t sites = 0;
     bool over = false;
@@ -201,10 +204,55 @@ void molecule_of(const int32_t m) {
     if (sites < 0) sites = 0;
     mo.natom2(k, m) = sites;
     if (__builtin_add_overflow(st.total, sites, &st.total)) too_large(m);
-    st.rank(k) = electronegative[id_of(k) - 1];
+    st.rank(k) = electronegative[id - 1];
   }
   mo.natom2(key, m) = -2;
+}
 
+// Adds the nh - st.total missing sites one at a time to the smallest entry of at least -1, the
+// first on ties; done level by level, which gives the same result without one pass per site.
+void distribute_missing(int32_t m, int64_t nh, site_state& st) {
+  auto& mo = molecule_tables;
+  int64_t missing = nh - st.total;
+  while (missing > 0) {
+    int64_t low = std::numeric_limits<int64_t>::max(), next = low;
+    int32_t at_low = 0;
+    for (int32_t k = 1; k <= max_medium_elements; ++k) {
+      const int64_t v = mo.natom2(k, m);
+      if (v < -1) continue;
+      if (v < low) {
+        next = low;
+        low = v;
+        at_low = 1;
+      } else if (v == low) {
+        ++at_low;
+      } else if (v < next) {
+        next = v;
+      }
+    }
+    const int64_t rise =
+        next == std::numeric_limits<int64_t>::max() ? missing / at_low : next - low;
+    const int64_t whole_levels = std::min<int64_t>(rise, missing / at_low);
+    if (whole_levels > 0) {
+      for (int32_t k = 1; k <= max_medium_elements; ++k)
+        if (mo.natom2(k, m) == low) mo.natom2(k, m) += whole_levels;
+      missing -= whole_levels * at_low;
+      continue;
+    }
+    for (int32_t k = 1; k <= max_medium_elements && missing > 0; ++k)
+      if (mo.natom2(k, m) == low) {
+        mo.natom2(k, m) += 1;
+        --missing;
+      }
+  }
+  st.total = nh;
+}
+
+// Takes sites away until they match the nh hydrogen atoms: from the most electronegative
+// element (oxygen in pairs with the next), then from the element with the most sites.
+void settle_sites(int32_t m, int32_t n, int64_t nh, site_state& st) {
+  auto& mo = molecule_tables;
+  auto id_of = [&](int32_t k) { return static_cast<int32_t>(medium_tables.elmix(1, k, m)); };
   std::span<int64_t> sites(&mo.natom2(1, m), max_medium_elements);
   auto remove_or_retire = [&](int32_t j) {
     if (mo.natom2(j, m) > 0) {
@@ -217,47 +265,10 @@ void molecule_of(const int32_t m) {
       st.rank(j) = out_of_play;
     }
   };
-  // Adds the missing sites one at a time to the smallest entry of at least -1, the first on
-  // ties; done level by level, which gives the same result without one pass per site.
-  auto distribute = [&]() {
-    int64_t missing = nh - st.total;
-    while (missing > 0) {
-      int64_t low = std::numeric_limits<int64_t>::max(), next = low;
-      int32_t at_low = 0;
-      for (int32_t k = 1; k <= max_medium_elements; ++k) {
-        const int64_t v = mo.natom2(k, m);
-        if (v < -1) continue;
-        if (v < low) {
-          next = low;
-          low = v;
-          at_low = 1;
-        } else if (v == low) {
-          ++at_low;
-        } else if (v < next) {
-          next = v;
-        }
-      }
-      const int64_t rise =
-          next == std::numeric_limits<int64_t>::max() ? missing / at_low : next - low;
-      const int64_t whole_levels = std::min<int64_t>(rise, missing / at_low);
-      if (whole_levels > 0) {
-        for (int32_t k = 1; k <= max_medium_elements; ++k)
-          if (mo.natom2(k, m) == low) mo.natom2(k, m) += whole_levels;
-        missing -= whole_levels * at_low;
-        continue;
-      }
-      for (int32_t k = 1; k <= max_medium_elements && missing > 0; ++k)
-        if (mo.natom2(k, m) == low) {
-          mo.natom2(k, m) += 1;
-          --missing;
-        }
-    }
-    st.total = nh;
-  };
   // Returns true when the sites are settled.
   auto settled = [&]() {
     if (st.total < nh) {
-      distribute();
+      distribute_missing(m, nh, st);
       return true;
     }
     return st.total == nh;
@@ -289,12 +300,17 @@ void molecule_of(const int32_t m) {
     remove_or_retire(j);
     if (settled()) break;
   }
+}
 
+// The sum of the bound hydrogen over Z^2 of the other elements, and the sum of Z over one
+// molecule.
+void molecule_sums(int32_t m, int32_t n, int32_t key, int64_t nh) {
+  auto& mo = molecule_tables;
   double val = 0.0;
   int64_t zsum = nh;
   for (int32_t k = 1; k <= n; ++k) {
     if (k == key) continue;
-    const float z = e(4, k, m);
+    const float z = medium_tables.elmix(4, k, m);
     val += static_cast<double>(static_cast<float>(mo.natom2(k, m)) * (1.0f / (z * z)));
     int64_t term = 0;
     if (__builtin_mul_overflow(static_cast<int64_t>(static_cast<int32_t>(z)), mo.natom(k, m),
@@ -304,6 +320,22 @@ void molecule_of(const int32_t m) {
   }
   mo.molval(m) = val;
   mo.molsum(m) = zsum;
+}
+
+// Atom counts and hydrogen sites of medium m; a composition too large throws.
+void molecule_of(const int32_t m) {
+  auto& mo = molecule_tables;
+  const int32_t n = medium_tables.nelemd(2, m);
+  mo.molkey(m) = hydrogen_key(m, n);
+  if (mo.molkey(m) == 0) return;
+  const int32_t key = mo.molkey(m);
+  atom_counts(m, n);
+  if (n <= 2) return;
+  const int64_t nh = mo.natom(key, m);
+  site_state st;
+  open_sites(m, n, key, st);
+  settle_sites(m, n, nh, st);
+  molecule_sums(m, n, key, nh);
 }
 
 }  // namespace

@@ -21,36 +21,7 @@
 
 namespace kv {
 
-ranmac_block ranmac;
-ranion_block ranion;
-stopping_tables_ext_block stopping_tables_ext;
-
 namespace {
-
-// Grid segments: last node, value of that node and step, in thousandths of MeV per nucleon, so
-// that every node is the decimal number written, rounded once to the nearest double.
-struct segment {
-  int last;
-  long last_value;
-  long step;
-};
-constexpr segment grid_segments[] = {
-    {21, 100, 5},          {23, 150, 25},         {44, 1200, 50},       {122, 9000, 100},
-    {127, 10000, 200},     {145, 19000, 500},     {176, 50000, 1000},   {351, 400000, 2000},
-    {366, 460000, 4000},   {370, 480000, 5000},   {382, 600000, 10000}, {402, 1000000, 20000},
-    {422, 1500000, 25000}, {432, 2000000, 50000},
-};
-
-ion_list_block make_ion_list() {
-  ion_list_block l{};
-  constexpr float a[table_ions] = {1,  4,  7,  9,  11, 12, 14, 16, 19, 20,
-                                   23, 24, 27, 28, 31, 32, 35, 40, 39, 40};
-  for (long z = 1; z <= table_ions; ++z) {
-    l.apr20(z) = a[z - 1];
-    l.zpr20(z) = float(z);
-  }
-  return l;
-}
 
 // Five-point Gauss-Legendre rule, single-precision values widened.
 constexpr double gl_node[5] = {-0.9061798453330994, -0.5384693145751953, 0.0, 0.5384693145751953,
@@ -138,49 +109,6 @@ void check_tables_finite() {
   }
 }
 
-const ion_list_block ion_list = make_ion_list();
-
-ranmac_block::ranmac_block() {
-  tr(1) = 0.0;
-  int node = 1;
-  for (const segment& s : grid_segments) {
-    const int first = node + 1;
-    for (int j = first; j <= s.last; ++j)
-      tr(j) = double(s.last_value - long(s.last - j) * s.step) / 1000.0;
-    node = s.last;
-  }
-}
-
-int32_t tr_node_below(const double& x) {
-  const auto& tr = ranmac.tr;
-  constexpr int32_t n = static_cast<int32_t>(grid_nodes);
-  if (!(x > tr(2))) return 1;
-  if (x > tr(n)) return n - 1;
-  // Successive lookups of a slowing particle fall in the node of the previous lookup or the one
-  // below it.
-  static int32_t last = 1;
-  if (tr(last) < x && x <= tr(last + 1)) return last;
-  if (last > 1 && tr(last - 1) < x && x <= tr(last)) return --last;
-  // The segment holding x, then the node from its uniform step; the two corrections settle the
-  // rounding of x * 1000 against the stored nodes.
-  const double xm = x * 1000.0;
-  int32_t j = n - 1;
-  int first = 1;
-  for (const segment& s : grid_segments) {
-    if (xm <= double(s.last_value)) {
-      const double below = (double(s.last_value) - xm) / double(s.step);
-      j = s.last - static_cast<int32_t>(below) - 1;
-      if (j < first) j = first;
-      break;
-    }
-    first = s.last;
-  }
-  while (j > 1 && tr(j) >= x) --j;
-  while (j < n - 1 && tr(j + 1) < x) ++j;
-  last = j;
-  return j;
-}
-
 double rt1t2(const int32_t& jpart, const int32_t& m, const double& t1, const double& t2) {
   const double h = (t2 - t1) / 2, c = (t2 + t1) / 2;
   double sum = 0.0;
@@ -252,7 +180,7 @@ int32_t nw(const int32_t& j) {
 
 void roptpr(const int32_t& print) {
   clear_ion_tables();
-  for (int32_t jpart = 1; jpart <= 24; ++jpart) {
+  for (int32_t jpart = kind_neutron; jpart <= kind_alpha; ++jpart) {
     const int32_t row = particle_codes.lpartz(jpart);
     if (row < 0) continue;
     kv_info(recio::format("('   Calculating for particle JPART=',I3,' ...')", jpart));

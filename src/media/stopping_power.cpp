@@ -4,6 +4,7 @@
 #include <cstdio>
 
 #include "media/media_tables.hpp"
+#include "media/particle_codes.hpp"
 #include "run/beam_parameters.hpp"
 #include "run/constants.hpp"
 #include "run/messages.hpp"
@@ -22,22 +23,22 @@ struct projectile {
 
 projectile projectile_of(int32_t jpart) {
   switch (jpart) {
-    case 3:
-    case 4:
+    case kind_pi_minus:
+    case kind_pi_plus:
       return {pion_mass_rounded, 1.0, 1.0, 1.0};
-    case 8:
-    case 9:
+    case kind_k_minus:
+    case kind_k_plus:
       return {kaon_mass_rounded, 1.0, 1.0, 1.0};
-    case 15:
-    case 16:
+    case kind_mu_minus:
+    case kind_mu_plus:
       return {muon_mass_rounded, 1.0, 1.0, 1.0};
-    case 21:
+    case kind_deuteron:
       return {deuteron_mass_rounded, 2.0, 1.0, 1.0};
-    case 22:
+    case kind_triton:
       return {triton_mass_rounded, 3.0, 1.0, 1.0};
-    case 23:
+    case kind_helium3:
       return {triton_mass_rounded, 3.0, 2.0, 4.0};
-    case 24:
+    case kind_alpha:
       return {alpha_mass_rounded, 4.0, 2.0, 4.0};
     case kind_heavy_ion: {
       const float z2 = projectile_az.zproj * projectile_az.zproj;
@@ -72,7 +73,7 @@ constexpr double hbg_charge_term_z2 = 1.49512835106571;
 
 double charge_term(int32_t jpart, const projectile& p) {
   if (jpart == kind_heavy_ion) return hbg_e0 * std::exp(-hbg_e1 * p.charge);
-  if (jpart == 23 || jpart == 24) return hbg_charge_term_z2;
+  if (jpart == kind_helium3 || jpart == kind_alpha) return hbg_charge_term_z2;
   return hbg_charge_term_z1;
 }
 
@@ -92,24 +93,14 @@ bethe_terms form_bethe_terms(double z, double a, double rhoe, double ival, doubl
   const double plasma = plasma_energy_ev * std::sqrt(rhoe * z / a);  // eV
   b.cbar = 2.0 * std::log(ival / plasma) + 1.0;
   double cube;
-  if (ival < low_i_limit) {
-    b.x1 = x1_low_i;
-    if (b.cbar < cbar_limit_low_i) {
-      b.x0 = x0_floor;
-      cube = cube_low_i;
-    } else {
-      b.x0 = x0_slope * b.cbar - x0_offset_low_i;
-      cube = (b.x1 - b.x0) * (b.x1 - b.x0) * (b.x1 - b.x0);
-    }
+  const bool low_i = ival < low_i_limit;
+  b.x1 = low_i ? x1_low_i : x1_high_i;
+  if (b.cbar < (low_i ? cbar_limit_low_i : cbar_limit_high_i)) {
+    b.x0 = x0_floor;
+    cube = low_i ? cube_low_i : cube_high_i;
   } else {
-    b.x1 = x1_high_i;
-    if (b.cbar < cbar_limit_high_i) {
-      b.x0 = x0_floor;
-      cube = cube_high_i;
-    } else {
-      b.x0 = x0_slope * b.cbar - x0_offset_high_i;
-      cube = (b.x1 - b.x0) * (b.x1 - b.x0) * (b.x1 - b.x0);
-    }
+    b.x0 = x0_slope * b.cbar - (low_i ? x0_offset_low_i : x0_offset_high_i);
+    cube = (b.x1 - b.x0) * (b.x1 - b.x0) * (b.x1 - b.x0);
   }
   b.acoef = two_ln10_rounded * (b.cbar / two_ln10_rounded - b.x0) / cube;
   const double lnz = std::log(z);
@@ -212,7 +203,7 @@ double dedxmm(const int32_t& jpart, const float& t, const float& z, const float&
 
 double dedx(const int32_t& jpart, const float& t, const float& z, const float& a, const float& rhoe,
             const float& ival) {
-  if (jpart < 1 || jpart > num_particle_kinds || particle_codes.lpartz(jpart) < 0) {
+  if (stopping_row(jpart) < 0) {
     std::snprintf(message_text.msgbuf, sizeof message_text.msgbuf,
                   " DEDX DIAGNOSTIC: INVALID JPART=%2d", jpart);
     kv_err(message_text.msgbuf, ex::software);
@@ -288,12 +279,12 @@ void srgoldmd(const int32_t& jpart, const int32_t& m) {
 
 double nucleon_count(int32_t jpart) {
   switch (jpart) {
-    case 21:
+    case kind_deuteron:
       return 2.0;
-    case 22:
-    case 23:
+    case kind_triton:
+    case kind_helium3:
       return 3.0;
-    case 24:
+    case kind_alpha:
       return 4.0;
     case kind_heavy_ion:
       return double(projectile_az.aproj);

@@ -13,6 +13,7 @@
 #include "recio/formatted_write.hpp"
 #include "run/beam_parameters.hpp"
 #include "run/constants.hpp"
+#include "run/directions.hpp"
 #include "run/history_blocks.hpp"
 #include "run/messages.hpp"
 #include "run/particle_kinds.hpp"
@@ -23,9 +24,6 @@ namespace kv {
 
 namespace {
 
-// Vavilov's xi = 0.1536 rho (Z/A) z^2 s / beta^2 MeV: half of bethe_k to the digits the
-// straggling widths are given with.
-constexpr double xi_factor = 0.1536;
 // Highland's angle: 20 MeV (14.1 MeV times sqrt 2, for the space angle) and the factor 1/9 of
 // its logarithmic term.
 constexpr double highland_mev = 20.0;
@@ -118,72 +116,6 @@ double gaussian_loss(double t, double de, double sigma, double n) {
 }
 
 }  // namespace
-
-double rmass(const int32_t& jpart) {
-  switch (jpart) {
-    case 1:
-    case 6:
-      return rmass_neutron;
-    case 2:
-    case 7:
-      return rmass_proton;
-    case 3:
-    case 4:
-      return rmass_charged_pion;
-    case 5:
-      return rmass_neutral_pion;
-    case 8:
-    case 9:
-      return rmass_charged_kaon;
-    case 10:
-    case 11:
-      return rmass_neutral_kaon;
-    case 15:
-    case 16:
-      return rmass_muon;
-    case 21:
-      return deuteron_mass_rounded;
-    case 22:
-    case 23:
-      return triton_mass_rounded;
-    case 24:
-      return alpha_mass_rounded;
-    case kind_heavy_ion:
-      return nucleon_mass_rounded * double(projectile_az.aproj);
-    default:
-      break;
-  }
-  const std::string text =
-      recio::format("(' RMASS: Unrecognized type of projectile, JPART=',I3)", jpart);
-  std::snprintf(message_text.msgbuf, sizeof message_text.msgbuf, "%s", text.c_str());
-  kv_err(message_text.msgbuf, ex::physics);
-}
-
-double rcharge(const int32_t& jpart) {
-  switch (jpart) {
-    case 2:
-    case 4:
-    case 9:
-    case 14:
-    case 16:
-    case 21:
-    case 22:
-      return 1.0;
-    case 3:
-    case 7:
-    case 8:
-    case 13:
-    case 15:
-      return -1.0;
-    case 23:
-    case 24:
-      return 2.0;
-    case kind_heavy_ion:
-      return double(projectile_az.zproj);
-    default:
-      return 0.0;
-  }
-}
 
 double prepstr(const int32_t& jpart, const double& t, const int32_t& medium) {
   auto& st = straggling_state;
@@ -291,7 +223,7 @@ void scat(const double& t, const double& s, const double& de, double& tend, doub
   } else {
     const double tmax = 2.0 * electron_mass_straggling * tau * (2.0 + tau) /
                         ((1.0 + me_m) * (1.0 + me_m) + 2.0 * me_m * tau);
-    const double xi = xi_factor * rho * za * z * z * s / beta2;
+    const double xi = vavilov_xi_factor * rho * za * z * z * s / beta2;
     const double kappa = xi / tmax;
     const loss_law law = straggling_law(kappa);
     if (law == loss_law::gaussian) {
@@ -350,61 +282,16 @@ void scat(const double& t, const double& s, const double& de, double& tend, doub
   azigen(sph, cph);
 }
 
-void decarsdp(const kv_vect3& v, double& r, double& cth, double& sph, double& cph) {
-  const double vx = v.x, vy = v.y, vz = v.z;
-  r = std::sqrt(vx * vx + vy * vy + vz * vz);
-  if (r <= 0.0) {
-    r = 0.0;
-    cth = 0.0;
-    sph = 0.0;
-    cph = 1.0;
-    return;
-  }
-  cth = vz / r;
-  if (1.0 - cth * cth <= 0.0) {
-    cth = std::copysign(1.0, vz);
-    sph = 0.0;
-    cph = 1.0;
-    return;
-  }
-  const double rperp = r * std::sqrt(1.0 - cth * cth);
-  sph = vy / rperp;
-  cph = vx / rperp;
-}
-
 namespace {
 
-// subrotdp with the sine of the first polar angle given: sth0 is sqrt(max(0, 1 - cth0^2)), which
-// the pieces of a run carry from the previous rotation (its sth, the same bits).
-void rotate_with_sine(double cth0, double sth0, double sph0, double cph0, double cthr, double sphr,
-                      double cphr, double& cth, double& sph, double& cph, double& sth) {
-  const double sthr = std::sqrt(std::max(0.0, 1.0 - cthr * cthr));
-  const double c = cth0 * cthr - sthr * cphr * sth0;
-  if (1.0 - c * c <= 0.0) {
-    cth = std::copysign(1.0, c);
-    sph = 0.0;
-    cph = 1.0;
-    sth = 0.0;
-    return;
-  }
-  sth = std::sqrt(1.0 - c * c);
-  const double s = (sthr * cphr * cth0 * sph0 + sthr * sphr * cph0 + sph0 * sth0 * cthr) / sth;
-  const double k = (sthr * cphr * cth0 * cph0 - sph0 * sthr * sphr + cph0 * sth0 * cthr) / sth;
-  cth = c;
-  sph = s;
-  cph = k;
+// A negative range r at energy e is logged with format and taken as 0; a real run taking the
+// pieces would not log the diagnostic, so the trial is not reused.
+void no_negative_range(double& r, double e, const char* format) {
+  if (!(r < 0.0)) return;
+  log_formatted(recio::format(format, history_counters.numtre, r, e));
+  r = 0.0;
+  trial.reusable = false;
 }
-
-}  // namespace
-
-void subrotdp(const double& cth0, const double& sph0, const double& cph0, const double& cthr,
-              const double& sphr, const double& cphr, double& cth, double& sph, double& cph,
-              double& sth) {
-  const double sth0 = std::sqrt(std::max(0.0, 1.0 - cth0 * cth0));
-  rotate_with_sine(cth0, sth0, sph0, cph0, cthr, sphr, cphr, cth, sph, cph, sth);
-}
-
-namespace {
 
 // The pieces of a run over the distance s from state at, piece k on, and its last part.
 void run_pieces(double tcut, double s, int32_t score, run_state at, int k) {
@@ -418,22 +305,12 @@ void run_pieces(double tcut, double s, int32_t score, run_state at, int k) {
   while (t > demin && t > tcut / (1.0 - deltae)) {
     const double t1 = std::min(t - demin, (1.0 - deltae) * t);
     double r0 = range_at(t), r1 = range_at(t1);
-    if (r0 < 0.0) {
-      log_formatted(
-          recio::format("(' STRAGL Diagnostic: Negative range, NUMTRE=',I10,            "
-                        "  ' RI=',F11.7,'   TI=',F11.7)",
-                        history_counters.numtre, r0, t));
-      r0 = 0.0;
-      trial.reusable = false;  // a real run taking the pieces would not log the diagnostic
-    }
-    if (r1 < 0.0) {
-      log_formatted(
-          recio::format("(' STRAGL Diagnostic: Negative range, NUMTRE=',I10,            "
-                        "  ' RI1=',F11.7,'   TI1AV=',F11.7)",
-                        history_counters.numtre, r1, t1));
-      r1 = 0.0;
-      trial.reusable = false;
-    }
+    no_negative_range(r0, t,
+                      "(' STRAGL Diagnostic: Negative range, NUMTRE=',I10,            "
+                      "  ' RI=',F11.7,'   TI=',F11.7)");
+    no_negative_range(r1, t1,
+                      "(' STRAGL Diagnostic: Negative range, NUMTRE=',I10,            "
+                      "  ' RI1=',F11.7,'   TI1AV=',F11.7)");
     double dr = r0 - r1;
     const double reach = pz + cth * dr;
     note_start(score, k, {t, px, py, pz, cth, sth, sph, cph}, reach);
@@ -451,7 +328,7 @@ void run_pieces(double tcut, double s, int32_t score, run_state at, int k) {
       const double ex = px + sth * cph * drp + x, ey = py + sth * sph * drp + y;
       double nc, ns, nk, nst;
       rotate_with_sine(cth, sth, sph, cph, dc, ds, dk, nc, ns, nk, nst);
-      set_result(3, tend, {ex, ey, s}, nc, ns, nk);
+      set_result(straggling_reached_end, tend, {ex, ey, s}, nc, ns, nk);
       if (score == 1) score_piece(score, n, t - tend, t, drp, s, {ex, ey, s});
       return;
     }
@@ -476,13 +353,13 @@ void run_pieces(double tcut, double s, int32_t score, run_state at, int k) {
   if (!(r > 0.0)) r = 0.0;
   const double ze = pz + cth * r;
   if (ze < s) {
-    set_result(4, tcut, {px, py, ze}, cth, sph, cph);
+    set_result(straggling_stopped, tcut, {px, py, ze}, cth, sph, cph);
     if (score == 1) score_piece(score, n, t, t, r, ze, {px, py, ze});
     return;
   }
   const double rleft = (ze - s) / cth;
   const double tstep = std::max(tcut, energy_at(rleft));
-  set_result(3, tstep, {px, py, s}, cth, sph, cph);
+  set_result(straggling_reached_end, tstep, {px, py, s}, cth, sph, cph);
   if (score == 1) score_piece(score, n, t - tstep, t, r - rleft, s, {px, py, s});
 }
 
@@ -494,11 +371,11 @@ void stragl(const double& tcut, const double& s, const int32_t& score) {
   trial.reusable = false;
   draws::start(score == 0);
   if (tcut >= t0) {
-    set_result(4, t0, {0, 0, 0}, 1, 0, 1);
+    set_result(straggling_stopped, t0, {0, 0, 0}, 1, 0, 1);
     return;
   }
   if (s <= 0.0) {
-    set_result(3, t0, {0, 0, 0}, 1, 0, 1);
+    set_result(straggling_reached_end, t0, {0, 0, 0}, 1, 0, 1);
     return;
   }
   if (score == 0) {

@@ -5,69 +5,14 @@
 #include <cstdint>
 
 #include "media/media_tables.hpp"
+#include "media/particle_codes.hpp"
 #include "media/range_tables.hpp"
 #include "recio/farray.hpp"
+#include "run/directions.hpp"
 #include "run/random.hpp"
 #include "run/vector_math.hpp"
 
 namespace kv {
-
-// Constants of the particle and medium of the last prepstr.
-struct straggling_state_block {
-  double t0;      // MeV per nucleon at the start of the step
-  double mass;    // MeV
-  double charge;  // charge number
-  int32_t jpart;
-  // Moliere constants of the medium (filled by initmol) and of the last piece.
-  farray<double, max_medium_elements> mol_a;  // u
-  farray<double, max_medium_elements> mol_z;
-  farray<double, max_medium_elements> mol_w;  // mass fractions
-  int32_t mol_n;                              // elements
-  double mol_rho;                             // g/cm3, density of the scattering constants
-  double mol_z2;                              // charge squared
-  farray<double, max_medium_elements> mol_h;  // w Z (Z + 1) / A per element
-  double mol_zs;                              // sum of w Z (Z + 1) / A over the elements
-  double mol_ze;                              // minus 2/3 of the same sum weighted with ln Z
-  double mol_e;                               // MeV, total energy of the last piece
-  double mol_chicc;
-  double mol_z2s;                        // z^2 times the piece length
-  const double* range_column = nullptr;  // cm at the nominal density, on the grid tr
-  double range_scale = 1.0;              // nominal to local range: 1 / density ratio
-  int32_t ncopy = static_cast<int32_t>(grid_nodes);
-  double sum_na;  // sum of n_i A_i
-  double sum_nz;  // sum of n_i Z_i
-  double rho;     // g/cm3, local density
-  double radl;    // cm, radiation length at the local density
-  // Quantities of the step's particle and medium that every piece reads, formed once per step.
-  double nucleons;  // nucleons of the particle, by which the energies per nucleon are multiplied
-  double za;        // sum_nz / sum_na, 0 without nucleons
-  double me_m;      // electron mass over the particle's mass
-};
-inline straggling_state_block straggling_state;
-
-// Result of the last stragl run.
-struct step_straggling_block {
-  double tstep;             // MeV per nucleon at the end of the step
-  farray<double, 3> defl;   // cm, end point in the frame of the start direction
-  double path;              // cm, accumulated path (the routine's own)
-  farray<double, 3> dispv;  // cos theta, sin phi, cos phi of the final direction
-  int32_t kstrag;           // 3 reached the end of the distance, 4 stopped inside it
-};
-inline step_straggling_block step_straggling;
-
-// Direction cosines at the start of the step, of the chord after the trial run and at the end.
-struct step_direction_block {
-  farray<double, 3> cxs;
-  farray<double, 3> cxm;
-  farray<double, 3> cxe;
-};
-inline step_direction_block step_direction;
-
-// Mass density (g/cm3) at the particle's position, written before every charged step.
-struct local_density_block {
-  float rhocur;
-};
-inline local_density_block local_density;
 
 // Energy-loss law of a straggled piece by its Vavilov parameter kappa: Landau up to 0.01 (the
 // single-precision constant 0.0099999998, against which the double kappa is compared), Vavilov
@@ -106,17 +51,6 @@ void azigen(double& sph, double& cph);
 // acos(cth) to the bit, for Moliere's single-precision cosine; the angles of cosines close to 1
 // are kept once computed.
 double moliere_polar_angle(const double& cth);
-// Polar form of v: modulus r and cos theta, sin phi, cos phi; (0, 0, 0, 1) for the zero vector.
-void decarsdp(const kv_vect3& v, double& r, double& cth, double& sph, double& cph);
-// Direction (cthr, sphr, cphr), given relative to (cth0, sph0, cph0), in the outer frame as
-// (cth, sph, cph) with sin theta sth.
-void subrotdp(const double& cth0, const double& sph0, const double& cph0, const double& cthr,
-              const double& sphr, const double& cphr, double& cth, double& sph, double& cph,
-              double& sth);
-// Rest mass (MeV) of particle kind jpart as the straggling uses it; an unknown kind ends the run.
-double rmass(const int32_t& jpart);
-// Charge number of particle kind jpart; 0 for neutral and unknown kinds.
-double rcharge(const int32_t& jpart);
 // Logs a particle turning backwards at energy t, depth z and cos theta cth after steps steps.
 void print2(const double& t, const double& z, const double& cth, const int32_t& steps);
 

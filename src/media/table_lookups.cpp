@@ -4,6 +4,7 @@
 #include <string>
 
 #include "media/media_tables.hpp"
+#include "media/particle_codes.hpp"
 #include "media/range_tables.hpp"
 #include "media/straggling.hpp"
 #include "recio/list_directed.hpp"
@@ -32,14 +33,14 @@ void bisect(double x, const T* are, int32_t n, int32_t& klo, int32_t& khi) {
 enum class lookup { stopping, range };
 
 double wrapped(lookup what, double e, int32_t jpart, int32_t medium, int32_t z, int32_t a) {
-  if (jpart < 1 || jpart > num_particle_kinds || particle_codes.lpartz(jpart) == -1) return 0.0;
+  if (stopping_row(jpart) == -1) return 0.0;
   if (z > 20) {
     kv_warn((what == lookup::stopping ? std::string("KV_MDEDX_WRAP: z > 20 unavailable. (z,a):")
                                       : std::string("KV_RANGE_WRAP: z > 20 unavailable. (z,a):")) +
             recio::list_write(z, a));
     return 0.0;
   }
-  double epn = jpart > 20 ? e / double(a) : e;
+  double epn = is_ion(jpart) ? e / double(a) : e;
   if (medium == vacuum_medium) return 0.0;
   const int32_t n = ranmac.ntr;
   const double* grid = &ranmac.tr(1);
@@ -59,6 +60,36 @@ double wrapped(lookup what, double e, int32_t jpart, int32_t medium, int32_t z, 
 }
 
 }  // namespace
+
+int32_t tr_node_below(const double& x) {
+  const auto& tr = ranmac.tr;
+  constexpr int32_t n = static_cast<int32_t>(grid_nodes);
+  if (!(x > tr(2))) return 1;
+  if (x > tr(n)) return n - 1;
+  // Successive lookups of a slowing particle fall in the node of the previous lookup or the one
+  // below it.
+  static int32_t last = 1;
+  if (tr(last) < x && x <= tr(last + 1)) return last;
+  if (last > 1 && tr(last - 1) < x && x <= tr(last)) return --last;
+  // The segment holding x, then the node from its uniform step; the two corrections settle the
+  // rounding of x in keV against the stored nodes.
+  const double xm = x * kev_per_mev;
+  int32_t j = n - 1;
+  int first = 1;
+  for (const grid_segment& s : grid_segments) {
+    if (xm <= double(s.last_value)) {
+      const double below = (double(s.last_value) - xm) / double(s.step);
+      j = s.last - static_cast<int32_t>(below) - 1;
+      if (j < first) j = first;
+      break;
+    }
+    first = s.last;
+  }
+  while (j > 1 && tr(j) >= x) --j;
+  while (j < n - 1 && tr(j + 1) < x) ++j;
+  last = j;
+  return j;
+}
 
 void searchdp(const double& x, const double* are, const int32_t& n, int32_t& klo, int32_t& khi) {
   bisect(x, are, n, klo, khi);
@@ -84,33 +115,35 @@ inline double lagrange3(const double& x, const double* rx, const double* ry, int
          ry[i + 1] * (x - x1) * (x - x2) / ((x3 - x1) * (x3 - x2));
 }
 
-}  // namespace
-
-double fquint(const double& x, const double* rx, const double* ry, const int32_t& n) {
+// The quadratic through three nodes of (rx, ry) around x: the first three up to rx(1), the last
+// three from rx(n - 1) on, else the three from the node node_of(x) finds below x.
+template <class NodeOf>
+double quadratic_at(const double& x, const double* rx, const double* ry, int32_t n,
+                    NodeOf node_of) {
   int32_t i;
   if (x <= rx[0]) {
     i = 1;
   } else if (x >= rx[n - 2]) {
     i = n - 2;
   } else {
-    int32_t khi;
-    bisect(x, rx, n, i, khi);
+    i = node_of(x);
   }
   return lagrange3(x, rx, ry, i);
 }
 
+}  // namespace
+
+double fquint(const double& x, const double* rx, const double* ry, const int32_t& n) {
+  return quadratic_at(x, rx, ry, n, [&](double v) {
+    int32_t klo, khi;
+    bisect(v, rx, n, klo, khi);
+    return klo;
+  });
+}
+
 double fquint_tr(const double& x, const double* ry) {
   constexpr int32_t n = static_cast<int32_t>(grid_nodes);
-  const double* rx = &ranmac.tr(1);
-  int32_t i;
-  if (x <= rx[0]) {
-    i = 1;
-  } else if (x >= rx[n - 2]) {
-    i = n - 2;
-  } else {
-    i = tr_node_below(x);
-  }
-  return lagrange3(x, rx, ry, i);
+  return quadratic_at(x, &ranmac.tr(1), ry, n, [](double v) { return tr_node_below(v); });
 }
 
 double kv_mdedx_wrap(const double& e, const int32_t& jpart, const int32_t& medium, const int32_t& z,

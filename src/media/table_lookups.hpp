@@ -6,6 +6,10 @@
 
 namespace kv {
 
+// The node j of the energy grid with tr(j) < x <= tr(j + 1) (1 for x up to tr(2), 431 above
+// the grid), computed from the grid's uniform segments: what a bisection of tr gives.
+int32_t tr_node_below(const double& x);
+
 // Bracketing nodes of x in the ascending table are(1..n): are(klo) < x <= are(khi).
 void searchdp(const double& x, const double* are, const int32_t& n, int32_t& klo, int32_t& khi);
 // The same along the first index of are(., j, k) with extents n1, n2, n3.

@@ -44,14 +44,27 @@ lane_table<Degree> by_lanes(const float* c) {
   return t;
 }
 
+// A kappa interval of the fits: its ends and the length (single precision, as the fits give
+// it) by which kappa is mapped onto [-1, 1].
+struct kappa_interval {
+  float lo, hi, length;
+};
+constexpr kappa_interval kappa_001_004{0.01f, 0.04f, 0.03f};
+constexpr kappa_interval kappa_001_011{0.01f, 0.11f, 0.1f};
+constexpr kappa_interval kappa_004_011{0.04f, 0.11f, 0.07f};
+constexpr kappa_interval kappa_011_030{0.11f, 0.3f, 0.19000001f};
+constexpr kappa_interval kappa_030_100{0.3f, 1.0f, 0.7f};
+constexpr kappa_interval kappa_100_350{1.0f, 3.5f, 2.5f};
+constexpr kappa_interval kappa_350_1000{3.5f, 10.0f, 6.5f};
+
 // One fitted routine: a rational function of the band's deviate whose coefficients are
-// Chebyshev expansions in kappa (mapped from [klo, khi]) and b (mapped from [0, 1]). Each lane
+// Chebyshev expansions in kappa (mapped from its interval ki) and b (mapped from [0, 1]). Each lane
 // forms its set's sum from 0 in the order of the basis terms, a product and an addition rounded
 // to single precision per term: the sums of a term-by-term loop, to the bit.
 template <int Degree>
-float rational_fit(const lane_table<Degree>& c, float klo, float khi, float div, band bd,
-                   float kappa, float b, float u) {
-  const float x = (kappa - klo - (khi - kappa)) / div;
+float rational_fit(const lane_table<Degree>& c, const kappa_interval& ki, band bd, float kappa,
+                   float b, float u) {
+  const float x = (kappa - ki.lo - (ki.hi - kappa)) / ki.length;
   const float y = b - (1.0f - b);
   const float t2x = 2.0f * x * x - 1.0f;
   const float t3x = 2.0f * x * t2x - x;
@@ -99,89 +112,87 @@ const lane_table<3> v9099_0104_lanes = by_lanes<3>(v9099_0104_coef);
 }  // namespace
 
 float v05_0111(const float& kappa, const float& b, const float& u) {
-  return rational_fit<3>(v05_0111_lanes, 0.01f, 0.11f, 0.1f, band::low, kappa, b, u);
+  return rational_fit<3>(v05_0111_lanes, kappa_001_011, band::low, kappa, b, u);
 }
 
 float v05_1130(const float& kappa, const float& b, const float& u) {
-  return rational_fit<3>(v05_1130_lanes, 0.11f, 0.3f, 0.19000001f, band::low, kappa, b, u);
+  return rational_fit<3>(v05_1130_lanes, kappa_011_030, band::low, kappa, b, u);
 }
 
 float v05_3010(const float& kappa, const float& b, const float& u) {
-  return rational_fit<3>(v05_3010_lanes, 0.3f, 1.0f, 0.7f, band::low, kappa, b, u);
+  return rational_fit<3>(v05_3010_lanes, kappa_030_100, band::low, kappa, b, u);
 }
 
 float v05_1035(const float& kappa, const float& b, const float& u) {
-  return rational_fit<4>(v05_1035_lanes, 1.0f, 3.5f, 2.5f, band::low, kappa, b, u);
+  return rational_fit<4>(v05_1035_lanes, kappa_100_350, band::low, kappa, b, u);
 }
 
 float v05_3510(const float& kappa, const float& b, const float& u) {
-  return rational_fit<4>(v05_3510_lanes, 3.5f, 10.0f, 6.5f, band::low, kappa, b, u);
+  return rational_fit<4>(v05_3510_lanes, kappa_350_1000, band::low, kappa, b, u);
 }
 
 float v0560_0111(const float& kappa, const float& b, const float& u) {
-  return rational_fit<3>(v0560_0111_lanes, 0.01f, 0.11f, 0.1f, band::lower_middle, kappa, b, u);
+  return rational_fit<3>(v0560_0111_lanes, kappa_001_011, band::lower_middle, kappa, b, u);
 }
 
 float v0560_1130(const float& kappa, const float& b, const float& u) {
-  return rational_fit<3>(v0560_1130_lanes, 0.11f, 0.3f, 0.19000001f, band::lower_middle, kappa, b,
-                         u);
+  return rational_fit<3>(v0560_1130_lanes, kappa_011_030, band::lower_middle, kappa, b, u);
 }
 
 float v0560_3010(const float& kappa, const float& b, const float& u) {
-  return rational_fit<3>(v0560_3010_lanes, 0.3f, 1.0f, 0.7f, band::lower_middle, kappa, b, u);
+  return rational_fit<3>(v0560_3010_lanes, kappa_030_100, band::lower_middle, kappa, b, u);
 }
 
 float v0560_1035(const float& kappa, const float& b, const float& u) {
-  return rational_fit<3>(v0560_1035_lanes, 1.0f, 3.5f, 2.5f, band::lower_middle, kappa, b, u);
+  return rational_fit<3>(v0560_1035_lanes, kappa_100_350, band::lower_middle, kappa, b, u);
 }
 
 float v0560_3510(const float& kappa, const float& b, const float& u) {
-  return rational_fit<3>(v0560_3510_lanes, 3.5f, 10.0f, 6.5f, band::lower_middle, kappa, b, u);
+  return rational_fit<3>(v0560_3510_lanes, kappa_350_1000, band::lower_middle, kappa, b, u);
 }
 
 float v6090_0111(const float& kappa, const float& b, const float& u) {
-  return rational_fit<3>(v6090_0111_lanes, 0.01f, 0.11f, 0.1f, band::upper_middle, kappa, b, u);
+  return rational_fit<3>(v6090_0111_lanes, kappa_001_011, band::upper_middle, kappa, b, u);
 }
 
 float v6090_1130(const float& kappa, const float& b, const float& u) {
-  return rational_fit<3>(v6090_1130_lanes, 0.11f, 0.3f, 0.19000001f, band::upper_middle, kappa, b,
-                         u);
+  return rational_fit<3>(v6090_1130_lanes, kappa_011_030, band::upper_middle, kappa, b, u);
 }
 
 float v6090_3010(const float& kappa, const float& b, const float& u) {
-  return rational_fit<3>(v6090_3010_lanes, 0.3f, 1.0f, 0.7f, band::upper_middle, kappa, b, u);
+  return rational_fit<3>(v6090_3010_lanes, kappa_030_100, band::upper_middle, kappa, b, u);
 }
 
 float v6090_1035(const float& kappa, const float& b, const float& u) {
-  return rational_fit<3>(v6090_1035_lanes, 1.0f, 3.5f, 2.5f, band::upper_middle, kappa, b, u);
+  return rational_fit<3>(v6090_1035_lanes, kappa_100_350, band::upper_middle, kappa, b, u);
 }
 
 float v6090_3510(const float& kappa, const float& b, const float& u) {
-  return rational_fit<3>(v6090_3510_lanes, 3.5f, 10.0f, 6.5f, band::upper_middle, kappa, b, u);
+  return rational_fit<3>(v6090_3510_lanes, kappa_350_1000, band::upper_middle, kappa, b, u);
 }
 
 float v90995_0411(const float& kappa, const float& b, const float& u) {
-  return rational_fit<4>(v90995_0411_lanes, 0.04f, 0.11f, 0.07f, band::high, kappa, b, u);
+  return rational_fit<4>(v90995_0411_lanes, kappa_004_011, band::high, kappa, b, u);
 }
 
 float v90995_1130(const float& kappa, const float& b, const float& u) {
-  return rational_fit<4>(v90995_1130_lanes, 0.11f, 0.3f, 0.19000001f, band::high, kappa, b, u);
+  return rational_fit<4>(v90995_1130_lanes, kappa_011_030, band::high, kappa, b, u);
 }
 
 float v90995_3010(const float& kappa, const float& b, const float& u) {
-  return rational_fit<3>(v90995_3010_lanes, 0.3f, 1.0f, 0.7f, band::high, kappa, b, u);
+  return rational_fit<3>(v90995_3010_lanes, kappa_030_100, band::high, kappa, b, u);
 }
 
 float v90995_1035(const float& kappa, const float& b, const float& u) {
-  return rational_fit<3>(v90995_1035_lanes, 1.0f, 3.5f, 2.5f, band::high, kappa, b, u);
+  return rational_fit<3>(v90995_1035_lanes, kappa_100_350, band::high, kappa, b, u);
 }
 
 float v90995_3510(const float& kappa, const float& b, const float& u) {
-  return rational_fit<3>(v90995_3510_lanes, 3.5f, 10.0f, 6.5f, band::high, kappa, b, u);
+  return rational_fit<3>(v90995_3510_lanes, kappa_350_1000, band::high, kappa, b, u);
 }
 
 float v9099_0104(const float& kappa, const float& b, const float& u) {
-  return rational_fit<3>(v9099_0104_lanes, 0.01f, 0.04f, 0.03f, band::high, kappa, b, u);
+  return rational_fit<3>(v9099_0104_lanes, kappa_001_004, band::high, kappa, b, u);
 }
 
 double vavinv(const double& kappa, const double& b, const double& u) {

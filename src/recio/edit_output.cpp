@@ -219,21 +219,32 @@ void put_en(std::string& out, double x, int w, int d, int e, bool plus) {
   finish(out, neg, plus, false, rest, w);
 }
 
+namespace {
+
+// The decimals of the F form that G editing with d significant digits gives the finite x, or
+// false when x takes the E form (d = 0, or its decimal exponent outside 0..d).
+bool g_decimals(double x, int d, int& decimals) {
+  if (d == 0) return false;
+  if (x == 0.0) {
+    decimals = d - 1;
+    return true;
+  }
+  std::string dig;
+  int x10;
+  significant(std::fabs(x), d, dig, x10);
+  const int s = x10 + 1;
+  if (s < 0 || s > d) return false;
+  decimals = d - s;
+  return true;
+}
+
+}  // namespace
+
 void put_g_real(std::string& out, double x, int w, int d, int e, int scale, bool plus) {
   int n = e < 0 ? 4 : e + 2;
   if (!std::isfinite(x)) return put_special(out, x, w, plus);
   int decimals;
-  if (x == 0.0) {
-    if (d == 0) return put_e(out, x, w, d, e, 'E', scale, plus);
-    decimals = d - 1;
-  } else {
-    std::string dig;
-    int x10;
-    significant(std::fabs(x), d, dig, x10);
-    int s = x10 + 1;
-    if (s < 0 || s > d || d == 0) return put_e(out, x, w, d, e, 'E', scale, plus);
-    decimals = d - s;
-  }
+  if (!g_decimals(x, d, decimals)) return put_e(out, x, w, d, e, 'E', scale, plus);
   if (w > 0 && w - n < 1) return stars(out, w);
   std::size_t at = out.size();
   put_f(out, x, w == 0 ? 0 : w - n, decimals, 0, plus);
@@ -266,16 +277,7 @@ void put_list_real(std::string& out, double x, bool single) {
   const int e = single ? 2 : 3;
   if (!std::isfinite(x)) return put_special(out, x, w, false);
   int decimals;
-  if (x == 0.0) {
-    decimals = d - 1;
-  } else {
-    std::string dig;
-    int x10;
-    significant(std::fabs(x), d, dig, x10);
-    int s = x10 + 1;
-    if (s < 0 || s > d) return put_e(out, x, w, d - 1, e, 'E', 1, false);
-    decimals = d - s;
-  }
+  if (!g_decimals(x, d, decimals)) return put_e(out, x, w, d - 1, e, 'E', 1, false);
   put_f(out, x, w - e - 2, decimals, 0, false);
   out.append(static_cast<std::size_t>(e + 2), ' ');
 }

@@ -48,6 +48,8 @@ constexpr float mev_per_kev_single = 0.001f;
 constexpr float inv_hbarc_rounded_single = 5.06f;
 // mb per GeV^-2, (hbar c)^2 as the string model's constant words hold it (0.3893794 today).
 constexpr double mb_per_inverse_gev2 = 0.3893853425979614;
+// keV per MeV: the energy grid of the media tables is laid out in keV (per nucleon).
+constexpr double kev_per_mev = 1000.0;
 
 // ---- Masses and amounts --------------------------------------------------------------------
 
@@ -144,5 +146,8 @@ constexpr float light_speed_cm_per_us_single = 30000.0f;
 constexpr double bethe_k = 0.307;
 // Plasma energy of a medium, eV, is this times sqrt(rho Z / A) (28.816 to three digits).
 constexpr double plasma_energy_ev = 28.8;
+// Vavilov's xi = 0.1536 rho (Z/A) z^2 s / beta^2 MeV: half of K (0.1535375 MeV cm2/mol) to the
+// four digits the straggling widths are given with.
+constexpr double vavilov_xi_factor = 0.1536;
 
 }  // namespace kv

@@ -1,6 +1,7 @@
 // Directions as (cos theta, sin phi, cos phi): turning between frames, Cartesian to polar.
 #include "run/directions.hpp"
 
+#include <algorithm>
 #include <cmath>
 
 #include "recio/list_directed.hpp"
@@ -202,5 +203,98 @@ void rotr(const double& ct, const double& st, const double& cf, const double& sf
     y(3) = cf * st * x1 + sf * st * x2 + ct * x3;
   }
 }
+
+// Double-precision direction maths of the straggling, the step scoring and the beam model.
+
+void decarsdp(const kv_vect3& v, double& r, double& cth, double& sph, double& cph) {
+  const double vx = v.x, vy = v.y, vz = v.z;
+  r = std::sqrt(vx * vx + vy * vy + vz * vz);
+  if (r <= 0.0) {
+    r = 0.0;
+    cth = 0.0;
+    sph = 0.0;
+    cph = 1.0;
+    return;
+  }
+  cth = vz / r;
+  if (1.0 - cth * cth <= 0.0) {
+    cth = std::copysign(1.0, vz);
+    sph = 0.0;
+    cph = 1.0;
+    return;
+  }
+  const double rperp = r * std::sqrt(1.0 - cth * cth);
+  sph = vy / rperp;
+  cph = vx / rperp;
+}
+
+void subrotdp(const double& cth0, const double& sph0, const double& cph0, const double& cthr,
+              const double& sphr, const double& cphr, double& cth, double& sph, double& cph,
+              double& sth) {
+  const double sth0 = polar_sine(cth0);
+  rotate_with_sine(cth0, sth0, sph0, cph0, cthr, sphr, cphr, cth, sph, cph, sth);
+}
+
+void _rotate_direction(const double* dir, const double* defl, double* out) {
+  const double a = dir[0], sp = dir[1], cp = dir[2];
+  const double d = defl[0];
+  const double st = polar_sine(a), sd = polar_sine(d);
+  const double h = defl[2] * sd, g = defl[1] * sd;
+  const double ct = a * d - h * st;
+  const double m = 1.0 - ct * ct;
+  if (!(m > 0.0)) {
+    out[0] = ct < 0.0 ? -1.0 : 1.0;
+    out[1] = 0.0;
+    out[2] = 1.0;
+    return;
+  }
+  const double r = std::sqrt(m);
+  const double new_sp = (h * a * sp + g * cp + sp * d * st) / r;
+  const double new_cp = (h * a * cp - g * sp + cp * d * st) / r;
+  out[0] = ct;
+  out[1] = new_sp;
+  out[2] = new_cp;
+}
+
+void _rotate_direction_inplace(double* dir, const double* defl) {
+  _rotate_direction(dir, defl, dir);
+}
+
+void _rotate_direction_by_vect(double a, double b, double c, double d, double e, double g,
+                               double& x, double& y, double& z) {
+  double rel[3] = {a, b, c};
+  const double ref[3] = {d, e, g};
+  if (kv_vect_len2(rel) > 0.0)
+    kv_vect_norm(rel);
+  else
+    rel[0] = 0.0, rel[1] = 0.0, rel[2] = 1.0;  // the zero vector counts as +z
+  double rel_angles[3], angles[3], len;
+  _vect_to_angles(rel, rel_angles, len);
+  _vect_to_angles(ref, angles, len);
+  _rotate_direction_inplace(angles, rel_angles);
+  double dir[3];
+  _angles_to_dir(angles, dir);
+  x = dir[0];
+  y = dir[1];
+  z = dir[2];
+}
+
+void roty(const double& angle, double& x, double& /*y*/, double& z) {
+  const double c = std::cos(angle), s = std::sin(angle);
+  const double x0 = x, z0 = z;
+  x = x0 * c - z0 * s;
+  z = x0 * s + z0 * c;
+}
+
+void rotz(const double& angle, double& x, double& y, double& /*z*/) {
+  const double c = std::cos(angle), s = std::sin(angle);
+  const double x0 = x, y0 = y;
+  x = x0 * c + y0 * s;
+  y = y0 * c - x0 * s;
+}
+
+void _rotate_y_c(double* v, double angle) { roty(angle, v[0], v[1], v[2]); }
+
+void _rotate_z_c(double* v, double angle) { rotz(angle, v[0], v[1], v[2]); }
 
 }  // namespace kv

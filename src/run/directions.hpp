@@ -2,7 +2,11 @@
 // between frames and formed from Cartesian components.
 #pragma once
 
+#include <algorithm>
+#include <cmath>
+
 #include "recio/farray.hpp"
+#include "run/vector_math.hpp"
 
 namespace kv {
 
@@ -38,5 +42,51 @@ void unifi(float& sinphi, float& cosphi);
 // v = (p st cf, p st sf, p ct): the vector of modulus p along the direction (ct, sf, cf), with
 // st = sqrt(max(0, 1 - ct^2)).
 void vector_along(double p, double ct, double sf, double cf, double (&v)[3]);
+
+// Double-precision direction maths of the straggling, the step scoring and the beam model.
+// sqrt(1 - c^2), kept real for a cosine rounded just beyond 1.
+inline double polar_sine(double c) { return std::sqrt(std::max(0.0, 1.0 - c * c)); }
+// Polar form of v: modulus r and cos theta, sin phi, cos phi; (0, 0, 0, 1) for the zero vector.
+void decarsdp(const kv_vect3& v, double& r, double& cth, double& sph, double& cph);
+// subrotdp with the sine of the first polar angle given: sth0 is sqrt(max(0, 1 - cth0^2)), which
+// the pieces of a run carry from the previous rotation (its sth, the same bits).
+inline void rotate_with_sine(double cth0, double sth0, double sph0, double cph0, double cthr,
+                             double sphr, double cphr, double& cth, double& sph, double& cph,
+                             double& sth) {
+  const double sthr = polar_sine(cthr);
+  const double c = cth0 * cthr - sthr * cphr * sth0;
+  if (1.0 - c * c <= 0.0) {
+    cth = std::copysign(1.0, c);
+    sph = 0.0;
+    cph = 1.0;
+    sth = 0.0;
+    return;
+  }
+  sth = std::sqrt(1.0 - c * c);
+  const double s = (sthr * cphr * cth0 * sph0 + sthr * sphr * cph0 + sph0 * sth0 * cthr) / sth;
+  const double k = (sthr * cphr * cth0 * cph0 - sph0 * sthr * sphr + cph0 * sth0 * cthr) / sth;
+  cth = c;
+  sph = s;
+  cph = k;
+}
+
+// Direction (cthr, sphr, cphr), given relative to (cth0, sph0, cph0), in the outer frame as
+// (cth, sph, cph) with sin theta sth.
+void subrotdp(const double& cth0, const double& sph0, const double& cph0, const double& cthr,
+              const double& sphr, const double& cphr, double& cth, double& sph, double& cph,
+              double& sth);
+// Turns the direction angles dir by the polar angle and azimuth of the deflection defl.
+void _rotate_direction_inplace(double* dir, const double* defl);
+void _rotate_direction(const double* dir, const double* defl, double* out);
+// The lab direction cosines (x, y, z) of the vector (a, b, c) (the zero vector counts as +z)
+// taken relative to the reference direction (d, e, g).
+void _rotate_direction_by_vect(double a, double b, double c, double d, double e, double g,
+                               double& x, double& y, double& z);
+// Rotations of a 3-vector about y and about z by angle (radians), as roty and rotz.
+void _rotate_y_c(double* v, double angle);
+void _rotate_z_c(double* v, double angle);
+// Rotations of (x, y, z) about y and about z by angle (radians).
+void roty(const double& angle, double& x, double& y, double& z);
+void rotz(const double& angle, double& x, double& y, double& z);
 
 }  // namespace kv

@@ -94,33 +94,32 @@ int64_t _parse_time_text(const char* text) {
 }
 
 void kv_usage() {
-  std::fputs(
-      "Usage: korvesta [OPTIONS]... [WORKDIR]\n"
-      "\n"
-      "KORVESTA is a Monte Carlo particle transport code, which simulates "
-      "transport of ions and neutrons.\n"
-      "\n"
-      "Options:\n"
-      "  -h, --help              Print this screen.\n"
-      "  -V, --version           Print version and exit.\n"
-      "  -v, --verbose           Show debug output.\n"
-      "  -s, --silent            No stdout and no logfiles are generated.\n"
-      "  -p, --progress          Add a timestamp to each saved filename.\n"
-      "  -l, --legacy-bdo        Legacy BDO file format.\n"
-      "\n"
-      "  -n, --nstat=NUM         Override NSTAT using NUM amount of particles instead.\n"
-      "                          Useful for testing with short runs or dry runs, -n0.\n"
-      "  -t, --time=\"HH:MM:SS\"   Set maximum total simluation time in HH:MM:SS (including "
-      "initialization).\n"
-      "  -N, --seedoffset=NUM    Add NUM to the random seed. Max 9999.\n"
-      "\n"
-      "  -b, --beamfile=FILE     Load FILE instead of WORKDIR/beam.dat\n"
-      "  -g, --geofile=FILE      Load FILE instead of WORKDIR/geo.dat\n"
-      "  -m, --matfile=FILE      Load FILE instead of WORKDIR/mat.dat\n"
-      "  -d, --detectfile=FILE   Load FILE instead of WORKDIR/detect.dat\n"
-      "\n"
-      "\n",
-      stdout);
+  kv_console("%s",
+             "Usage: korvesta [OPTIONS]... [WORKDIR]\n"
+             "\n"
+             "KORVESTA is a Monte Carlo particle transport code, which simulates "
+             "transport of ions and neutrons.\n"
+             "\n"
+             "Options:\n"
+             "  -h, --help              Print this screen.\n"
+             "  -V, --version           Print version and exit.\n"
+             "  -v, --verbose           Show debug output.\n"
+             "  -s, --silent            No stdout and no logfiles are generated.\n"
+             "  -p, --progress          Add a timestamp to each saved filename.\n"
+             "  -l, --legacy-bdo        Legacy BDO file format.\n"
+             "\n"
+             "  -n, --nstat=NUM         Override NSTAT using NUM amount of particles instead.\n"
+             "                          Useful for testing with short runs or dry runs, -n0.\n"
+             "  -t, --time=\"HH:MM:SS\"   Set maximum total simluation time in HH:MM:SS (including "
+             "initialization).\n"
+             "  -N, --seedoffset=NUM    Add NUM to the random seed. Max 9999.\n"
+             "\n"
+             "  -b, --beamfile=FILE     Load FILE instead of WORKDIR/beam.dat\n"
+             "  -g, --geofile=FILE      Load FILE instead of WORKDIR/geo.dat\n"
+             "  -m, --matfile=FILE      Load FILE instead of WORKDIR/mat.dat\n"
+             "  -d, --detectfile=FILE   Load FILE instead of WORKDIR/detect.dat\n"
+             "\n"
+             "\n");
   std::fflush(stdout);
 }
 
@@ -212,18 +211,18 @@ options* kv_getopt(int argc, char** argv) {
 
 void kv_options_print(const options& opt) {
   auto text = [](const char* s) { return s ? s : "(null)"; };
-  std::printf("timer        : %li seconds\n", static_cast<long>(opt.timer));
-  std::printf("fname_beam   : %s\n", text(opt.fname_beam));
-  std::printf("fname_geo    : %s\n", text(opt.fname_geo));
-  std::printf("fname_mat    : %s\n", text(opt.fname_mat));
-  std::printf("fname_det    : %s\n", text(opt.fname_det));
-  std::printf("wdir         : %s\n", opt.wdir.c_str());
-  std::printf("ioffset      : %i\n", opt.ioffset);
-  std::printf("nstat        : %i\n", opt.nstat);
-  std::printf("verbose      : %d\n", opt.verbose);
-  std::printf("progress     : %d\n", opt.progress);
-  std::printf("legacybdo    : %d\n", opt.legacybdo);
-  std::printf("legacydet    : %d\n", opt.legacydet);
+  kv_console("timer        : %li seconds\n", static_cast<long>(opt.timer));
+  kv_console("fname_beam   : %s\n", text(opt.fname_beam));
+  kv_console("fname_geo    : %s\n", text(opt.fname_geo));
+  kv_console("fname_mat    : %s\n", text(opt.fname_mat));
+  kv_console("fname_det    : %s\n", text(opt.fname_det));
+  kv_console("wdir         : %s\n", opt.wdir.c_str());
+  kv_console("ioffset      : %i\n", opt.ioffset);
+  kv_console("nstat        : %i\n", opt.nstat);
+  kv_console("verbose      : %d\n", opt.verbose);
+  kv_console("progress     : %d\n", opt.progress);
+  kv_console("legacybdo    : %d\n", opt.legacybdo);
+  kv_console("legacydet    : %d\n", opt.legacydet);
   std::fflush(stdout);
 }
 

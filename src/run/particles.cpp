@@ -1,7 +1,6 @@
 #include "run/particles.hpp"
 
 #include <cmath>
-#include <cstdio>
 
 #include "run/messages.hpp"
 #include "run/particle_kinds.hpp"
@@ -95,14 +94,14 @@ std::int32_t kv_particle_pdg(int jpart, int z, int a) {
 
 std::int32_t kv_particle_jpart(int z, int a) {
   if (z == 1 && a >= 1 && a <= 3) {
-    constexpr std::int32_t hydrogen[] = {2, 21, 22};
+    constexpr std::int32_t hydrogen[] = {kind_proton, kind_deuteron, kind_triton};
     return hydrogen[a - 1];
   }
-  if (z == 2 && (a == 3 || a == 4)) return a == 3 ? 23 : 24;
+  if (z == 2 && (a == 3 || a == 4)) return a == 3 ? kind_helium3 : kind_alpha;
   if (z >= 3 && a > 0) return kind_heavy_ion;
-  if (z == 0 && a == 1) return 1;
-  if (z == -1 && a == 1) return 7;
-  return no_kind;
+  if (z == 0 && a == 1) return kind_neutron;
+  if (z == -1 && a == 1) return kind_antiproton;
+  return kind_undefined;
 }
 
 double kv_particle_mass_u(int jpart, int z, int a) {
@@ -113,7 +112,8 @@ double kv_particle_mass_u(int jpart, int z, int a) {
 
 double kv_particle_mass_mev(int jpart, int z, int a) {
   if (!defined(jpart)) return -1.0;
-  if (jpart == kind_heavy_ion) return ion_mass_u(z, a) * amu_mev;
+  if (jpart == kind_heavy_ion)
+    return kv_nucleus_mass_mev(static_cast<unsigned>(z), static_cast<unsigned>(a));
   return kinds[jpart].mass_u * amu_mev;
 }
 
@@ -195,7 +195,7 @@ int kv_particle_init(int jpart, int z, int a, particle_record& p) {
 
 int kv_particle_init_za(int z, int a, particle_record& p) {
   const std::int32_t jpart = kv_particle_jpart(z, a);
-  if (jpart == no_kind) return no_kind;
+  if (jpart == kind_undefined) return no_kind;
   kv_particle_init(jpart, z, a, p);
   p.z = z;
   p.a = a;
@@ -203,17 +203,17 @@ int kv_particle_init_za(int z, int a, particle_record& p) {
 }
 
 void kv_particle_print(const particle_record& p) {
-  std::printf("Print particle:\n");
-  std::printf("  jpart  = %i\n", p.jpart);
-  std::printf("  PDG    = %i\n", p.pdg);
-  std::printf("  id     = %i\n", p.id);
-  std::printf("  Z      = %i\n", p.z);
-  std::printf("  A      = %i\n", p.a);
-  std::printf("  amass  = %12.5f MeV/c**2\n", p.amass);
-  std::printf("  amu    = %12.5f u\n", p.amu);
-  std::printf("  gen    = %i\n", p.generation);
-  std::printf("  nprim  = %i\n", p.nprim);
-  std::printf("  weight = %f\n", p.weight);
+  kv_console("Print particle:\n");
+  kv_console("  jpart  = %i\n", p.jpart);
+  kv_console("  PDG    = %i\n", p.pdg);
+  kv_console("  id     = %i\n", p.id);
+  kv_console("  Z      = %i\n", p.z);
+  kv_console("  A      = %i\n", p.a);
+  kv_console("  amass  = %12.5f MeV/c**2\n", p.amass);
+  kv_console("  amu    = %12.5f u\n", p.amu);
+  kv_console("  gen    = %i\n", p.generation);
+  kv_console("  nprim  = %i\n", p.nprim);
+  kv_console("  weight = %f\n", p.weight);
 }
 
 double kv_kinetic_from_momentum(const particle_record& p, double momentum) {

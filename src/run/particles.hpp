@@ -10,14 +10,15 @@
 
 #include "run/constants.hpp"
 #include "run/isotope_masses.hpp"
+#include "run/particle_kinds.hpp"
 
 namespace kv {
 
-constexpr int max_jpart = 25;
-constexpr std::int32_t no_kind = 0x8000;    // mark of an undefined kind
-constexpr unsigned no_isotope = 0xffff;     // index of an isotope not in the table
-constexpr int isotope_records = 3353;       // Z = 0 (the free neutron) to 118
-constexpr int isotope_index_entries = 120;  // Z = 0 to 119; Z = 119 has no records
+constexpr int max_jpart = kind_heavy_ion;
+constexpr std::int32_t no_kind = kind_undefined;  // mark of an undefined kind, Z, A or id
+constexpr unsigned no_isotope = 0xffff;           // index of an isotope not in the table
+constexpr int isotope_records = 3353;             // Z = 0 (the free neutron) to 118
+constexpr int isotope_index_entries = 120;        // Z = 0 to 119; Z = 119 has no records
 constexpr unsigned isotope_max_z = 119;
 
 // One isotope: the table is grouped by Z and, within an element, by A in steps of 1.

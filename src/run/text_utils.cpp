@@ -206,18 +206,4 @@ void byteswapi2(std::int16_t& value) {
   value = static_cast<std::int16_t>(static_cast<std::uint16_t>((u >> 8) | (u << 8)));
 }
 
-void roty(const double& angle, double& x, double& /*y*/, double& z) {
-  const double c = std::cos(angle), s = std::sin(angle);
-  const double x0 = x, z0 = z;
-  x = x0 * c - z0 * s;
-  z = x0 * s + z0 * c;
-}
-
-void rotz(const double& angle, double& x, double& y, double& /*z*/) {
-  const double c = std::cos(angle), s = std::sin(angle);
-  const double x0 = x, y0 = y;
-  x = x0 * c + y0 * s;
-  y = y0 * c - x0 * s;
-}
-
 }  // namespace kv

@@ -1,5 +1,5 @@
 // Fixed-length text fields of the physics core: measuring, case, editing, file names, durations,
-// and a few small numeric helpers (spline, angles, log grids, byte swap, axis rotations).
+// and a few small numeric helpers (spline, angles, log grids, byte swap).
 //
 // A text field is a blank-padded character array passed as a span (a char array of any size
 // converts to it); positions are 1-based as in the field's layout. Some callers place NUL
@@ -61,8 +61,5 @@ int log2bin(const double& x, const double& xmin, const double& xmax, const int& 
 double bin2log(const int& i, const double& xmin, const double& xmax, const int& n);
 // Swaps the two bytes of a 16-bit integer in place.
 void byteswapi2(std::int16_t& value);
-// Rotations of (x, y, z) about y and about z by angle (radians).
-void roty(const double& angle, double& x, double& y, double& z);
-void rotz(const double& angle, double& x, double& y, double& z);
 
 }  // namespace kv

@@ -2,16 +2,13 @@
 
 #include <algorithm>
 #include <cmath>
-#include <cstdio>
 
+#include "run/directions.hpp"
 #include "run/messages.hpp"
 
 namespace kv {
 
 namespace {
-
-// sqrt(1 - c^2), kept real for a cosine rounded just beyond 1.
-double sine_of(double c) { return std::sqrt(std::max(0.0, 1.0 - c * c)); }
 
 // Rows 1 to 3 of a transform applied to a point (R p - t) or a direction (R d).
 void apply_rotation(const double* m, const double* in, double* out, bool subtract_t) {
@@ -152,7 +149,7 @@ int kv_vect_scale_by_dot(const double* a, const double* b, double* c) {
 }
 
 void kv_vect_print(const double* a) {
-  for (int i = 0; i < 3; ++i) std::printf("%.3f\n", a[i]);
+  for (int i = 0; i < 3; ++i) kv_console("%.3f\n", a[i]);
 }
 
 int _vect_to_angles(const double* v, double* angles, double& len) {
@@ -184,7 +181,7 @@ int _vect_to_angles_v(const kv_vect3& v, double* angles) {
 }
 
 void _angles_to_dir(const double* angles, double* dir) {
-  const double st = sine_of(angles[0]);
+  const double st = polar_sine(angles[0]);
   const double ct = angles[0], sp = angles[1], cp = angles[2];
   dir[0] = st * cp;
   dir[1] = st * sp;
@@ -210,64 +207,6 @@ int _angles_of_vector(const double* v, double& theta, double& phi) {
   theta = std::acos(v[2] / len);
   phi = std::atan2(v[1], v[0]);
   return 1;
-}
-
-void _rotate_direction(const double* dir, const double* defl, double* out) {
-  const double a = dir[0], sp = dir[1], cp = dir[2];
-  const double d = defl[0];
-  const double st = sine_of(a), sd = sine_of(d);
-  const double h = defl[2] * sd, g = defl[1] * sd;
-  const double ct = a * d - h * st;
-  const double m = 1.0 - ct * ct;
-  if (!(m > 0.0)) {
-    out[0] = ct < 0.0 ? -1.0 : 1.0;
-    out[1] = 0.0;
-    out[2] = 1.0;
-    return;
-  }
-  const double r = std::sqrt(m);
-  const double new_sp = (h * a * sp + g * cp + sp * d * st) / r;
-  const double new_cp = (h * a * cp - g * sp + cp * d * st) / r;
-  out[0] = ct;
-  out[1] = new_sp;
-  out[2] = new_cp;
-}
-
-void _rotate_direction_inplace(double* dir, const double* defl) {
-  _rotate_direction(dir, defl, dir);
-}
-
-void _rotate_direction_by_vect(double a, double b, double c, double d, double e, double g,
-                               double& x, double& y, double& z) {
-  double rel[3] = {a, b, c};
-  const double ref[3] = {d, e, g};
-  if (kv_vect_len2(rel) > 0.0)
-    kv_vect_norm(rel);
-  else
-    rel[0] = 0.0, rel[1] = 0.0, rel[2] = 1.0;  // the zero vector counts as +z
-  double rel_angles[3], angles[3], len;
-  _vect_to_angles(rel, rel_angles, len);
-  _vect_to_angles(ref, angles, len);
-  _rotate_direction_inplace(angles, rel_angles);
-  double dir[3];
-  _angles_to_dir(angles, dir);
-  x = dir[0];
-  y = dir[1];
-  z = dir[2];
-}
-
-void _rotate_y_c(double* v, double angle) {
-  const double c = std::cos(angle), s = std::sin(angle);
-  const double x = v[0], z = v[2];
-  v[0] = x * c - z * s;
-  v[2] = x * s + z * c;
-}
-
-void _rotate_z_c(double* v, double angle) {
-  const double c = std::cos(angle), s = std::sin(angle);
-  const double x = v[0], y = v[1];
-  v[0] = x * c + y * s;
-  v[1] = y * c - x * s;
 }
 
 void kv_mat4_from_pos_dir(const double* p, const double* dir, double* m) {
@@ -331,12 +270,12 @@ int kv_mat4_invert(const double* m, double* out) {
 }
 
 void kv_mat4_print(const double* m) {
-  std::printf("Transformation matrix:\n    ");
+  kv_console("Transformation matrix:\n    ");
   for (int k = 0; k < 16; ++k) {
-    std::printf("% .3f ", m[k]);
-    if (k % 4 == 3) std::printf("\n    ");
+    kv_console("% .3f ", m[k]);
+    if (k % 4 == 3) kv_console("\n    ");
   }
-  std::printf("\n");
+  kv_console("\n");
 }
 
 double kv_interpolate(const double* xs, const double* ys, int n, int mode, double x) {

@@ -1,5 +1,6 @@
-// Vector maths of the run-control, beam and keyword-scoring layer: 3-vectors, direction angles
-// and deflections, 4 x 4 transforms, linear interpolation in tables and bisection searches.
+// Vector maths of the run-control, beam and keyword-scoring layer: 3-vectors, direction angles,
+// 4 x 4 transforms, linear interpolation in tables and bisection searches (rotations of
+// directions are in run/directions.hpp).
 //
 // Double precision unless stated. A vector is an array of three doubles; an output may be the
 // same array as an input. A transform is 16 doubles in rows: rows 1 to 3 hold a rotation R and
@@ -44,16 +45,6 @@ void _angles_to_dir(const double* angles, double* dir);
 void _dir_to_angles(const double* v, double* angles);
 // theta = acos(z / |v|) and phi = atan2(y, x) in radians, result 1; the zero vector gives 0, 0, 0.
 int _angles_of_vector(const double* v, double& theta, double& phi);
-// Turns the direction angles dir by the polar angle and azimuth of the deflection defl.
-void _rotate_direction_inplace(double* dir, const double* defl);
-void _rotate_direction(const double* dir, const double* defl, double* out);
-// The lab direction cosines (x, y, z) of the vector (a, b, c) (the zero vector counts as +z)
-// taken relative to the reference direction (d, e, g).
-void _rotate_direction_by_vect(double a, double b, double c, double d, double e, double g,
-                               double& x, double& y, double& z);
-// Rotations of a 3-vector about y and about z by angle (radians), as roty and rotz.
-void _rotate_y_c(double* v, double angle);
-void _rotate_z_c(double* v, double angle);
 
 // Transforms.
 // Beam frame from a position and a direction d: e1 = d x z and e2 = d x e1 (e1 = x, e2 = y when

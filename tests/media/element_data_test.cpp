@@ -9,6 +9,8 @@
 #include <vector>
 
 #include "media/media_tables.hpp"
+#include "run/messages.hpp"
+#include "support/test_support.hpp"
 
 namespace {
 
@@ -164,7 +166,18 @@ TEST(IcruDataDeath, InvalidRequestsEndTheRun) {
       {[] { icru_rho(279); }, "invalid ICRU_ID"},
       {[] { icru_nelem(0); }, "invalid ICRU_ID"},
   };
-  for (const auto& [call, text] : cases) EXPECT_EXIT(call(), testing::ExitedWithCode(78), text);
+  // The errors go through the message system: on standard error and in the log.
+  for (const auto& [call, text] : cases) {
+    kvtest::temp_dir dir("icru");
+    const std::string log = (dir / "icru.log").string();
+    EXPECT_EXIT(
+        {
+          kv_setup_logger(log.c_str(), 4);
+          call();
+        },
+        testing::ExitedWithCode(78), text);
+    EXPECT_NE(dir.read("icru.log").find(text), std::string::npos) << text;
+  }
 }
 
 }  // namespace

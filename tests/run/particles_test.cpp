@@ -3,10 +3,12 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdlib>
 #include <cstring>
 #include <string>
 
 #include "run/messages.hpp"
+#include "run/particle_kinds.hpp"
 #include "support/test_support.hpp"
 
 namespace {
@@ -155,6 +157,64 @@ TEST(Particles, KindsAndCodes) {
   }
   EXPECT_EQ(kv::kv_isotope_mass_mev_f(8, 16), 15.99491461957 * kv::amu_mev);
   EXPECT_EQ(kv::kv_isotope_mass_u_f(8, 16), 15.99491461957);
+}
+
+// The named kinds and their predicates agree with the kind table: each name's PDG code, and
+// each predicate against what the table's charge, nucleon number and PDG code say.
+TEST(Particles, NamedKindsMatchTheKindTable) {
+  struct Name {
+    int32_t kind, pdg;
+  };
+  const Name names[] = {
+      {kv::kind_neutron, 2112},
+      {kv::kind_proton, 2212},
+      {kv::kind_pi_minus, -211},
+      {kv::kind_pi_plus, 211},
+      {kv::kind_pi_zero, 111},
+      {kv::kind_antineutron, -2112},
+      {kv::kind_antiproton, -2212},
+      {kv::kind_k_minus, -321},
+      {kv::kind_k_plus, 321},
+      {kv::kind_k_zero, 311},
+      {kv::kind_anti_k_zero, 130},
+      {kv::kind_photon, 22},
+      {kv::kind_electron, 11},
+      {kv::kind_positron, -11},
+      {kv::kind_mu_minus, 13},
+      {kv::kind_mu_plus, -13},
+      {kv::kind_nu_e, 12},
+      {kv::kind_anti_nu_e, -12},
+      {kv::kind_nu_mu, 14},
+      {kv::kind_anti_nu_mu, -14},
+      {kv::kind_deuteron, 1000010020},
+      {kv::kind_triton, 1000010030},
+      {kv::kind_helium3, 1000020030},
+      {kv::kind_alpha, 1000020040},
+  };
+  for (const Name& n : names) EXPECT_EQ(kv::kv_particle_pdg(n.kind, 0, 0), n.pdg) << n.kind;
+  EXPECT_EQ(kv::max_jpart, kv::kind_heavy_ion);
+  EXPECT_EQ(kv::kv_particle_jpart(0, 0), kv::kind_undefined);
+
+  for (int32_t j = kv::kind_neutron; j <= kv::kind_alpha; ++j) {
+    const int z = kv::kv_particle_z(j, 0), a = kv::kv_particle_a(j, 0);
+    const int pdg = kv::kv_particle_pdg(j, 0, 0), code = std::abs(pdg);
+    const bool hadron = code > 100 && code < 1000000000;
+    EXPECT_EQ(kv::is_elementary(j), a < 2) << j;
+    EXPECT_EQ(kv::is_light_ion(j), a >= 2) << j;
+    EXPECT_EQ(kv::is_ion(j), a >= 2) << j;
+    EXPECT_EQ(kv::is_nucleon(j), a == 1 && pdg > 0) << j;
+    EXPECT_EQ(kv::is_proton_or_light_ion(j), (a == 1 && z == 1) || a >= 2) << j;
+    EXPECT_EQ(kv::is_neutral_kaon(j), code == 311 || code == 130) << j;
+    EXPECT_EQ(kv::is_muon(j), code == 13) << j;
+    EXPECT_EQ(kv::is_charged_pion(j), code == 211) << j;
+    EXPECT_EQ(kv::is_neutrino(j), code == 12 || code == 14) << j;
+    EXPECT_EQ(kv::is_neutral(j), z == 0) << j;
+    EXPECT_EQ(kv::is_neutral_hadron(j), z == 0 && hadron && code != 111) << j;
+    EXPECT_EQ(kv::is_captured_at_rest(j), z == -1 && hadron) << j;
+  }
+  EXPECT_TRUE(kv::is_ion(kv::kind_heavy_ion));
+  EXPECT_FALSE(kv::is_light_ion(kv::kind_heavy_ion));
+  EXPECT_FALSE(kv::is_elementary(kv::kind_none));
 }
 
 TEST(Particles, RecordsAndKinematics) {

@@ -5,6 +5,8 @@
 #include <cmath>
 #include <string>
 
+#include "run/directions.hpp"
+
 namespace {
 
 // A blank-padded field of n characters holding s.

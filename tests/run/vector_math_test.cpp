@@ -5,6 +5,8 @@
 #include <array>
 #include <cmath>
 
+#include "run/directions.hpp"
+
 namespace {
 
 void expect_vec(const double* got, std::initializer_list<double> want, double tol = 1e-14) {

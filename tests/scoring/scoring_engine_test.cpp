@@ -16,6 +16,7 @@
 #include "keyword_fixture.hpp"
 #include "media/step_hook.hpp"
 #include "media/straggling.hpp"
+#include "run/directions.hpp"
 #include "run/run_blocks.hpp"
 #include "run/vector_math.hpp"
 #include "transport/particle_tree.hpp"

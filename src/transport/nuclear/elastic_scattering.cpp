@@ -22,21 +22,24 @@ namespace kv {
 
 namespace {
 
-// Masses of the diffraction angle, GeV: rounded values that the diffraction model is given with
-// (a nucleus of mass number A weighs 0.94 A). The two-body kinematics take the transport's.
-constexpr double nucleon_gev = 0.94;
-constexpr double pion_gev = 0.14;
-constexpr double kaon_gev = 0.495;
-constexpr double muon_gev = 0.105;
-constexpr double deuteron_gev = 1.88;
-constexpr double triton_gev = 2.82;  // also helium-3
-constexpr double alpha_gev = 3.76;
+// Masses of the diffraction angle, GeV: the rounded masses that the diffraction model is given
+// with (a nucleus of mass number A weighs 0.94 A), each quotient the double nearest its decimal
+// value. The two-body kinematics take the transport's.
+constexpr double nucleon_gev = nucleon_mass_rounded_gev;
+constexpr double pion_gev = pion_mass_rounded / mev_per_gev;
+constexpr double kaon_gev = kaon_mass_rounded / mev_per_gev;
+constexpr double muon_gev = muon_mass_rounded / mev_per_gev;
+constexpr double deuteron_gev = deuteron_mass_rounded / mev_per_gev;
+constexpr double triton_gev = triton_mass_rounded / mev_per_gev;  // also helium-3
+constexpr double alpha_gev = alpha_mass_rounded / mev_per_gev;
+static_assert(pion_gev == 0.14 && kaon_gev == 0.495 && muon_gev == 0.105 && deuteron_gev == 1.88 &&
+              triton_gev == 2.82 && alpha_gev == 3.76);
 // Single-precision constants of the diffraction angle, widened: sqrt(3) and the nuclear radius
 // term 7.098 (1/(GeV/c) per A^(1/3)), and the largest angle.
 constexpr double sqrt3_single = static_cast<double>(1.7320508f);
 constexpr double radius_term = static_cast<double>(7.098f);
 constexpr double one_third_single = static_cast<double>(1.0f / 3.0f);
-constexpr double mev_to_gev = static_cast<double>(0.001f);
+constexpr double mev_to_gev = static_cast<double>(gev_per_mev_single);
 constexpr double largest_angle = static_cast<double>(pi_single);
 
 // Projectile mass (GeV) of the diffraction angle for a kind that scatters elastically, 0 for any
