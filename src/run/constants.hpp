@@ -28,6 +28,8 @@ constexpr float twopi_6digits_single = 6.28318f;   // 2 pi to six digits
 constexpr double two_ln10_rounded = 4.606;
 // Euler's constant 0.5772157 to six digits, as the Landau and Vavilov energy-loss laws use it.
 constexpr double euler_gamma_rounded = 0.577216;
+// Degrees per radian, 180 / pi in double precision.
+constexpr double rad_to_deg = 180.0 / pi;
 
 // ---- Units -------------------------------------------------------------------------------
 
@@ -37,6 +39,9 @@ constexpr double mev_per_gev = 1000.0;
 constexpr double gev_per_mev = 0.001;
 constexpr float mev_per_gev_single = 1000.0f;
 constexpr float gev_per_mev_single = 0.001f;
+// Gy per MeV/g: the elementary charge 1.602176634e-19 C (exact in the SI of 2019) times 1e6 V
+// per MeV, per 1e-3 kg.
+constexpr double gy_per_mev_per_g = 1.602176634e-10;
 
 // ---- Masses and amounts --------------------------------------------------------------------
 
@@ -89,6 +94,12 @@ constexpr float sigion_nucleon_mass = 930.63f;
 // e^2 / (4 pi epsilon0) = 1.439965 MeV fm, to the three digits of the Coulomb barrier of that
 // parametrisation (single precision).
 constexpr float coulomb_mev_fm_single = 1.44f;
+// Masses the scoring's models are given with: the proton rest energy of the microdosimetry
+// model, MeV, and the charged and neutral pion masses in u, rounded to four digits in single
+// precision, with which the fixed-column ENERGY axis turns a pion's energy per u into its own.
+constexpr double proton_mass_microdosimetry = 938.257;
+constexpr float charged_pion_mass_per_u_single = 0.1498f;
+constexpr float neutral_pion_mass_per_u_single = 0.1448f;
 
 // ---- Stopping power ------------------------------------------------------------------------
 

@@ -21,7 +21,7 @@ namespace {
 
 constexpr const char* default_geometry_name = "__GEOALL__";
 constexpr int64_t default_list_particles = 10000;  // particle-list room without MaxCount
-constexpr int8_t list_doubles = 8;                 // doubles per particle of a particle list
+constexpr int8_t list_doubles = list_slot::words;  // doubles per particle of a particle list
 
 double* zeroed(uint64_t n, const char* what) {
   if (n == 0) return nullptr;
@@ -36,7 +36,7 @@ bool is_map_quantity(int32_t q) {
 
 int8_t _normalisation_class(int32_t q) {
   switch (q) {
-    case 0:
+    case qty::none:
     case qty::material:
     case qty::zone:
     case qty::nmedium:
@@ -45,23 +45,23 @@ int8_t _normalisation_class(int32_t q) {
     case qty::count:
     case qty::countpoint:
       return 1;
-    case 6:
-    case 7:
-    case 8:
-    case 9:
-    case 16:
-    case 17:
-    case 25:
-    case 46:
-    case 47:
-    case 48:
-    case 49:
-    case 53:
-    case 54:
-    case 58:
-    case 59:
-    case 61:
-    case 62:
+    case qty::dlet:
+    case qty::tlet:
+    case qty::avg_energy:
+    case qty::avg_beta:
+    case qty::dletg:
+    case qty::tletg:
+    case qty::angle:
+    case qty::dz2beta2:
+    case qty::tz2beta2:
+    case qty::dq:
+    case qty::tq:
+    case qty::dzeff2beta2:
+    case qty::tzeff2beta2:
+    case qty::moca_yf:
+    case qty::moca_yd:
+    case qty::dqeff:
+    case qty::tqeff:
       return 3;
     case qty::mcpl:
       return 4;

@@ -179,7 +179,8 @@ void check_diff_types(const score_page& page, const char* fname, int lineno) {
              fname, lineno);
   // Only these quantities have a value per step that an axis can bin.
   auto is_axis = [](int32_t t) {
-    return t == 0 || t == 25 || t == 27 || t == 28 || t == 29 || t == 35 || t == 36;
+    return t == qty::none || t == qty::angle || t == qty::ekin || t == qty::enuc ||
+           t == qty::eamu || t == qty::let || t == qty::mdedx;
   };
   for (int32_t t : {page.diff1_type, page.diff2_type})
     if (!is_axis(t))

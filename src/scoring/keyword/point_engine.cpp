@@ -3,9 +3,12 @@
 #include <cstdio>
 
 #include "geometry/zone_queries.hpp"
+#include "run/constants.hpp"
 #include "run/messages.hpp"
+#include "run/particle_kinds.hpp"
 #include "run/vector_math.hpp"
 #include "scoring/keyword/keyword_detectors.hpp"
+#include "scoring/keyword/score_terms.hpp"
 #include "scoring/keyword/scoring_engine.hpp"
 #include "scoring/response/response_models.hpp"
 #include "transport/particle_tree.hpp"
@@ -14,11 +17,8 @@
 namespace kv {
 namespace {
 
-constexpr double min_density = 1e-9;                 // g/cm3
-constexpr double mev_per_g_to_gy = 1.602176634e-10;  // Gy per MeV/g
-constexpr double slice_floor = 1e-5;                 // MeV, a residual energy taken whole
-constexpr double slice_share = 0.18;                 // share of the energy of one range slice
-constexpr uint32_t no_particle_kind = 0x8000;
+constexpr double slice_floor = 1e-5;  // MeV, a residual energy taken whole
+constexpr double slice_share = 0.18;  // share of the energy of one range slice
 
 // The point as a step of no length at its energy, for the differential axes.
 score_step step_of_point(const score_point& pt) {
@@ -169,20 +169,11 @@ int _score_point_quantity(score_page& p, const score_estimator& est, uint64_t bi
   const double e = pt.e, rho = pt.rho, m = particle.amass;
   const int32_t Z = particle.z;
 
-  int32_t M = pt.medium;
-  double rhop = rho, R = 1.0;
-  if (s.density_source == 2) {
-    rhop = s.density;
-  } else if (s.density_source == 1 || s.density_source == 3) {
-    M = s.medium;
-    rhop = s.density_source == 1 ? s.medium_density : s.density;
-    R = 0.0;
-    const double h = 0.5 * e;
-    if (rhop >= min_density && Z != 0 && rho >= min_density && h > 0.0) {
-      const double own = _particle_mdedx(h, pt.medium, particle);
-      if (own > 0.0) R = _particle_mdedx(h, M, particle) / own;
-    }
-  }
+  int32_t M;
+  double rhop;
+  page_medium(s, pt.medium, rho, M, rhop);
+  // The ratio of the stopping powers is taken at half the point's energy.
+  const double R = stopping_ratio(s, 0.5 * e, pt.medium, rho, M, rhop, particle);
 
   // Sums over slices of the residual range, for the quantities that need them.
   auto slices = [&](auto&& add) {
@@ -193,8 +184,7 @@ int _score_point_quantity(score_page& p, const score_estimator& est, uint64_t bi
       const double rk = _particle_range(ek, M, particle);
       const double drk = last ? rk : rk - _particle_range(ek - dek, M, particle);
       const double eps = ek - 0.5 * dek;
-      const double g = m > 0.0 ? eps / m + 1.0 : 1e300;
-      const double b2 = 1.0 - 1.0 / (g * g);
+      const double b2 = beta_squared(eps, m);
       add(dek, drk, eps, b2);
       ek = last ? 0.0 : ek - dek;
     }
@@ -202,46 +192,46 @@ int _score_point_quantity(score_page& p, const score_estimator& est, uint64_t bi
 
   double v = 0.0, w = 0.0;
   switch (p.quantity) {
-    case 1:
+    case qty::energy:
       v = e;
       break;
-    case 5:
-    case 12:
-      if (!(rho > min_density)) return 0;
+    case qty::dose:
+    case qty::ddd:
+      if (!(rho > score_min_density)) return 0;
       v = R * e * vinv / rho;
       break;
-    case 6:
-    case 7:
-      if (!(rhop >= min_density) || Z == 0) return 0;
+    case qty::dlet:
+    case qty::tlet:
+      if (!(rhop >= score_min_density) || Z == 0) return 0;
       slices([&](double dek, double drk, double eps, double) {
-        const double d = p.quantity == 6 ? dek : drk;
+        const double d = p.quantity == qty::dlet ? dek : drk;
         v += rhop * d * _particle_mdedx(eps, M, particle);
         w += d;
       });
       break;
-    case 14:
+    case qty::normcount:
     case qty::count:
-    case 56:
+    case qty::normcountpoint:
     case qty::countpoint:
       v = 1.0;
       break;
-    case 39:
-      if (!(rho > min_density)) return 0;
-      v = R * e * vinv / rho * mev_per_g_to_gy;
+    case qty::dosegy:
+      if (!(rho > score_min_density)) return 0;
+      v = R * e * vinv / rho * gy_per_mev_per_g;
       break;
-    case 40:
-      if (!(rho >= min_density) || Z == 0) return 0;
+    case qty::doseeqv:
+      if (!(rho >= score_min_density) || Z == 0) return 0;
       slices([&](double dek, double, double eps, double) {
-        v += R * dek * vinv / rho * mev_per_g_to_gy *
+        v += R * dek * vinv / rho * gy_per_mev_per_g *
              kv_icrp_q(rhop * _particle_mdedx(eps, M, particle));
       });
       break;
-    case 41:
-      if (!(rho > min_density)) return 0;
-      v = R * e * vinv / rho * mev_per_g_to_gy * kv_icrp_wr(e, particle);
+    case qty::eqvdose:
+      if (!(rho > score_min_density)) return 0;
+      v = R * e * vinv / rho * gy_per_mev_per_g * kv_icrp_wr(e, particle);
       break;
-    case 42:
-    case 43: {
+    case qty::user1:
+    case qty::user2: {
       static score_hook_record hook;  // large: kept out of the stack of every point
       hook.estimator = est;
       hook.page = p;
@@ -250,26 +240,23 @@ int _score_point_quantity(score_page& p, const score_estimator& est, uint64_t bi
       hook.particle = particle;
       hook.fluence_term = 0.0;
       hook.energy = e;
-      hook.dose_term = rho > min_density ? e * vinv / rho : 0.0;
+      hook.dose_term = rho > score_min_density ? e * vinv / rho : 0.0;
       hook.stopping_term = _particle_mdedx(e, M, particle);
       hook.bin = static_cast<double>(bin);
       hook.fraction = 1.0;
       hook.ratio = R;  // the point's own stopping-power ratio, as for a step
       hook.is_step = 0;
-      v = p.quantity == 42 ? kv_model_user1(hook) : kv_model_user2(hook);
+      v = p.quantity == qty::user1 ? kv_model_user1(hook) : kv_model_user2(hook);
       break;
     }
-    case 53:
-    case 61:
-    case 54:
-    case 62:
+    case qty::dzeff2beta2:
+    case qty::dqeff:
+    case qty::tzeff2beta2:
+    case qty::tqeff:
       if (Z == 0) return 0;
       slices([&](double dek, double drk, double, double b2) {
-        const double d = p.quantity == 53 || p.quantity == 61 ? dek : drk;
-        const double beta = std::sqrt(b2);
-        const double zeff =
-            Z * (1.0 - std::exp(-125.0 * beta * std::pow(std::fabs(1.0 * Z), -2.0 / 3.0)));
-        v += zeff * zeff / b2 * d;
+        const double d = p.quantity == qty::dzeff2beta2 || p.quantity == qty::dqeff ? dek : drk;
+        v += zeff_squared(Z, std::sqrt(b2)) / b2 * d;
         w += d;
       });
       break;
@@ -286,7 +273,9 @@ int _score_fragment_rows() {
     const int32_t Z = static_cast<int32_t>(tree(5, r));
     const int32_t A = static_cast<int32_t>(tree(4, r));
     particle_record rec{};
-    if (static_cast<uint32_t>(kv_particle_init_za(Z, A, rec)) == no_particle_kind) return;
+    if (static_cast<uint32_t>(kv_particle_init_za(Z, A, rec)) ==
+        static_cast<uint32_t>(kind_undefined))
+      return;
     rec.weight = tree(7, r);
     rec.generation = itree(5, r);
     rec.nprim = itree(2, r);

@@ -7,15 +7,9 @@
 #include <vector>
 
 #include "geometry/score_records.hpp"
+#include "scoring/keyword/score_quantities.hpp"
 
 namespace kv {
-
-// Quantity ids of the keyword detectors that more than one module tells apart.
-namespace qty {
-constexpr int32_t material = 11, zone = 18, nmedium = 19, rho = 20, trace = 26, nkerma = 38,
-                  neqvdose = 44, count = 55, countpoint = 57, mcpl = 63;
-constexpr int32_t max_id = 63;
-}  // namespace qty
 
 // Geometry type ids beyond those the grid tracers tell apart.
 namespace score_geo {
@@ -39,6 +33,13 @@ struct score_filter {
   int8_t active = 0;               // 1 once a page has attached the filter
 };
 
+// Where the density of a page comes from (score_settings::density_source): the step's own
+// (none), the nominal density of the Medium given, the Density given with the step's medium,
+// or the Density given with the Medium given.
+namespace density_from {
+constexpr int8_t step = 0, medium = 1, given_density = 2, given_density_and_medium = 3;
+}  // namespace density_from
+
 // One Settings section, or the private settings of a page merged from the attached ones.
 struct score_settings {
   char* name = nullptr;
@@ -58,7 +59,7 @@ struct score_settings {
   int8_t active_density = 0;
   int8_t active_maxcount = 0;
   int8_t attached = 0;        // 1 once a page has attached the section
-  int8_t density_source = 0;  // 2 density given + 1 medium given
+  int8_t density_source = 0;  // a density_from code: 2 density given + 1 medium given
 };
 
 // One Quantity line of an Output section.

@@ -10,9 +10,11 @@
 #include "run/card_reader.hpp"
 #include "run/file_units.hpp"
 #include "run/messages.hpp"
+#include "run/particle_kinds.hpp"
 #include "run/run_blocks.hpp"
 #include "run/text_utils.hpp"
 #include "scoring/keyword/scoring_engine.hpp"
+#include "scoring/legacy/detector_slots.hpp"
 #include "scoring/legacy/detector_tables.hpp"
 #include "scoring/legacy/legacy_scoring.hpp"
 #include "scoring/legacy/legacy_token_files.hpp"
@@ -204,9 +206,9 @@ bool finish_detector(card_file& in, int32_t& n, kind k, const char (&name_raw)[1
   check_detector_file(n, in.where());
 
   const int32_t type = type_code(n, name_raw, name);
-  t.idet(5, n) = type;
+  t.idet(idet_slot::type, n) = type;
   if (type == score_type::ddd && !geotyp_is(n, "CYL")) refuse("DDD supports only CYL mesh");
-  if (type == score_type::q) t.det(10, n) = static_cast<double>(q_threshold);
+  if (type == score_type::q) t.det(det_slot::threshold, n) = static_cast<double>(q_threshold);
   // A depth-sliced mesh needs the depth grid that only an SPC group builds.
   if ((geotyp_is(n, "MSHZ") || geotyp_is(n, "DMSHZ")) && type != score_type::spc)
     refuse("In " + in.where() + ": " + std::string(field_text(t.geotyp(n))) +
@@ -218,7 +220,7 @@ bool finish_detector(card_file& in, int32_t& n, kind k, const char (&name_raw)[1
            " remain.");
 
   if (k == kind::geomap) {
-    t.idet(9, n) = 1;  // a map has no differential axis
+    t.idet(idet_slot::diff_bins, n) = 1;  // a map has no differential axis
     if (beam_parameters.ioffset < 0) {
       if (run_options.legacybdo == 1)
         geomap(det_column(n), idet_column(n), name_field, t.detfile(n), t.geotyp(n));
@@ -242,9 +244,9 @@ bool finish_detector(card_file& in, int32_t& n, kind k, const char (&name_raw)[1
     int32_t nbins = 0;
     char rfield[10], var[10];
     read_or_end(in, "(10X,2D10.3,I10,A10,A10)", lo, hi, nbins, rfield, var);
-    t.det(7, n) = lo;
-    t.det(8, n) = hi;
-    t.idet(9, n) = nbins;
+    t.det(det_slot::diff_low, n) = lo;
+    t.det(det_slot::diff_high, n) = hi;
+    t.idet(idet_slot::diff_bins, n) = nbins;
     if (lengthzero(rfield) > 0) read_or_end(in, "(40X,D10.3)", r);
     if (nbins < 0 && !(lo > 0.0))
       refuse(free_list()
@@ -269,7 +271,7 @@ bool finish_detector(card_file& in, int32_t& n, kind k, const char (&name_raw)[1
                  .t(" in ")
                  .t(in.where())
                  .str());
-    t.idet(10, n) = code;
+    t.idet(idet_slot::diff_variable, n) = code;
     if (!(lo < hi))
       refuse(free_list()
                  .t("Upper differential bin must be")
@@ -281,23 +283,23 @@ bool finish_detector(card_file& in, int32_t& n, kind k, const char (&name_raw)[1
                  .t(in.where())
                  .str());
   } else {
-    t.idet(9, n) = 1;
+    t.idet(idet_slot::diff_bins, n) = 1;
   }
 
-  if (t.idet(4, n) == 25 || type == score_type::letflu) {
+  if (t.idet(idet_slot::particle, n) == kind_heavy_ion || type == score_type::letflu) {
     std::string line;
     do {
       if (!recio::read_line(unit_detect, line).ok()) return false;
       ++in.line;
     } while (!line.empty() && line[0] == '*');
-    if (t.idet(4, n) == 25) {
+    if (t.idet(idet_slot::particle, n) == kind_heavy_ion) {
       int32_t z = 0, a = 0;
       const io_status st = recio::read_format(line, "(10X,2I10)", z, a);
       if (!st.ok())
         kv_error(ex::dataerr, "%s: %s '%s' in the selection card '%s'\n", in.where().c_str(),
                  st.message.c_str(), st.value.c_str(), line.c_str());
-      t.idet(6, n) = z;
-      t.idet(7, n) = a;
+      t.idet(idet_slot::z, n) = z;
+      t.idet(idet_slot::a, n) = a;
     }
     if (type == score_type::letflu) {
       int32_t medium = 0;
@@ -305,7 +307,7 @@ bool finish_detector(card_file& in, int32_t& n, kind k, const char (&name_raw)[1
       if (!st.ok())
         kv_error(ex::dataerr, "%s: %s '%s' in the selection card '%s'\n", in.where().c_str(),
                  st.message.c_str(), st.value.c_str(), line.c_str());
-      t.idet(8, n) = medium > 0 ? medium : -1;
+      t.idet(idet_slot::letflu_medium, n) = medium > 0 ? medium : -1;
       if (medium <= 0) {
         kv_log("");
         kv_log(free_list().t("  In detector:").t(field_text(t.detfile(n))).str());
@@ -325,7 +327,7 @@ bool finish_detector(card_file& in, int32_t& n, kind k, const char (&name_raw)[1
     for (long s = 1; s <= det_slots; ++s) t.det(s, m) = t.det(s, n);
     t.geotyp(m) = t.geotyp(n);
     t.detfile(m) = t.detfile(n);
-    t.idet(5, m) = aux;
+    t.idet(idet_slot::type, m) = aux;
     idetmem(idet_column(n), t.nplace);
     n = static_cast<int32_t>(m);
   }
@@ -335,8 +337,8 @@ bool finish_detector(card_file& in, int32_t& n, kind k, const char (&name_raw)[1
   } else if (type != score_type::none && !geotyp_is(n, "GEOMAP")) {
     idetmem(idet_column(n), t.nplace);
   } else if (type == score_type::none) {
-    t.idet(12, n) = 0;
-    t.idet(13, n) = 0;
+    t.idet(idet_slot::placeholders, n) = 0;
+    t.idet(idet_slot::spatial_bins, n) = 0;
   }
   return true;
 }
@@ -356,7 +358,7 @@ bool read_kind_cards(card_file& in, int32_t n, kind k, char (&name)[10]) {
       read_or_refuse(in, "Parsing GEODAT card in detect.dat", "(10X,3I10,10X,A10,A4096)", b, name,
                      file);
       for (long a = 0; a < 3; ++a) t.idet(a + 1, n) = b[a];
-      t.idet(4, n) = -1;
+      t.idet(idet_slot::particle, n) = any_particle;
       if (b[0] < 1 || b[1] < 1 || b[2] < 1)
         refuse(free_list()
                    .t("In detect.dat, detector ")
@@ -371,11 +373,11 @@ bool read_kind_cards(card_file& in, int32_t n, kind k, char (&name)[10]) {
       int32_t first = 0, last = 0, particle = 0;
       read_or_refuse(in, "parsing ZONE card in detect.dat", "(A10,2I10,10X,I10,A10,A4096)", geo,
                      first, last, particle, name, file);
-      t.idet(11, n) = first;
-      t.idet(1, n) = last < first ? 1 : last - first + 1;
-      t.idet(2, n) = 1;
-      t.idet(3, n) = 1;
-      t.idet(4, n) = particle;
+      t.idet(idet_slot::first_zone, n) = first;
+      t.idet(idet_slot::bins_1, n) = last < first ? 1 : last - first + 1;
+      t.idet(idet_slot::bins_2, n) = 1;
+      t.idet(idet_slot::bins_3, n) = 1;
+      t.idet(idet_slot::particle, n) = particle;
       break;
     }
     case kind::trace: {
@@ -397,10 +399,10 @@ bool read_kind_cards(card_file& in, int32_t n, kind k, char (&name)[10]) {
                    .i(last)
                    .t(in.trimmed())
                    .str());
-      t.idet(1, n) = first;
-      t.idet(2, n) = last;
-      t.idet(3, n) = 0;
-      t.idet(4, n) = -1;
+      t.idet(idet_slot::bins_1, n) = first;
+      t.idet(idet_slot::bins_2, n) = last;
+      t.idet(idet_slot::bins_3, n) = 0;
+      t.idet(idet_slot::particle, n) = any_particle;
       copy_field(name, "NONE");
       std::fill(file, file + detfile_length, ' ');
       std::copy_n(file10, 10, file);
@@ -426,24 +428,28 @@ bool read_kind_cards(card_file& in, int32_t n, kind k, char (&name)[10]) {
       if (!in.next()) return false;
       int32_t particle = 0;
       read_or_end(in, "(40X,1I10,A10,A4096)", particle, name, file);
-      t.idet(4, n) = particle;
+      t.idet(idet_slot::particle, n) = particle;
       break;
     }
     case kind::voxscore: {
       if (ct_header.ctloaded == 0) refuse("VOXSCORE activated, but no CT was loaded.");
-      t.idet(1, n) = ct_header.ctdimx;
-      t.idet(2, n) = ct_header.ctdimy;
-      t.idet(3, n) = ct_header.ctdimz;
-      t.det(1, n) = t.det(2, n) = t.det(3, n) = 0.0;
-      t.det(4, n) = ct_header.ctdimx * ct_header.ctpxsize / 10.0;
-      t.det(5, n) = ct_header.ctdimy * ct_header.ctpxsize / 10.0;
-      t.det(6, n) = ct_header.ctdimz * ct_header.ctsldist / 10.0;
-      t.det(9, n) = 1.0 / ((t.det(6, n) - t.det(3, n)) / t.idet(3, n) *
-                           ((t.det(5, n) - t.det(2, n)) / t.idet(2, n)) *
-                           ((t.det(4, n) - t.det(1, n)) / t.idet(1, n)));
+      t.idet(idet_slot::bins_1, n) = ct_header.ctdimx;
+      t.idet(idet_slot::bins_2, n) = ct_header.ctdimy;
+      t.idet(idet_slot::bins_3, n) = ct_header.ctdimz;
+      t.det(det_slot::low_1, n) = t.det(det_slot::low_2, n) = t.det(det_slot::low_3, n) = 0.0;
+      t.det(det_slot::high_1, n) = ct_header.ctdimx * ct_header.ctpxsize / 10.0;
+      t.det(det_slot::high_2, n) = ct_header.ctdimy * ct_header.ctpxsize / 10.0;
+      t.det(det_slot::high_3, n) = ct_header.ctdimz * ct_header.ctsldist / 10.0;
+      t.det(det_slot::inverse_volume, n) =
+          1.0 /
+          ((t.det(det_slot::high_3, n) - t.det(det_slot::low_3, n)) / t.idet(idet_slot::bins_3, n) *
+           ((t.det(det_slot::high_2, n) - t.det(det_slot::low_2, n)) /
+            t.idet(idet_slot::bins_2, n)) *
+           ((t.det(det_slot::high_1, n) - t.det(det_slot::low_1, n)) /
+            t.idet(idet_slot::bins_1, n)));
       int32_t particle = 0;
       read_or_end(in, "(A10,30X,1I10,A10,A4096)", geo, particle, name, file);
-      t.idet(4, n) = particle;
+      t.idet(idet_slot::particle, n) = particle;
       break;
     }
     case kind::mesh: {
@@ -453,7 +459,7 @@ bool read_kind_cards(card_file& in, int32_t n, kind k, char (&name)[10]) {
       int32_t b[3] = {0, 0, 0}, particle = 0;
       read_or_end(in, "(10X,4I10,A10,A4096)", b, particle, name, file);
       for (long a = 0; a < 3; ++a) t.idet(a + 1, n) = b[a];
-      t.idet(4, n) = particle;
+      t.idet(idet_slot::particle, n) = particle;
       if (b[0] < 1 || b[1] < 1 || b[2] < 1) {
         kv_console_err("*** Error: In detect.dat, detector %d\n", n);
         kv_console_err("Bin size must be larger than zero. In %s\n", in.where().c_str());
@@ -493,16 +499,19 @@ int32_t auxiliary_type(int32_t type) {
 }
 
 std::span<double> det_column(long n) {
-  return std::span<double>(&detector_tables.det(1, n), det_slots);
+  return std::span<double>(&detector_tables.det(det_slot::low_1, n), det_slots);
 }
 std::span<int32_t> idet_column(long n) {
-  return std::span<int32_t>(&detector_tables.idet(1, n), idet_slots);
+  return std::span<int32_t>(&detector_tables.idet(idet_slot::bins_1, n), idet_slots);
 }
 
 void idetmem(std::span<int32_t> idet, int64_t& nplace) {
-  idet[12] = idet[0] * idet[1] * idet[2];
-  idet[11] = idet[12] * std::abs(idet[8]);
-  nplace += idet[11];
+  idet[index_of(idet_slot::spatial_bins)] = idet[index_of(idet_slot::bins_1)] *
+                                            idet[index_of(idet_slot::bins_2)] *
+                                            idet[index_of(idet_slot::bins_3)];
+  idet[index_of(idet_slot::placeholders)] =
+      idet[index_of(idet_slot::spatial_bins)] * std::abs(idet[index_of(idet_slot::diff_bins)]);
+  nplace += idet[index_of(idet_slot::placeholders)];
 }
 
 void vectfly(const double& ct, const double& sf, const double& cf, double& u, double& v,

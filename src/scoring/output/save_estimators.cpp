@@ -9,6 +9,7 @@
 #include "run/beam_parameters.hpp"
 #include "run/history_blocks.hpp"
 #include "run/messages.hpp"
+#include "run/particle_kinds.hpp"
 #include "run/particles.hpp"
 #include "run/signals_timers.hpp"
 #include "scoring/keyword/keyword_detectors.hpp"
@@ -88,7 +89,7 @@ int _save_bdo_header(std::FILE* f, int64_t primaries_done) {
   const int32_t a_src = static_cast<int32_t>(beam_source.srcvals(1));
   const int32_t z_src = static_cast<int32_t>(beam_source.srcvals(2));
   const int32_t z = kv_particle_z(jpart, z_src), a = kv_particle_a(jpart, a_src);
-  const double amu = jpart >= 0 ? kv_particle_mass_u(jpart, z_src, a_src) : 0.0;
+  const double amu = jpart >= kind_none ? kv_particle_mass_u(jpart, z_src, a_src) : 0.0;
   write_token_int(f, tag::source_jpart, &jpart, 1);
   write_token_int(f, tag::source_z, &z, 1);
   if (a > 0) write_token_int(f, tag::source_a, &a, 1);
