@@ -42,6 +42,8 @@ constexpr float gev_per_mev_single = 0.001f;
 // Gy per MeV/g: the elementary charge 1.602176634e-19 C (exact in the SI of 2019) times 1e6 V
 // per MeV, per 1e-3 kg.
 constexpr double gy_per_mev_per_g = 1.602176634e-10;
+// Millimetres per centimetre, for the CT header's voxel sizes.
+constexpr double mm_per_cm = 10.0;
 
 // ---- Masses and amounts --------------------------------------------------------------------
 

@@ -20,6 +20,7 @@
 #include "run/run_blocks.hpp"
 #include "run/vector_math.hpp"
 #include "scoring/keyword/keyword_detectors.hpp"
+#include "scoring/keyword/score_terms.hpp"
 #include "scoring/keyword/scoring_engine.hpp"
 #include "scoring/legacy/legacy_scoring.hpp"
 #include "transport/particle_tree.hpp"
@@ -193,14 +194,6 @@ void _piece_directions(const step_piece* pieces, int32_t n, const double (&r)[3]
                      dir[i][2]);
 }
 
-namespace {
-
-double density_at(double x, double y, double z, int32_t zone, int32_t medium) {
-  return medium != vacuum_medium ? static_cast<double>(gzrhoxyz(x, y, z, zone)) : 0.0;
-}
-
-}  // namespace
-
 void kv_score_prepare_f(const int32_t& medium, const double& x, const double& y, const double& z,
                         const int32_t& jpart) {
   if (run_options.legacydet) {
@@ -306,22 +299,6 @@ void kv_score_point_f(const double& x, const double& y, const double& z, const d
   const particle_record p = moving_particle(jpart);
   const score_point pt{x, y, z, e, 0.0, 0.0, 1.0, rho, medium, zone, 1};
   if (workspace_slots.score_ws) map_geo_point(*workspace_slots.score_ws, pt, p);
-}
-
-int _score_fragment_point(const particle_record& particle, const double (&pos)[3],
-                          const double (&dir)[3], double energy) {
-  double x = pos[0], y = pos[1], z = pos[2], u = dir[0], v = dir[1], w = dir[2];
-  int32_t zone = 0;
-  gzone(x, y, z, u, v, w, zone);
-  const int32_t medium = gzmed(zone);
-  const double rho = density_at(x, y, z, zone, medium);
-  if (run_options.legacydet) {
-    scorepoint(x, y, z, energy, particle.jpart, zone);
-    return 1;
-  }
-  const score_point pt{x, y, z, energy, 0.0, 0.0, 1.0, rho, medium, zone, 1};
-  if (workspace_slots.score_ws) map_geo_point(*workspace_slots.score_ws, pt, particle);
-  return 1;
 }
 
 int32_t kv_score_save_f(const int32_t& n) {

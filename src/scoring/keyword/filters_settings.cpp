@@ -17,16 +17,6 @@ namespace kv {
 namespace {
 
 // Rule quantity codes.
-namespace rule {
-constexpr int32_t none = 0, id = 1, z = 10, a = 20, amass = 21, amu = 22, e = 30, enuc = 31,
-                  eamu = 32, gen = 40, nprim = 41;
-}  // namespace rule
-
-// Comparison operators of a rule.
-namespace rule_op {
-constexpr int32_t less = 1, less_equal = 2, greater = 3, greater_equal = 4, equal = 5,
-                  not_equal = 6;
-}  // namespace rule_op
 
 struct named_code {
   const char* name;
@@ -43,9 +33,13 @@ constexpr named_code operator_texts[] = {{"<", rule_op::less},      {"<=", rule_
                                          {"==", rule_op::equal},    {"=", rule_op::equal},
                                          {"!=", rule_op::not_equal}};
 
-constexpr named_code nkmedium_names[] = {{"a150", 1},   {"air", 2},        {"bone", 3},
-                                         {"muscle", 4}, {"te_methane", 5}, {"te_propane", 6},
-                                         {"water", 7}};
+constexpr named_code nkmedium_names[] = {{"a150", nkerma_medium::a150},
+                                         {"air", nkerma_medium::air},
+                                         {"bone", nkerma_medium::bone},
+                                         {"muscle", nkerma_medium::muscle},
+                                         {"te_methane", nkerma_medium::te_methane},
+                                         {"te_propane", nkerma_medium::te_propane},
+                                         {"water", nkerma_medium::water}};
 
 int32_t rule_code(const char* key) {
   for (const named_code& r : rule_keys)

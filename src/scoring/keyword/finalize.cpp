@@ -144,7 +144,7 @@ int _setup_trace(workspace_scorer& ws, score_estimator& est, score_page& page) {
   auto* a = static_cast<score_filter**>(
       std::realloc(ws.filters, (ws.nfilters + 1) * sizeof(score_filter*)));
   if (!page.filters || !a) kv_error_malloc("_setup_trace() filter");
-  f->rules.push_back({41, 2, 10.0});  // nprim <= 10
+  f->rules.push_back({rule::nprim, rule_op::less_equal, 10.0});
   f->count = 0;
   f->active = 1;
   ws.filters = a;
@@ -201,6 +201,112 @@ void _fill_geometry_maps(workspace_scorer& ws) {
 }
 }  // namespace
 
+namespace {
+
+// Checks estimator e (number e + 1 in the messages) and gives it the default geometry when it
+// names none; warns of pages that would stay empty.
+void check_estimator(workspace_scorer& ws, score_estimator& est, uint64_t e) {
+  const long n = static_cast<long>(e + 1);
+  if (!est.name)
+    kv_error(ex::config, "In detector configuration: no filename set in estimator number %li.\n",
+             n);
+  if (est.npages == 0)
+    kv_error(ex::config,
+             "In detector configuration: No 'Quantity' set in estimator number %li with "
+             "filename: '%s'.\n",
+             n, est.name);
+  if (!est.geometry) {
+    kv_message(
+        "In detector configuration: No 'Geometry' attached to estimator number %li with "
+        "filename: '%s'.\n",
+        n, est.name);
+    kv_message("For this estimator, everything will be scored everywhere.\n");
+    if (_find_geometry(default_geometry_name, ws.geometries, ws.ngeometries, est) == 0) {
+      _add_default_geometry(ws);
+      est.geometry = ws.geometries[ws.ngeometries - 1];
+    }
+    est.geometry->used = 1;
+  }
+  kv_message("  Estimator %li : %s with %i page(s)\n", static_cast<long>(e), est.name, est.npages);
+  if (est.npages > 1)
+    for (int32_t i = 0; i < est.npages; ++i)
+      if (est.pages[i]->quantity == qty::trace)
+        kv_error(ex::config,
+                 "TRACE detector cannot be used together with other detectors in the same "
+                 "OUTPUT section.");
+
+  // A folder where no file can be made would lose the whole run at the first save; a trace
+  // file is created below, at once.
+  if (est.pages[0]->quantity != qty::trace)
+    kv_check_output_creatable(_saved_path(est),
+                              "in " + ws.filename + " line " + std::to_string(est.line));
+  const int32_t gt = est.geometry->type;
+  if (gt == score_geo::none || gt == score_geo::sphsurf || gt == score_geo::cylsurf)
+    kv_warning(
+        "Estimator '%s': its geometry '%s' receives no steps or points; its pages stay "
+        "empty.\n",
+        est.name, est.geometry->name ? est.geometry->name : "");
+  for (int32_t i = 0; i < est.npages; ++i)
+    if (is_map_quantity(est.pages[i]->quantity) && (gt == score_geo::zone || gt == score_geo::all))
+      kv_warning("Estimator '%s': a map quantity on a zone or all geometry is not filled.\n",
+                 est.name);
+}
+
+// Particles times the doubles of one particle of a particle-list page; 1 for other pages.
+uint64_t list_length(score_page& page) {
+  uint64_t c = 1;
+  if (page.quantity != qty::mcpl) return c;
+  const int64_t maxcount = page.own_settings->maxcount;
+  if (__builtin_mul_overflow(
+          static_cast<uint64_t>(list_doubles),
+          static_cast<uint64_t>(maxcount > 0 ? maxcount : default_list_particles), &c))
+    kv_error_malloc("kv_score_setup_finalize() page length");
+  page.list_width = list_doubles;
+  kv_debug("  - MCPL has %li data elements per particle\n", static_cast<long>(list_doubles));
+  kv_debug("    corresponding to %li bytes per particle\n", static_cast<long>(list_doubles * 8));
+  return c;
+}
+
+// Settings, length and accumulators of page i of the estimator on a geometry of G bins; adds
+// the bytes of its bins and of its part of the file at each save.
+void set_up_page(workspace_scorer& ws, score_estimator& est, score_page& page, int32_t i,
+                 uint64_t G, double& memory_bytes, double& file_bytes) {
+  _setup_settings(page, ws.filename.c_str());
+  kv_debug("  - Detector on page %li - detector type id : %i\n", static_cast<long>(i),
+           page.quantity);
+  if (page.quantity == qty::trace) _setup_trace(ws, est, page);
+  const uint64_t c = list_length(page);
+  uint64_t len = 0;
+  if (__builtin_mul_overflow(page.diff1_bins, page.diff2_bins, &len) ||
+      __builtin_mul_overflow(len, G, &len) || __builtin_mul_overflow(len, c, &len))
+    kv_error_malloc("kv_score_setup_finalize() page length");
+  page.page_length = len;
+  kv_debug("  - page length : %li data elements\n", static_cast<long>(len));
+  kv_debug("  - Memory needed: [var x diff1 x diff2 x geo x count]\n");
+  kv_debug("                    =   %i x %lu x %lu x %lu x %lu  = %lu bins\n", page.variance + 1,
+           static_cast<unsigned long>(page.diff1_bins), static_cast<unsigned long>(page.diff2_bins),
+           static_cast<unsigned long>(G), static_cast<unsigned long>(c),
+           static_cast<unsigned long>(len));
+  kv_debug("                    = %lu bytes.\n", static_cast<unsigned long>(len * 8));
+  page.data = zeroed(len, "kv_score_setup_finalize() page data");
+  if (page.variance) page.data_variance = zeroed(len, "kv_score_setup_finalize() variance");
+  _check_double_scorer(page);
+  const double values = static_cast<double>(len);
+  memory_bytes +=
+      8.0 * values *
+      ((page.data_variance ? 2 : 1) + (page.data2 ? 1 : 0) + (page.data2_variance ? 1 : 0));
+  // A token file holds 8 bytes per value; a text table some 13 characters per value.
+  file_bytes += values * (page.variance + 1) *
+                (est.format == est_format::text || est.format == est_format::csv ? 13.0 : 8.0);
+  if ((page.quantity == qty::nkerma || page.quantity == qty::neqvdose) &&
+      page.own_settings->nkmedium <= 0) {
+    kv_message("No NKMEDIUM set for NKERMA or NEQVDOSE detector. Defaulting to WATER.\n");
+    page.own_settings->nkmedium = nkerma_medium::water;
+  }
+}
+
+}  // namespace
+
 int kv_score_setup_finalize(workspace_scorer& ws) {
   kv_message("\n");
   kv_message("Setup detectors...\n");
@@ -218,99 +324,10 @@ int kv_score_setup_finalize(workspace_scorer& ws) {
   double file_bytes = 0.0;    // bytes of the estimators' files at each save
   for (uint64_t e = 0; e < ws.nestimators; ++e) {
     score_estimator& est = *ws.estimators[e];
-    const long n = static_cast<long>(e + 1);
-    if (!est.name)
-      kv_error(ex::config, "In detector configuration: no filename set in estimator number %li.\n",
-               n);
-    if (est.npages == 0)
-      kv_error(ex::config,
-               "In detector configuration: No 'Quantity' set in estimator number %li with "
-               "filename: '%s'.\n",
-               n, est.name);
-    if (!est.geometry) {
-      kv_message(
-          "In detector configuration: No 'Geometry' attached to estimator number %li with "
-          "filename: '%s'.\n",
-          n, est.name);
-      kv_message("For this estimator, everything will be scored everywhere.\n");
-      if (_find_geometry(default_geometry_name, ws.geometries, ws.ngeometries, est) == 0) {
-        _add_default_geometry(ws);
-        est.geometry = ws.geometries[ws.ngeometries - 1];
-      }
-      est.geometry->used = 1;
-    }
-    kv_message("  Estimator %li : %s with %i page(s)\n", static_cast<long>(e), est.name,
-               est.npages);
-    if (est.npages > 1)
-      for (int32_t i = 0; i < est.npages; ++i)
-        if (est.pages[i]->quantity == qty::trace)
-          kv_error(ex::config,
-                   "TRACE detector cannot be used together with other detectors in the same "
-                   "OUTPUT section.");
-
-    // A folder where no file can be made would lose the whole run at the first save; a trace
-    // file is created below, at once.
-    if (est.pages[0]->quantity != qty::trace)
-      kv_check_output_creatable(_saved_path(est),
-                                "in " + ws.filename + " line " + std::to_string(est.line));
-    const int32_t gt = est.geometry->type;
-    if (gt == score_geo::none || gt == score_geo::sphsurf || gt == score_geo::cylsurf)
-      kv_warning(
-          "Estimator '%s': its geometry '%s' receives no steps or points; its pages stay "
-          "empty.\n",
-          est.name, est.geometry->name ? est.geometry->name : "");
-    for (int32_t i = 0; i < est.npages; ++i)
-      if (is_map_quantity(est.pages[i]->quantity) &&
-          (gt == score_geo::zone || gt == score_geo::all))
-        kv_warning("Estimator '%s': a map quantity on a zone or all geometry is not filled.\n",
-                   est.name);
+    check_estimator(ws, est, e);
     const uint64_t G = est.geometry->data_elements;
-    for (int32_t i = 0; i < est.npages; ++i) {
-      score_page& page = *est.pages[i];
-      _setup_settings(page, ws.filename.c_str());
-      kv_debug("  - Detector on page %li - detector type id : %i\n", static_cast<long>(i),
-               page.quantity);
-      if (page.quantity == qty::trace) _setup_trace(ws, est, page);
-      uint64_t c = 1;
-      if (page.quantity == qty::mcpl) {
-        const int64_t maxcount = page.own_settings->maxcount;
-        if (__builtin_mul_overflow(
-                static_cast<uint64_t>(list_doubles),
-                static_cast<uint64_t>(maxcount > 0 ? maxcount : default_list_particles), &c))
-          kv_error_malloc("kv_score_setup_finalize() page length");
-        page.list_width = list_doubles;
-        kv_debug("  - MCPL has %li data elements per particle\n", static_cast<long>(list_doubles));
-        kv_debug("    corresponding to %li bytes per particle\n",
-                 static_cast<long>(list_doubles * 8));
-      }
-      uint64_t len = 0;
-      if (__builtin_mul_overflow(page.diff1_bins, page.diff2_bins, &len) ||
-          __builtin_mul_overflow(len, G, &len) || __builtin_mul_overflow(len, c, &len))
-        kv_error_malloc("kv_score_setup_finalize() page length");
-      page.page_length = len;
-      kv_debug("  - page length : %li data elements\n", static_cast<long>(len));
-      kv_debug("  - Memory needed: [var x diff1 x diff2 x geo x count]\n");
-      kv_debug("                    =   %i x %lu x %lu x %lu x %lu  = %lu bins\n",
-               page.variance + 1, static_cast<unsigned long>(page.diff1_bins),
-               static_cast<unsigned long>(page.diff2_bins), static_cast<unsigned long>(G),
-               static_cast<unsigned long>(c), static_cast<unsigned long>(len));
-      kv_debug("                    = %lu bytes.\n", static_cast<unsigned long>(len * 8));
-      page.data = zeroed(len, "kv_score_setup_finalize() page data");
-      if (page.variance) page.data_variance = zeroed(len, "kv_score_setup_finalize() variance");
-      _check_double_scorer(page);
-      const double values = static_cast<double>(len);
-      memory_bytes +=
-          8.0 * values *
-          ((page.data_variance ? 2 : 1) + (page.data2 ? 1 : 0) + (page.data2_variance ? 1 : 0));
-      // A token file holds 8 bytes per value; a text table some 13 characters per value.
-      file_bytes += values * (page.variance + 1) *
-                    (est.format == est_format::text || est.format == est_format::csv ? 13.0 : 8.0);
-      if ((page.quantity == qty::nkerma || page.quantity == qty::neqvdose) &&
-          page.own_settings->nkmedium <= 0) {
-        kv_message("No NKMEDIUM set for NKERMA or NEQVDOSE detector. Defaulting to WATER.\n");
-        page.own_settings->nkmedium = 7;
-      }
-    }
+    for (int32_t i = 0; i < est.npages; ++i)
+      set_up_page(ws, est, *est.pages[i], i, G, memory_bytes, file_bytes);
   }
 
   report_scoring_size(memory_bytes, file_bytes);

@@ -6,10 +6,12 @@
 #include "run/constants.hpp"
 #include "run/messages.hpp"
 #include "run/particle_kinds.hpp"
+#include "run/run_blocks.hpp"
 #include "run/vector_math.hpp"
 #include "scoring/keyword/keyword_detectors.hpp"
 #include "scoring/keyword/score_terms.hpp"
 #include "scoring/keyword/scoring_engine.hpp"
+#include "scoring/legacy/legacy_scoring.hpp"
 #include "scoring/response/response_models.hpp"
 #include "transport/particle_tree.hpp"
 #include "transport/tree/fragment_rows.hpp"
@@ -33,6 +35,45 @@ score_step step_of_point(const score_point& pt) {
   s.zone = pt.zone;
   s.csys = pt.csys;
   return s;
+}
+
+// Calls add(dek, drk, eps, b2) for each slice of the residual range of a particle of energy e
+// (MeV) and mass m in medium M: its energy dek, range drk, mean energy eps and beta^2 there.
+template <class Add>
+void for_each_slice(double e, int32_t M, double m, const particle_record& particle, Add&& add) {
+  double ek = e;
+  while (ek > 0.0) {
+    const bool last = ek < slice_floor;
+    const double dek = last ? ek : slice_share * ek;
+    const double rk = _particle_range(ek, M, particle);
+    const double drk = last ? rk : rk - _particle_range(ek - dek, M, particle);
+    const double eps = ek - 0.5 * dek;
+    const double b2 = beta_squared(eps, m);
+    add(dek, drk, eps, b2);
+    ek = last ? 0.0 : ek - dek;
+  }
+}
+
+// The value of a user quantity for a point, from the terms the user hooks are given.
+double point_user_value(const score_page& p, const score_estimator& est, uint64_t bin,
+                        const score_point& pt, const particle_record& particle, double vinv,
+                        int32_t M, double R) {
+  static score_hook_record hook;  // large: kept out of the stack of every point
+  const double e = pt.e, rho = pt.rho;
+  hook.estimator = est;
+  hook.page = p;
+  hook.step = score_step{};
+  hook.point = pt;
+  hook.particle = particle;
+  hook.fluence_term = 0.0;
+  hook.energy = e;
+  hook.dose_term = rho > score_min_density ? e * vinv / rho : 0.0;
+  hook.stopping_term = _particle_mdedx(e, M, particle);
+  hook.bin = static_cast<double>(bin);
+  hook.fraction = 1.0;
+  hook.ratio = R;  // the point's own stopping-power ratio, as for a step
+  hook.is_step = 0;
+  return p.quantity == qty::user1 ? kv_model_user1(hook) : kv_model_user2(hook);
 }
 
 }  // namespace
@@ -175,20 +216,7 @@ int _score_point_quantity(score_page& p, const score_estimator& est, uint64_t bi
   // The ratio of the stopping powers is taken at half the point's energy.
   const double R = stopping_ratio(s, 0.5 * e, pt.medium, rho, M, rhop, particle);
 
-  // Sums over slices of the residual range, for the quantities that need them.
-  auto slices = [&](auto&& add) {
-    double ek = e;
-    while (ek > 0.0) {
-      const bool last = ek < slice_floor;
-      const double dek = last ? ek : slice_share * ek;
-      const double rk = _particle_range(ek, M, particle);
-      const double drk = last ? rk : rk - _particle_range(ek - dek, M, particle);
-      const double eps = ek - 0.5 * dek;
-      const double b2 = beta_squared(eps, m);
-      add(dek, drk, eps, b2);
-      ek = last ? 0.0 : ek - dek;
-    }
-  };
+  auto slices = [&](auto&& add) { for_each_slice(e, M, m, particle, add); };
 
   double v = 0.0, w = 0.0;
   switch (p.quantity) {
@@ -231,24 +259,9 @@ int _score_point_quantity(score_page& p, const score_estimator& est, uint64_t bi
       v = R * e * vinv / rho * gy_per_mev_per_g * kv_icrp_wr(e, particle);
       break;
     case qty::user1:
-    case qty::user2: {
-      static score_hook_record hook;  // large: kept out of the stack of every point
-      hook.estimator = est;
-      hook.page = p;
-      hook.step = score_step{};
-      hook.point = pt;
-      hook.particle = particle;
-      hook.fluence_term = 0.0;
-      hook.energy = e;
-      hook.dose_term = rho > score_min_density ? e * vinv / rho : 0.0;
-      hook.stopping_term = _particle_mdedx(e, M, particle);
-      hook.bin = static_cast<double>(bin);
-      hook.fraction = 1.0;
-      hook.ratio = R;  // the point's own stopping-power ratio, as for a step
-      hook.is_step = 0;
-      v = p.quantity == qty::user1 ? kv_model_user1(hook) : kv_model_user2(hook);
+    case qty::user2:
+      v = point_user_value(p, est, bin, pt, particle, vinv, M, R);
       break;
-    }
     case qty::dzeff2beta2:
     case qty::dqeff:
     case qty::tzeff2beta2:
@@ -265,6 +278,22 @@ int _score_point_quantity(score_page& p, const score_estimator& est, uint64_t bi
   }
   const double weight = particle.weight;
   score_accumulate(p, bin, weight * v, weight * w);
+  return 1;
+}
+
+int _score_fragment_point(const particle_record& particle, const double (&pos)[3],
+                          const double (&dir)[3], double energy) {
+  double x = pos[0], y = pos[1], z = pos[2], u = dir[0], v = dir[1], w = dir[2];
+  int32_t zone = 0;
+  gzone(x, y, z, u, v, w, zone);
+  const int32_t medium = gzmed(zone);
+  const double rho = density_at(x, y, z, zone, medium);
+  if (run_options.legacydet) {
+    scorepoint(x, y, z, energy, particle.jpart, zone);
+    return 1;
+  }
+  const score_point pt{x, y, z, energy, 0.0, 0.0, 1.0, rho, medium, zone, 1};
+  if (workspace_slots.score_ws) map_geo_point(*workspace_slots.score_ws, pt, particle);
   return 1;
 }
 

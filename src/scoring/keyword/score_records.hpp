@@ -16,10 +16,22 @@ namespace score_geo {
 constexpr int32_t none = 0, zone = 3, all = 7, sphsurf = 8, cylsurf = 9;
 }  // namespace score_geo
 
+// Quantity codes of a filter rule.
+namespace rule {
+constexpr int32_t none = 0, id = 1, z = 10, a = 20, amass = 21, amu = 22, e = 30, enuc = 31,
+                  eamu = 32, gen = 40, nprim = 41;
+}  // namespace rule
+
+// Comparison operators of a rule.
+namespace rule_op {
+constexpr int32_t less = 1, less_equal = 2, greater = 3, greater_equal = 4, equal = 5,
+                  not_equal = 6;
+}  // namespace rule_op
+
 // One rule of a Filter section: the particle's quantity compared with a value.
 struct filter_rule {
-  int32_t type = 0;    // rule quantity code
-  int32_t op = -1;     // operator code; -1 not recognised
+  int32_t type = 0;    // rule quantity code (rule)
+  int32_t op = -1;     // operator code (rule_op); -1 not recognised
   double value = 0.0;  // comparison value
 };
 
@@ -40,6 +52,12 @@ namespace density_from {
 constexpr int8_t step = 0, medium = 1, given_density = 2, given_density_and_medium = 3;
 }  // namespace density_from
 
+// The media of the neutron kerma tables (score_settings::nkmedium).
+namespace nkerma_medium {
+constexpr int32_t a150 = 1, air = 2, bone = 3, muscle = 4, te_methane = 5, te_propane = 6,
+                  water = 7;
+}  // namespace nkerma_medium
+
 // One Settings section, or the private settings of a page merged from the attached ones.
 struct score_settings {
   char* name = nullptr;
@@ -50,7 +68,7 @@ struct score_settings {
   double medium_density = 0.0;   // g/cm3, nominal density of the medium
   int64_t maxcount = 0;
   int32_t medium = -1;
-  int32_t nkmedium = -1;
+  int32_t nkmedium = -1;    // an nkerma_medium code; -1 not given
   int32_t count = -1;       // index among the Settings sections
   int32_t medium_line = 0;  // line of the Medium key in the detectors file, for messages
   int8_t active_offset = 0;

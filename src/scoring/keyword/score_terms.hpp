@@ -5,6 +5,8 @@
 #include <cmath>
 #include <cstdint>
 
+#include "geometry/zone_queries.hpp"
+#include "media/media_tables.hpp"
 #include "run/particles.hpp"
 #include "scoring/keyword/score_records.hpp"
 #include "scoring/response/response_models.hpp"
@@ -12,6 +14,11 @@
 namespace kv {
 
 constexpr double score_min_density = 1e-9;  // g/cm3, below this an event counts as in vacuum
+
+// The density at (x, y, z) in the zone of the given medium (g/cm3); 0 in vacuum.
+inline double density_at(double x, double y, double z, int32_t zone, int32_t medium) {
+  return medium != vacuum_medium ? static_cast<double>(gzrhoxyz(x, y, z, zone)) : 0.0;
+}
 
 // The medium and density of the page's Settings (density_from), or the event's own.
 inline void page_medium(const score_settings& s, int32_t own_medium, double own_rho,

@@ -55,16 +55,6 @@ void uniform_grid(long m, const std::string& where) {
 
 }  // namespace
 
-int32_t spc_species() {
-  // The beam's own charge and every lighter fragment get a species, so that an oxygen or neon
-  // beam keeps its heavier fragments; never fewer than the six charges of a carbon beam.
-  const beam_projectile b = beam_projectile_now();
-  // A proton or an ion (every kind past the elementary ones).
-  if (b.jpart == kind_proton || b.jpart > kind_anti_nu_mu)
-    return std::max(spc_default_species, b.z);
-  return spc_default_species;
-}
-
 void setupspc(int32_t& n, const double& r, const std::string& where) {
   auto& t = detector_tables;
   if (t.det(det_slot::low_3, n) != 0.0) kv_err("DMSHZ/DCYLZ must start in Zmin=0.0", ex::config);

@@ -195,6 +195,41 @@ double stopping(const step_values& sv, int32_t medium) {
   return kv_mdedx_wrap(sv.e, legacy_step.jpsc, medium, z, a);
 }
 
+// The values weighted by the stopping power of charged particles in matter (LET-weighted
+// fluence, dose-weighted and track-weighted LET, Q); false skips the detector.
+bool let_value(long n, const step_values& sv, double& value, int32_t& per_volume) {
+  const auto& t = detector_tables;
+  const int32_t medium = legacy_step.medsc;
+  const bool q = charged(legacy_step.jpsc);
+  switch (t.idet(idet_slot::type, n)) {
+    case score_type::letflu: {
+      const int32_t m =
+          t.idet(idet_slot::letflu_medium, n) < 0 ? medium : t.idet(idet_slot::letflu_medium, n);
+      if (!q || sv.de == 0.0 || m == vacuum_medium) return false;
+      value = stopping(sv, m) * sv.len * sv.rho;
+      return true;
+    }
+    case score_type::dlet:
+      if (!q || sv.de == 0.0 || medium == vacuum_medium) return false;
+      value = sv.a * sv.de * stopping(sv, medium) * sv.rho;
+      per_volume = 0;
+      return true;
+    case score_type::tlet:
+      if (!q || !(sv.de > 0.0) || medium == vacuum_medium) return false;
+      value = stopping(sv, medium) * sv.len * sv.rho;
+      return true;
+    case score_type::q: {
+      if (!q || !(sv.de > 0.0) || medium == vacuum_medium) return false;
+      const double z = sv.who.z, denominator = sv.rho * sv.tmid;
+      value = denominator > 0.0 ? z * z / denominator * sv.de * sv.a : 0.0;
+      per_volume = 0;
+      return true;
+    }
+    default:
+      return false;
+  }
+}
+
 // Value and flags of detector n for a step; false skips the detector.
 bool step_value(long n, const step_values& sv, double& value, int32_t& crossing,
                 int32_t& per_volume) {
@@ -223,25 +258,14 @@ bool step_value(long n, const step_values& sv, double& value, int32_t& crossing,
       crossing = 1;
       per_volume = 0;
       return true;
-    case score_type::letflu: {
-      const int32_t m =
-          t.idet(idet_slot::letflu_medium, n) < 0 ? medium : t.idet(idet_slot::letflu_medium, n);
-      if (!q || sv.de == 0.0 || m == vacuum_medium) return false;
-      value = stopping(sv, m) * sv.len * sv.rho;
-      return true;
-    }
+    case score_type::letflu:
+    case score_type::dlet:
+    case score_type::tlet:
+    case score_type::q:
+      return let_value(n, sv, value, per_volume);
     case score_type::dose:
     case score_type::ddd:
       value = sv.rho > 0.0 ? sv.a * sv.de / sv.rho : 0.0;
-      return true;
-    case score_type::dlet:
-      if (!q || sv.de == 0.0 || medium == vacuum_medium) return false;
-      value = sv.a * sv.de * stopping(sv, medium) * sv.rho;
-      per_volume = 0;
-      return true;
-    case score_type::tlet:
-      if (!q || !(sv.de > 0.0) || medium == vacuum_medium) return false;
-      value = stopping(sv, medium) * sv.len * sv.rho;
       return true;
     case score_type::avg_energy:
       value = sv.len * sv.tmid;
@@ -275,13 +299,6 @@ bool step_value(long n, const step_values& sv, double& value, int32_t& crossing,
     case score_type::tletg:
       value = sv.a * sv.de;
       return true;
-    case score_type::q: {
-      if (!q || !(sv.de > 0.0) || medium == vacuum_medium) return false;
-      const double z = sv.who.z, denominator = sv.rho * sv.tmid;
-      value = denominator > 0.0 ? z * z / denominator * sv.de * sv.a : 0.0;
-      per_volume = 0;
-      return true;
-    }
     case score_type::flu_char:
       if (!q) return false;
       value = sv.len;
@@ -573,7 +590,7 @@ void scorefrag() {
     // The kinetic energy in single precision; the weight goes with the fragment.
     double e = static_cast<double>(static_cast<float>(std::sqrt(m * m + pm * pm) - m));
     fragment = {true, static_cast<float>(z), static_cast<float>(a), tree(7, r)};
-    kv_score_point_f(pos[0], pos[1], pos[2], e, jpart, zone);
+    scorepoint(pos[0], pos[1], pos[2], e, jpart, zone);
     fragment.active = false;
   });
   // A trace file ends with a complete history, should the run be killed during the next one.
