@@ -210,7 +210,7 @@ void kv_score_prepare_f(const int32_t& medium, const double& x, const double& y,
   s.cz = gdatap.cx(3);
   s.medium = medium;
   s.zone = gdatap.nzonc;
-  s.csys = 1;
+  s.csys = score_frame::world;
   current.start[0] = s.x0;
   current.start[1] = s.y0;
   current.start[2] = s.z0;
@@ -322,13 +322,13 @@ int32_t kv_score_stack_f() {
 
 void kv_score_history_restart_f() { kv_score_journal_rollback(); }
 
-void _print_particle_state(particle_state s) {
+void _print_particle_state(const particle_state& s) {
   constexpr double degrees = 180.0 * inv_pi;  // per radian
-  std::printf(" x,y,z      : % .4f % .4f % .4f [cm]\n", s.x, s.y, s.z);
-  std::printf(" ct,sf,cf   : % .4f % .4f % .4f\n", s.ct, s.sf, s.cf);
-  std::printf(" theta, phi : %.4f %.4f deg\n", std::acos(s.ct) * degrees,
-              std::atan2(s.sf, s.cf) * degrees);
-  std::printf(" c.system   : %i \n", static_cast<int>(s.code));
+  kv_console(" x,y,z      : % .4f % .4f % .4f [cm]\n", s.x, s.y, s.z);
+  kv_console(" ct,sf,cf   : % .4f % .4f % .4f\n", s.ct, s.sf, s.cf);
+  kv_console(" theta, phi : %.4f %.4f deg\n", std::acos(s.ct) * degrees,
+             std::atan2(s.sf, s.cf) * degrees);
+  kv_console(" c.system   : %i \n", static_cast<int>(s.code));
 }
 
 void _print_tree_rows(const particle_tree_block& t) {
@@ -337,18 +337,18 @@ void _print_tree_rows(const particle_tree_block& t) {
       t.itree_width > 0 && t.itree_width <= tree_int_words ? t.itree_width : tree_int_words;
   const long nr =
       t.tree_width > 0 && t.tree_width <= tree_real_words ? t.tree_width : tree_real_words;
-  std::printf("Idx  ");
-  for (long i = 1; i <= ni; ++i) std::printf("I%-4li", i);
-  for (long j = 1; j <= nr; ++j) std::printf("T%-7li", j);
-  std::printf("\n");
-  for (long d = 0; d < 7 * (ni + nr); ++d) std::putchar('-');
-  std::printf("\n");
+  kv_console("Idx  ");
+  for (long i = 1; i <= ni; ++i) kv_console("I%-4li", i);
+  for (long j = 1; j <= nr; ++j) kv_console("T%-7li", j);
+  kv_console("\n");
+  for (long d = 0; d < 7 * (ni + nr); ++d) kv_console("-");
+  kv_console("\n");
   const long rows = t.tree_rows > 0 && t.tree_rows < tree_capacity ? t.tree_rows : tree_capacity;
   for (long r = 1; r <= rows; ++r) {
-    std::printf("%-5li", r);
-    for (long i = 1; i <= ni; ++i) std::printf("%-5i", t.itree(i, r));
-    for (long j = 1; j <= nr; ++j) std::printf("%-8.3f", static_cast<double>(t.tree(j, r)));
-    std::printf("\n");
+    kv_console("%-5li", r);
+    for (long i = 1; i <= ni; ++i) kv_console("%-5i", t.itree(i, r));
+    for (long j = 1; j <= nr; ++j) kv_console("%-8.3f", static_cast<double>(t.tree(j, r)));
+    kv_console("\n");
     if (t.itree(2, r) < 0) break;
   }
 }

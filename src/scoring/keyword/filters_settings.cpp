@@ -215,7 +215,7 @@ int kv_score_filter_parse(input_file& kvf, score_filter& fil, int32_t index) {
 }
 
 int kv_score_filter_check(score_filter* const* fils, uint64_t nfil, double energy,
-                          particle_record particle) {
+                          const particle_record& particle) {
   for (uint64_t f = 0; f < nfil; ++f) {
     const score_filter& fil = *fils[f];
     for (const filter_rule& r : fil.rules) {

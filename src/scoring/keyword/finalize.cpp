@@ -35,38 +35,21 @@ bool is_map_quantity(int32_t q) {
 }
 
 int8_t _normalisation_class(int32_t q) {
+  if (is_weighted_quantity(q)) return norm::weighted;
   switch (q) {
     case qty::none:
     case qty::material:
     case qty::zone:
     case qty::nmedium:
     case qty::rho:
-      return 0;
+      return norm::map;
     case qty::count:
     case qty::countpoint:
-      return 1;
-    case qty::dlet:
-    case qty::tlet:
-    case qty::avg_energy:
-    case qty::avg_beta:
-    case qty::dletg:
-    case qty::tletg:
-    case qty::angle:
-    case qty::dz2beta2:
-    case qty::tz2beta2:
-    case qty::dq:
-    case qty::tq:
-    case qty::dzeff2beta2:
-    case qty::tzeff2beta2:
-    case qty::moca_yf:
-    case qty::moca_yd:
-    case qty::dqeff:
-    case qty::tqeff:
-      return 3;
+      return norm::count;
     case qty::mcpl:
-      return 4;
+      return norm::list;
     default:
-      return 2;
+      return norm::per_primary;
   }
 }
 
@@ -85,14 +68,14 @@ int _add_default_geometry(workspace_scorer& ws) {
   g->inverse_volume = 1.0;
   g->inverse_volumes = zeroed(1, "_add_default_geometry() volumes");
   g->inverse_volumes[0] = 1.0;
-  g->scoring_frame = 1;
+  g->scoring_frame = score_frame::world;
   a[ws.ngeometries++] = g;
   return 1;
 }
 
 int _check_double_scorer(score_page& page) {
   page.norm_class = _normalisation_class(page.quantity);
-  if (page.norm_class != 3) return 1;
+  if (page.norm_class != norm::weighted) return 1;
   const uint64_t n = page.page_length;
   kv_debug("  - Memory for data2 block: another %li bins which needs %li bytes.\n",
            static_cast<long>(n), static_cast<long>(n * 8));
@@ -175,7 +158,7 @@ void _fill_geometry_maps(workspace_scorer& ws) {
               const double radius = c[0], azimuth = c[1];
               c[0] = radius * std::cos(azimuth);
               c[1] = radius * std::sin(azimuth);
-            } else if (g.scoring_frame == 3) {
+            } else if (g.scoring_frame == score_frame::ct) {
               double w[3];
               kv_mat4_apply_point(c, w, &g.inverse_transform[0][0]);
               std::memcpy(c, w, sizeof c);

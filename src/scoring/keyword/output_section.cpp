@@ -166,14 +166,14 @@ void _attach_settings(score_page& page, score_settings* set) {
 
 // A page whose differential axes have no quantity to bin would never score.
 void check_diff_types(const score_page& page, const char* fname, int lineno) {
-  const bool missing = (page.diff_axes >= 1 && page.diff1_type == 0) ||
-                       (page.diff2_type != 0 && page.diff1_type == 0) ||
-                       (page.diff_axes == 2 && page.diff2_type == 0);
+  const bool missing = (page.diff_axes >= 1 && page.diff1_type == qty::none) ||
+                       (page.diff2_type != qty::none && page.diff1_type == qty::none) ||
+                       (page.diff_axes == 2 && page.diff2_type == qty::none);
   if (missing)
     kv_error(ex::config,
              "in %s line %i: differential axis of the page has no Diff1type or Diff2type.\n", fname,
              lineno);
-  if (page.diff2_type != 0 && page.diff_axes < 2)
+  if (page.diff2_type != qty::none && page.diff_axes < 2)
     kv_error(ex::config,
              "in %s line %i: Diff2type is given without a Diff2 axis (a Diff2 line after Diff1).\n",
              fname, lineno);

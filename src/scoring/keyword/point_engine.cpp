@@ -154,14 +154,13 @@ int32_t map_geo_point(workspace_scorer& ws, const score_point& point,
         kv_mat4_apply_ray(ray, out, &g.transform[0][0]);
         local.x = out[0], local.y = out[1], local.z = out[2];
         local.cx = out[4], local.cy = out[5], local.cz = out[6];
-        local.csys = 3;
+        local.csys = score_frame::ct;
         if (_mesh_bin_of_point(bin, g, local)) g.hit_state = 1;
         break;
       }
       case score_geo::dddspc:
         if (!g.uniform) {
-          std::fputs("Nonequidistant scoring grid not implemented\n", stderr);
-          kv_exit_f(ex::physics);
+          kv_error(ex::physics, "Nonequidistant scoring grid not implemented\n");
         }
         if (_mesh_bin_of_point(bin, g, point)) g.hit_state = 1;
         break;
@@ -185,12 +184,13 @@ int32_t map_geo_point(workspace_scorer& ws, const score_point& point,
       if (p.quantity == qty::trace || p.quantity == qty::mcpl) continue;
       if (!kv_score_filter_check(p.filters, p.nfilters, point.e, particle)) continue;
       uint64_t full = g.current_bin;
-      if (p.diff1_type != 0 || p.diff2_type != 0) {
+      if (p.diff1_type != qty::none || p.diff2_type != qty::none) {
         // The point's differential values are taken as for a step at the point's energy.
         const score_step s = step_of_point(point);
         double a = 0.0, b = 0.0;
         if (_diff_value_of_step(a, p.diff1_type, particle, s, -1, -1.0) != 2) continue;
-        if (p.diff2_type != 0 && _diff_value_of_step(b, p.diff2_type, particle, s, -1, -1.0) != 2)
+        if (p.diff2_type != qty::none &&
+            _diff_value_of_step(b, p.diff2_type, particle, s, -1, -1.0) != 2)
           continue;
         if (_page_bin_index(full, g.current_bin, p, g, a, b) != 2) continue;
       }

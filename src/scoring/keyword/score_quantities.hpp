@@ -22,6 +22,39 @@ constexpr int32_t nkerma = 38, dosegy = 39, doseeqv = 40, eqvdose = 41, user1 = 
 constexpr int32_t max_id = 63;
 }  // namespace qty
 
+// The quantities averaged over the loss or the length of a step: their pages hold the weighted
+// sum and the sum of the weights.
+constexpr bool is_weighted_quantity(int32_t q) {
+  switch (q) {
+    case qty::dlet:
+    case qty::tlet:
+    case qty::avg_energy:
+    case qty::avg_beta:
+    case qty::dletg:
+    case qty::tletg:
+    case qty::angle:
+    case qty::dz2beta2:
+    case qty::tz2beta2:
+    case qty::dq:
+    case qty::tq:
+    case qty::dzeff2beta2:
+    case qty::dqeff:
+    case qty::tzeff2beta2:
+    case qty::tqeff:
+    case qty::moca_yf:
+    case qty::moca_yd:
+      return true;
+    default:
+      return false;
+  }
+}
+
+// How a page's bins are normalised (score_page::norm_class, written to the token file): maps,
+// counts, per primary, a weighted sum over its weights, a particle list.
+namespace norm {
+constexpr int8_t map = 0, count = 1, per_primary = 2, weighted = 3, list = 4;
+}  // namespace norm
+
 // Doubles of one particle of a particle-list (mcpl) page, in their order in the page.
 namespace list_slot {
 constexpr int pdg = 0, x = 1, y = 2, z = 3, u = 4, v = 5, w = 6, ekin = 7;

@@ -11,6 +11,11 @@
 
 namespace kv {
 
+// Coordinate systems of a step, a point and a geometry (csys, scoring_frame).
+namespace score_frame {
+constexpr int8_t world = 1, ct = 3;  // world coordinates, CT grid coordinates
+}  // namespace score_frame
+
 // Geometry type ids beyond those the grid tracers tell apart.
 namespace score_geo {
 constexpr int32_t none = 0, zone = 3, all = 7, sphsurf = 8, cylsurf = 9;
@@ -104,7 +109,7 @@ struct score_page {
   int8_t diff_axes = 0;
   int8_t variance = 0;
   int8_t two_accumulators = 0;
-  int8_t norm_class = 0;
+  int8_t norm_class = 0;  // a norm code
   int8_t list_width = 0;  // doubles per particle of a particle-list page
   int8_t list_full = 0;
 };

@@ -22,7 +22,7 @@ double polar_angle_deg(double cx, double cy, double cz) {
 // Full bin of geometry bin b on the page, or false when the step does not score there.
 bool full_bin(uint64_t& full, uint64_t b, const score_page& p, const score_geometry& g,
               const score_step& step, const particle_record& particle) {
-  if (p.diff1_type == 0 && p.diff2_type == 0) {
+  if (p.diff1_type == qty::none && p.diff2_type == qty::none) {
     full = b;
     return true;
   }
@@ -31,7 +31,8 @@ bool full_bin(uint64_t& full, uint64_t b, const score_page& p, const score_geome
   page_medium(*p.own_settings, step.medium, step.rho, medium, rho);
   double s = 0.0, t = 0.0;
   if (_diff_value_of_step(s, p.diff1_type, particle, step, medium, rho) != 2) return false;
-  if (p.diff2_type != 0 && _diff_value_of_step(t, p.diff2_type, particle, step, medium, rho) != 2)
+  if (p.diff2_type != qty::none &&
+      _diff_value_of_step(t, p.diff2_type, particle, step, medium, rho) != 2)
     return false;
   return _page_bin_index(full, b, p, g, s, t) == 2;
 }
@@ -58,7 +59,7 @@ score_step step_in_ct_frame(const score_geometry& g, const score_step& step) {
   kv_mat4_apply_point(p1, q1, &g.transform[0][0]);
   s.x0 = q0[0], s.y0 = q0[1], s.z0 = q0[2];
   s.x1 = q1[0], s.y1 = q1[1], s.z1 = q1[2];
-  s.csys = 3;
+  s.csys = score_frame::ct;
   return s;
 }
 
@@ -104,7 +105,7 @@ int _diff_value_of_step(double& value, int32_t type, const particle_record& part
 int _page_bin_index(uint64_t& full, uint64_t bin, const score_page& p, const score_geometry& g,
                     double s, double t) {
   full = ~uint64_t{0};
-  if (p.diff1_type == 0 && p.diff2_type == 0) {
+  if (p.diff1_type == qty::none && p.diff2_type == qty::none) {
     full = bin;
     return 1;
   }
@@ -119,7 +120,7 @@ int _page_bin_index(uint64_t& full, uint64_t bin, const score_page& p, const sco
   if (!axis_bin(s, p.diff1_min, p.diff1_max, p.diff1_bins, p.diff1_log, i1)) return 0;
   uint64_t f = i1 * N + bin;
   if (f >= p.page_length) return 0;
-  if (p.diff2_type != 0) {
+  if (p.diff2_type != qty::none) {
     if (!axis_bin(t, p.diff2_min, p.diff2_max, p.diff2_bins, p.diff2_log, i2)) return 0;
     f += i2 * p.diff1_bins * N;
     if (f >= p.page_length) return 0;
@@ -165,8 +166,7 @@ int32_t map_geo_step(workspace_scorer& ws, const score_step& step,
         break;
       case score_geo::dddspc:
         if (!g.uniform) {
-          std::fputs("Nonequidistant scoring grid not implemented\n", stderr);
-          kv_exit_f(ex::physics);
+          kv_error(ex::physics, "Nonequidistant scoring grid not implemented\n");
         }
         kv_siddon_msh(g, step);
         g.hit_state = 2;
@@ -440,31 +440,6 @@ void append_listed_particle(score_page& p, const score_estimator& est,
   kv_score_journal_record(&p.event_counter);
   p.list_fill += list_slot::words;
   ++p.event_counter;
-}
-
-bool is_weighted_quantity(int32_t q) {
-  switch (q) {
-    case qty::dlet:
-    case qty::tlet:
-    case qty::avg_energy:
-    case qty::avg_beta:
-    case qty::dletg:
-    case qty::tletg:
-    case qty::angle:
-    case qty::dz2beta2:
-    case qty::tz2beta2:
-    case qty::dq:
-    case qty::tq:
-    case qty::dzeff2beta2:
-    case qty::dqeff:
-    case qty::tzeff2beta2:
-    case qty::tqeff:
-    case qty::moca_yf:
-    case qty::moca_yd:
-      return true;
-    default:
-      return false;
-  }
 }
 
 }  // namespace

@@ -58,7 +58,7 @@ double table_value(const score_page& p, uint64_t i, int64_t n, double primaries)
   double v = p.data[i] * s.rescale;
   if (p.two_accumulators)
     v = p.data2[i] != 0.0 ? v / p.data2[i] : 0.0;
-  else if (p.norm_class == 2)
+  else if (p.norm_class == norm::per_primary)
     v = n > 0 ? v / static_cast<double>(n) * primaries : 0.0;
   return v + s.offset;
 }
@@ -170,7 +170,7 @@ int _save_bdo(std::FILE* f, const score_estimator& est, int64_t primaries_done) 
     wi(f, tag::page_norm_class, &norm, 1);
     wf(f, tag::page_rescale, &p.own_settings->rescale, 1);
     wf(f, tag::page_offset, &p.own_settings->offset, 1);
-    if (p.diff1_type != 0 || p.diff2_type != 0) {
+    if (p.diff1_type != qty::none || p.diff2_type != qty::none) {
       const int32_t types[2] = {p.diff1_type, p.diff2_type};
       const double mins[2] = {p.diff1_min, p.diff2_min}, maxs[2] = {p.diff1_max, p.diff2_max};
       const int64_t bins[2] = {static_cast<int64_t>(p.diff1_bins),
