@@ -179,8 +179,8 @@ int32_t map_geo_point(workspace_scorer& ws, const score_point& point,
     const score_estimator& est = *ws.estimators[ei];
     if (!est.geometry || est.geometry->hit_state != 1) continue;
     const score_geometry& g = *est.geometry;
-    for (int32_t pi = 0; pi < est.npages; ++pi) {
-      score_page& p = *est.pages[pi];
+    for (int32_t ip = 0; ip < est.npages; ++ip) {
+      score_page& p = *est.pages[ip];
       if (p.quantity == qty::trace || p.quantity == qty::mcpl) continue;
       if (!kv_score_filter_check(p.filters, p.nfilters, point.e, particle)) continue;
       uint64_t full = g.current_bin;

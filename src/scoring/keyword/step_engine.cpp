@@ -189,8 +189,8 @@ int32_t map_geo_step(workspace_scorer& ws, const score_step& step,
     const score_geometry* gp = est.geometry;
     if (!gp || est.npages == 0 || gp->hit_state == 0) continue;
     const score_geometry& g = *gp;
-    for (int32_t pi = 0; pi < est.npages; ++pi) {
-      score_page& p = *est.pages[pi];
+    for (int32_t ip = 0; ip < est.npages; ++ip) {
+      score_page& p = *est.pages[ip];
       if (p.nfilters != 0 && !kv_score_filter_check(p.filters, p.nfilters, step.e0, particle))
         continue;
       if (p.quantity == qty::trace) {

@@ -160,8 +160,8 @@ int _save_bdo(std::FILE* f, const score_estimator& est, int64_t primaries_done) 
   write_token_string(f, tag::est_name, est.name);
   wf(f, tag::est_primaries, &est.primaries, 1);
   write_token_int(f, tag::est_pages, &est.npages, 1);
-  for (int32_t pi = 0; pi < est.npages; ++pi) {
-    const score_page& p = *est.pages[pi];
+  for (int32_t ip = 0; ip < est.npages; ++ip) {
+    const score_page& p = *est.pages[ip];
     kv_debug("Save page [%lu] type:>%i<\n", static_cast<unsigned long>(p.page_index), p.quantity);
     write_token_string(f, tag::page_separator, page_separator_text);
     write_token_int(f, tag::page_quantity, &p.quantity, 1);
@@ -212,8 +212,8 @@ int _save_bdo(std::FILE* f, const score_estimator& est, int64_t primaries_done) 
 
 int _save_txt_particles(std::FILE* f, const score_estimator& est) {
   if (!has_particle_list(est)) return 0;
-  for (int32_t pi = 0; pi < est.npages; ++pi) {
-    const score_page& p = *est.pages[pi];
+  for (int32_t ip = 0; ip < est.npages; ++ip) {
+    const score_page& p = *est.pages[ip];
     if (p.quantity != qty::mcpl) continue;
     std::fprintf(f, "#\n# page number %li\n", static_cast<long>(p.page_index));
     std::fprintf(f, "# PDG, X[cm], Y[cm], Z[cm], vx, vy, vz, e_kin[MeV]\n");
@@ -247,15 +247,15 @@ table_layout layout_of(const score_estimator& est, bool csv) {
   table_layout t{};
   t.csv = csv;
   t.sep = csv ? "," : " ";
-  for (int32_t pi = 0; pi < est.npages; ++pi)
-    t.differential |= est.pages[pi]->diff1_bins > 1 || est.pages[pi]->diff2_bins > 1;
+  for (int32_t ip = 0; ip < est.npages; ++ip)
+    t.differential |= est.pages[ip]->diff1_bins > 1 || est.pages[ip]->diff2_bins > 1;
   for (int a = 0; a < 3; ++a) {
     t.axis[a] = g.nbin[a] > 1;
     t.w[a] = g.nbin[a] > 0 ? (g.stop[a] - g.start[a]) / g.nbin[a] : 0.0;
   }
-  for (int32_t pi = 0; pi < est.npages; ++pi) {
-    t.d1max = std::max<uint64_t>(t.d1max, est.pages[pi]->diff1_bins);
-    t.d2max = std::max<uint64_t>(t.d2max, est.pages[pi]->diff2_bins);
+  for (int32_t ip = 0; ip < est.npages; ++ip) {
+    t.d1max = std::max<uint64_t>(t.d1max, est.pages[ip]->diff1_bins);
+    t.d2max = std::max<uint64_t>(t.d2max, est.pages[ip]->diff2_bins);
   }
   return t;
 }
@@ -269,8 +269,8 @@ void write_column_comments(std::FILE* f, const score_estimator& est, const table
       unit_text u(_lookup_unit(g.axis_unit[a]));
       std::fprintf(f, "# %s [%s]\n", axis_names[a], u.s);
     }
-  for (int32_t pi = 0; pi < est.npages; ++pi) {
-    const score_page& p = *est.pages[pi];
+  for (int32_t ip = 0; ip < est.npages; ++ip) {
+    const score_page& p = *est.pages[ip];
     unit_text u(_make_dunit(p.unit[0], p.unit[1], p.unit[2], "/"));
     std::fprintf(f, "# Page(%lu) is of type: >%i< [%s]\n", static_cast<unsigned long>(p.page_index),
                  p.quantity, u.s);
@@ -293,8 +293,8 @@ void write_column_names(std::FILE* f, const score_estimator& est, const table_la
     if (t.d2max > 1) column("Diff2(bin#)");
     column("Data");
   } else {
-    for (int32_t pi = 0; pi < est.npages; ++pi)
-      column("Page(" + std::to_string(est.pages[pi]->page_index) + ")");
+    for (int32_t ip = 0; ip < est.npages; ++ip)
+      column("Page(" + std::to_string(est.pages[ip]->page_index) + ")");
   }
   std::fputc('\n', f);
 }
@@ -317,8 +317,8 @@ void write_bin_lines(std::FILE* f, const score_estimator& est, const table_layou
     return lead;
   };
   if (t.differential) {
-    for (int32_t pi = 0; pi < est.npages; ++pi) {
-      const score_page& p = *est.pages[pi];
+    for (int32_t ip = 0; ip < est.npages; ++ip) {
+      const score_page& p = *est.pages[ip];
       for (uint64_t j = 0; j < p.diff1_bins; ++j)
         for (uint64_t k = 0; k < p.diff2_bins; ++k) {
           bool lead = centres();
@@ -335,9 +335,9 @@ void write_bin_lines(std::FILE* f, const score_estimator& est, const table_layou
     }
   } else {
     bool lead = centres();
-    for (int32_t pi = 0; pi < est.npages; ++pi) {
+    for (int32_t ip = 0; ip < est.npages; ++ip) {
       std::fprintf(f, "%s%e", csv && lead ? "" : sep,
-                   table_value(*est.pages[pi], gbin, n, est.primaries));
+                   table_value(*est.pages[ip], gbin, n, est.primaries));
       lead = false;
     }
     std::fputc('\n', f);
