@@ -97,8 +97,9 @@ constexpr float sigion_nucleon_mass = 930.63f;
 // parametrisation (single precision).
 constexpr float coulomb_mev_fm_single = 1.44f;
 // Masses the scoring's models are given with: the proton rest energy of the microdosimetry
-// model, MeV, and the charged and neutral pion masses in u, rounded to four digits in single
-// precision, with which the fixed-column ENERGY axis turns a pion's energy per u into its own.
+// model, MeV, and the charged and neutral pion masses in u as the fixed-column ENERGY axis
+// takes them (single precision) to turn a pion's energy per u into its own; the neutral one
+// is 0.1448 there, a unit of the last digit below 134.977 / 931.494 = 0.14490.
 constexpr double proton_mass_microdosimetry = 938.257;
 constexpr float charged_pion_mass_per_u_single = 0.1498f;
 constexpr float neutral_pion_mass_per_u_single = 0.1448f;
