@@ -8,8 +8,10 @@
 
 namespace kv {
 
-void kv_score_step_f(double& n, double& de, double& t, double& len, double& d, double& ux,
-                     double& uy, double& uz);
+// Scores one piece of a step: n nucleons, loss de and start energy t per nucleon (MeV), length
+// len and distance d along the start direction (cm), end (ux, uy, uz) relative to the step start.
+void kv_score_step_f(const double& n, const double& de, const double& t, const double& len,
+                     const double& d, const double& ux, const double& uy, const double& uz);
 
 // One piece as kv_score_step_f takes it: nucleons, loss per nucleon (MeV), energy per nucleon
 // at its start (MeV), length (cm), distance along the start direction at its end (cm) and its

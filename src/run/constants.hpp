@@ -32,6 +32,8 @@ constexpr double two_ln10_rounded = 4.606;
 constexpr double euler_gamma_rounded = 0.577216;
 // sqrt(2) to the nearest double, the string model's constant word.
 constexpr double sqrt2 = 1.4142135623730951;
+// Degrees per radian, 180 / pi in double precision.
+constexpr double rad_to_deg = 180.0 / pi;
 
 // ---- Units -------------------------------------------------------------------------------
 
@@ -50,6 +52,11 @@ constexpr float inv_hbarc_rounded_single = 5.06f;
 constexpr double mb_per_inverse_gev2 = 0.3893853425979614;
 // keV per MeV: the energy grid of the media tables is laid out in keV (per nucleon).
 constexpr double kev_per_mev = 1000.0;
+// Gy per MeV/g: the elementary charge 1.602176634e-19 C (exact in the SI of 2019) times 1e6 V
+// per MeV, per 1e-3 kg.
+constexpr double gy_per_mev_per_g = 1.602176634e-10;
+// Millimetres per centimetre, for the CT header's voxel sizes.
+constexpr double mm_per_cm = 10.0;
 
 // ---- Masses and amounts --------------------------------------------------------------------
 
@@ -139,6 +146,13 @@ constexpr float coulomb_gev_fm_single = 0.00144f;
 constexpr float kaon_mass_rounded_single = 495.0f;
 constexpr float k0s_ctau_cm = 2.6769f;
 constexpr float light_speed_cm_per_us_single = 30000.0f;
+// Masses the scoring's models are given with: the proton rest energy of the microdosimetry
+// model, MeV, and the charged and neutral pion masses in u as the fixed-column ENERGY axis
+// takes them (single precision) to turn a pion's energy per u into its own; the neutral one
+// is 0.1448 there, a unit of the last digit below 134.977 / 931.494 = 0.14490.
+constexpr double proton_mass_microdosimetry = 938.257;
+constexpr float charged_pion_mass_per_u_single = 0.1498f;
+constexpr float neutral_pion_mass_per_u_single = 0.1448f;
 
 // ---- Stopping power ------------------------------------------------------------------------
 

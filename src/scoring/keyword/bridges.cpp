@@ -10,25 +10,23 @@
 
 #include "geometry/geometry_blocks.hpp"
 #include "geometry/zone_queries.hpp"
+#include "media/media_tables.hpp"
 #include "media/step_hook.hpp"
 #include "media/straggling.hpp"
 #include "run/beam_parameters.hpp"
+#include "run/constants.hpp"
 #include "run/history_blocks.hpp"
 #include "run/messages.hpp"
 #include "run/run_blocks.hpp"
 #include "run/vector_math.hpp"
 #include "scoring/keyword/keyword_detectors.hpp"
+#include "scoring/keyword/score_terms.hpp"
 #include "scoring/keyword/scoring_engine.hpp"
+#include "scoring/legacy/legacy_scoring.hpp"
 #include "transport/particle_tree.hpp"
 #include "transport/scoring_services.hpp"
 
 namespace kv {
-
-// Steps and points of the fixed-column detectors.
-void prepscr(int32_t& medium, double& x, double& y, double& z, int32_t& jpart);
-void scoreline(double& a, double& de, double& t, double& len, double& disp, double& u, double& v,
-               double& w);
-void scorepoint(double& x, double& y, double& z, double& e, int32_t& jpart, int32_t& zone);
 
 namespace {
 
@@ -39,8 +37,6 @@ struct step_state {
   particle_record particle;
 };
 step_state current{};
-
-constexpr int32_t vacuum = 1000;
 
 particle_record moving_particle(int32_t jpart) {
   particle_record p{};
@@ -198,21 +194,14 @@ void _piece_directions(const step_piece* pieces, int32_t n, const double (&r)[3]
                      dir[i][2]);
 }
 
-namespace {
-
-double density_at(double x, double y, double z, int32_t zone, int32_t medium) {
-  return medium != vacuum ? static_cast<double>(gzrhoxyz(x, y, z, zone)) : 0.0;
-}
-
-}  // namespace
-
-void kv_score_prepare_f(int32_t& medium, double& x, double& y, double& z, int32_t& jpart) {
+void kv_score_prepare_f(const int32_t& medium, const double& x, const double& y, const double& z,
+                        const int32_t& jpart) {
   if (run_options.legacydet) {
     prepscr(medium, x, y, z, jpart);
     return;
   }
   score_step& s = current.step;
-  s.rho = medium != vacuum ? static_cast<double>(gzrhocurpos()) : 0.0;
+  s.rho = medium != vacuum_medium ? static_cast<double>(gzrhocurpos()) : 0.0;
   s.x0 = s.x1 = gdatap.x(1);
   s.y0 = s.y1 = gdatap.x(2);
   s.z0 = s.z1 = gdatap.x(3);
@@ -221,7 +210,7 @@ void kv_score_prepare_f(int32_t& medium, double& x, double& y, double& z, int32_
   s.cz = gdatap.cx(3);
   s.medium = medium;
   s.zone = gdatap.nzonc;
-  s.csys = 1;
+  s.csys = score_frame::world;
   current.start[0] = s.x0;
   current.start[1] = s.y0;
   current.start[2] = s.z0;
@@ -230,14 +219,15 @@ void kv_score_prepare_f(int32_t& medium, double& x, double& y, double& z, int32_
 
 namespace {
 
-// A step of the keyword detectors from the current start; dir is its direction, for a charged
-// particle (a neutral one keeps the prepared direction and start).
-void score_keyword_step(double a1, double a2, double a3, double a4, double a5, const double* dir) {
+// A step of the keyword detectors from the current start: n nucleons, loss de and start energy
+// t per nucleon (MeV), length len (cm) and distance d along the prepared direction (cm); dir is
+// its direction, for a charged particle (a neutral one keeps the prepared direction and start).
+void score_keyword_step(double n, double de, double t, double len, double d, const double* dir) {
   score_step& s = current.step;
-  s.e0 = a3 * a1;
-  s.e1 = a3 * a1 - a1 * a2;
-  s.length = a4;
-  s.de = a1 * a2;
+  s.e0 = t * n;
+  s.e1 = t * n - n * de;
+  s.length = len;
+  s.de = n * de;
   if (current.particle.z != 0) {
     s.x0 = s.x1;
     s.y0 = s.y1;
@@ -246,9 +236,9 @@ void score_keyword_step(double a1, double a2, double a3, double a4, double a5, c
     s.cy = dir[1];
     s.cz = dir[2];
   }
-  s.x1 = current.start[0] + a5 * s.cx;
-  s.y1 = current.start[1] + a5 * s.cy;
-  s.z1 = current.start[2] + a5 * s.cz;
+  s.x1 = current.start[0] + d * s.cx;
+  s.y1 = current.start[1] + d * s.cy;
+  s.z1 = current.start[2] + d * s.cz;
   if (workspace_slots.score_ws) map_geo_step(*workspace_slots.score_ws, s, current.particle);
 }
 
@@ -260,21 +250,21 @@ void piece_direction(const step_piece& p, double (&dir)[3]) {
 
 }  // namespace
 
-void kv_score_step_f(double& a1, double& a2, double& a3, double& a4, double& a5, double& a6,
-                     double& a7, double& a8) {
+void kv_score_step_f(const double& n, const double& de, const double& t, const double& len,
+                     const double& d, const double& ux, const double& uy, const double& uz) {
   if (run_options.legacydet) {
-    scoreline(a1, a2, a3, a4, a5, a6, a7, a8);
+    scoreline(n, de, t, len, d, ux, uy, uz);
     return;
   }
   double dir[3];
-  if (current.particle.z != 0) piece_direction({a1, a2, a3, a4, a5, {a6, a7, a8}}, dir);
-  score_keyword_step(a1, a2, a3, a4, a5, dir);
+  if (current.particle.z != 0) piece_direction({n, de, t, len, d, {ux, uy, uz}}, dir);
+  score_keyword_step(n, de, t, len, d, dir);
 }
 
 void kv_score_pieces_f(const step_piece* pieces, int32_t count) {
   if (run_options.legacydet) {
     for (int32_t i = 0; i < count; ++i) {
-      step_piece p = pieces[i];
+      const step_piece& p = pieces[i];
       scoreline(p.n, p.de, p.t, p.len, p.d, p.p.x, p.p.y, p.p.z);
     }
     return;
@@ -297,8 +287,10 @@ void kv_score_pieces_f(const step_piece* pieces, int32_t count) {
   }
 }
 
-void kv_score_point_f(double& x, double& y, double& z, double& e, int32_t& jpart, int32_t& zone) {
-  const int32_t medium = gzmed(zone);
+void kv_score_point_f(const double& x, const double& y, const double& z, const double& e,
+                      const int32_t& jpart, const int32_t& zone) {
+  int32_t in_zone = zone;  // the zone queries take their words by non-const reference
+  const int32_t medium = gzmed(in_zone);
   const double rho = density_at(x, y, z, zone, medium);
   if (run_options.legacydet) {
     scorepoint(x, y, z, e, jpart, zone);
@@ -309,24 +301,7 @@ void kv_score_point_f(double& x, double& y, double& z, double& e, int32_t& jpart
   if (workspace_slots.score_ws) map_geo_point(*workspace_slots.score_ws, pt, p);
 }
 
-int _score_fragment_point(const particle_record& particle, const double (&pos)[3],
-                          const double (&dir)[3], double energy) {
-  double x = pos[0], y = pos[1], z = pos[2], u = dir[0], v = dir[1], w = dir[2];
-  int32_t zone = 0;
-  gzone(x, y, z, u, v, w, zone);
-  const int32_t medium = gzmed(zone);
-  const double rho = density_at(x, y, z, zone, medium);
-  if (run_options.legacydet) {
-    int32_t jpart = particle.jpart;
-    scorepoint(x, y, z, energy, jpart, zone);
-    return 1;
-  }
-  const score_point pt{x, y, z, energy, 0.0, 0.0, 1.0, rho, medium, zone, 1};
-  if (workspace_slots.score_ws) map_geo_point(*workspace_slots.score_ws, pt, particle);
-  return 1;
-}
-
-int32_t kv_score_save_f(int32_t& n) {
+int32_t kv_score_save_f(const int32_t& n) {
   if (workspace_slots.score_ws) kv_score_save(*workspace_slots.score_ws, n);
   kv_log_only("   Saved keyword estimators after primary %d\n", n);
   return 1;
@@ -347,13 +322,13 @@ int32_t kv_score_stack_f() {
 
 void kv_score_history_restart_f() { kv_score_journal_rollback(); }
 
-void _print_particle_state(particle_state s) {
-  constexpr double degrees = 180.0 * 0.3183098861837907;
-  std::printf(" x,y,z      : % .4f % .4f % .4f [cm]\n", s.x, s.y, s.z);
-  std::printf(" ct,sf,cf   : % .4f % .4f % .4f\n", s.ct, s.sf, s.cf);
-  std::printf(" theta, phi : %.4f %.4f deg\n", std::acos(s.ct) * degrees,
-              std::atan2(s.sf, s.cf) * degrees);
-  std::printf(" c.system   : %i \n", static_cast<int>(s.code));
+void _print_particle_state(const particle_state& s) {
+  constexpr double degrees = 180.0 * inv_pi;  // per radian
+  kv_console(" x,y,z      : % .4f % .4f % .4f [cm]\n", s.x, s.y, s.z);
+  kv_console(" ct,sf,cf   : % .4f % .4f % .4f\n", s.ct, s.sf, s.cf);
+  kv_console(" theta, phi : %.4f %.4f deg\n", std::acos(s.ct) * degrees,
+             std::atan2(s.sf, s.cf) * degrees);
+  kv_console(" c.system   : %i \n", static_cast<int>(s.code));
 }
 
 void _print_tree_rows(const particle_tree_block& t) {
@@ -362,18 +337,18 @@ void _print_tree_rows(const particle_tree_block& t) {
       t.itree_width > 0 && t.itree_width <= tree_int_words ? t.itree_width : tree_int_words;
   const long nr =
       t.tree_width > 0 && t.tree_width <= tree_real_words ? t.tree_width : tree_real_words;
-  std::printf("Idx  ");
-  for (long i = 1; i <= ni; ++i) std::printf("I%-4li", i);
-  for (long j = 1; j <= nr; ++j) std::printf("T%-7li", j);
-  std::printf("\n");
-  for (long d = 0; d < 7 * (ni + nr); ++d) std::putchar('-');
-  std::printf("\n");
+  kv_console("Idx  ");
+  for (long i = 1; i <= ni; ++i) kv_console("I%-4li", i);
+  for (long j = 1; j <= nr; ++j) kv_console("T%-7li", j);
+  kv_console("\n");
+  for (long d = 0; d < 7 * (ni + nr); ++d) kv_console("-");
+  kv_console("\n");
   const long rows = t.tree_rows > 0 && t.tree_rows < tree_capacity ? t.tree_rows : tree_capacity;
   for (long r = 1; r <= rows; ++r) {
-    std::printf("%-5li", r);
-    for (long i = 1; i <= ni; ++i) std::printf("%-5i", t.itree(i, r));
-    for (long j = 1; j <= nr; ++j) std::printf("%-8.3f", static_cast<double>(t.tree(j, r)));
-    std::printf("\n");
+    kv_console("%-5li", r);
+    for (long i = 1; i <= ni; ++i) kv_console("%-5i", t.itree(i, r));
+    for (long j = 1; j <= nr; ++j) kv_console("%-8.3f", static_cast<double>(t.tree(j, r)));
+    kv_console("\n");
     if (t.itree(2, r) < 0) break;
   }
 }

@@ -17,10 +17,6 @@ namespace kv {
 namespace {
 
 // Rule quantity codes.
-namespace rule {
-constexpr int32_t id = 1, z = 10, a = 20, amass = 21, amu = 22, e = 30, enuc = 31, eamu = 32,
-                  gen = 40, nprim = 41;
-}  // namespace rule
 
 struct named_code {
   const char* name;
@@ -32,12 +28,18 @@ constexpr named_code rule_keys[] = {
     {"amu", rule::amu}, {"e", rule::e},        {"enuc", rule::enuc}, {"eamu", rule::eamu},
     {"gen", rule::gen}, {"nprim", rule::nprim}};
 
-constexpr named_code operator_texts[] = {{"<", 1},  {"<=", 2}, {">", 3}, {">=", 4},
-                                         {"==", 5}, {"=", 5},  {"!=", 6}};
+constexpr named_code operator_texts[] = {{"<", rule_op::less},      {"<=", rule_op::less_equal},
+                                         {">", rule_op::greater},   {">=", rule_op::greater_equal},
+                                         {"==", rule_op::equal},    {"=", rule_op::equal},
+                                         {"!=", rule_op::not_equal}};
 
-constexpr named_code nkmedium_names[] = {{"a150", 1},   {"air", 2},        {"bone", 3},
-                                         {"muscle", 4}, {"te_methane", 5}, {"te_propane", 6},
-                                         {"water", 7}};
+constexpr named_code nkmedium_names[] = {{"a150", nkerma_medium::a150},
+                                         {"air", nkerma_medium::air},
+                                         {"bone", nkerma_medium::bone},
+                                         {"muscle", nkerma_medium::muscle},
+                                         {"te_methane", nkerma_medium::te_methane},
+                                         {"te_propane", nkerma_medium::te_propane},
+                                         {"water", nkerma_medium::water}};
 
 int32_t rule_code(const char* key) {
   for (const named_code& r : rule_keys)
@@ -131,17 +133,17 @@ void parse_filter_rule(const input_file& kvf, int lineno, score_filter& fil, int
 bool compare_int(int64_t x, int32_t op, double v) {
   const double xd = static_cast<double>(x);
   switch (op) {
-    case 1:
+    case rule_op::less:
       return xd < v;
-    case 2:
+    case rule_op::less_equal:
       return xd <= v;
-    case 3:
+    case rule_op::greater:
       return xd > v;
-    case 4:
+    case rule_op::greater_equal:
       return xd >= v;
-    case 5:
+    case rule_op::equal:
       return xd == v;
-    case 6:
+    case rule_op::not_equal:
       return xd != v;
     default:
       kv_warning("_filter_int: Unknown operator %i\n", op);
@@ -151,17 +153,17 @@ bool compare_int(int64_t x, int32_t op, double v) {
 
 bool compare_double(double x, int32_t op, double v) {
   switch (op) {
-    case 1:
+    case rule_op::less:
       return x < v;
-    case 2:
+    case rule_op::less_equal:
       return x <= v;
-    case 3:
+    case rule_op::greater:
       return x > v;
-    case 4:
+    case rule_op::greater_equal:
       return x >= v;
-    case 5:
+    case rule_op::equal:
       return std::fabs(x - v) < 1e-10;
-    case 6:
+    case rule_op::not_equal:
       return std::fabs(x - v) >= 1e-10;
     default:
       kv_warning("_filter_double: Unknown operator %i\n", op);
@@ -213,7 +215,7 @@ int kv_score_filter_parse(input_file& kvf, score_filter& fil, int32_t index) {
 }
 
 int kv_score_filter_check(score_filter* const* fils, uint64_t nfil, double energy,
-                          particle_record particle) {
+                          const particle_record& particle) {
   for (uint64_t f = 0; f < nfil; ++f) {
     const score_filter& fil = *fils[f];
     for (const filter_rule& r : fil.rules) {
@@ -252,7 +254,7 @@ int kv_score_filter_check(score_filter* const* fils, uint64_t nfil, double energ
         case rule::eamu:
           pass = compare_double(particle.amass > 1e-10 ? energy / particle.amu : energy, op, v);
           break;
-        case 0:
+        case rule::none:
           return 0;
         default:
           kv_warning("Filter not implemented, type: %i - rejecting this filter.\n", r.type);
@@ -391,7 +393,8 @@ int _setup_settings(score_page& page, const char* fname) {
       p.maxcount = g.maxcount;
       p.active_maxcount = 1;
     }
-    p.density_source = static_cast<int8_t>((g.active_density ? 2 : 0) + (g.medium >= 0 ? 1 : 0));
+    p.density_source = static_cast<int8_t>((g.active_density ? density_from::given_density : 0) +
+                                           (g.medium >= 0 ? density_from::medium : 0));
   }
   return 1;
 }

@@ -21,7 +21,7 @@ namespace {
 
 constexpr const char* default_geometry_name = "__GEOALL__";
 constexpr int64_t default_list_particles = 10000;  // particle-list room without MaxCount
-constexpr int8_t list_doubles = 8;                 // doubles per particle of a particle list
+constexpr int8_t list_doubles = list_slot::words;  // doubles per particle of a particle list
 
 double* zeroed(uint64_t n, const char* what) {
   if (n == 0) return nullptr;
@@ -35,38 +35,21 @@ bool is_map_quantity(int32_t q) {
 }
 
 int8_t _normalisation_class(int32_t q) {
+  if (is_weighted_quantity(q)) return norm::weighted;
   switch (q) {
-    case 0:
+    case qty::none:
     case qty::material:
     case qty::zone:
     case qty::nmedium:
     case qty::rho:
-      return 0;
+      return norm::map;
     case qty::count:
     case qty::countpoint:
-      return 1;
-    case 6:
-    case 7:
-    case 8:
-    case 9:
-    case 16:
-    case 17:
-    case 25:
-    case 46:
-    case 47:
-    case 48:
-    case 49:
-    case 53:
-    case 54:
-    case 58:
-    case 59:
-    case 61:
-    case 62:
-      return 3;
+      return norm::count;
     case qty::mcpl:
-      return 4;
+      return norm::list;
     default:
-      return 2;
+      return norm::per_primary;
   }
 }
 
@@ -85,14 +68,14 @@ int _add_default_geometry(workspace_scorer& ws) {
   g->inverse_volume = 1.0;
   g->inverse_volumes = zeroed(1, "_add_default_geometry() volumes");
   g->inverse_volumes[0] = 1.0;
-  g->scoring_frame = 1;
+  g->scoring_frame = score_frame::world;
   a[ws.ngeometries++] = g;
   return 1;
 }
 
 int _check_double_scorer(score_page& page) {
   page.norm_class = _normalisation_class(page.quantity);
-  if (page.norm_class != 3) return 1;
+  if (page.norm_class != norm::weighted) return 1;
   const uint64_t n = page.page_length;
   kv_debug("  - Memory for data2 block: another %li bins which needs %li bytes.\n",
            static_cast<long>(n), static_cast<long>(n * 8));
@@ -144,7 +127,7 @@ int _setup_trace(workspace_scorer& ws, score_estimator& est, score_page& page) {
   auto* a = static_cast<score_filter**>(
       std::realloc(ws.filters, (ws.nfilters + 1) * sizeof(score_filter*)));
   if (!page.filters || !a) kv_error_malloc("_setup_trace() filter");
-  f->rules.push_back({41, 2, 10.0});  // nprim <= 10
+  f->rules.push_back({rule::nprim, rule_op::less_equal, 10.0});
   f->count = 0;
   f->active = 1;
   ws.filters = a;
@@ -175,7 +158,7 @@ void _fill_geometry_maps(workspace_scorer& ws) {
               const double radius = c[0], azimuth = c[1];
               c[0] = radius * std::cos(azimuth);
               c[1] = radius * std::sin(azimuth);
-            } else if (g.scoring_frame == 3) {
+            } else if (g.scoring_frame == score_frame::ct) {
               double w[3];
               kv_mat4_apply_point(c, w, &g.inverse_transform[0][0]);
               std::memcpy(c, w, sizeof c);
@@ -201,6 +184,112 @@ void _fill_geometry_maps(workspace_scorer& ws) {
 }
 }  // namespace
 
+namespace {
+
+// Checks estimator e (number e + 1 in the messages) and gives it the default geometry when it
+// names none; warns of pages that would stay empty.
+void check_estimator(workspace_scorer& ws, score_estimator& est, uint64_t e) {
+  const long n = static_cast<long>(e + 1);
+  if (!est.name)
+    kv_error(ex::config, "In detector configuration: no filename set in estimator number %li.\n",
+             n);
+  if (est.npages == 0)
+    kv_error(ex::config,
+             "In detector configuration: No 'Quantity' set in estimator number %li with "
+             "filename: '%s'.\n",
+             n, est.name);
+  if (!est.geometry) {
+    kv_message(
+        "In detector configuration: No 'Geometry' attached to estimator number %li with "
+        "filename: '%s'.\n",
+        n, est.name);
+    kv_message("For this estimator, everything will be scored everywhere.\n");
+    if (_find_geometry(default_geometry_name, ws.geometries, ws.ngeometries, est) == 0) {
+      _add_default_geometry(ws);
+      est.geometry = ws.geometries[ws.ngeometries - 1];
+    }
+    est.geometry->used = 1;
+  }
+  kv_message("  Estimator %li : %s with %i page(s)\n", static_cast<long>(e), est.name, est.npages);
+  if (est.npages > 1)
+    for (int32_t i = 0; i < est.npages; ++i)
+      if (est.pages[i]->quantity == qty::trace)
+        kv_error(ex::config,
+                 "TRACE detector cannot be used together with other detectors in the same "
+                 "OUTPUT section.");
+
+  // A folder where no file can be made would lose the whole run at the first save; a trace
+  // file is created below, at once.
+  if (est.pages[0]->quantity != qty::trace)
+    kv_check_output_creatable(_saved_path(est),
+                              "in " + ws.filename + " line " + std::to_string(est.line));
+  const int32_t gt = est.geometry->type;
+  if (gt == score_geo::none || gt == score_geo::sphsurf || gt == score_geo::cylsurf)
+    kv_warning(
+        "Estimator '%s': its geometry '%s' receives no steps or points; its pages stay "
+        "empty.\n",
+        est.name, est.geometry->name ? est.geometry->name : "");
+  for (int32_t i = 0; i < est.npages; ++i)
+    if (is_map_quantity(est.pages[i]->quantity) && (gt == score_geo::zone || gt == score_geo::all))
+      kv_warning("Estimator '%s': a map quantity on a zone or all geometry is not filled.\n",
+                 est.name);
+}
+
+// Particles times the doubles of one particle of a particle-list page; 1 for other pages.
+uint64_t list_length(score_page& page) {
+  uint64_t c = 1;
+  if (page.quantity != qty::mcpl) return c;
+  const int64_t maxcount = page.own_settings->maxcount;
+  if (__builtin_mul_overflow(
+          static_cast<uint64_t>(list_doubles),
+          static_cast<uint64_t>(maxcount > 0 ? maxcount : default_list_particles), &c))
+    kv_error_malloc("kv_score_setup_finalize() page length");
+  page.list_width = list_doubles;
+  kv_debug("  - MCPL has %li data elements per particle\n", static_cast<long>(list_doubles));
+  kv_debug("    corresponding to %li bytes per particle\n", static_cast<long>(list_doubles * 8));
+  return c;
+}
+
+// Settings, length and accumulators of page i of the estimator on a geometry of G bins; adds
+// the bytes of its bins and of its part of the file at each save.
+void set_up_page(workspace_scorer& ws, score_estimator& est, score_page& page, int32_t i,
+                 uint64_t G, double& memory_bytes, double& file_bytes) {
+  _setup_settings(page, ws.filename.c_str());
+  kv_debug("  - Detector on page %li - detector type id : %i\n", static_cast<long>(i),
+           page.quantity);
+  if (page.quantity == qty::trace) _setup_trace(ws, est, page);
+  const uint64_t c = list_length(page);
+  uint64_t len = 0;
+  if (__builtin_mul_overflow(page.diff1_bins, page.diff2_bins, &len) ||
+      __builtin_mul_overflow(len, G, &len) || __builtin_mul_overflow(len, c, &len))
+    kv_error_malloc("kv_score_setup_finalize() page length");
+  page.page_length = len;
+  kv_debug("  - page length : %li data elements\n", static_cast<long>(len));
+  kv_debug("  - Memory needed: [var x diff1 x diff2 x geo x count]\n");
+  kv_debug("                    =   %i x %lu x %lu x %lu x %lu  = %lu bins\n", page.variance + 1,
+           static_cast<unsigned long>(page.diff1_bins), static_cast<unsigned long>(page.diff2_bins),
+           static_cast<unsigned long>(G), static_cast<unsigned long>(c),
+           static_cast<unsigned long>(len));
+  kv_debug("                    = %lu bytes.\n", static_cast<unsigned long>(len * 8));
+  page.data = zeroed(len, "kv_score_setup_finalize() page data");
+  if (page.variance) page.data_variance = zeroed(len, "kv_score_setup_finalize() variance");
+  _check_double_scorer(page);
+  const double values = static_cast<double>(len);
+  memory_bytes +=
+      8.0 * values *
+      ((page.data_variance ? 2 : 1) + (page.data2 ? 1 : 0) + (page.data2_variance ? 1 : 0));
+  // A token file holds 8 bytes per value; a text table some 13 characters per value.
+  file_bytes += values * (page.variance + 1) *
+                (est.format == est_format::text || est.format == est_format::csv ? 13.0 : 8.0);
+  if ((page.quantity == qty::nkerma || page.quantity == qty::neqvdose) &&
+      page.own_settings->nkmedium <= 0) {
+    kv_message("No NKMEDIUM set for NKERMA or NEQVDOSE detector. Defaulting to WATER.\n");
+    page.own_settings->nkmedium = nkerma_medium::water;
+  }
+}
+
+}  // namespace
+
 int kv_score_setup_finalize(workspace_scorer& ws) {
   kv_message("\n");
   kv_message("Setup detectors...\n");
@@ -218,99 +307,10 @@ int kv_score_setup_finalize(workspace_scorer& ws) {
   double file_bytes = 0.0;    // bytes of the estimators' files at each save
   for (uint64_t e = 0; e < ws.nestimators; ++e) {
     score_estimator& est = *ws.estimators[e];
-    const long n = static_cast<long>(e + 1);
-    if (!est.name)
-      kv_error(ex::config, "In detector configuration: no filename set in estimator number %li.\n",
-               n);
-    if (est.npages == 0)
-      kv_error(ex::config,
-               "In detector configuration: No 'Quantity' set in estimator number %li with "
-               "filename: '%s'.\n",
-               n, est.name);
-    if (!est.geometry) {
-      kv_message(
-          "In detector configuration: No 'Geometry' attached to estimator number %li with "
-          "filename: '%s'.\n",
-          n, est.name);
-      kv_message("For this estimator, everything will be scored everywhere.\n");
-      if (_find_geometry(default_geometry_name, ws.geometries, ws.ngeometries, est) == 0) {
-        _add_default_geometry(ws);
-        est.geometry = ws.geometries[ws.ngeometries - 1];
-      }
-      est.geometry->used = 1;
-    }
-    kv_message("  Estimator %li : %s with %i page(s)\n", static_cast<long>(e), est.name,
-               est.npages);
-    if (est.npages > 1)
-      for (int32_t i = 0; i < est.npages; ++i)
-        if (est.pages[i]->quantity == qty::trace)
-          kv_error(ex::config,
-                   "TRACE detector cannot be used together with other detectors in the same "
-                   "OUTPUT section.");
-
-    // A folder where no file can be made would lose the whole run at the first save; a trace
-    // file is created below, at once.
-    if (est.pages[0]->quantity != qty::trace)
-      kv_check_output_creatable(_saved_path(est),
-                                "in " + ws.filename + " line " + std::to_string(est.line));
-    const int32_t gt = est.geometry->type;
-    if (gt == score_geo::none || gt == score_geo::sphsurf || gt == score_geo::cylsurf)
-      kv_warning(
-          "Estimator '%s': its geometry '%s' receives no steps or points; its pages stay "
-          "empty.\n",
-          est.name, est.geometry->name ? est.geometry->name : "");
-    for (int32_t i = 0; i < est.npages; ++i)
-      if (is_map_quantity(est.pages[i]->quantity) &&
-          (gt == score_geo::zone || gt == score_geo::all))
-        kv_warning("Estimator '%s': a map quantity on a zone or all geometry is not filled.\n",
-                   est.name);
+    check_estimator(ws, est, e);
     const uint64_t G = est.geometry->data_elements;
-    for (int32_t i = 0; i < est.npages; ++i) {
-      score_page& page = *est.pages[i];
-      _setup_settings(page, ws.filename.c_str());
-      kv_debug("  - Detector on page %li - detector type id : %i\n", static_cast<long>(i),
-               page.quantity);
-      if (page.quantity == qty::trace) _setup_trace(ws, est, page);
-      uint64_t c = 1;
-      if (page.quantity == qty::mcpl) {
-        const int64_t maxcount = page.own_settings->maxcount;
-        if (__builtin_mul_overflow(
-                static_cast<uint64_t>(list_doubles),
-                static_cast<uint64_t>(maxcount > 0 ? maxcount : default_list_particles), &c))
-          kv_error_malloc("kv_score_setup_finalize() page length");
-        page.list_width = list_doubles;
-        kv_debug("  - MCPL has %li data elements per particle\n", static_cast<long>(list_doubles));
-        kv_debug("    corresponding to %li bytes per particle\n",
-                 static_cast<long>(list_doubles * 8));
-      }
-      uint64_t len = 0;
-      if (__builtin_mul_overflow(page.diff1_bins, page.diff2_bins, &len) ||
-          __builtin_mul_overflow(len, G, &len) || __builtin_mul_overflow(len, c, &len))
-        kv_error_malloc("kv_score_setup_finalize() page length");
-      page.page_length = len;
-      kv_debug("  - page length : %li data elements\n", static_cast<long>(len));
-      kv_debug("  - Memory needed: [var x diff1 x diff2 x geo x count]\n");
-      kv_debug("                    =   %i x %lu x %lu x %lu x %lu  = %lu bins\n",
-               page.variance + 1, static_cast<unsigned long>(page.diff1_bins),
-               static_cast<unsigned long>(page.diff2_bins), static_cast<unsigned long>(G),
-               static_cast<unsigned long>(c), static_cast<unsigned long>(len));
-      kv_debug("                    = %lu bytes.\n", static_cast<unsigned long>(len * 8));
-      page.data = zeroed(len, "kv_score_setup_finalize() page data");
-      if (page.variance) page.data_variance = zeroed(len, "kv_score_setup_finalize() variance");
-      _check_double_scorer(page);
-      const double values = static_cast<double>(len);
-      memory_bytes +=
-          8.0 * values *
-          ((page.data_variance ? 2 : 1) + (page.data2 ? 1 : 0) + (page.data2_variance ? 1 : 0));
-      // A token file holds 8 bytes per value; a text table some 13 characters per value.
-      file_bytes += values * (page.variance + 1) *
-                    (est.format == est_format::text || est.format == est_format::csv ? 13.0 : 8.0);
-      if ((page.quantity == qty::nkerma || page.quantity == qty::neqvdose) &&
-          page.own_settings->nkmedium <= 0) {
-        kv_message("No NKMEDIUM set for NKERMA or NEQVDOSE detector. Defaulting to WATER.\n");
-        page.own_settings->nkmedium = 7;
-      }
-    }
+    for (int32_t i = 0; i < est.npages; ++i)
+      set_up_page(ws, est, *est.pages[i], i, G, memory_bytes, file_bytes);
   }
 
   report_scoring_size(memory_bytes, file_bytes);

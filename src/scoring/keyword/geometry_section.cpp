@@ -159,9 +159,9 @@ int kv_score_geometry_finalize(score_geometry* gp) {
   score_geometry& g = *gp;
   if (g.type == score_geo::voxel) {
     _score_voxel_setup(g);
-    g.scoring_frame = 3;
+    g.scoring_frame = score_frame::ct;
   } else {
-    g.scoring_frame = 1;
+    g.scoring_frame = score_frame::world;
   }
   g.data_elements = _geometry_data_elements(g);
   if (g.data_elements < 1)

@@ -48,7 +48,7 @@ void kv_score_estimator_free(score_estimator* est);
 int kv_score_filter_init(score_filter*& fil);
 int kv_score_filter_parse(input_file& kvf, score_filter& fil, int32_t index);
 int kv_score_filter_check(score_filter* const* fils, uint64_t nfil, double energy,
-                          particle_record particle);
+                          const particle_record& particle);
 int kv_score_filter_cp(const score_filter& src, score_filter*& dst);
 void kv_score_filter_free(score_filter* fil);
 void kv_score_filter_print(const score_filter& fil);

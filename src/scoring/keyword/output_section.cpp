@@ -166,20 +166,21 @@ void _attach_settings(score_page& page, score_settings* set) {
 
 // A page whose differential axes have no quantity to bin would never score.
 void check_diff_types(const score_page& page, const char* fname, int lineno) {
-  const bool missing = (page.diff_axes >= 1 && page.diff1_type == 0) ||
-                       (page.diff2_type != 0 && page.diff1_type == 0) ||
-                       (page.diff_axes == 2 && page.diff2_type == 0);
+  const bool missing = (page.diff_axes >= 1 && page.diff1_type == qty::none) ||
+                       (page.diff2_type != qty::none && page.diff1_type == qty::none) ||
+                       (page.diff_axes == 2 && page.diff2_type == qty::none);
   if (missing)
     kv_error(ex::config,
              "in %s line %i: differential axis of the page has no Diff1type or Diff2type.\n", fname,
              lineno);
-  if (page.diff2_type != 0 && page.diff_axes < 2)
+  if (page.diff2_type != qty::none && page.diff_axes < 2)
     kv_error(ex::config,
              "in %s line %i: Diff2type is given without a Diff2 axis (a Diff2 line after Diff1).\n",
              fname, lineno);
   // Only these quantities have a value per step that an axis can bin.
   auto is_axis = [](int32_t t) {
-    return t == 0 || t == 25 || t == 27 || t == 28 || t == 29 || t == 35 || t == 36;
+    return t == qty::none || t == qty::angle || t == qty::ekin || t == qty::enuc ||
+           t == qty::eamu || t == qty::let || t == qty::mdedx;
   };
   for (int32_t t : {page.diff1_type, page.diff2_type})
     if (!is_axis(t))
@@ -245,6 +246,53 @@ void _find_settings(const char* name, score_settings** sets, uint64_t count,
       return;
     }
 }
+
+// A Quantity line: a new page of the estimator, with the Filter and Settings sections it names
+// attached.
+score_page* add_page(const input_file& kvf, const key_line& l, score_estimator& est,
+                     std::vector<int>& page_lines, score_filter** fils, uint64_t nfil,
+                     score_settings** sets, uint64_t nset) {
+  const long n = est.npages;
+  kv_debug("line %i: Found new detector/page #%li\n", l.lineno, n + 1);
+  std::string args = need_value(l);
+  kv_debug("ARGS : >%s<\n", args.c_str());
+  auto* a = static_cast<score_page**>(std::realloc(est.pages, (n + 1) * sizeof(score_page*)));
+  if (!a) kv_error_malloc("kv_score_estimator_parse() - realloc est->page");
+  est.pages = a;
+  char* save = nullptr;
+  char* word = strtok_r(args.data(), " \t", &save);
+  if (!word) _parse_error(l.lineno);
+  if (kv_score_page_init(est.pages[n], word) == 0)
+    kv_error(ex::config, "In '%s' line #%li: Unknown detector '%s'", kvf.filename,
+             static_cast<long>(l.lineno), word);
+  score_page* page = est.pages[n];
+  page->page_index = static_cast<uint64_t>(n);
+  est.npages = static_cast<int32_t>(n + 1);
+  page_lines.push_back(l.lineno);
+  kv_debug("        DETECTOR/PAGE PARSE: >%s<  -type#: %i    - page number %i\n", word,
+           page->quantity, static_cast<int>(n));
+  while ((word = strtok_r(nullptr, " \t", &save)) != nullptr) {
+    const bool is_fil = _has_filter(word, fils, nfil) != 0;
+    const bool is_set = _has_settings(word, sets, nset) != 0;
+    if (is_fil) {
+      score_filter* f = nullptr;
+      _find_filter(word, fils, nfil, f);
+      _attach_filter(*page, f);
+    }
+    if (is_set) {
+      score_settings* s = nullptr;
+      _find_settings(word, sets, nset, s);
+      _attach_settings(*page, s);
+    }
+    if (is_fil && is_set)
+      kv_error(ex::config, "Filter name '%s' collides with similar setting name.", word);
+    if (!is_fil && !is_set)
+      kv_error(ex::config, "Filter or setting named '%s' was not defined.", word);
+  }
+  kv_debug("NFILTERS: %lu\n\n", static_cast<unsigned long>(page->nfilters));
+  kv_debug("NSETTINGS: %lu\n\n", static_cast<unsigned long>(page->nsettings));
+  return page;
+}
 }  // namespace
 
 int kv_score_estimator_parse(input_file& kvf, const options& o, score_estimator& est, int32_t index,
@@ -267,46 +315,7 @@ int kv_score_estimator_parse(input_file& kvf, const options& o, score_estimator&
         };
         const char* k = l.key;
         if (key_is(k, "quantity")) {
-          const long n = est.npages;
-          kv_debug("line %i: Found new detector/page #%li\n", l.lineno, n + 1);
-          std::string args = need_value(l);
-          kv_debug("ARGS : >%s<\n", args.c_str());
-          auto* a =
-              static_cast<score_page**>(std::realloc(est.pages, (n + 1) * sizeof(score_page*)));
-          if (!a) kv_error_malloc("kv_score_estimator_parse() - realloc est->page");
-          est.pages = a;
-          char* save = nullptr;
-          char* word = strtok_r(args.data(), " \t", &save);
-          if (!word) _parse_error(l.lineno);
-          if (kv_score_page_init(est.pages[n], word) == 0)
-            kv_error(ex::config, "In '%s' line #%li: Unknown detector '%s'", fname,
-                     static_cast<long>(l.lineno), word);
-          page = est.pages[n];
-          page->page_index = static_cast<uint64_t>(n);
-          est.npages = static_cast<int32_t>(n + 1);
-          page_lines.push_back(l.lineno);
-          kv_debug("        DETECTOR/PAGE PARSE: >%s<  -type#: %i    - page number %i\n", word,
-                   page->quantity, static_cast<int>(n));
-          while ((word = strtok_r(nullptr, " \t", &save)) != nullptr) {
-            const bool is_fil = _has_filter(word, fils, nfil) != 0;
-            const bool is_set = _has_settings(word, sets, nset) != 0;
-            if (is_fil) {
-              score_filter* f = nullptr;
-              _find_filter(word, fils, nfil, f);
-              _attach_filter(*page, f);
-            }
-            if (is_set) {
-              score_settings* s = nullptr;
-              _find_settings(word, sets, nset, s);
-              _attach_settings(*page, s);
-            }
-            if (is_fil && is_set)
-              kv_error(ex::config, "Filter name '%s' collides with similar setting name.", word);
-            if (!is_fil && !is_set)
-              kv_error(ex::config, "Filter or setting named '%s' was not defined.", word);
-          }
-          kv_debug("NFILTERS: %lu\n\n", static_cast<unsigned long>(page->nfilters));
-          kv_debug("NSETTINGS: %lu\n\n", static_cast<unsigned long>(page->nsettings));
+          page = add_page(kvf, l, est, page_lines, fils, nfil, sets, nset);
         } else if (key_is(k, "filename")) {
           _kv_set_filename(est, need_value(l), o, kvf, l.lineno);
           _kv_discover_filetype(est);

@@ -3,10 +3,15 @@
 #include <cstdio>
 
 #include "geometry/zone_queries.hpp"
+#include "run/constants.hpp"
 #include "run/messages.hpp"
+#include "run/particle_kinds.hpp"
+#include "run/run_blocks.hpp"
 #include "run/vector_math.hpp"
 #include "scoring/keyword/keyword_detectors.hpp"
+#include "scoring/keyword/score_terms.hpp"
 #include "scoring/keyword/scoring_engine.hpp"
+#include "scoring/legacy/legacy_scoring.hpp"
 #include "scoring/response/response_models.hpp"
 #include "transport/particle_tree.hpp"
 #include "transport/tree/fragment_rows.hpp"
@@ -14,11 +19,8 @@
 namespace kv {
 namespace {
 
-constexpr double min_density = 1e-9;                 // g/cm3
-constexpr double mev_per_g_to_gy = 1.602176634e-10;  // Gy per MeV/g
-constexpr double slice_floor = 1e-5;                 // MeV, a residual energy taken whole
-constexpr double slice_share = 0.18;                 // share of the energy of one range slice
-constexpr uint32_t no_particle_kind = 0x8000;
+constexpr double slice_floor = 1e-5;  // MeV, a residual energy taken whole
+constexpr double slice_share = 0.18;  // share of the energy of one range slice
 
 // The point as a step of no length at its energy, for the differential axes.
 score_step step_of_point(const score_point& pt) {
@@ -33,6 +35,45 @@ score_step step_of_point(const score_point& pt) {
   s.zone = pt.zone;
   s.csys = pt.csys;
   return s;
+}
+
+// Calls add(dek, drk, eps, b2) for each slice of the residual range of a particle of energy e
+// (MeV) and mass m in medium M: its energy dek, range drk, mean energy eps and beta^2 there.
+template <class Add>
+void for_each_slice(double e, int32_t M, double m, const particle_record& particle, Add&& add) {
+  double ek = e;
+  while (ek > 0.0) {
+    const bool last = ek < slice_floor;
+    const double dek = last ? ek : slice_share * ek;
+    const double rk = _particle_range(ek, M, particle);
+    const double drk = last ? rk : rk - _particle_range(ek - dek, M, particle);
+    const double eps = ek - 0.5 * dek;
+    const double b2 = beta_squared(eps, m);
+    add(dek, drk, eps, b2);
+    ek = last ? 0.0 : ek - dek;
+  }
+}
+
+// The value of a user quantity for a point, from the terms the user hooks are given.
+double point_user_value(const score_page& p, const score_estimator& est, uint64_t bin,
+                        const score_point& pt, const particle_record& particle, double vinv,
+                        int32_t M, double R) {
+  static score_hook_record hook;  // large: kept out of the stack of every point
+  const double e = pt.e, rho = pt.rho;
+  hook.estimator = est;
+  hook.page = p;
+  hook.step = score_step{};
+  hook.point = pt;
+  hook.particle = particle;
+  hook.fluence_term = 0.0;
+  hook.energy = e;
+  hook.dose_term = rho > score_min_density ? e * vinv / rho : 0.0;
+  hook.stopping_term = _particle_mdedx(e, M, particle);
+  hook.bin = static_cast<double>(bin);
+  hook.fraction = 1.0;
+  hook.ratio = R;  // the point's own stopping-power ratio, as for a step
+  hook.is_step = 0;
+  return p.quantity == qty::user1 ? kv_model_user1(hook) : kv_model_user2(hook);
 }
 
 }  // namespace
@@ -113,14 +154,13 @@ int32_t map_geo_point(workspace_scorer& ws, const score_point& point,
         kv_mat4_apply_ray(ray, out, &g.transform[0][0]);
         local.x = out[0], local.y = out[1], local.z = out[2];
         local.cx = out[4], local.cy = out[5], local.cz = out[6];
-        local.csys = 3;
+        local.csys = score_frame::ct;
         if (_mesh_bin_of_point(bin, g, local)) g.hit_state = 1;
         break;
       }
       case score_geo::dddspc:
         if (!g.uniform) {
-          std::fputs("Nonequidistant scoring grid not implemented\n", stderr);
-          kv_exit_f(ex::physics);
+          kv_error(ex::physics, "Nonequidistant scoring grid not implemented\n");
         }
         if (_mesh_bin_of_point(bin, g, point)) g.hit_state = 1;
         break;
@@ -139,17 +179,18 @@ int32_t map_geo_point(workspace_scorer& ws, const score_point& point,
     const score_estimator& est = *ws.estimators[ei];
     if (!est.geometry || est.geometry->hit_state != 1) continue;
     const score_geometry& g = *est.geometry;
-    for (int32_t pi = 0; pi < est.npages; ++pi) {
-      score_page& p = *est.pages[pi];
+    for (int32_t ip = 0; ip < est.npages; ++ip) {
+      score_page& p = *est.pages[ip];
       if (p.quantity == qty::trace || p.quantity == qty::mcpl) continue;
       if (!kv_score_filter_check(p.filters, p.nfilters, point.e, particle)) continue;
       uint64_t full = g.current_bin;
-      if (p.diff1_type != 0 || p.diff2_type != 0) {
+      if (p.diff1_type != qty::none || p.diff2_type != qty::none) {
         // The point's differential values are taken as for a step at the point's energy.
         const score_step s = step_of_point(point);
         double a = 0.0, b = 0.0;
         if (_diff_value_of_step(a, p.diff1_type, particle, s, -1, -1.0) != 2) continue;
-        if (p.diff2_type != 0 && _diff_value_of_step(b, p.diff2_type, particle, s, -1, -1.0) != 2)
+        if (p.diff2_type != qty::none &&
+            _diff_value_of_step(b, p.diff2_type, particle, s, -1, -1.0) != 2)
           continue;
         if (_page_bin_index(full, g.current_bin, p, g, a, b) != 2) continue;
       }
@@ -169,107 +210,66 @@ int _score_point_quantity(score_page& p, const score_estimator& est, uint64_t bi
   const double e = pt.e, rho = pt.rho, m = particle.amass;
   const int32_t Z = particle.z;
 
-  int32_t M = pt.medium;
-  double rhop = rho, R = 1.0;
-  if (s.density_source == 2) {
-    rhop = s.density;
-  } else if (s.density_source == 1 || s.density_source == 3) {
-    M = s.medium;
-    rhop = s.density_source == 1 ? s.medium_density : s.density;
-    R = 0.0;
-    const double h = 0.5 * e;
-    if (rhop >= min_density && Z != 0 && rho >= min_density && h > 0.0) {
-      const double own = _particle_mdedx(h, pt.medium, particle);
-      if (own > 0.0) R = _particle_mdedx(h, M, particle) / own;
-    }
-  }
+  int32_t M;
+  double rhop;
+  page_medium(s, pt.medium, rho, M, rhop);
+  // The ratio of the stopping powers is taken at half the point's energy.
+  const double R = stopping_ratio(s, 0.5 * e, pt.medium, rho, M, rhop, particle);
 
-  // Sums over slices of the residual range, for the quantities that need them.
-  auto slices = [&](auto&& add) {
-    double ek = e;
-    while (ek > 0.0) {
-      const bool last = ek < slice_floor;
-      const double dek = last ? ek : slice_share * ek;
-      const double rk = _particle_range(ek, M, particle);
-      const double drk = last ? rk : rk - _particle_range(ek - dek, M, particle);
-      const double eps = ek - 0.5 * dek;
-      const double g = m > 0.0 ? eps / m + 1.0 : 1e300;
-      const double b2 = 1.0 - 1.0 / (g * g);
-      add(dek, drk, eps, b2);
-      ek = last ? 0.0 : ek - dek;
-    }
-  };
+  auto slices = [&](auto&& add) { for_each_slice(e, M, m, particle, add); };
 
   double v = 0.0, w = 0.0;
   switch (p.quantity) {
-    case 1:
+    case qty::energy:
       v = e;
       break;
-    case 5:
-    case 12:
-      if (!(rho > min_density)) return 0;
+    case qty::dose:
+    case qty::ddd:
+      if (!(rho > score_min_density)) return 0;
       v = R * e * vinv / rho;
       break;
-    case 6:
-    case 7:
-      if (!(rhop >= min_density) || Z == 0) return 0;
+    case qty::dlet:
+    case qty::tlet:
+      if (!(rhop >= score_min_density) || Z == 0) return 0;
       slices([&](double dek, double drk, double eps, double) {
-        const double d = p.quantity == 6 ? dek : drk;
+        const double d = p.quantity == qty::dlet ? dek : drk;
         v += rhop * d * _particle_mdedx(eps, M, particle);
         w += d;
       });
       break;
-    case 14:
+    case qty::normcount:
     case qty::count:
-    case 56:
+    case qty::normcountpoint:
     case qty::countpoint:
       v = 1.0;
       break;
-    case 39:
-      if (!(rho > min_density)) return 0;
-      v = R * e * vinv / rho * mev_per_g_to_gy;
+    case qty::dosegy:
+      if (!(rho > score_min_density)) return 0;
+      v = R * e * vinv / rho * gy_per_mev_per_g;
       break;
-    case 40:
-      if (!(rho >= min_density) || Z == 0) return 0;
+    case qty::doseeqv:
+      if (!(rho >= score_min_density) || Z == 0) return 0;
       slices([&](double dek, double, double eps, double) {
-        v += R * dek * vinv / rho * mev_per_g_to_gy *
+        v += R * dek * vinv / rho * gy_per_mev_per_g *
              kv_icrp_q(rhop * _particle_mdedx(eps, M, particle));
       });
       break;
-    case 41:
-      if (!(rho > min_density)) return 0;
-      v = R * e * vinv / rho * mev_per_g_to_gy * kv_icrp_wr(e, particle);
+    case qty::eqvdose:
+      if (!(rho > score_min_density)) return 0;
+      v = R * e * vinv / rho * gy_per_mev_per_g * kv_icrp_wr(e, particle);
       break;
-    case 42:
-    case 43: {
-      static score_hook_record hook;  // large: kept out of the stack of every point
-      hook.estimator = est;
-      hook.page = p;
-      hook.step = score_step{};
-      hook.point = pt;
-      hook.particle = particle;
-      hook.fluence_term = 0.0;
-      hook.energy = e;
-      hook.dose_term = rho > min_density ? e * vinv / rho : 0.0;
-      hook.stopping_term = _particle_mdedx(e, M, particle);
-      hook.bin = static_cast<double>(bin);
-      hook.fraction = 1.0;
-      hook.ratio = R;  // the point's own stopping-power ratio, as for a step
-      hook.is_step = 0;
-      v = p.quantity == 42 ? kv_model_user1(hook) : kv_model_user2(hook);
+    case qty::user1:
+    case qty::user2:
+      v = point_user_value(p, est, bin, pt, particle, vinv, M, R);
       break;
-    }
-    case 53:
-    case 61:
-    case 54:
-    case 62:
+    case qty::dzeff2beta2:
+    case qty::dqeff:
+    case qty::tzeff2beta2:
+    case qty::tqeff:
       if (Z == 0) return 0;
       slices([&](double dek, double drk, double, double b2) {
-        const double d = p.quantity == 53 || p.quantity == 61 ? dek : drk;
-        const double beta = std::sqrt(b2);
-        const double zeff =
-            Z * (1.0 - std::exp(-125.0 * beta * std::pow(std::fabs(1.0 * Z), -2.0 / 3.0)));
-        v += zeff * zeff / b2 * d;
+        const double d = p.quantity == qty::dzeff2beta2 || p.quantity == qty::dqeff ? dek : drk;
+        v += zeff_squared(Z, std::sqrt(b2)) / b2 * d;
         w += d;
       });
       break;
@@ -281,12 +281,30 @@ int _score_point_quantity(score_page& p, const score_estimator& est, uint64_t bi
   return 1;
 }
 
+int _score_fragment_point(const particle_record& particle, const double (&pos)[3],
+                          const double (&dir)[3], double energy) {
+  double x = pos[0], y = pos[1], z = pos[2], u = dir[0], v = dir[1], w = dir[2];
+  int32_t zone = 0;
+  gzone(x, y, z, u, v, w, zone);
+  const int32_t medium = gzmed(zone);
+  const double rho = density_at(x, y, z, zone, medium);
+  if (run_options.legacydet) {
+    scorepoint(x, y, z, energy, particle.jpart, zone);
+    return 1;
+  }
+  const score_point pt{x, y, z, energy, 0.0, 0.0, 1.0, rho, medium, zone, 1};
+  if (workspace_slots.score_ws) map_geo_point(*workspace_slots.score_ws, pt, particle);
+  return 1;
+}
+
 int _score_fragment_rows() {
   for_each_fragment_row([&](int32_t r) {
     const int32_t Z = static_cast<int32_t>(tree(5, r));
     const int32_t A = static_cast<int32_t>(tree(4, r));
     particle_record rec{};
-    if (static_cast<uint32_t>(kv_particle_init_za(Z, A, rec)) == no_particle_kind) return;
+    if (static_cast<uint32_t>(kv_particle_init_za(Z, A, rec)) ==
+        static_cast<uint32_t>(kind_undefined))
+      return;
     rec.weight = tree(7, r);
     rec.generation = itree(5, r);
     rec.nprim = itree(2, r);

@@ -7,25 +7,36 @@
 #include <vector>
 
 #include "geometry/score_records.hpp"
+#include "scoring/keyword/score_quantities.hpp"
 
 namespace kv {
 
-// Quantity ids of the keyword detectors that more than one module tells apart.
-namespace qty {
-constexpr int32_t material = 11, zone = 18, nmedium = 19, rho = 20, trace = 26, nkerma = 38,
-                  neqvdose = 44, count = 55, countpoint = 57, mcpl = 63;
-constexpr int32_t max_id = 63;
-}  // namespace qty
+// Coordinate systems of a step, a point and a geometry (csys, scoring_frame).
+namespace score_frame {
+constexpr int8_t world = 1, ct = 3;  // world coordinates, CT grid coordinates
+}  // namespace score_frame
 
 // Geometry type ids beyond those the grid tracers tell apart.
 namespace score_geo {
 constexpr int32_t none = 0, zone = 3, all = 7, sphsurf = 8, cylsurf = 9;
 }  // namespace score_geo
 
+// Quantity codes of a filter rule.
+namespace rule {
+constexpr int32_t none = 0, id = 1, z = 10, a = 20, amass = 21, amu = 22, e = 30, enuc = 31,
+                  eamu = 32, gen = 40, nprim = 41;
+}  // namespace rule
+
+// Comparison operators of a rule.
+namespace rule_op {
+constexpr int32_t less = 1, less_equal = 2, greater = 3, greater_equal = 4, equal = 5,
+                  not_equal = 6;
+}  // namespace rule_op
+
 // One rule of a Filter section: the particle's quantity compared with a value.
 struct filter_rule {
-  int32_t type = 0;    // rule quantity code
-  int32_t op = -1;     // operator code; -1 not recognised
+  int32_t type = 0;    // rule quantity code (rule)
+  int32_t op = -1;     // operator code (rule_op); -1 not recognised
   double value = 0.0;  // comparison value
 };
 
@@ -39,6 +50,19 @@ struct score_filter {
   int8_t active = 0;               // 1 once a page has attached the filter
 };
 
+// Where the density of a page comes from (score_settings::density_source): the step's own
+// (none), the nominal density of the Medium given, the Density given with the step's medium,
+// or the Density given with the Medium given.
+namespace density_from {
+constexpr int8_t step = 0, medium = 1, given_density = 2, given_density_and_medium = 3;
+}  // namespace density_from
+
+// The media of the neutron kerma tables (score_settings::nkmedium).
+namespace nkerma_medium {
+constexpr int32_t a150 = 1, air = 2, bone = 3, muscle = 4, te_methane = 5, te_propane = 6,
+                  water = 7;
+}  // namespace nkerma_medium
+
 // One Settings section, or the private settings of a page merged from the attached ones.
 struct score_settings {
   char* name = nullptr;
@@ -49,7 +73,7 @@ struct score_settings {
   double medium_density = 0.0;   // g/cm3, nominal density of the medium
   int64_t maxcount = 0;
   int32_t medium = -1;
-  int32_t nkmedium = -1;
+  int32_t nkmedium = -1;    // an nkerma_medium code; -1 not given
   int32_t count = -1;       // index among the Settings sections
   int32_t medium_line = 0;  // line of the Medium key in the detectors file, for messages
   int8_t active_offset = 0;
@@ -58,7 +82,7 @@ struct score_settings {
   int8_t active_density = 0;
   int8_t active_maxcount = 0;
   int8_t attached = 0;        // 1 once a page has attached the section
-  int8_t density_source = 0;  // 2 density given + 1 medium given
+  int8_t density_source = 0;  // a density_from code: 2 density given + 1 medium given
 };
 
 // One Quantity line of an Output section.
@@ -85,7 +109,7 @@ struct score_page {
   int8_t diff_axes = 0;
   int8_t variance = 0;
   int8_t two_accumulators = 0;
-  int8_t norm_class = 0;
+  int8_t norm_class = 0;  // a norm code
   int8_t list_width = 0;  // doubles per particle of a particle-list page
   int8_t list_full = 0;
 };

@@ -102,7 +102,7 @@ int _save_txt_particles(std::FILE* f, const score_estimator& est);
 const char* _geometry_type_name(int32_t type);
 
 // Prints a sampled particle state: position, direction cosines and angles, its frame code.
-void _print_particle_state(particle_state s);
+void _print_particle_state(const particle_state& s);
 // Prints the rows of a particle tree up to the first whose branch word is negative.
 void _print_tree_rows(const particle_tree_block& t);
 // Prints the particle tree of the run.

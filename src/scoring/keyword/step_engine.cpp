@@ -7,67 +7,32 @@
 #include "run/messages.hpp"
 #include "run/vector_math.hpp"
 #include "scoring/keyword/keyword_detectors.hpp"
+#include "scoring/keyword/score_terms.hpp"
 #include "scoring/keyword/scoring_engine.hpp"
 #include "scoring/response/response_models.hpp"
 
 namespace kv {
 namespace {
 
-constexpr double min_density = 1e-9;                 // g/cm3, below this a step counts as in vacuum
-constexpr double mev_per_g_to_gy = 1.602176634e-10;  // Gy per MeV/g
-constexpr double rad_to_deg = 180.0 / 3.14159265358979323846;
-
 double polar_angle_deg(double cx, double cy, double cz) {
   const double len = std::sqrt(cx * cx + cy * cy + cz * cz);
   return len > 0.0 ? std::acos(std::fmax(-1.0, std::fmin(1.0, cz / len))) * rad_to_deg : 0.0;
 }
 
-double beta_squared(double e, double m) {
-  if (m <= 0.0) return 1.0;
-  const double g = e / m + 1.0;
-  return 1.0 - 1.0 / (g * g);
-}
-
-double zeff_squared(int32_t z, double beta) {
-  const double az = std::fabs(static_cast<double>(z));
-  const double zeff = z * (1.0 - std::exp(-125.0 * beta * std::pow(az, -2.0 / 3.0)));
-  return zeff * zeff;
-}
-
-// Effective medium and density of a page for the differential axes.
-void axis_medium(const score_settings& s, const score_step& step, int32_t& medium, double& rho) {
-  switch (s.density_source) {
-    case 1:
-      medium = s.medium;
-      rho = s.medium_density;
-      break;
-    case 2:
-      medium = step.medium;
-      rho = s.density;
-      break;
-    case 3:
-      medium = s.medium;
-      rho = s.density;
-      break;
-    default:
-      medium = step.medium;
-      rho = step.rho;
-  }
-}
-
 // Full bin of geometry bin b on the page, or false when the step does not score there.
 bool full_bin(uint64_t& full, uint64_t b, const score_page& p, const score_geometry& g,
               const score_step& step, const particle_record& particle) {
-  if (p.diff1_type == 0 && p.diff2_type == 0) {
+  if (p.diff1_type == qty::none && p.diff2_type == qty::none) {
     full = b;
     return true;
   }
   int32_t medium;
   double rho;
-  axis_medium(*p.own_settings, step, medium, rho);
+  page_medium(*p.own_settings, step.medium, step.rho, medium, rho);
   double s = 0.0, t = 0.0;
   if (_diff_value_of_step(s, p.diff1_type, particle, step, medium, rho) != 2) return false;
-  if (p.diff2_type != 0 && _diff_value_of_step(t, p.diff2_type, particle, step, medium, rho) != 2)
+  if (p.diff2_type != qty::none &&
+      _diff_value_of_step(t, p.diff2_type, particle, step, medium, rho) != 2)
     return false;
   return _page_bin_index(full, b, p, g, s, t) == 2;
 }
@@ -94,7 +59,7 @@ score_step step_in_ct_frame(const score_geometry& g, const score_step& step) {
   kv_mat4_apply_point(p1, q1, &g.transform[0][0]);
   s.x0 = q0[0], s.y0 = q0[1], s.z0 = q0[2];
   s.x1 = q1[0], s.y1 = q1[1], s.z1 = q1[2];
-  s.csys = 3;
+  s.csys = score_frame::ct;
   return s;
 }
 
@@ -110,26 +75,27 @@ int _diff_value_of_step(double& value, int32_t type, const particle_record& part
   const bool own_density = density >= 0.0 && density != step.rho;
   if (density < 0.0) density = step.rho;
   switch (type) {
-    case 0:
+    case qty::none:
       return 1;
-    case 25:
+    case qty::angle:
       value = polar_angle_deg(step.cx, step.cy, step.cz);
       return 2;
-    case 27:
+    case qty::ekin:
       value = e;
       return 2;
-    case 28:
+    case qty::enuc:
       value = particle.a != 0 ? e / particle.a : e;
       return 2;
-    case 29:
+    case qty::eamu:
       value = particle.amu != 0.0 ? e / particle.amu : e;
       return 2;
-    case 35:
-    case 36:
-      if (particle.z == 0 || !(step.rho >= min_density || (own_density && density >= min_density)))
+    case qty::let:
+    case qty::mdedx:
+      if (particle.z == 0 ||
+          !(step.rho >= score_min_density || (own_density && density >= score_min_density)))
         return 1;
       value = _particle_mdedx(e, medium, particle);
-      if (type == 35) value *= density;
+      if (type == qty::let) value *= density;
       return 2;
     default:
       return 0;
@@ -139,7 +105,7 @@ int _diff_value_of_step(double& value, int32_t type, const particle_record& part
 int _page_bin_index(uint64_t& full, uint64_t bin, const score_page& p, const score_geometry& g,
                     double s, double t) {
   full = ~uint64_t{0};
-  if (p.diff1_type == 0 && p.diff2_type == 0) {
+  if (p.diff1_type == qty::none && p.diff2_type == qty::none) {
     full = bin;
     return 1;
   }
@@ -154,7 +120,7 @@ int _page_bin_index(uint64_t& full, uint64_t bin, const score_page& p, const sco
   if (!axis_bin(s, p.diff1_min, p.diff1_max, p.diff1_bins, p.diff1_log, i1)) return 0;
   uint64_t f = i1 * N + bin;
   if (f >= p.page_length) return 0;
-  if (p.diff2_type != 0) {
+  if (p.diff2_type != qty::none) {
     if (!axis_bin(t, p.diff2_min, p.diff2_max, p.diff2_bins, p.diff2_log, i2)) return 0;
     f += i2 * p.diff1_bins * N;
     if (f >= p.page_length) return 0;
@@ -200,8 +166,7 @@ int32_t map_geo_step(workspace_scorer& ws, const score_step& step,
         break;
       case score_geo::dddspc:
         if (!g.uniform) {
-          std::fputs("Nonequidistant scoring grid not implemented\n", stderr);
-          kv_exit_f(ex::physics);
+          kv_error(ex::physics, "Nonequidistant scoring grid not implemented\n");
         }
         kv_siddon_msh(g, step);
         g.hit_state = 2;
@@ -224,8 +189,8 @@ int32_t map_geo_step(workspace_scorer& ws, const score_step& step,
     const score_geometry* gp = est.geometry;
     if (!gp || est.npages == 0 || gp->hit_state == 0) continue;
     const score_geometry& g = *gp;
-    for (int32_t pi = 0; pi < est.npages; ++pi) {
-      score_page& p = *est.pages[pi];
+    for (int32_t ip = 0; ip < est.npages; ++ip) {
+      score_page& p = *est.pages[ip];
       if (p.nfilters != 0 && !kv_score_filter_check(p.filters, p.nfilters, step.e0, particle))
         continue;
       if (p.quantity == qty::trace) {
@@ -263,199 +228,243 @@ int32_t map_geo_step(workspace_scorer& ws, const score_step& step,
   return count;
 }
 
-void _score_step_quantity(score_page& p, const score_estimator& est, uint64_t i, double f,
-                          const score_step& step, const particle_record& particle) {
-  const double m = particle.amass;
-  if (m < 0.0) return;
-  const score_settings& s = *p.own_settings;
-  if (s.active_maxcount && static_cast<uint64_t>(s.maxcount) < p.event_counter) return;
-  double vinv = 0.0;
+namespace {
+
+// What one step brings to a bin of a page: its share f, the bin's inverse volume vinv, the
+// step's length L (cm), loss dE (MeV) and density rho (g/cm3), its mean energy E (MeV), and the
+// medium M, density rhop and stopping-power ratio R of the page's Settings.
+struct step_terms {
+  double f, vinv, L, dE, rho, E, m;
+  int32_t Z, A;
+  int32_t M;
+  double rhop, R;
+};
+
+step_terms terms_of(const score_page& p, const score_estimator& est, uint64_t i, double f,
+                    const score_step& step, const particle_record& particle) {
+  step_terms t{};
+  t.f = f;
   // Most bins lie within the geometry's elements: the division is needed only past them.
   const uint64_t n = est.geometry->data_elements;
-  kv_score_geometry_get_volume(*est.geometry, i < n ? i : i % n, vinv);
-  const double L = step.length, dE = step.de, rho = step.rho;
-  const double E = 0.5 * (step.e0 + step.e1);
-  const int32_t Z = particle.z, A = particle.a;
+  kv_score_geometry_get_volume(*est.geometry, i < n ? i : i % n, t.vinv);
+  t.L = step.length, t.dE = step.de, t.rho = step.rho;
+  t.E = 0.5 * (step.e0 + step.e1);
+  t.m = particle.amass;
+  t.Z = particle.z, t.A = particle.a;
+  const score_settings& s = *p.own_settings;
+  page_medium(s, step.medium, t.rho, t.M, t.rhop);
+  t.R = stopping_ratio(s, t.E, step.medium, t.rho, t.M, t.rhop, particle);
+  return t;
+}
 
-  int32_t M = step.medium;
-  double rhop = rho, R = 1.0;
-  if (s.density_source == 2) {
-    rhop = s.density;
-  } else if (s.density_source == 1 || s.density_source == 3) {
-    M = s.medium;
-    rhop = s.density_source == 1 ? s.medium_density : s.density;
-    R = 0.0;
-    if (rhop >= min_density && Z != 0 && rho >= min_density && E > 0.0) {
-      const double own = _particle_mdedx(E, step.medium, particle);
-      if (own > 0.0) R = _particle_mdedx(E, M, particle) / own;
-    }
-  }
-
-  double v = 0.0, w = 0.0;
-  switch (p.quantity) {
-    case 1:
+// Energy, fluence, dose and counting quantities: the value v to add; false adds nothing.
+bool deposit_value(int32_t quantity, const step_terms& t, const score_settings& s,
+                   const particle_record& particle, double& v) {
+  const double f = t.f, vinv = t.vinv, L = t.L, dE = t.dE, rho = t.rho, E = t.E, R = t.R;
+  const int32_t Z = t.Z, A = t.A;
+  switch (quantity) {
+    case qty::energy:
       v = f * dE;
-      break;
-    case 2:
+      return true;
+    case qty::fluence:
       v = f * L * vinv;
-      break;
-    case 5:
-    case 12:
-      if (!(rho > min_density)) return;
+      return true;
+    case qty::dose:
+    case qty::ddd:
+      if (!(rho > score_min_density)) return false;
       v = R * f * dE * vinv / rho;
-      break;
-    case 6:
-      if (!(rhop >= min_density) || Z == 0) return;
-      v = f * dE * rhop * _particle_mdedx(E, M, particle);
-      w = f * dE;
-      break;
-    case 7:
-      if (!(rhop >= min_density) || Z == 0) return;
-      v = f * L * rhop * _particle_mdedx(E, M, particle);
-      w = f * L;
-      break;
-    case 8:
-      if (A == 0) return;
-      v = f * L * E / A;
-      w = f * L;
-      break;
-    case 9:
-      v = f * L * std::sqrt(beta_squared(E, m));
-      w = f * L;
-      break;
-    case 13:
-      if (!(rho > min_density)) return;
+      return true;
+    case qty::alanine:
+      if (!(rho > score_min_density)) return false;
       v = R * kv_alanine(particle, E) * f * dE * vinv / rho;
-      break;
-    case 14:
+      return true;
+    case qty::normcount:
     case qty::count:
       v = 1.0;
-      break;
-    case 16:
-      // A step without length has no defined energy loss per length: it adds nothing.
-      if (!(rho >= min_density) || Z == 0 || !(L > 0.0)) return;
-      v = f * dE * dE / L;
-      w = f * dE;
-      break;
-    case 17:
-      if (!(rho >= min_density) || Z == 0) return;
-      v = f * dE;
-      w = f * L;
-      break;
-    case 24:
+      return true;
+    case qty::mevneq:
       v = f * L * vinv * kv_niel(particle.jpart, E);
-      break;
-    case 25:
-      v = f * L * polar_angle_deg(step.cx, step.cy, step.cz);
-      w = f * L;
-      break;
-    case qty::trace:
-      kv_model_trace(est, step, particle);
-      return;
+      return true;
     case qty::nkerma:
-      if (Z != 0 || A != 1) return;
+      if (Z != 0 || A != 1) return false;
       v = f * L * vinv * kv_nkerma(static_cast<int8_t>(s.nkmedium), E);
-      break;
-    case 39:
-      if (!(rho > min_density)) return;
-      v = R * f * dE * vinv / rho * mev_per_g_to_gy;
-      break;
-    case 40:
-      if (!(rho >= min_density) || Z == 0) return;
-      v = R * f * dE * vinv / rho * mev_per_g_to_gy *
-          kv_icrp_q(_particle_mdedx(E, M, particle) * rhop);
-      break;
-    case 41:
-      if (!(rho > min_density)) return;
-      v = R * f * dE * vinv / rho * mev_per_g_to_gy * kv_icrp_wr(E, particle);
-      break;
-    case 42:
-    case 43: {
-      static score_hook_record hook;  // large: kept out of the stack of every step
-      hook.estimator = est;
-      hook.page = p;
-      hook.step = step;
-      hook.point = score_point{};
-      hook.particle = particle;
-      hook.fluence_term = f * L * vinv;
-      hook.energy = E;
-      hook.dose_term = rho > min_density ? f * dE * vinv / rho : 0.0;
-      hook.stopping_term = _particle_mdedx(E, M, particle) * rhop;
-      hook.bin = static_cast<double>(i);
-      hook.fraction = f;
-      hook.ratio = R;
-      hook.is_step = 1;
-      v = p.quantity == 42 ? kv_model_user1(hook) : kv_model_user2(hook);
-      break;
-    }
+      return true;
+    case qty::dosegy:
+      if (!(rho > score_min_density)) return false;
+      v = R * f * dE * vinv / rho * gy_per_mev_per_g;
+      return true;
+    case qty::doseeqv:
+      if (!(rho >= score_min_density) || Z == 0) return false;
+      v = R * f * dE * vinv / rho * gy_per_mev_per_g *
+          kv_icrp_q(_particle_mdedx(E, t.M, particle) * t.rhop);
+      return true;
+    case qty::eqvdose:
+      if (!(rho > score_min_density)) return false;
+      v = R * f * dE * vinv / rho * gy_per_mev_per_g * kv_icrp_wr(E, particle);
+      return true;
     case qty::neqvdose:
-      if (Z != 0 || A != 1) return;
+      if (Z != 0 || A != 1) return false;
       v = R * f * L * vinv * kv_nkerma(static_cast<int8_t>(s.nkmedium), E) *
           kv_icrp_wr(E, particle);
-      break;
-    case 46:
-    case 47:
-      if (Z == 0) return;
-      w = f * (p.quantity == 46 ? dE : L);
+      return true;
+    default:
+      return false;
+  }
+}
+
+// Quantities averaged over the step's loss or length: the value v and its weight w; false adds
+// nothing.
+bool weighted_value(int32_t quantity, const step_terms& t, const score_settings& s,
+                    const score_step& step, const particle_record& particle, double& v, double& w) {
+  const double f = t.f, L = t.L, dE = t.dE, rho = t.rho, E = t.E, m = t.m, rhop = t.rhop;
+  const int32_t Z = t.Z, A = t.A, M = t.M;
+  switch (quantity) {
+    case qty::dlet:
+      if (!(rhop >= score_min_density) || Z == 0) return false;
+      v = f * dE * rhop * _particle_mdedx(E, M, particle);
+      w = f * dE;
+      return true;
+    case qty::tlet:
+      if (!(rhop >= score_min_density) || Z == 0) return false;
+      v = f * L * rhop * _particle_mdedx(E, M, particle);
+      w = f * L;
+      return true;
+    case qty::avg_energy:
+      if (A == 0) return false;
+      v = f * L * E / A;
+      w = f * L;
+      return true;
+    case qty::avg_beta:
+      v = f * L * std::sqrt(beta_squared(E, m));
+      w = f * L;
+      return true;
+    case qty::dletg:
+      // A step without length has no defined energy loss per length: it adds nothing.
+      if (!(rho >= score_min_density) || Z == 0 || !(L > 0.0)) return false;
+      v = f * dE * dE / L;
+      w = f * dE;
+      return true;
+    case qty::tletg:
+      if (!(rho >= score_min_density) || Z == 0) return false;
+      v = f * dE;
+      w = f * L;
+      return true;
+    case qty::angle:
+      v = f * L * polar_angle_deg(step.cx, step.cy, step.cz);
+      w = f * L;
+      return true;
+    case qty::dz2beta2:
+    case qty::tz2beta2:
+      if (Z == 0) return false;
+      w = f * (quantity == qty::dz2beta2 ? dE : L);
       v = w * Z * Z / beta_squared(E, m);
-      break;
-    case 48:
-    case 49:
-      if (Z == 0) return;
-      w = f * (p.quantity == 48 ? dE : L);
+      return true;
+    case qty::dq:
+    case qty::tq:
+      if (Z == 0) return false;
+      w = f * (quantity == qty::dq ? dE : L);
       // A particle at rest has no defined q: it adds nothing.
-      if (!(E > 0.0)) return;
+      if (!(E > 0.0)) return false;
       v = w * Z * Z * A / E;
-      break;
-    case 53:
-    case 61:
-    case 54:
-    case 62: {
-      if (Z == 0) return;
-      w = f * (p.quantity == 53 || p.quantity == 61 ? dE : L);
+      return true;
+    case qty::dzeff2beta2:
+    case qty::dqeff:
+    case qty::tzeff2beta2:
+    case qty::tqeff: {
+      if (Z == 0) return false;
+      w = f * (quantity == qty::dzeff2beta2 || quantity == qty::dqeff ? dE : L);
       const double b2 = beta_squared(E, m);
       v = w * zeff_squared(Z, std::sqrt(b2)) / b2;
-      break;
+      return true;
     }
-    case 58:
-    case 59: {
-      if (Z == 0) return;
+    case qty::moca_yf:
+    case qty::moca_yd: {
+      if (Z == 0) return false;
       moca_record r{};
       const double site = s.site_diameter;
       const int ok = A != 0 ? kv_moca(static_cast<uint32_t>(std::abs(Z)), r, E / A, site) : 0;
-      w = f * (p.quantity == 58 ? L : dE);
-      v = ok ? 10.0 * (p.quantity == 58 ? r.yF : r.yD) * w : 0.0;
-      break;
-    }
-    case qty::mcpl: {
-      if (p.list_full) return;
-      if (p.page_length < 8 || p.page_length - 8 < p.list_fill) {
-        p.list_full = 1;
-        kv_message("MCPL memory full. Remaining particles will not be scored.\n");
-        return;
-      }
-      const score_geometry& g = *est.geometry;
-      double* d = p.data + p.list_fill;
-      const double rec[8] = {static_cast<double>(particle.pdg),
-                             g.crossing_point[0],
-                             g.crossing_point[1],
-                             g.crossing_point[2],
-                             g.crossing_dir[0],
-                             g.crossing_dir[1],
-                             g.crossing_dir[2],
-                             E};
-      for (int k = 0; k < 8; ++k) {
-        kv_score_journal_record(&d[k]);
-        d[k] = rec[k];
-      }
-      kv_score_journal_record(&p.list_fill);
-      kv_score_journal_record(&p.event_counter);
-      p.list_fill += 8;
-      ++p.event_counter;
-      return;
+      w = f * (quantity == qty::moca_yf ? L : dE);
+      v = ok ? 10.0 * (quantity == qty::moca_yf ? r.yF : r.yD) * w : 0.0;
+      return true;
     }
     default:
-      return;
+      return false;
+  }
+}
+
+// The value of a user quantity, from the terms the user hooks are given.
+double user_value(const score_page& p, const score_estimator& est, uint64_t i,
+                  const score_step& step, const particle_record& particle, const step_terms& t) {
+  static score_hook_record hook;  // large: kept out of the stack of every step
+  hook.estimator = est;
+  hook.page = p;
+  hook.step = step;
+  hook.point = score_point{};
+  hook.particle = particle;
+  hook.fluence_term = t.f * t.L * t.vinv;
+  hook.energy = t.E;
+  hook.dose_term = t.rho > score_min_density ? t.f * t.dE * t.vinv / t.rho : 0.0;
+  hook.stopping_term = _particle_mdedx(t.E, t.M, particle) * t.rhop;
+  hook.bin = static_cast<double>(i);
+  hook.fraction = t.f;
+  hook.ratio = t.R;
+  hook.is_step = 1;
+  return p.quantity == qty::user1 ? kv_model_user1(hook) : kv_model_user2(hook);
+}
+
+// Appends the particle crossing the page's plane to its particle list, until the list is full.
+void append_listed_particle(score_page& p, const score_estimator& est,
+                            const particle_record& particle, double E) {
+  if (p.list_full) return;
+  if (p.page_length < list_slot::words || p.page_length - list_slot::words < p.list_fill) {
+    p.list_full = 1;
+    kv_message("MCPL memory full. Remaining particles will not be scored.\n");
+    return;
+  }
+  const score_geometry& g = *est.geometry;
+  double* d = p.data + p.list_fill;
+  double rec[list_slot::words];
+  rec[list_slot::pdg] = static_cast<double>(particle.pdg);
+  rec[list_slot::x] = g.crossing_point[0];
+  rec[list_slot::y] = g.crossing_point[1];
+  rec[list_slot::z] = g.crossing_point[2];
+  rec[list_slot::u] = g.crossing_dir[0];
+  rec[list_slot::v] = g.crossing_dir[1];
+  rec[list_slot::w] = g.crossing_dir[2];
+  rec[list_slot::ekin] = E;
+  for (int k = 0; k < list_slot::words; ++k) {
+    kv_score_journal_record(&d[k]);
+    d[k] = rec[k];
+  }
+  kv_score_journal_record(&p.list_fill);
+  kv_score_journal_record(&p.event_counter);
+  p.list_fill += list_slot::words;
+  ++p.event_counter;
+}
+
+}  // namespace
+
+void _score_step_quantity(score_page& p, const score_estimator& est, uint64_t i, double f,
+                          const score_step& step, const particle_record& particle) {
+  if (particle.amass < 0.0) return;
+  const score_settings& s = *p.own_settings;
+  if (s.active_maxcount && static_cast<uint64_t>(s.maxcount) < p.event_counter) return;
+  const step_terms t = terms_of(p, est, i, f, step, particle);
+  double v = 0.0, w = 0.0;
+  if (p.quantity == qty::trace) {
+    kv_model_trace(est, step, particle);
+    return;
+  }
+  if (p.quantity == qty::mcpl) {
+    append_listed_particle(p, est, particle, t.E);
+    return;
+  }
+  if (p.quantity == qty::user1 || p.quantity == qty::user2) {
+    v = user_value(p, est, i, step, particle, t);
+  } else if (is_weighted_quantity(p.quantity)) {
+    if (!weighted_value(p.quantity, t, s, step, particle, v, w)) return;
+  } else if (!deposit_value(p.quantity, t, s, particle, v)) {
+    return;
   }
   const double weight = particle.weight;
   score_accumulate(p, i, weight * v, weight * w);

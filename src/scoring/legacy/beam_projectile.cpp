@@ -1,7 +1,11 @@
 #include "scoring/legacy/beam_projectile.hpp"
 
+#include <algorithm>
+
+#include "run/particle_kinds.hpp"
 #include "run/particles.hpp"
 #include "run/run_blocks.hpp"
+#include "scoring/legacy/detector_tables.hpp"
 #include "transport/beam/beam_model.hpp"
 #include "transport/beam_source.hpp"
 
@@ -23,6 +27,16 @@ beam_projectile beam_projectile_now() {
   b.z = static_cast<int32_t>(beam_source.srcvals(2));
   b.energy_per_nucleon = beam_source.srcvals(8);
   return b;
+}
+
+int32_t spc_species() {
+  // The beam's own charge and every lighter fragment get a species, so that an oxygen or neon
+  // beam keeps its heavier fragments; never fewer than the six charges of a carbon beam.
+  const beam_projectile b = beam_projectile_now();
+  // A proton or an ion (every kind past the elementary ones).
+  if (b.jpart == kind_proton || b.jpart > kind_anti_nu_mu)
+    return std::max(spc_default_species, b.z);
+  return spc_default_species;
 }
 
 }  // namespace kv

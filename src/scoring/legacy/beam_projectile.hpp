@@ -15,5 +15,7 @@ struct beam_projectile {
 // The particle and energy of the beam's default spot; the source-particle words of the beam
 // source block when no beam has been read.
 beam_projectile beam_projectile_now();
+// Number of fragment detectors an SPC group gets for the beam.
+int32_t spc_species();
 
 }  // namespace kv

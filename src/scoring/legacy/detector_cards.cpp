@@ -1,3 +1,5 @@
+// Reading the fixed-column detectors file into the detector tables: the cards of each kind,
+// the scoring types, the differential and selection cards, and the accumulators.
 #include <algorithm>
 #include <cmath>
 #include <cstring>
@@ -8,11 +10,15 @@
 #include "recio/units.hpp"
 #include "run/beam_parameters.hpp"
 #include "run/card_reader.hpp"
+#include "run/constants.hpp"
 #include "run/file_units.hpp"
 #include "run/messages.hpp"
+#include "run/particle_kinds.hpp"
 #include "run/run_blocks.hpp"
 #include "run/text_utils.hpp"
 #include "scoring/keyword/scoring_engine.hpp"
+#include "scoring/legacy/beam_projectile.hpp"
+#include "scoring/legacy/detector_slots.hpp"
 #include "scoring/legacy/detector_tables.hpp"
 #include "scoring/legacy/legacy_scoring.hpp"
 #include "scoring/legacy/legacy_token_files.hpp"
@@ -26,40 +32,6 @@ namespace {
 
 using recio::free_list;
 using recio::io_status;
-
-struct type_name {
-  const char* name;
-  int32_t code;
-  int32_t auxiliary;  // -1 for no ratio
-};
-
-constexpr type_name type_names[] = {
-    {"NONE", score_type::none, -1},
-    {"ENERGY", score_type::energy, -1},
-    {"FLUENCE", score_type::fluence, -1},
-    {"CROSSFLU", score_type::crossflu, -1},
-    {"LETFLU", score_type::letflu, -1},
-    {"DOSE", score_type::dose, -1},
-    {"DLET", score_type::dlet, score_type::energy},
-    {"TLET", score_type::tlet, score_type::flu_char},
-    {"AVG-ENERGY", score_type::avg_energy, score_type::fluence},
-    {"AVG-BETA", score_type::avg_beta, score_type::fluence},
-    {"SPC", score_type::spc, -1},
-    {"MATERIAL", score_type::material, score_type::fluence},
-    {"DDD", score_type::ddd, -1},
-    {"ALANINE", score_type::alanine, -1},
-    {"COUNTER", score_type::counter, -1},
-    {"PET", score_type::pet, -1},
-    {"DLETG", score_type::dletg, score_type::energy},
-    {"TLETG", score_type::tletg, score_type::flu_char},
-    {"ZONE", score_type::zone, -1},
-    {"MEDIUM", score_type::medium, -1},
-    {"RHO", score_type::rho, -1},
-    {"Q", score_type::q, score_type::energy},
-    {"FLU-CHAR", score_type::flu_char, -1},
-    {"FLU-NEUT", score_type::flu_neut, -1},
-    {"1MEVNEQ", score_type::mevneq, -1},
-};
 
 constexpr const char* diff_names[] = {"ENERGY", "LET", "ANGLE"};
 
@@ -177,8 +149,6 @@ long extra_slots(int32_t type) {
   return auxiliary_type(type) >= 0 ? 1 : 0;
 }
 
-// Everything of one detector after its kind's cards: file name, type, map, differential and
-// selection cards, auxiliary detectors and placeholders. Returns false when the file ends.
 // A detector's file is checked at set-up: an input or the log would be destroyed by the first
 // save, and a folder where no file can be made would lose the run at that save.
 void check_detector_file(int32_t n, const std::string& where) {
@@ -194,130 +164,143 @@ void check_detector_file(int32_t n, const std::string& where) {
   kv_check_output_creatable(path, "In " + where);
 }
 
-bool finish_detector(card_file& in, int32_t& n, kind k, const char (&name_raw)[10]) {
+// The name card's type of detector n, with its file name set and checked, and the checks of
+// what the type needs.
+int32_t read_type(const card_file& in, int32_t n, std::string_view name,
+                  const char (&name_raw)[10]) {
   auto& t = detector_tables;
-  std::array<char, 10> name_field{};
-  std::copy_n(name_raw, 10, name_field.begin());
-  remleadspace(name_field);
-  const std::string name(field_text(name_field));
   finish_file_name(n, name);
   check_detector_file(n, in.where());
-
   const int32_t type = type_code(n, name_raw, name);
-  t.idet(5, n) = type;
+  t.idet(idet_slot::type, n) = type;
   if (type == score_type::ddd && !geotyp_is(n, "CYL")) refuse("DDD supports only CYL mesh");
-  if (type == score_type::q) t.det(10, n) = static_cast<double>(q_threshold);
+  if (type == score_type::q) t.det(det_slot::threshold, n) = static_cast<double>(q_threshold);
   // A depth-sliced mesh needs the depth grid that only an SPC group builds.
   if ((geotyp_is(n, "MSHZ") || geotyp_is(n, "DMSHZ")) && type != score_type::spc)
     refuse("In " + in.where() + ": " + std::string(field_text(t.geotyp(n))) +
            " is only available through an SPC detector (it needs its depth grid).");
   if (n + extra_slots(type) > max_detectors)
-    refuse("In " + in.where() + ": detector " + std::to_string(n) + " of type " + name + " needs " +
-           std::to_string(extra_slots(type) + 1) + " detector slots; only " +
-           std::to_string(max_detectors - n + 1) + " of " + std::to_string(max_detectors) +
-           " remain.");
+    refuse("In " + in.where() + ": detector " + std::to_string(n) + " of type " +
+           std::string(name) + " needs " + std::to_string(extra_slots(type) + 1) +
+           " detector slots; only " + std::to_string(max_detectors - n + 1) + " of " +
+           std::to_string(max_detectors) + " remain.");
+  return type;
+}
 
-  if (k == kind::geomap) {
-    t.idet(9, n) = 1;  // a map has no differential axis
-    if (beam_parameters.ioffset < 0) {
-      if (run_options.legacybdo == 1)
-        geomap(det_column(n), idet_column(n), name_field, t.detfile(n), t.geotyp(n));
-      else
-        savegeomap2(n);
-    } else {
-      kv_info(free_list()
-                  .t("Line ")
-                  .i(in.line)
-                  .t(": ")
-                  .t("If -N option is specified,")
-                  .t(" then GEOMAP cards will be ignored.")
-                  .str());
-    }
-  }
-
-  double r = -1.0;  // SPC depth parameter, cm
-  if (t.geotyp(n)[0] == 'D') {
-    if (!in.next()) return false;
-    double lo = 0.0, hi = 0.0;
-    int32_t nbins = 0;
-    char rfield[10], var[10];
-    read_or_end(in, "(10X,2D10.3,I10,A10,A10)", lo, hi, nbins, rfield, var);
-    t.det(7, n) = lo;
-    t.det(8, n) = hi;
-    t.idet(9, n) = nbins;
-    if (lengthzero(rfield) > 0) read_or_end(in, "(40X,D10.3)", r);
-    if (nbins < 0 && !(lo > 0.0))
-      refuse(free_list()
-                 .t("For logarithmic binning,")
-                 .t(" lower bound must be larger than zero.")
-                 .t(" In ")
-                 .t(in.where())
-                 .str());
-    std::array<char, 10> v{};
-    std::copy_n(var, 10, v.begin());
-    remleadspace(v);
-    const std::string_view vname = field_text(v);
-    int32_t code = -1;
-    for (int i = 0; i < 3; ++i)
-      if (vname == diff_names[i]) code = i + 1;
-    if (code < 0)
-      refuse(free_list()
-                 .t("Unknown differential scoring type ")
-                 .t(std::string_view(var, 10))
-                 .t(" in detector no:")
-                 .i(n)
-                 .t(" in ")
-                 .t(in.where())
-                 .str());
-    t.idet(10, n) = code;
-    if (!(lo < hi))
-      refuse(free_list()
-                 .t("Upper differential bin must be")
-                 .t(" larger than lower differential bin")
-                 .t(" at detector number ")
-                 .i(n)
-                 .t(field_text(t.geotyp(n)))
-                 .t(" in ")
-                 .t(in.where())
-                 .str());
+// A GEOMAP detector writes its map at once, unless -N is given.
+void write_map(const card_file& in, int32_t n, const std::array<char, 10>& name_field) {
+  auto& t = detector_tables;
+  t.idet(idet_slot::diff_bins, n) = 1;  // a map has no differential axis
+  if (beam_parameters.ioffset < 0) {
+    if (run_options.legacybdo == 1)
+      geomap(det_column(n), idet_column(n), name_field, t.detfile(n), t.geotyp(n));
+    else
+      savegeomap2(n);
   } else {
-    t.idet(9, n) = 1;
+    kv_info(free_list()
+                .t("Line ")
+                .i(in.line)
+                .t(": ")
+                .t("If -N option is specified,")
+                .t(" then GEOMAP cards will be ignored.")
+                .str());
   }
+}
 
-  if (t.idet(4, n) == 25 || type == score_type::letflu) {
-    std::string line;
-    do {
-      if (!recio::read_line(unit_detect, line).ok()) return false;
-      ++in.line;
-    } while (!line.empty() && line[0] == '*');
-    if (t.idet(4, n) == 25) {
-      int32_t z = 0, a = 0;
-      const io_status st = recio::read_format(line, "(10X,2I10)", z, a);
-      if (!st.ok())
-        kv_error(ex::dataerr, "%s: %s '%s' in the selection card '%s'\n", in.where().c_str(),
-                 st.message.c_str(), st.value.c_str(), line.c_str());
-      t.idet(6, n) = z;
-      t.idet(7, n) = a;
-    }
-    if (type == score_type::letflu) {
-      int32_t medium = 0;
-      const io_status st = recio::read_format(line, "(30X,I10)", medium);
-      if (!st.ok())
-        kv_error(ex::dataerr, "%s: %s '%s' in the selection card '%s'\n", in.where().c_str(),
-                 st.message.c_str(), st.value.c_str(), line.c_str());
-      t.idet(8, n) = medium > 0 ? medium : -1;
-      if (medium <= 0) {
-        kv_log("");
-        kv_log(free_list().t("  In detector:").t(field_text(t.detfile(n))).str());
-        kv_log(free_list()
-                   .t("  Unknown medium for LET weighted fluence, ")
-                   .t("using the medium of the geometry instead.")
-                   .str());
-      }
+// The differential card of a D kind: bounds, bins, SPC depth parameter r and variable. Returns
+// false when the file ends.
+bool read_differential_card(card_file& in, int32_t n, double& r) {
+  auto& t = detector_tables;
+  if (!in.next()) return false;
+  double lo = 0.0, hi = 0.0;
+  int32_t nbins = 0;
+  char rfield[10], var[10];
+  read_or_end(in, "(10X,2D10.3,I10,A10,A10)", lo, hi, nbins, rfield, var);
+  t.det(det_slot::diff_low, n) = lo;
+  t.det(det_slot::diff_high, n) = hi;
+  t.idet(idet_slot::diff_bins, n) = nbins;
+  if (lengthzero(rfield) > 0) read_or_end(in, "(40X,D10.3)", r);
+  if (nbins < 0 && !(lo > 0.0))
+    refuse(free_list()
+               .t("For logarithmic binning,")
+               .t(" lower bound must be larger than zero.")
+               .t(" In ")
+               .t(in.where())
+               .str());
+  std::array<char, 10> v{};
+  std::copy_n(var, 10, v.begin());
+  remleadspace(v);
+  const std::string_view vname = field_text(v);
+  int32_t code = -1;
+  for (int i = 0; i < 3; ++i)
+    if (vname == diff_names[i]) code = i + 1;
+  if (code < 0)
+    refuse(free_list()
+               .t("Unknown differential scoring type ")
+               .t(std::string_view(var, 10))
+               .t(" in detector no:")
+               .i(n)
+               .t(" in ")
+               .t(in.where())
+               .str());
+  t.idet(idet_slot::diff_variable, n) = code;
+  if (!(lo < hi))
+    refuse(free_list()
+               .t("Upper differential bin must be")
+               .t(" larger than lower differential bin")
+               .t(" at detector number ")
+               .i(n)
+               .t(field_text(t.geotyp(n)))
+               .t(" in ")
+               .t(in.where())
+               .str());
+  return true;
+}
+
+// One integer field of the selection card, or the end of the run naming the card.
+template <class... Args>
+void read_selection(const card_file& in, const std::string& line, const char* fmt, Args&&... vars) {
+  const io_status st = recio::read_format(line, fmt, vars...);
+  if (!st.ok())
+    kv_error(ex::dataerr, "%s: %s '%s' in the selection card '%s'\n", in.where().c_str(),
+             st.message.c_str(), st.value.c_str(), line.c_str());
+}
+
+// The selection card of a heavy-ion or LETFLU detector: Z and A, or the medium of the LET.
+// Returns false when the file ends.
+bool read_selection_card(card_file& in, int32_t n, int32_t type) {
+  auto& t = detector_tables;
+  std::string line;
+  do {
+    if (!recio::read_line(unit_detect, line).ok()) return false;
+    ++in.line;
+  } while (!line.empty() && line[0] == '*');
+  if (t.idet(idet_slot::particle, n) == kind_heavy_ion) {
+    int32_t z = 0, a = 0;
+    read_selection(in, line, "(10X,2I10)", z, a);
+    t.idet(idet_slot::z, n) = z;
+    t.idet(idet_slot::a, n) = a;
+  }
+  if (type == score_type::letflu) {
+    int32_t medium = 0;
+    read_selection(in, line, "(30X,I10)", medium);
+    t.idet(idet_slot::letflu_medium, n) = medium > 0 ? medium : -1;
+    if (medium <= 0) {
+      kv_log("");
+      kv_log(free_list().t("  In detector:").t(field_text(t.detfile(n))).str());
+      kv_log(free_list()
+                 .t("  Unknown medium for LET weighted fluence, ")
+                 .t("using the medium of the geometry instead.")
+                 .str());
     }
   }
+  return true;
+}
 
-  check_detector_scoring(n, in.where());
+// The auxiliary detector of a ratio type (a copy of n with the denominator's type), then the
+// placeholders of the detector or its SPC group; n ends at the last slot used.
+void add_placeholders(int32_t& n, int32_t type, double r, const std::string& where) {
+  auto& t = detector_tables;
   const int32_t aux = auxiliary_type(type);
   if (aux >= 0) {
     const long m = n + 1;
@@ -325,18 +308,176 @@ bool finish_detector(card_file& in, int32_t& n, kind k, const char (&name_raw)[1
     for (long s = 1; s <= det_slots; ++s) t.det(s, m) = t.det(s, n);
     t.geotyp(m) = t.geotyp(n);
     t.detfile(m) = t.detfile(n);
-    t.idet(5, m) = aux;
+    t.idet(idet_slot::type, m) = aux;
     idetmem(idet_column(n), t.nplace);
     n = static_cast<int32_t>(m);
   }
-
   if (type == score_type::spc) {
-    setupspc(n, r, in.where());
+    setupspc(n, r, where);
   } else if (type != score_type::none && !geotyp_is(n, "GEOMAP")) {
     idetmem(idet_column(n), t.nplace);
   } else if (type == score_type::none) {
-    t.idet(12, n) = 0;
-    t.idet(13, n) = 0;
+    t.idet(idet_slot::placeholders, n) = 0;
+    t.idet(idet_slot::spatial_bins, n) = 0;
+  }
+}
+
+// Everything of one detector after its kind's cards: file name, type, map, differential and
+// selection cards, auxiliary detectors and placeholders. Returns false when the file ends.
+bool finish_detector(card_file& in, int32_t& n, kind k, const char (&name_raw)[10]) {
+  auto& t = detector_tables;
+  std::array<char, 10> name_field{};
+  std::copy_n(name_raw, 10, name_field.begin());
+  remleadspace(name_field);
+  const std::string name(field_text(name_field));
+  const int32_t type = read_type(in, n, name, name_raw);
+  if (k == kind::geomap) write_map(in, n, name_field);
+  double r = -1.0;  // SPC depth parameter, cm
+  if (t.geotyp(n)[0] == 'D') {
+    if (!read_differential_card(in, n, r)) return false;
+  } else {
+    t.idet(idet_slot::diff_bins, n) = 1;
+  }
+  if (t.idet(idet_slot::particle, n) == kind_heavy_ion || type == score_type::letflu)
+    if (!read_selection_card(in, n, type)) return false;
+  check_detector_scoring(n, in.where());
+  add_placeholders(n, type, r, in.where());
+  return true;
+}
+
+// The fields the kind cards of one detector fill: the kind keyword, the output file, the name
+// of the scoring type and the six bounds.
+struct kind_fields {
+  char geo[10];
+  char file[detfile_length];
+  double v[6] = {};
+};
+
+// The bin counts of the three axes of detector n.
+void set_bins(int32_t n, const int32_t (&b)[3]) {
+  for (long a = 0; a < 3; ++a) detector_tables.idet(idet_slot::bins_1 + a, n) = b[a];
+}
+
+void read_geomap_cards(card_file& in, int32_t n, kind_fields& f, char (&name)[10]) {
+  auto& t = detector_tables;
+  read_or_refuse(in, "Parsing GEODAT card in detect.dat", "(A10,6D10.3)", f.geo, f.v);
+  set_det(n, f.v);
+  in.next();
+  int32_t b[3] = {0, 0, 0};
+  read_or_refuse(in, "Parsing GEODAT card in detect.dat", "(10X,3I10,10X,A10,A4096)", b, name,
+                 f.file);
+  set_bins(n, b);
+  t.idet(idet_slot::particle, n) = any_particle;
+  if (b[0] < 1 || b[1] < 1 || b[2] < 1)
+    refuse(free_list()
+               .t("In detect.dat, detector ")
+               .i(n)
+               .t(" Bin size must be larger than zero.")
+               .t(" In ")
+               .t(in.where())
+               .str());
+}
+
+void read_zone_card(const card_file& in, int32_t n, kind_fields& f, char (&name)[10]) {
+  auto& t = detector_tables;
+  int32_t first = 0, last = 0, particle = 0;
+  read_or_refuse(in, "parsing ZONE card in detect.dat", "(A10,2I10,10X,I10,A10,A4096)", f.geo,
+                 first, last, particle, name, f.file);
+  t.idet(idet_slot::first_zone, n) = first;
+  t.idet(idet_slot::bins_1, n) = last < first ? 1 : last - first + 1;
+  t.idet(idet_slot::bins_2, n) = 1;
+  t.idet(idet_slot::bins_3, n) = 1;
+  t.idet(idet_slot::particle, n) = particle;
+}
+
+void read_trace_card(const card_file& in, int32_t n, kind_fields& f, char (&name)[10]) {
+  auto& t = detector_tables;
+  int32_t first = 0, last = 0;
+  char file10[10];
+  read_or_refuse(in, "parsing TRACE card in detect.dat:", "(A10,I10,I10,30X,A10)", f.geo, first,
+                 last, file10);
+  if (first < 1) first = 0;
+  if (last < 1) last = 100;
+  if (first > last)
+    refuse(free_list()
+               .t("parsing TRACE card in detect.dat")
+               .t(" in line ")
+               .i(in.line)
+               .t(":")
+               .t(" stop particle smaller than start particle.")
+               .t(" Start,stop:")
+               .i(first)
+               .i(last)
+               .t(in.trimmed())
+               .str());
+  t.idet(idet_slot::bins_1, n) = first;
+  t.idet(idet_slot::bins_2, n) = last;
+  t.idet(idet_slot::bins_3, n) = 0;
+  t.idet(idet_slot::particle, n) = any_particle;
+  copy_field(name, "NONE");
+  std::fill(f.file, f.file + detfile_length, ' ');
+  std::copy_n(file10, 10, f.file);
+}
+
+bool read_plane_cards(card_file& in, int32_t n, kind_fields& f, char (&name)[10]) {
+  auto& t = detector_tables;
+  // The short form gives only the point; it is told apart by its empty normal columns.
+  const std::string_view c = in.text();
+  const bool short_card = c.substr(40, 30).find_first_not_of(' ') == std::string_view::npos;
+  double p[3] = {};
+  io_status st;
+  if (!short_card) st = recio::read_format(c, "(A10,6D10.3)", f.geo, f.v);
+  if (short_card || !st.ok()) {
+    read_or_end(in, "(A10,3D10.3)", f.geo, p);
+    // The normal is the source direction (polar angle and azimuth in single precision).
+    const float theta = beam_source.srcvals(10), phi = beam_source.srcvals(11);
+    const double ct = std::cos(theta), sf = std::sin(phi), cf = std::cos(phi);
+    std::copy_n(p, 3, f.v);
+    vectfly(ct, sf, cf, f.v[3], f.v[4], f.v[5]);
+  }
+  set_det(n, f.v);
+  set_bins(n, {1, 1, 1});
+  if (!in.next()) return false;
+  int32_t particle = 0;
+  read_or_end(in, "(40X,1I10,A10,A4096)", particle, name, f.file);
+  t.idet(idet_slot::particle, n) = particle;
+  return true;
+}
+
+void read_voxscore_card(const card_file& in, int32_t n, kind_fields& f, char (&name)[10]) {
+  auto& t = detector_tables;
+  if (ct_header.ctloaded == 0) refuse("VOXSCORE activated, but no CT was loaded.");
+  t.idet(idet_slot::bins_1, n) = ct_header.ctdimx;
+  t.idet(idet_slot::bins_2, n) = ct_header.ctdimy;
+  t.idet(idet_slot::bins_3, n) = ct_header.ctdimz;
+  // The CT grid from the origin, its voxel sizes in mm.
+  t.det(det_slot::low_1, n) = t.det(det_slot::low_2, n) = t.det(det_slot::low_3, n) = 0.0;
+  t.det(det_slot::high_1, n) = ct_header.ctdimx * ct_header.ctpxsize / mm_per_cm;
+  t.det(det_slot::high_2, n) = ct_header.ctdimy * ct_header.ctpxsize / mm_per_cm;
+  t.det(det_slot::high_3, n) = ct_header.ctdimz * ct_header.ctsldist / mm_per_cm;
+  t.det(det_slot::inverse_volume, n) =
+      1.0 /
+      ((t.det(det_slot::high_3, n) - t.det(det_slot::low_3, n)) / t.idet(idet_slot::bins_3, n) *
+       ((t.det(det_slot::high_2, n) - t.det(det_slot::low_2, n)) / t.idet(idet_slot::bins_2, n)) *
+       ((t.det(det_slot::high_1, n) - t.det(det_slot::low_1, n)) / t.idet(idet_slot::bins_1, n)));
+  int32_t particle = 0;
+  read_or_end(in, "(A10,30X,1I10,A10,A4096)", f.geo, particle, name, f.file);
+  t.idet(idet_slot::particle, n) = particle;
+}
+
+bool read_mesh_cards(card_file& in, int32_t n, kind_fields& f, char (&name)[10]) {
+  auto& t = detector_tables;
+  read_or_end(in, "(A10,6D10.3)", f.geo, f.v);
+  set_det(n, f.v);
+  if (!in.next()) return false;
+  int32_t b[3] = {0, 0, 0}, particle = 0;
+  read_or_end(in, "(10X,4I10,A10,A4096)", b, particle, name, f.file);
+  set_bins(n, b);
+  t.idet(idet_slot::particle, n) = particle;
+  if (b[0] < 1 || b[1] < 1 || b[2] < 1) {
+    kv_console_err("*** Error: In detect.dat, detector %d\n", n);
+    kv_console_err("Bin size must be larger than zero. In %s\n", in.where().c_str());
+    kv_exit_f(ex::config);
   }
   return true;
 }
@@ -344,126 +485,29 @@ bool finish_detector(card_file& in, int32_t& n, kind k, const char (&name_raw)[1
 // Reads the cards of the kind of the first card; false when the file ends within them.
 bool read_kind_cards(card_file& in, int32_t n, kind k, char (&name)[10]) {
   auto& t = detector_tables;
-  char geo[10];
-  char file[detfile_length];
-  double v[6] = {};
+  kind_fields f;
   switch (k) {
-    case kind::geomap: {
-      read_or_refuse(in, "Parsing GEODAT card in detect.dat", "(A10,6D10.3)", geo, v);
-      set_det(n, v);
-      in.next();
-      int32_t b[3] = {0, 0, 0};
-      read_or_refuse(in, "Parsing GEODAT card in detect.dat", "(10X,3I10,10X,A10,A4096)", b, name,
-                     file);
-      for (long a = 0; a < 3; ++a) t.idet(a + 1, n) = b[a];
-      t.idet(4, n) = -1;
-      if (b[0] < 1 || b[1] < 1 || b[2] < 1)
-        refuse(free_list()
-                   .t("In detect.dat, detector ")
-                   .i(n)
-                   .t(" Bin size must be larger than zero.")
-                   .t(" In ")
-                   .t(in.where())
-                   .str());
+    case kind::geomap:
+      read_geomap_cards(in, n, f, name);
       break;
-    }
-    case kind::zone: {
-      int32_t first = 0, last = 0, particle = 0;
-      read_or_refuse(in, "parsing ZONE card in detect.dat", "(A10,2I10,10X,I10,A10,A4096)", geo,
-                     first, last, particle, name, file);
-      t.idet(11, n) = first;
-      t.idet(1, n) = last < first ? 1 : last - first + 1;
-      t.idet(2, n) = 1;
-      t.idet(3, n) = 1;
-      t.idet(4, n) = particle;
+    case kind::zone:
+      read_zone_card(in, n, f, name);
       break;
-    }
-    case kind::trace: {
-      int32_t first = 0, last = 0;
-      char file10[10];
-      read_or_refuse(in, "parsing TRACE card in detect.dat:", "(A10,I10,I10,30X,A10)", geo, first,
-                     last, file10);
-      if (first < 1) first = 0;
-      if (last < 1) last = 100;
-      if (first > last)
-        refuse(free_list()
-                   .t("parsing TRACE card in detect.dat")
-                   .t(" in line ")
-                   .i(in.line)
-                   .t(":")
-                   .t(" stop particle smaller than start particle.")
-                   .t(" Start,stop:")
-                   .i(first)
-                   .i(last)
-                   .t(in.trimmed())
-                   .str());
-      t.idet(1, n) = first;
-      t.idet(2, n) = last;
-      t.idet(3, n) = 0;
-      t.idet(4, n) = -1;
-      copy_field(name, "NONE");
-      std::fill(file, file + detfile_length, ' ');
-      std::copy_n(file10, 10, file);
+    case kind::trace:
+      read_trace_card(in, n, f, name);
       break;
-    }
-    case kind::plane: {
-      // The short form gives only the point; it is told apart by its empty normal columns.
-      const std::string_view c = in.text();
-      const bool short_card = c.substr(40, 30).find_first_not_of(' ') == std::string_view::npos;
-      double p[3] = {};
-      io_status st;
-      if (!short_card) st = recio::read_format(c, "(A10,6D10.3)", geo, v);
-      if (short_card || !st.ok()) {
-        read_or_end(in, "(A10,3D10.3)", geo, p);
-        // The normal is the source direction (polar angle and azimuth in single precision).
-        const float theta = beam_source.srcvals(10), phi = beam_source.srcvals(11);
-        const double ct = std::cos(theta), sf = std::sin(phi), cf = std::cos(phi);
-        std::copy_n(p, 3, v);
-        vectfly(ct, sf, cf, v[3], v[4], v[5]);
-      }
-      set_det(n, v);
-      for (long a = 1; a <= 3; ++a) t.idet(a, n) = 1;
-      if (!in.next()) return false;
-      int32_t particle = 0;
-      read_or_end(in, "(40X,1I10,A10,A4096)", particle, name, file);
-      t.idet(4, n) = particle;
+    case kind::plane:
+      if (!read_plane_cards(in, n, f, name)) return false;
       break;
-    }
-    case kind::voxscore: {
-      if (ct_header.ctloaded == 0) refuse("VOXSCORE activated, but no CT was loaded.");
-      t.idet(1, n) = ct_header.ctdimx;
-      t.idet(2, n) = ct_header.ctdimy;
-      t.idet(3, n) = ct_header.ctdimz;
-      t.det(1, n) = t.det(2, n) = t.det(3, n) = 0.0;
-      t.det(4, n) = ct_header.ctdimx * ct_header.ctpxsize / 10.0;
-      t.det(5, n) = ct_header.ctdimy * ct_header.ctpxsize / 10.0;
-      t.det(6, n) = ct_header.ctdimz * ct_header.ctsldist / 10.0;
-      t.det(9, n) = 1.0 / ((t.det(6, n) - t.det(3, n)) / t.idet(3, n) *
-                           ((t.det(5, n) - t.det(2, n)) / t.idet(2, n)) *
-                           ((t.det(4, n) - t.det(1, n)) / t.idet(1, n)));
-      int32_t particle = 0;
-      read_or_end(in, "(A10,30X,1I10,A10,A4096)", geo, particle, name, file);
-      t.idet(4, n) = particle;
+    case kind::voxscore:
+      read_voxscore_card(in, n, f, name);
       break;
-    }
-    case kind::mesh: {
-      read_or_end(in, "(A10,6D10.3)", geo, v);
-      set_det(n, v);
-      if (!in.next()) return false;
-      int32_t b[3] = {0, 0, 0}, particle = 0;
-      read_or_end(in, "(10X,4I10,A10,A4096)", b, particle, name, file);
-      for (long a = 0; a < 3; ++a) t.idet(a + 1, n) = b[a];
-      t.idet(4, n) = particle;
-      if (b[0] < 1 || b[1] < 1 || b[2] < 1) {
-        kv_console_err("*** Error: In detect.dat, detector %d\n", n);
-        kv_console_err("Bin size must be larger than zero. In %s\n", in.where().c_str());
-        kv_exit_f(ex::config);
-      }
+    case kind::mesh:
+      if (!read_mesh_cards(in, n, f, name)) return false;
       break;
-    }
   }
-  std::copy_n(geo, geotyp_length, t.geotyp(n).begin());
-  std::copy_n(file, detfile_length, t.detfile(n).begin());
+  std::copy_n(f.geo, geotyp_length, t.geotyp(n).begin());
+  std::copy_n(f.file, detfile_length, t.detfile(n).begin());
   return true;
 }
 
@@ -479,31 +523,6 @@ void allocate_bins() {
 }
 
 }  // namespace
-
-std::string_view field_text(std::span<const char> text) {
-  return std::string_view(text.data(), static_cast<std::size_t>(lengthzero(text)));
-}
-
-bool geotyp_is(long n, std::string_view k) { return field_text(detector_tables.geotyp(n)) == k; }
-
-int32_t auxiliary_type(int32_t type) {
-  for (const type_name& t : type_names)
-    if (t.code == type) return t.auxiliary;
-  return -1;
-}
-
-std::span<double> det_column(long n) {
-  return std::span<double>(&detector_tables.det(1, n), det_slots);
-}
-std::span<int32_t> idet_column(long n) {
-  return std::span<int32_t>(&detector_tables.idet(1, n), idet_slots);
-}
-
-void idetmem(std::span<int32_t> idet, int64_t& nplace) {
-  idet[12] = idet[0] * idet[1] * idet[2];
-  idet[11] = idet[12] * std::abs(idet[8]);
-  nplace += idet[11];
-}
 
 void vectfly(const double& ct, const double& sf, const double& cf, double& u, double& v,
              double& w) {

@@ -3,12 +3,15 @@
 
 #include <array>
 #include <cstdint>
+#include <cstdlib>
 #include <span>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "recio/farray.hpp"
+#include "run/text_utils.hpp"
+#include "scoring/legacy/detector_slots.hpp"
 
 namespace kv {
 
@@ -65,20 +68,80 @@ inline detector_bins_block detector_bins;
 // Reads detect.dat (fixed-column form), fills detector_tables, writes the GEOMAP maps and
 // allocates the accumulators.
 void initdet();
-// Counts the bins of detector n (column n of idet) and adds its placeholders to nplace.
-void idetmem(std::span<int32_t> idet_column, int64_t& nplace);
 // The unit vector of polar cosine ct and azimuth sine sf and cosine cf.
 void vectfly(const double& ct, const double& sf, const double& cf, double& u, double& v, double& w);
 
-// Helpers shared by the fixed-column modules.
+// Accessors of the blocks, shared by the fixed-column modules.
+
+// The scoring types by their keywords, each with the type of its auxiliary detector (the
+// denominator of a ratio type).
+struct type_name {
+  const char* name;
+  int32_t code;
+  int32_t auxiliary;  // -1 for no ratio
+};
+
+inline constexpr type_name type_names[] = {
+    {"NONE", score_type::none, -1},
+    {"ENERGY", score_type::energy, -1},
+    {"FLUENCE", score_type::fluence, -1},
+    {"CROSSFLU", score_type::crossflu, -1},
+    {"LETFLU", score_type::letflu, -1},
+    {"DOSE", score_type::dose, -1},
+    {"DLET", score_type::dlet, score_type::energy},
+    {"TLET", score_type::tlet, score_type::flu_char},
+    {"AVG-ENERGY", score_type::avg_energy, score_type::fluence},
+    {"AVG-BETA", score_type::avg_beta, score_type::fluence},
+    {"SPC", score_type::spc, -1},
+    {"MATERIAL", score_type::material, score_type::fluence},
+    {"DDD", score_type::ddd, -1},
+    {"ALANINE", score_type::alanine, -1},
+    {"COUNTER", score_type::counter, -1},
+    {"PET", score_type::pet, -1},
+    {"DLETG", score_type::dletg, score_type::energy},
+    {"TLETG", score_type::tletg, score_type::flu_char},
+    {"ZONE", score_type::zone, -1},
+    {"MEDIUM", score_type::medium, -1},
+    {"RHO", score_type::rho, -1},
+    {"Q", score_type::q, score_type::energy},
+    {"FLU-CHAR", score_type::flu_char, -1},
+    {"FLU-NEUT", score_type::flu_neut, -1},
+    {"1MEVNEQ", score_type::mevneq, -1},
+};
+
 // The text of a blank-padded field without its trailing blanks and NULs.
-std::string_view field_text(std::span<const char> text);
+inline std::string_view field_text(std::span<const char> text) {
+  return std::string_view(text.data(), static_cast<std::size_t>(lengthzero(text)));
+}
+
 // True when the kind keyword of detector n is exactly the given text.
-bool geotyp_is(long n, std::string_view kind);
+inline bool geotyp_is(long n, std::string_view k) {
+  return field_text(detector_tables.geotyp(n)) == k;
+}
+
 // The auxiliary type of a ratio type (its denominator), or -1 when the type is no ratio.
-int32_t auxiliary_type(int32_t type);
+inline int32_t auxiliary_type(int32_t type) {
+  for (const type_name& t : type_names)
+    if (t.code == type) return t.auxiliary;
+  return -1;
+}
+
 // Column n of det and idet as spans of their 10 and 13 words.
-std::span<double> det_column(long n);
-std::span<int32_t> idet_column(long n);
+inline std::span<double> det_column(long n) {
+  return std::span<double>(&detector_tables.det(det_slot::low_1, n), det_slots);
+}
+inline std::span<int32_t> idet_column(long n) {
+  return std::span<int32_t>(&detector_tables.idet(idet_slot::bins_1, n), idet_slots);
+}
+
+// Counts the bins of detector n (column n of idet) and adds its placeholders to nplace.
+inline void idetmem(std::span<int32_t> idet, int64_t& nplace) {
+  idet[index_of(idet_slot::spatial_bins)] = idet[index_of(idet_slot::bins_1)] *
+                                            idet[index_of(idet_slot::bins_2)] *
+                                            idet[index_of(idet_slot::bins_3)];
+  idet[index_of(idet_slot::placeholders)] =
+      idet[index_of(idet_slot::spatial_bins)] * std::abs(idet[index_of(idet_slot::diff_bins)]);
+  nplace += idet[index_of(idet_slot::placeholders)];
+}
 
 }  // namespace kv

@@ -46,14 +46,16 @@ using idet_view = column_view<const int32_t>;
 using bin_view = column_view<double>;
 
 // Records where a step starts: medium, position and particle kind.
-void prepscr(int32_t& medium, double& x, double& y, double& z, int32_t& jpart);
+void prepscr(const int32_t& medium, const double& x, const double& y, const double& z,
+             const int32_t& jpart);
 // Scores one segment of the prepared step (energies per nucleon, a the nucleon number) into
 // every detector.
-void scoreline(double& a, double& de, double& t, double& len, double& disp, double& u, double& v,
-               double& w);
+void scoreline(const double& a, const double& de, const double& t, const double& len,
+               const double& disp, const double& u, const double& v, const double& w);
 // Scores a point event of kinetic energy e (whole particle) in `zone` into every detector that
 // accepts points.
-void scorepoint(double& x, double& y, double& z, double& e, int32_t& jpart, int32_t& zone);
+void scorepoint(const double& x, const double& y, const double& z, const double& e,
+                const int32_t& jpart, const int32_t& zone);
 // The displacement direction (u, v, w), given relative to the step-start direction, in the
 // laboratory frame.
 void muldi3(const double& u, const double& v, const double& w, double& cx, double& cy, double& cz);

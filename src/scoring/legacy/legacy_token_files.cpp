@@ -10,6 +10,7 @@
 #include "run/beam_parameters.hpp"
 #include "run/history_blocks.hpp"
 #include "run/messages.hpp"
+#include "scoring/legacy/detector_slots.hpp"
 #include "scoring/legacy/detector_tables.hpp"
 #include "scoring/legacy/unformatted_files.hpp"
 #include "scoring/output/safe_save.hpp"
@@ -24,10 +25,12 @@ constexpr int64_t format_revision = 1;
 constexpr uint64_t source_values_tag = 0xCB01;  // first of the 14 source values
 constexpr uint64_t page_kind_tag = 0xDD00;
 constexpr uint64_t page_bins_tag = 0xDD01;
-constexpr uint64_t page_idet_tag = 0xDD02;  // idet(4) to idet(13): 0xDD02 to 0xDD0B
+constexpr uint64_t page_idet_tag =
+    0xDD02;  // idet(idet_slot::particle) to idet(idet_slot::spatial_bins): 0xDD02 to 0xDD0B
 constexpr uint64_t page_start_tag = 0xDD0C;
 constexpr uint64_t page_stop_tag = 0xDD0D;
-constexpr uint64_t page_det_tag = 0xDD0E;  // det(7) to det(10): 0xDD0E to 0xDD11
+constexpr uint64_t page_det_tag =
+    0xDD0E;  // det(det_slot::diff_low) to det(det_slot::threshold): 0xDD0E to 0xDD11
 
 void put_f(std::FILE* f, uint64_t tag, double v) { wf(f, tag, &v, 1); }
 void put_i(std::FILE* f, uint64_t tag, int64_t v) { wi(f, tag, &v, 1); }
@@ -39,7 +42,7 @@ std::string kind_text(int32_t n) { return std::string(field_text(detector_tables
 void save_legacy_detectors() {
   auto& t = detector_tables;
   for (int32_t n = 1; n <= t.ndet;) {
-    const int32_t type = t.idet(5, n);
+    const int32_t type = t.idet(idet_slot::type, n);
     if (type == score_type::spc) {
       // The group of an SPC is written as its SPC file.
       int64_t offset = _detector_data(n) + 1;
@@ -72,23 +75,24 @@ void save_legacy_detectors() {
 
 void save_geomap(int32_t n) {
   auto& t = detector_tables;
-  if (t.idet(9, n) != 1) {
-    kv_console_err("GEOMAP may not be differential: %i\n", t.idet(9, n));
+  if (t.idet(idet_slot::diff_bins, n) != 1) {
+    kv_console_err("GEOMAP may not be differential: %i\n", t.idet(idet_slot::diff_bins, n));
     kv_exit_f(ex::config);
   }
-  const int32_t nb[3] = {t.idet(1, n), t.idet(2, n), t.idet(3, n)};
+  const int32_t nb[3] = {t.idet(idet_slot::bins_1, n), t.idet(idet_slot::bins_2, n),
+                         t.idet(idet_slot::bins_3, n)};
   double w[3];
   for (long a = 0; a < 3; ++a) w[a] = (t.det(a + 4, n) - t.det(a + 1, n)) / nb[a];
   std::vector<double> map(static_cast<std::size_t>(nb[0]) * nb[1] * nb[2], 0.0);
-  const int32_t type = t.idet(5, n);
+  const int32_t type = t.idet(idet_slot::type, n);
   double u = 0.0, v = 0.0, dir = 1.0;
   std::size_t at = 0;
   for (int32_t iz = 0; iz < nb[2]; ++iz)
     for (int32_t iy = 0; iy < nb[1]; ++iy)
       for (int32_t ix = 0; ix < nb[0]; ++ix, ++at) {
-        double x = t.det(1, n) + (ix + 0.5) * w[0];
-        double y = t.det(2, n) + (iy + 0.5) * w[1];
-        double z = t.det(3, n) + (iz + 0.5) * w[2];
+        double x = t.det(det_slot::low_1, n) + (ix + 0.5) * w[0];
+        double y = t.det(det_slot::low_2, n) + (iy + 0.5) * w[1];
+        double z = t.det(det_slot::low_3, n) + (iz + 0.5) * w[2];
         int32_t zone = 0;
         gzone(x, y, z, u, v, dir, zone);
         if (zone < 1) continue;
@@ -105,14 +109,17 @@ int64_t _detector_data(int32_t n) {
   auto& t = detector_tables;
   int64_t at = 0;
   for (int32_t m = 1; m < n; ++m)
-    if (!is_geomap(m) && t.idet(5, m) != score_type::none) at += t.idet(12, m);
+    if (!is_geomap(m) && t.idet(idet_slot::type, m) != score_type::none)
+      at += t.idet(idet_slot::placeholders, m);
   return at;
 }
 
 int64_t _detector_length(int32_t n) {
   auto& t = detector_tables;
-  if (is_geomap(n)) return static_cast<int64_t>(t.idet(1, n)) * t.idet(2, n) * t.idet(3, n);
-  return t.idet(5, n) != score_type::none ? t.idet(12, n) : 0;
+  if (is_geomap(n))
+    return static_cast<int64_t>(t.idet(idet_slot::bins_1, n)) * t.idet(idet_slot::bins_2, n) *
+           t.idet(idet_slot::bins_3, n);
+  return t.idet(idet_slot::type, n) != score_type::none ? t.idet(idet_slot::placeholders, n) : 0;
 }
 
 void _save_legacy_header(std::FILE* f, int32_t n) {
@@ -156,11 +163,11 @@ void _save_page(std::FILE* f, int32_t n, const double* data) {
     data = detector_bins.bin.data() + _detector_data(n);
   }
   write_token_string(f, page_kind_tag, kind_text(n).c_str());
-  write_token_int(f, page_bins_tag, &t.idet(1, n), 3);
+  write_token_int(f, page_bins_tag, &t.idet(idet_slot::bins_1, n), 3);
   for (long s = 4; s <= idet_slots; ++s)
     put_i(f, page_idet_tag + static_cast<uint64_t>(s - 4), t.idet(s, n));
-  wf(f, page_start_tag, &t.det(1, n), 3);
-  wf(f, page_stop_tag, &t.det(4, n), 3);
+  wf(f, page_start_tag, &t.det(det_slot::low_1, n), 3);
+  wf(f, page_stop_tag, &t.det(det_slot::high_1, n), 3);
   for (long s = 7; s <= det_slots; ++s)
     put_f(f, page_det_tag + static_cast<uint64_t>(s - 7), t.det(s, n));
   wf(f, tag::page_data, data, static_cast<uint64_t>(len));

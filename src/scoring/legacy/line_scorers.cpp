@@ -9,6 +9,7 @@
 #include "geometry/siddon.hpp"
 #include "recio/fortran.hpp"
 #include "run/messages.hpp"
+#include "scoring/legacy/detector_slots.hpp"
 #include "scoring/legacy/detector_tables.hpp"
 #include "scoring/legacy/legacy_scoring.hpp"
 
@@ -46,25 +47,25 @@ constexpr double merge_tol = 1e-10;
 
 const mesh_planes& planes_of(det_view det, idet_view idet, long slot) {
   mesh_planes& m = mesh_work.planes[slot];
-  const double key[9] = {det(1),
-                         det(2),
-                         det(3),
-                         det(4),
-                         det(5),
-                         det(6),
-                         static_cast<double>(idet(1)),
-                         static_cast<double>(idet(2)),
-                         static_cast<double>(idet(3))};
+  const double key[9] = {det(det_slot::low_1),
+                         det(det_slot::low_2),
+                         det(det_slot::low_3),
+                         det(det_slot::high_1),
+                         det(det_slot::high_2),
+                         det(det_slot::high_3),
+                         static_cast<double>(idet(idet_slot::bins_1)),
+                         static_cast<double>(idet(idet_slot::bins_2)),
+                         static_cast<double>(idet(idet_slot::bins_3))};
   if (std::equal(key, key + 9, m.key) && !m.p[0].empty()) return m;
   std::copy(key, key + 9, m.key);
   for (long a = 0; a < 3; ++a) {
-    const int32_t n = idet(a + 1);
-    const double width = (det(a + 4) - det(a + 1)) / n;
+    const int32_t n = idet(idet_slot::bins_1 + a);
+    const double width = (det(det_slot::high_1 + a) - det(det_slot::low_1 + a)) / n;
     std::vector<double>& p = m.p[a];
     m.width[a] = width;
     m.inverse_width[a] = 1.0 / width;
     p.assign(static_cast<size_t>(n) + 1, 0.0);
-    p[0] = det(a + 1);
+    p[0] = det(det_slot::low_1 + a);
     for (int32_t k = 1; k <= n; ++k) p[k] = p[k - 1] + width;
   }
   return m;
@@ -127,13 +128,16 @@ void deposit_pieces(idet_view idet, bin_view bin, const double* alpha, int64_t n
                     const double (&start)[3], const double (&d)[3], const double (&lo)[3],
                     const double* width, double value, int32_t crossing, int32_t per_volume) {
   const double v = per_volume ? value / (width[0] * width[1] * width[2]) : value;
-  const long n1 = idet(1), n2 = idet(2), n3 = idet(3);
+  const long n1 = idet(idet_slot::bins_1), n2 = idet(idet_slot::bins_2),
+             n3 = idet(idet_slot::bins_3);
   for (int64_t q = 0; q + 1 < na; ++q) {
     const double mid = 0.5 * (alpha[q] + alpha[q + 1]);
     long ijk[3];
     // Along an axis of one bin every point between the entry and the exit is in it.
     for (int a = 0; a < 3; ++a)
-      ijk[a] = idet(a + 1) == 1 ? 1 : fort::int_((start[a] + mid * d[a] - lo[a]) / width[a]) + 1;
+      ijk[a] = idet(idet_slot::bins_1 + a) == 1
+                   ? 1
+                   : fort::int_((start[a] + mid * d[a] - lo[a]) / width[a]) + 1;
     add(bin, element(ijk[0], ijk[1], ijk[2], n1, n2, n3),
         crossing ? v : (alpha[q + 1] - alpha[q]) * v);
   }
@@ -149,7 +153,7 @@ double azimuth(double x, double y) {
 void mshscrline(det_view det, idet_view idet, bin_view bin, const double& value,
                 const int32_t& crossing, const int32_t& per_volume) {
   const auto& s = legacy_step;
-  const long slot = (det.first - &detector_tables.det(1, 1)) / det_slots;
+  const long slot = (det.first - &detector_tables.det(det_slot::low_1, 1)) / det_slots;
   const mesh_planes& m = planes_of(det, idet, slot >= 0 && slot < max_detectors ? slot : 0);
   const double* const width = m.width;
   double start[3];
@@ -179,7 +183,8 @@ void mshscrline(det_view det, idet_view idet, bin_view bin, const double& value,
   }
   na = drop_near_duplicates(alpha, na, merge_tol);
   if (na <= 1) return;
-  const double dir[3] = {d.x, d.y, d.z}, lo[3] = {det(1), det(2), det(3)};
+  const double dir[3] = {d.x, d.y, d.z},
+               lo[3] = {det(det_slot::low_1), det(det_slot::low_2), det(det_slot::low_3)};
   deposit_pieces(idet, bin, alpha, na, start, dir, lo, width, value, crossing, per_volume);
 }
 
@@ -192,10 +197,10 @@ void mshscrline1(det_view det, idet_view idet, bin_view bin, const double& value
     start[a] = s.xs(a + 1);
     d[a] = s.xe(a + 1) - s.xs(a + 1);
     if (std::fabs(d[a]) < min_extent) d[a] = fort::sign(min_extent, d[a]);
-    lo[a] = det(a + 1);
-    hi[a] = det(a + 4);
-    planes[a] = idet(a + 1) + 1;
-    width[a] = (hi[a] - lo[a]) / idet(a + 1);
+    lo[a] = det(det_slot::low_1 + a);
+    hi[a] = det(det_slot::high_1 + a);
+    planes[a] = idet(idet_slot::bins_1 + a) + 1;
+    width[a] = (hi[a] - lo[a]) / idet(idet_slot::bins_1 + a);
   }
   // The uniform grid's planes come from the tracer itself instead of explicit lists.
   int32_t nmax = max_mesh_planes + 2, nax = 0, nay = 0, naz = 0, na = 0;
@@ -210,11 +215,11 @@ void mshscrline1(det_view det, idet_view idet, bin_view bin, const double& value
 
 void mshscrlinez(det_view det, idet_view idet, bin_view bin, det_view zgrid, const double& value,
                  const int32_t& crossing, const int32_t& per_volume) {
-  const long nz = idet(3);
-  if (zgrid(1) != det(3)) kv_err("zgrid(1) .NE. det(3)", ex::software);
-  if (zgrid(nz + 1) != det(6)) kv_err("zgrid(idet(3)+1) .NE. det(6)", ex::software);
+  const long nz = idet(idet_slot::bins_3);
+  if (zgrid(1) != det(det_slot::low_3)) kv_err("zgrid(1) .NE. det(3)", ex::software);
+  if (zgrid(nz + 1) != det(det_slot::high_3)) kv_err("zgrid(idet(3)+1) .NE. det(6)", ex::software);
   const auto& s = legacy_step;
-  const long slot = (det.first - &detector_tables.det(1, 1)) / det_slots;
+  const long slot = (det.first - &detector_tables.det(det_slot::low_1, 1)) / det_slots;
   const mesh_planes& m = planes_of(det, idet, slot >= 0 && slot < max_detectors ? slot : 0);
   double start[3], d[3];
   for (long a = 0; a < 3; ++a) {
@@ -234,13 +239,14 @@ void mshscrlinez(det_view det, idet_view idet, bin_view bin, det_view zgrid, con
     return;
   const double* const width = m.width;
   const double v = per_volume ? value / (width[0] * width[1] * width[2]) : value;
-  const long n1 = idet(1), n2 = idet(2);
+  const long n1 = idet(idet_slot::bins_1), n2 = idet(idet_slot::bins_2);
   for (int32_t q = 0; q + 1 < na; ++q) {
     const double mid = 0.5 * (alpha[q] + alpha[q + 1]);
     long ij[2];
     for (int a = 0; a < 2; ++a)
-      ij[a] =
-          idet(a + 1) == 1 ? 1 : fort::int_((start[a] + mid * d[a] - det(a + 1)) / width[a]) + 1;
+      ij[a] = idet(idet_slot::bins_1 + a) == 1
+                  ? 1
+                  : fort::int_((start[a] + mid * d[a] - det(det_slot::low_1 + a)) / width[a]) + 1;
     // The slice by bisection in the depth grid: zgrid(k) <= z < zgrid(k + 1).
     const double z = start[2] + mid * d[2];
     long lo = 1, hi = nz + 1;
@@ -268,7 +274,7 @@ void mshscrlineold(det_view det, idet_view idet, bin_view bin, const double& val
     t.started = true;
   }
   const auto& s = legacy_step;
-  const long n[3] = {idet(1), idet(2), idet(3)};
+  const long n[3] = {idet(idet_slot::bins_1), idet(idet_slot::bins_2), idet(idet_slot::bins_3)};
   double start[3], d[3], width[3], first_face[3];
   int32_t dir[3];
   double amin = 0.0, amax = 1.0;
@@ -277,9 +283,10 @@ void mshscrlineold(det_view det, idet_view idet, bin_view bin, const double& val
     start[a] = s.xs(a + 1);
     d[a] = s.xe(a + 1) - s.xs(a + 1);
     if (std::fabs(d[a]) < flat_limit) d[a] = flat_extent;
-    width[a] = (det(a + 4) - det(a + 1)) / n[a];
+    width[a] = (det(det_slot::high_1 + a) - det(det_slot::low_1 + a)) / n[a];
     dir[a] = start[a] <= s.xe(a + 1) ? 1 : -1;
-    const double t1 = (det(a + 1) - start[a]) / d[a], t2 = (det(a + 4) - start[a]) / d[a];
+    const double t1 = (det(det_slot::low_1 + a) - start[a]) / d[a],
+                 t2 = (det(det_slot::high_1 + a) - start[a]) / d[a];
     first_face[a] = std::min(t1, t2);
     if (first_face[a] > amin) {
       amin = first_face[a];
@@ -293,10 +300,10 @@ void mshscrlineold(det_view det, idet_view idet, bin_view bin, const double& val
   long idx[3];
   double next[3], step[3];
   for (int a = 0; a < 3; ++a) {
-    idx[a] = fort::int_((start[a] + ac * d[a] - det(a + 1)) / width[a]) + 1;
+    idx[a] = fort::int_((start[a] + ac * d[a] - det(det_slot::low_1 + a)) / width[a]) + 1;
     if (a == 2 && entry_axis == 2) idx[a] = dir[a] > 0 ? 0 : n[a] + 1;
-    next[a] =
-        std::fabs((det(a + 1) + (idx[a] - 1 + (dir[a] + 1) / 2) * width[a] - start[a]) / d[a]);
+    next[a] = std::fabs(
+        (det(det_slot::low_1 + a) + (idx[a] - 1 + (dir[a] + 1) / 2) * width[a] - start[a]) / d[a]);
     step[a] = std::fabs(width[a] / d[a]);
   }
   auto here = [&] { return element(idx[0], idx[1], idx[2], n[0], n[1], n[2]); };
@@ -323,7 +330,7 @@ void mshscrlineold(det_view det, idet_view idet, bin_view bin, const double& val
   if (e == 0) return;
   const double last = (amax - previous) * v;
   bin(e) += last;
-  if (idet(5) != score_type::energy) return;
+  if (idet(idet_slot::type) != score_type::energy) return;
   // Only the first total is added to; the second is cleared and kept.
   t.total(1) += last;
 }
@@ -331,10 +338,12 @@ void mshscrlineold(det_view det, idet_view idet, bin_view bin, const double& val
 void mshscrline2(det_view det, idet_view idet, bin_view bin, det_view zgrid, const double& value,
                  const int32_t& crossing, const int32_t&) {
   const auto& s = legacy_step;
-  const long nx = idet(1), ny = idet(2), nz = idet(3);
+  const long nx = idet(idet_slot::bins_1), ny = idet(idet_slot::bins_2),
+             nz = idet(idet_slot::bins_3);
   double start[3], d[3];
   double amin = 0.0, amax = 1.0;
-  const double lo[3] = {det(1), det(2), zgrid(1)}, hi[3] = {det(4), det(5), zgrid(nz)};
+  const double lo[3] = {det(det_slot::low_1), det(det_slot::low_2), zgrid(1)},
+               hi[3] = {det(det_slot::high_1), det(det_slot::high_2), zgrid(nz)};
   for (long a = 0; a < 3; ++a) {
     start[a] = s.xs(a + 1);
     d[a] = s.xe(a + 1) - s.xs(a + 1);
@@ -349,9 +358,9 @@ void mshscrline2(det_view det, idet_view idet, bin_view bin, det_view zgrid, con
   const int32_t sz = start[2] <= s.xe(3) ? 1 : -1;
   const double ac = amin + start_offset;
   long k;
-  if (start[2] < det(3)) {
+  if (start[2] < det(det_slot::low_3)) {
     k = 0;  // enters through the lower face
-  } else if (start[2] > det(6)) {
+  } else if (start[2] > det(det_slot::high_3)) {
     k = nz;
     if (nz == 1 && sz == -1) return;
   } else {
@@ -367,11 +376,12 @@ void mshscrline2(det_view det, idet_view idet, bin_view bin, det_view zgrid, con
     k = lower;
     if (k == 1 && sz == -1) return;
   }
-  const double dxw = (det(4) - det(1)) / nx, dyw = (det(5) - det(2)) / ny;
-  long i = fort::int_((start[0] + ac * d[0] - det(1)) / dxw) + 1;
-  long j = fort::int_((start[1] + ac * d[1] - det(2)) / dyw) + 1;
-  double nextx = std::fabs((det(1) + (i - 1 + (sx + 1) / 2) * dxw - start[0]) / d[0]);
-  double nexty = std::fabs((det(2) + (j - 1 + (sy + 1) / 2) * dyw - start[1]) / d[1]);
+  const double dxw = (det(det_slot::high_1) - det(det_slot::low_1)) / nx,
+               dyw = (det(det_slot::high_2) - det(det_slot::low_2)) / ny;
+  long i = fort::int_((start[0] + ac * d[0] - det(det_slot::low_1)) / dxw) + 1;
+  long j = fort::int_((start[1] + ac * d[1] - det(det_slot::low_2)) / dyw) + 1;
+  double nextx = std::fabs((det(det_slot::low_1) + (i - 1 + (sx + 1) / 2) * dxw - start[0]) / d[0]);
+  double nexty = std::fabs((det(det_slot::low_2) + (j - 1 + (sy + 1) / 2) * dyw - start[1]) / d[1]);
   const double stepx = std::fabs(dxw / d[0]), stepy = std::fabs(dyw / d[1]);
   auto next_depth = [&](long slice) {
     const long b = slice + (sz + 1) / 2;
@@ -448,12 +458,15 @@ void cylscrline(det_view det, idet_view idet, bin_view bin, const double& value,
   const double dx = s.xe(1) - xs, dy = s.xe(2) - ys;
   double dz = s.xe(3) - zs;
   if (std::fabs(dz) < flat_limit) dz = flat_extent;
-  const double rmin = det(1), rmax = det(4), zlo = det(3), zhi = det(6);
+  const double rmin = det(det_slot::low_1), rmax = det(det_slot::high_1),
+               zlo = det(det_slot::low_3), zhi = det(det_slot::high_3);
   const double rs = std::hypot(xs, ys), re = std::hypot(s.xe(1), s.xe(2));
   if ((zs < zlo && s.xe(3) < zlo) || (zs > zhi && s.xe(3) > zhi)) return;
   if (rs < rmin && re < rmin) return;
-  const long nr = idet(1), nphi = idet(2), nz = idet(3);
-  const double dr = (rmax - rmin) / nr, dphi = (det(5) - det(2)) / nphi, dzw = (zhi - zlo) / nz;
+  const long nr = idet(idet_slot::bins_1), nphi = idet(idet_slot::bins_2),
+             nz = idet(idet_slot::bins_3);
+  const double dr = (rmax - rmin) / nr,
+               dphi = (det(det_slot::high_2) - det(det_slot::low_2)) / nphi, dzw = (zhi - zlo) / nz;
 
   const double a = dx * dx + dy * dy, b = 2.0 * (xs * dx + ys * dy), c = xs * xs + ys * ys;
   const bool radial = a >= min_radial && b * b - 4.0 * a * (c - rmax * rmax) >= 0.0;
@@ -470,7 +483,8 @@ void cylscrline(det_view det, idet_view idet, bin_view bin, const double& value,
   if (!(amin < amax)) return;
 
   const double ac = amin + start_offset;
-  const long sector = fort::int_((azimuth(xs + ac * dx, ys + ac * dy) - det(2)) / dphi) + 1;
+  const long sector =
+      fort::int_((azimuth(xs + ac * dx, ys + ac * dy) - det(det_slot::low_2)) / dphi) + 1;
   if (sector < 1 || sector > nphi) return;
 
   // Crossings strictly inside (amin, amax): ring circles (both roots) and depth planes.

@@ -11,6 +11,7 @@
 #include "run/file_units.hpp"
 #include "run/history_blocks.hpp"
 #include "run/messages.hpp"
+#include "scoring/legacy/detector_slots.hpp"
 #include "scoring/legacy/detector_tables.hpp"
 #include "scoring/legacy/legacy_scoring.hpp"
 
@@ -32,14 +33,15 @@ bool voxel_of(idet_view idet, double x, double y, double z, long& e) {
   int32_t i = 0, j = 0, k = 0;
   gvoxindex(x, y, z, i, j, k);
   if (i < 1 || j < 1 || k < 1) return false;
-  if (i > idet(1) || j > idet(2) || k > idet(3)) {
+  if (i > idet(idet_slot::bins_1) || j > idet(idet_slot::bins_2) || k > idet(idet_slot::bins_3)) {
     kv_warning(
         "VOXSCORE: voxel (%d, %d, %d) lies beyond the %d x %d x %d voxels of the "
         "detector; not scored\n",
-        i, j, k, idet(1), idet(2), idet(3));
+        i, j, k, idet(idet_slot::bins_1), idet(idet_slot::bins_2), idet(idet_slot::bins_3));
     return false;
   }
-  e = i + static_cast<long>(idet(1)) * (j - 1) + static_cast<long>(idet(1)) * idet(2) * (k - 1);
+  e = i + static_cast<long>(idet(idet_slot::bins_1)) * (j - 1) +
+      static_cast<long>(idet(idet_slot::bins_1)) * idet(idet_slot::bins_2) * (k - 1);
   return true;
 }
 
@@ -49,7 +51,9 @@ int32_t trace_owner = 0;
 }  // namespace
 
 void zonescrline(idet_view idet, bin_view bin, const double& value, const int32_t& zone) {
-  if (zone >= idet(11) && zone < idet(11) + idet(1)) bin(zone - idet(11) + 1) += value;
+  if (zone >= idet(idet_slot::first_zone) &&
+      zone < idet(idet_slot::first_zone) + idet(idet_slot::bins_1))
+    bin(zone - idet(idet_slot::first_zone) + 1) += value;
 }
 
 void planescrline(det_view det, idet_view, bin_view bin, const double& value) {
@@ -78,14 +82,14 @@ void voxscoreline(det_view det, idet_view idet, bin_view bin, const double& valu
   const auto& s = legacy_step;
   long e = 0;
   if (!voxel_of(idet, s.xs(1), s.xs(2), s.xs(3), e)) return;
-  bin(e) += per_volume ? value * det(9) : value;
+  bin(e) += per_volume ? value * det(det_slot::inverse_volume) : value;
 }
 
 void voxscrpoint(det_view det, idet_view idet, bin_view bin, const double& x, const double& y,
                  const double& z, const double& value, const int32_t& per_volume) {
   long e = 0;
   if (!voxel_of(idet, x, y, z, e)) return;
-  bin(e) += per_volume ? value * det(9) : value;
+  bin(e) += per_volume ? value * det(det_slot::inverse_volume) : value;
 }
 
 void mshscrpoint(det_view det, idet_view idet, bin_view bin, const double& x, const double& y,
@@ -94,20 +98,24 @@ void mshscrpoint(det_view det, idet_view idet, bin_view bin, const double& x, co
   long ijk[3];
   double volume = 1.0;
   for (long a = 0; a < 3; ++a) {
-    const double w = (det(a + 4) - det(a + 1)) / idet(a + 1);
-    ijk[a] = point_index(p[a], det(a + 1), w);
-    if (!inside(ijk[a], idet(a + 1))) return;
+    const double w =
+        (det(det_slot::high_1 + a) - det(det_slot::low_1 + a)) / idet(idet_slot::bins_1 + a);
+    ijk[a] = point_index(p[a], det(det_slot::low_1 + a), w);
+    if (!inside(ijk[a], idet(idet_slot::bins_1 + a))) return;
     volume *= w;
   }
-  const long nx = idet(1), ny = idet(2);
+  const long nx = idet(idet_slot::bins_1), ny = idet(idet_slot::bins_2);
   bin(ijk[0] + nx * (ijk[1] - 1) + nx * ny * (ijk[2] - 1)) += per_volume ? value / volume : value;
 }
 
 void mshzscrpoint(det_view det, idet_view idet, bin_view bin, det_view zgrid, const double& x,
                   const double& y, const double& z, const double& value) {
-  const long nx = idet(1), ny = idet(2), nz = idet(3);
-  const long i = point_index(x, det(1), (det(4) - det(1)) / nx);
-  const long j = point_index(y, det(2), (det(5) - det(2)) / ny);
+  const long nx = idet(idet_slot::bins_1), ny = idet(idet_slot::bins_2),
+             nz = idet(idet_slot::bins_3);
+  const long i =
+      point_index(x, det(det_slot::low_1), (det(det_slot::high_1) - det(det_slot::low_1)) / nx);
+  const long j =
+      point_index(y, det(det_slot::low_2), (det(det_slot::high_2) - det(det_slot::low_2)) / ny);
   if (!inside(i, nx) || !inside(j, ny)) return;
   // Slice k holds zgrid(k) <= z < zgrid(k + 1).
   if (!(z >= zgrid(1) && z < zgrid(nz))) return;
@@ -124,16 +132,18 @@ void mshzscrpoint(det_view det, idet_view idet, bin_view bin, det_view zgrid, co
 
 void cylscrpoint(det_view det, idet_view idet, bin_view bin, const double& x, const double& y,
                  const double& z, const double& value, const int32_t& per_volume) {
-  const long nr = idet(1), nphi = idet(2), nz = idet(3);
-  const double dr = (det(4) - det(1)) / nr, dphi = (det(5) - det(2)) / nphi;
-  const double dz = (det(6) - det(3)) / nz;
-  const long ring = point_index(std::hypot(x, y), det(1), dr);
-  const long sector = point_index(azimuth(x, y), det(2), dphi);
-  const long slice = point_index(z, det(3), dz);
+  const long nr = idet(idet_slot::bins_1), nphi = idet(idet_slot::bins_2),
+             nz = idet(idet_slot::bins_3);
+  const double dr = (det(det_slot::high_1) - det(det_slot::low_1)) / nr,
+               dphi = (det(det_slot::high_2) - det(det_slot::low_2)) / nphi;
+  const double dz = (det(det_slot::high_3) - det(det_slot::low_3)) / nz;
+  const long ring = point_index(std::hypot(x, y), det(det_slot::low_1), dr);
+  const long sector = point_index(azimuth(x, y), det(det_slot::low_2), dphi);
+  const long slice = point_index(z, det(det_slot::low_3), dz);
   if (!inside(ring, nr) || !inside(sector, nphi) || !inside(slice, nz)) return;
   double v = value;
   if (per_volume) {
-    const double ri = det(1) + (ring - 1) * dr, ro = det(1) + ring * dr;
+    const double ri = det(det_slot::low_1) + (ring - 1) * dr, ro = det(det_slot::low_1) + ring * dr;
     v /= 0.5 * (ro * ro - ri * ri) * dphi * dz;
   }
   bin(ring + nr * (sector - 1) + nr * nphi * (slice - 1)) += v;
@@ -153,7 +163,7 @@ void tracescr(const double& e, const double& de, const int32_t& n, const std::st
   }
   const int32_t iprim = primary_counts.iprim;
   const auto& t = detector_tables;
-  if (iprim < t.idet(1, n) || iprim > t.idet(2, n)) return;
+  if (iprim < t.idet(idet_slot::bins_1, n) || iprim > t.idet(idet_slot::bins_2, n)) return;
   const auto& s = legacy_step;
   double p[6] = {px, py, pz, px, py, pz};
   if (mode == 1)
@@ -183,8 +193,9 @@ void check_detector_scoring(long n, const std::string& where) {
       if (geotyp_is(m, "TRACE")) kv_err("no more than one TRACE detector allowed.", ex::config);
     return;
   }
-  if (t.idet(5, n) == score_type::none) return;
-  const long n1 = t.idet(1, n), n2 = t.idet(2, n), n3 = t.idet(3, n);
+  if (t.idet(idet_slot::type, n) == score_type::none) return;
+  const long n1 = t.idet(idet_slot::bins_1, n), n2 = t.idet(idet_slot::bins_2, n),
+             n3 = t.idet(idet_slot::bins_3, n);
   if (kind == "MSH" || kind == "DMSH") {
     if (n1 + n2 + n3 + 3 > max_mesh_planes)
       refuse("has " + std::to_string(n1 + n2 + n3 + 3) + " bin planes; at most " +
@@ -198,7 +209,7 @@ void check_detector_scoring(long n, const std::string& where) {
     if (2 * n1 + n3 + 1 > max_mesh_planes)
       refuse("has " + std::to_string(2 * n1 + n3 + 1) + " ring and slice crossings; at most " +
              std::to_string(max_mesh_planes) + " can be scored.");
-    if (t.det(5, n) > two_pi) t.det(5, n) = two_pi;
+    if (t.det(det_slot::high_2, n) > two_pi) t.det(det_slot::high_2, n) = two_pi;
   }
 }
 

@@ -12,7 +12,9 @@
 #include "media/table_lookups.hpp"
 #include "recio/list_directed.hpp"
 #include "run/messages.hpp"
+#include "run/particle_kinds.hpp"
 #include "scoring/legacy/beam_projectile.hpp"
+#include "scoring/legacy/detector_slots.hpp"
 #include "scoring/legacy/detector_tables.hpp"
 #include "scoring/legacy/unformatted_files.hpp"
 #include "transport/beam_source.hpp"
@@ -36,34 +38,26 @@ constexpr double grid_fractions[spc_grid_fractions] = {
 
 constexpr int32_t depth_dose_type = score_type::energy;
 constexpr int32_t fragment_type = score_type::crossflu;
-constexpr int32_t heavy_ion = 25;
 
 // Uniform boundaries of a fragment detector's own depth bins, so that its SPC depths are those
 // the mesh scorer bins by.
 void uniform_grid(long m, const std::string& where) {
   auto& t = detector_tables;
-  const int32_t nz = t.idet(3, m);
+  const int32_t nz = t.idet(idet_slot::bins_3, m);
   if (nz + 1 > max_depth_boundaries)
     kv_err("In " + where + ": an SPC detector has at most " +
                std::to_string(max_depth_boundaries - 1) + " depth bins, not " + std::to_string(nz),
            ex::config);
-  const double z0 = t.det(3, m), dz = (t.det(6, m) - t.det(3, m)) / nz;
+  const double z0 = t.det(det_slot::low_3, m),
+               dz = (t.det(det_slot::high_3, m) - t.det(det_slot::low_3, m)) / nz;
   for (int32_t i = 0; i <= nz; ++i) t.zgrid(i + 1, m) = z0 + i * dz;
 }
 
 }  // namespace
 
-int32_t spc_species() {
-  // The beam's own charge and every lighter fragment get a species, so that an oxygen or neon
-  // beam keeps its heavier fragments; never fewer than the six charges of a carbon beam.
-  const beam_projectile b = beam_projectile_now();
-  if (b.jpart == 2 || b.jpart > 20) return std::max(spc_default_species, b.z);
-  return spc_default_species;
-}
-
 void setupspc(int32_t& n, const double& r, const std::string& where) {
   auto& t = detector_tables;
-  if (t.det(3, n) != 0.0) kv_err("DMSHZ/DCYLZ must start in Zmin=0.0", ex::config);
+  if (t.det(det_slot::low_3, n) != 0.0) kv_err("DMSHZ/DCYLZ must start in Zmin=0.0", ex::config);
   double copy[det_slots];
   for (long s = 0; s < det_slots; ++s) copy[s] = t.det(s + 1, n);
   const geotyp_text kind = t.geotyp(n);
@@ -95,9 +89,9 @@ void setupspc(int32_t& n, const double& r, const std::string& where) {
                .t(k)
                .str(),
            ex::software);
-  t.idet(4, n) = -1;
-  t.idet(5, n) = depth_dose_type;
-  t.idet(9, n) = 1;
+  t.idet(idet_slot::particle, n) = any_particle;
+  t.idet(idet_slot::type, n) = depth_dose_type;
+  t.idet(idet_slot::diff_bins, n) = 1;
   idetmem(idet_column(n), t.nplace);
 
   const int32_t h = spc_species();
@@ -111,17 +105,18 @@ void setupspc(int32_t& n, const double& r, const std::string& where) {
       kv_err("DCYLZ is not supported. Use DMSHZ instead.", ex::unavailable);
     else
       kv_err(free_list().t("Unexpected estimator in SPCSETUP()").t(k).str(), ex::software);
-    t.idet(4, n) = heavy_ion;
-    t.idet(5, n) = fragment_type;
-    t.idet(6, n) = z;
-    t.idet(7, n) = -1;
+    t.idet(idet_slot::particle, n) = kind_heavy_ion;
+    t.idet(idet_slot::type, n) = fragment_type;
+    t.idet(idet_slot::z, n) = z;
+    t.idet(idet_slot::a, n) = any_mass_number;
     if (k == "DMSHZ") {
       double range = r;
       if (!(range > 0.0)) {
         // Without a depth parameter the grid is scaled by the range of the beam particle.
         const beam_projectile b = beam_projectile_now();
-        const int32_t row =
-            b.jpart >= 1 && b.jpart <= num_particle_kinds ? particle_codes.lpartz(b.jpart) : -1;
+        const int32_t row = b.jpart >= kind_neutron && b.jpart <= num_particle_kinds
+                                ? particle_codes.lpartz(b.jpart)
+                                : -1;
         if (row < 1)
           kv_err("In " + where +
                      ": the SPC detector needs its depth parameter (the range in cm) in "
@@ -143,17 +138,18 @@ void tripgrid(std::span<double> zgrid, std::span<double> det, std::span<int32_t>
   double range = r;
   if (!(range > 0.0)) {
     const int32_t j = beam_source.jpartsrc;
-    const int32_t row = j >= 1 && j <= num_particle_kinds ? particle_codes.lpartz(j) : -1;
+    const int32_t row =
+        j >= kind_neutron && j <= num_particle_kinds ? particle_codes.lpartz(j) : -1;
     if (row < 1)
       kv_err("SPC depth grid: no depth parameter and no source particle with a range table",
              ex::config);
     range = rion(row, static_cast<double>(beam_source.srcvals(8)));
   }
-  const double z0 = det[2];
+  const double z0 = det[index_of(det_slot::low_3)];
   zgrid[0] = z0;
   for (int i = 0; i < spc_grid_fractions; ++i) zgrid[i + 1] = z0 + range * grid_fractions[i];
-  idet[2] = spc_depth_steps;
-  det[5] = zgrid[spc_depth_steps - 1];
+  idet[index_of(idet_slot::bins_3)] = spc_depth_steps;
+  det[index_of(det_slot::high_3)] = zgrid[spc_depth_steps - 1];
 }
 
 double rion(const int32_t& row, const double& e) {
@@ -171,8 +167,10 @@ double rion(const int32_t& row, const double& e) {
 
 void geomap(std::span<double> det, std::span<int32_t> idet, std::span<const char> dettyp,
             std::span<const char> detfile, std::span<const char> geotyp) {
-  const int32_t nx = idet[0], ny = idet[1], nz = idet[2];
-  const std::size_t count = static_cast<std::size_t>(nx) * ny * nz * std::abs(idet[8]);
+  const int32_t nx = idet[index_of(idet_slot::bins_1)], ny = idet[index_of(idet_slot::bins_2)],
+                nz = idet[index_of(idet_slot::bins_3)];
+  const std::size_t count =
+      static_cast<std::size_t>(nx) * ny * nz * std::abs(idet[index_of(idet_slot::diff_bins)]);
   std::vector<double> map;
   try {
     map.assign(count, 0.0);
@@ -180,24 +178,27 @@ void geomap(std::span<double> det, std::span<int32_t> idet, std::span<const char
     kv_error(ex::unavailable, "Error allocating %lu bytes", count * sizeof(double));
   }
   const std::string_view type = field_text(dettyp);
-  idet[4] = type == "ZONE"     ? score_type::zone
-            : type == "MEDIUM" ? score_type::medium
-            : type == "RHO"    ? score_type::rho
-                               : -1;
-  const double w[3] = {(det[3] - det[0]) / nx, (det[4] - det[1]) / ny, (det[5] - det[2]) / nz};
+  idet[index_of(idet_slot::type)] = type == "ZONE"     ? score_type::zone
+                                    : type == "MEDIUM" ? score_type::medium
+                                    : type == "RHO"    ? score_type::rho
+                                                       : -1;
+  const double w[3] = {(det[index_of(det_slot::high_1)] - det[index_of(det_slot::low_1)]) / nx,
+                       (det[index_of(det_slot::high_2)] - det[index_of(det_slot::low_2)]) / ny,
+                       (det[index_of(det_slot::high_3)] - det[index_of(det_slot::low_3)]) / nz};
   double u = 0.0, v = 0.0, dir = 1.0;
   for (int32_t k = 1; k <= nz; ++k)
     for (int32_t j = 1; j <= ny; ++j)
       for (int32_t i = 1; i <= nx; ++i) {
-        double x = det[0] + (i - 0.5) * w[0], y = det[1] + (j - 0.5) * w[1],
-               z = det[2] + (k - 0.5) * w[2];
+        double x = det[index_of(det_slot::low_1)] + (i - 0.5) * w[0],
+               y = det[index_of(det_slot::low_2)] + (j - 0.5) * w[1],
+               z = det[index_of(det_slot::low_3)] + (k - 0.5) * w[2];
         int32_t zone = 0;
         gzone(x, y, z, u, v, dir, zone);
         if (zone <= 0) continue;
         double value = 0.0;
-        if (idet[4] == score_type::zone) value = zone;
-        if (idet[4] == score_type::medium) value = gzmedxyz(x, y, z, zone);
-        if (idet[4] == score_type::rho) value = gzrhoxyz(x, y, z, zone);
+        if (idet[index_of(idet_slot::type)] == score_type::zone) value = zone;
+        if (idet[index_of(idet_slot::type)] == score_type::medium) value = gzmedxyz(x, y, z, zone);
+        if (idet[index_of(idet_slot::type)] == score_type::rho) value = gzrhoxyz(x, y, z, zone);
         map[(i - 1) + static_cast<std::size_t>(nx) *
                           ((j - 1) + static_cast<std::size_t>(ny) * (k - 1))] = value;
       }

@@ -14,8 +14,6 @@ inline constexpr int spc_grid_fractions = 79;
 // charge); r is the depth parameter (cm) of its differential card. n ends at the last detector
 // of the group. `where` names the file and line of the card, for messages.
 void setupspc(int32_t& n, const double& r, const std::string& where);
-// Number of fragment detectors an SPC group gets.
-int32_t spc_species();
 // Fills the depth grid of detector m: z0 + r f(i) for the 79 fractions, 80 boundaries.
 void tripgrid(std::span<double> zgrid_column, std::span<double> det_column,
               std::span<int32_t> idet_column, const double& r);

@@ -11,9 +11,12 @@
 #include "recio/fortran.hpp"
 #include "recio/list_directed.hpp"
 #include "run/beam_parameters.hpp"
+#include "run/constants.hpp"
 #include "run/messages.hpp"
+#include "run/particle_kinds.hpp"
 #include "run/particles.hpp"
 #include "run/text_utils.hpp"
+#include "scoring/legacy/detector_slots.hpp"
 #include "scoring/legacy/detector_tables.hpp"
 #include "scoring/legacy/legacy_scoring.hpp"
 #include "scoring/response/response_models.hpp"
@@ -25,11 +28,10 @@ namespace kv {
 
 namespace {
 
-constexpr int32_t vacuum = 1000;
 // Pions cross the bridge with energies per u; these turn them into energies per pion mass
 // for the differential ENERGY axis (single-precision constants).
-constexpr double charged_pion_factor = static_cast<double>(0.1498f);
-constexpr double neutral_pion_factor = static_cast<double>(0.1448f);
+constexpr double charged_pion_factor = static_cast<double>(charged_pion_mass_per_u_single);
+constexpr double neutral_pion_factor = static_cast<double>(neutral_pion_mass_per_u_single);
 
 using recio::free_list;
 
@@ -85,29 +87,29 @@ detector_kind kind_of(long n) {
 }
 
 bool charged(int32_t jpart) {
-  return jpart >= 1 && jpart <= num_particle_kinds && particle_codes.lpartz(jpart) != -1;
+  return jpart >= kind_neutron && jpart <= num_particle_kinds && particle_codes.lpartz(jpart) != -1;
 }
 
 // Charge and nucleon number of the particle itself: the light ions and the neutron by their
 // kind, heavy ions from the transport's projectile words, the rest from the particle table.
 traced_particle own_identity(int32_t jpart) {
   switch (jpart) {
-    case 1:
+    case kind_neutron:
       return {jpart, 0.0f, 1.0f};
-    case 21:
+    case kind_deuteron:
       return {jpart, 1.0f, 2.0f};
-    case 22:
+    case kind_triton:
       return {jpart, 1.0f, 3.0f};
-    case 23:
+    case kind_helium3:
       return {jpart, 2.0f, 3.0f};
-    case 24:
+    case kind_alpha:
       return {jpart, 2.0f, 4.0f};
-    case 25:
+    case kind_heavy_ion:
       return {jpart, projectile_az.zproj, projectile_az.aproj};
     default:
       break;
   }
-  if (jpart < 1 || jpart > num_particle_kinds) return {jpart, 0.0f, 0.0f};
+  if (jpart < kind_neutron || jpart > num_particle_kinds) return {jpart, 0.0f, 0.0f};
   return {jpart, static_cast<float>(kv_particle_z(jpart, 0)),
           static_cast<float>(kv_particle_a(jpart, 0))};
 }
@@ -126,23 +128,24 @@ traced_particle moving{};
 
 bool heavy_ion_test(long n, const traced_particle& who) {
   const auto& t = detector_tables;
-  return static_cast<float>(t.idet(6, n)) == who.z &&
-         (static_cast<float>(t.idet(7, n)) == who.a || t.idet(7, n) == -1);
+  return static_cast<float>(t.idet(idet_slot::z, n)) == who.z &&
+         (static_cast<float>(t.idet(idet_slot::a, n)) == who.a ||
+          t.idet(idet_slot::a, n) == any_mass_number);
 }
 
 // Particle selection of detector n; pion_rule lets DMSHZ and DCYLZ proton detectors take
 // pions and antiprotons (steps only).
 bool accepted(long n, const traced_particle& who, bool pion_rule) {
-  const int32_t sel = detector_tables.idet(4, n);
-  if (sel == -1) return true;
-  if (sel == 25) return heavy_ion_test(n, who);
+  const int32_t sel = detector_tables.idet(idet_slot::particle, n);
+  if (sel == any_particle) return true;
+  if (sel == kind_heavy_ion) return heavy_ion_test(n, who);
   if (sel == who.jpart) return true;
-  return pion_rule && sel == 2 &&
-         (who.jpart == 3 || who.jpart == 4 || who.jpart == 5 || who.jpart == 7);
+  return pion_rule && sel == kind_proton &&
+         (is_charged_pion(who.jpart) || who.jpart == kind_pi_zero || who.jpart == kind_antiproton);
 }
 
-det_view det_of(long n) { return {&detector_tables.det(1, n), det_slots}; }
-idet_view idet_of(long n) { return {&detector_tables.idet(1, n), idet_slots}; }
+det_view det_of(long n) { return {&detector_tables.det(det_slot::low_1, n), det_slots}; }
+idet_view idet_of(long n) { return {&detector_tables.idet(idet_slot::bins_1, n), idet_slots}; }
 det_view zgrid_of(long n) { return {&detector_tables.zgrid(1, n), max_depth_boundaries}; }
 bin_view bins_at(long offset, long count) {
   return {detector_bins.bin.data() + (offset - 1), count};
@@ -152,7 +155,7 @@ std::string file_of(long n) { return std::string(field_text(detector_tables.detf
 // Ends the run when detector n's placeholders from offset lie beyond the accumulators.
 void check_room(long n, long offset) {
   const auto& t = detector_tables;
-  const long end = offset + t.idet(12, n);
+  const long end = offset + t.idet(idet_slot::placeholders, n);
   if (t.nplace >= end - 1) return;
   kv_err(free_list()
              .t("Scoring array larger than memory allocated.")
@@ -167,9 +170,9 @@ void check_room(long n, long offset) {
 // The differential bin (0-based) of x on detector n's axis, or -1 outside the window.
 long differential_bin(long n, double x) {
   const auto& t = detector_tables;
-  const double lo = t.det(7, n), hi = t.det(8, n);
+  const double lo = t.det(det_slot::diff_low, n), hi = t.det(det_slot::diff_high, n);
   if (x < lo || x > hi) return -1;
-  const int32_t m = t.idet(9, n);
+  const int32_t m = t.idet(idet_slot::diff_bins, n);
   long k;
   if (m > 0) {
     k = fort::int_((x - lo) * m / (hi - lo));
@@ -192,6 +195,41 @@ double stopping(const step_values& sv, int32_t medium) {
   return kv_mdedx_wrap(sv.e, legacy_step.jpsc, medium, z, a);
 }
 
+// The values weighted by the stopping power of charged particles in matter (LET-weighted
+// fluence, dose-weighted and track-weighted LET, Q); false skips the detector.
+bool let_value(long n, const step_values& sv, double& value, int32_t& per_volume) {
+  const auto& t = detector_tables;
+  const int32_t medium = legacy_step.medsc;
+  const bool q = charged(legacy_step.jpsc);
+  switch (t.idet(idet_slot::type, n)) {
+    case score_type::letflu: {
+      const int32_t m =
+          t.idet(idet_slot::letflu_medium, n) < 0 ? medium : t.idet(idet_slot::letflu_medium, n);
+      if (!q || sv.de == 0.0 || m == vacuum_medium) return false;
+      value = stopping(sv, m) * sv.len * sv.rho;
+      return true;
+    }
+    case score_type::dlet:
+      if (!q || sv.de == 0.0 || medium == vacuum_medium) return false;
+      value = sv.a * sv.de * stopping(sv, medium) * sv.rho;
+      per_volume = 0;
+      return true;
+    case score_type::tlet:
+      if (!q || !(sv.de > 0.0) || medium == vacuum_medium) return false;
+      value = stopping(sv, medium) * sv.len * sv.rho;
+      return true;
+    case score_type::q: {
+      if (!q || !(sv.de > 0.0) || medium == vacuum_medium) return false;
+      const double z = sv.who.z, denominator = sv.rho * sv.tmid;
+      value = denominator > 0.0 ? z * z / denominator * sv.de * sv.a : 0.0;
+      per_volume = 0;
+      return true;
+    }
+    default:
+      return false;
+  }
+}
+
 // Value and flags of detector n for a step; false skips the detector.
 bool step_value(long n, const step_values& sv, double& value, int32_t& crossing,
                 int32_t& per_volume) {
@@ -200,7 +238,7 @@ bool step_value(long n, const step_values& sv, double& value, int32_t& crossing,
   const bool q = charged(jpart);
   crossing = 0;
   per_volume = 1;
-  switch (t.idet(5, n)) {
+  switch (t.idet(idet_slot::type, n)) {
     case score_type::none:
     case score_type::zone:
     case score_type::medium:
@@ -220,24 +258,14 @@ bool step_value(long n, const step_values& sv, double& value, int32_t& crossing,
       crossing = 1;
       per_volume = 0;
       return true;
-    case score_type::letflu: {
-      const int32_t m = t.idet(8, n) < 0 ? medium : t.idet(8, n);
-      if (!q || sv.de == 0.0 || m == vacuum) return false;
-      value = stopping(sv, m) * sv.len * sv.rho;
-      return true;
-    }
+    case score_type::letflu:
+    case score_type::dlet:
+    case score_type::tlet:
+    case score_type::q:
+      return let_value(n, sv, value, per_volume);
     case score_type::dose:
     case score_type::ddd:
       value = sv.rho > 0.0 ? sv.a * sv.de / sv.rho : 0.0;
-      return true;
-    case score_type::dlet:
-      if (!q || sv.de == 0.0 || medium == vacuum) return false;
-      value = sv.a * sv.de * stopping(sv, medium) * sv.rho;
-      per_volume = 0;
-      return true;
-    case score_type::tlet:
-      if (!q || !(sv.de > 0.0) || medium == vacuum) return false;
-      value = stopping(sv, medium) * sv.len * sv.rho;
       return true;
     case score_type::avg_energy:
       value = sv.len * sv.tmid;
@@ -271,13 +299,6 @@ bool step_value(long n, const step_values& sv, double& value, int32_t& crossing,
     case score_type::tletg:
       value = sv.a * sv.de;
       return true;
-    case score_type::q: {
-      if (!q || !(sv.de > 0.0) || medium == vacuum) return false;
-      const double z = sv.who.z, denominator = sv.rho * sv.tmid;
-      value = denominator > 0.0 ? z * z / denominator * sv.de * sv.a : 0.0;
-      per_volume = 0;
-      return true;
-    }
     case score_type::flu_char:
       if (!q) return false;
       value = sv.len;
@@ -287,11 +308,11 @@ bool step_value(long n, const step_values& sv, double& value, int32_t& crossing,
       value = sv.len;
       return true;
     case score_type::mevneq:
-      if (jpart > 5) return false;
+      if (jpart > kind_pi_zero) return false;  // the damage tables of n, p and the pions
       value = kv_niel_f(sv.e, jpart) * sv.len;
       return true;
     default:
-      if (t.idet(5, n) > score_type::mevneq)
+      if (t.idet(idet_slot::type, n) > score_type::mevneq)
         kv_err("SCORELINE(): Score type unsupported.", ex::software);
       return false;
   }
@@ -301,25 +322,30 @@ bool step_value(long n, const step_values& sv, double& value, int32_t& crossing,
 bool step_differential(long n, const step_values& sv, double& x) {
   const auto& t = detector_tables;
   const auto& s = legacy_step;
-  switch (t.idet(10, n)) {
+  switch (t.idet(idet_slot::diff_variable, n)) {
     case diff_variable::energy:
       x = sv.tmid;
-      if (s.jpsc == 3 || s.jpsc == 4) x *= charged_pion_factor;
-      if (s.jpsc == 5) x *= neutral_pion_factor;
+      if (is_charged_pion(s.jpsc)) x *= charged_pion_factor;
+      if (s.jpsc == kind_pi_zero) x *= neutral_pion_factor;
       return true;
     case diff_variable::let:
-      if (!charged(s.jpsc) || sv.de == 0.0 || s.medsc == vacuum) return false;
+      if (!charged(s.jpsc) || sv.de == 0.0 || s.medsc == vacuum_medium) return false;
       x = stopping(sv, s.medsc) * sv.rho;
       return true;
     case diff_variable::angle: {
       double r, cta, sfa, cfa, ct, sf, cf, st;
-      decarsdp({t.det(4, n), t.det(5, n), t.det(6, n)}, r, cta, sfa, cfa);
+      decarsdp({t.det(det_slot::high_1, n), t.det(det_slot::high_2, n), t.det(det_slot::high_3, n)},
+               r, cta, sfa, cfa);
       subrotdp(cta, sfa, cfa, s.cts, s.sfs, s.cfs, ct, sf, cf, st);
       x = static_cast<double>(fatan2(static_cast<float>(st), static_cast<float>(ct)));
       return true;
     }
     default:
-      kv_err(free_list().t("Differential bin type ").i(t.idet(10, n)).t(" unsupported").str(),
+      kv_err(free_list()
+                 .t("Differential bin type ")
+                 .i(t.idet(idet_slot::diff_variable, n))
+                 .t(" unsupported")
+                 .str(),
              ex::software);
   }
 }
@@ -332,14 +358,15 @@ bool step_differential(long n, const step_values& sv, double& x) {
              .t(" IN DETECTOR ")
              .i(n)
              .t(" STOPPING")
-             .i(t.idet(5, n))
+             .i(t.idet(idet_slot::type, n))
              .str(),
          ex::software);
 }
 
 }  // namespace
 
-void prepscr(int32_t& medium, double& x, double& y, double& z, int32_t& jpart) {
+void prepscr(const int32_t& medium, const double& x, const double& y, const double& z,
+             const int32_t& jpart) {
   auto& s = legacy_step;
   s.medsc = medium;
   s.jpsc = jpart;
@@ -365,14 +392,14 @@ void muldi3(const double& u, const double& v, const double& w, double& cx, doubl
   cz = ct;
 }
 
-void scoreline(double& a, double& de, double& t, double& len, double& disp, double& u, double& v,
-               double& w) {
+void scoreline(const double& a, const double& de, const double& t, const double& len,
+               const double& disp, const double& u, const double& v, const double& w) {
   auto& s = legacy_step;
   const auto& tb = detector_tables;
   const int32_t nmed = gdatap.nmed;
   const float rhorel = nmed >= 1 && nmed <= max_media ? gzrhocurpos() / medium_tables.rhomed(nmed)
                                                       : 1.0f;  // vacuum, or outside every zone
-  if (s.jpsc == 1) {
+  if (s.jpsc == kind_neutron) {
     double r;
     for (long k = 1; k <= 3; ++k) {
       s.xs(k) = gdatap.x(k);
@@ -391,14 +418,14 @@ void scoreline(double& a, double& de, double& t, double& len, double& disp, doub
   }
   step_values sv{a, de, t, len, t - de / 2.0, 0.0, 0.0, {}};
   sv.e = a > 1.0 ? sv.tmid * a : sv.tmid;
-  if (s.jpsc >= 21 && s.jpsc <= 24) {
+  if (is_light_ion(s.jpsc)) {
     const traced_particle ion = own_identity(s.jpsc);
     projectile_az.aproj = ion.a;
     projectile_az.zproj = ion.z;
   }
   if (s.medsc >= 1 && s.medsc <= max_media)
     sv.rho = static_cast<double>(rhorel * medium_tables.rhomed(s.medsc));
-  sv.who = s.jpsc == 1 ? own_identity(1) : moving;
+  sv.who = s.jpsc == kind_neutron ? own_identity(kind_neutron) : moving;
   const double weight = working_particle.wp(8);
 
   long offset = 1;
@@ -406,9 +433,11 @@ void scoreline(double& a, double& de, double& t, double& len, double& disp, doub
     const detector_kind k = kind_of(n);
     if (k.g == geo::geomap) continue;  // maps are never scored and own no placeholders
     const long here = offset;
-    offset += tb.idet(12, n);
-    if (k.depth_window && (sv.tmid < tb.det(7, n) || sv.tmid > tb.det(8, n))) continue;
-    if (tb.det(10, n) > t) continue;
+    offset += tb.idet(idet_slot::placeholders, n);
+    if (k.depth_window &&
+        (sv.tmid < tb.det(det_slot::diff_low, n) || sv.tmid > tb.det(det_slot::diff_high, n)))
+      continue;
+    if (tb.det(det_slot::threshold, n) > t) continue;
     if (!accepted(n, sv.who, k.depth_window)) continue;
     double value = 0.0;
     int32_t crossing = 0, per_volume = 0;
@@ -419,17 +448,17 @@ void scoreline(double& a, double& de, double& t, double& len, double& disp, doub
       if (!step_differential(n, sv, x)) continue;
       const long bin = differential_bin(n, x);
       if (bin < 0) continue;
-      at += bin * tb.idet(13, n);
+      at += bin * tb.idet(idet_slot::spatial_bins, n);
     }
     if (k.g == geo::unknown) unknown_step_geometry(n);
     if (k.g == geo::trace) {
       tracescr(t, de, static_cast<int32_t>(n), file_of(n), 1, s.x0(1), s.x0(2), s.x0(3), sv.who);
       continue;
     }
-    if (tb.idet(13, n) == 0) continue;  // owns no placeholders
+    if (tb.idet(idet_slot::spatial_bins, n) == 0) continue;  // owns no placeholders
     check_room(n, here);
     value *= weight;
-    const bin_view bins = bins_at(at, tb.idet(13, n));
+    const bin_view bins = bins_at(at, tb.idet(idet_slot::spatial_bins, n));
     switch (k.g) {
       case geo::msh:
         mshscrline(det_of(n), idet_of(n), bins, value, crossing, per_volume);
@@ -455,14 +484,18 @@ void scoreline(double& a, double& de, double& t, double& len, double& disp, doub
   }
 }
 
-void scorepoint(double& x, double& y, double& z, double& e, int32_t& jpart, int32_t& zone) {
+void scorepoint(const double& x, const double& y, const double& z, const double& e,
+                const int32_t& jpart, const int32_t& zone) {
   const auto& s = legacy_step;
   const auto& tb = detector_tables;
   if (s.medsc == 0) return;  // no step has been prepared yet
   // Medium and density are those of the point's zone, for every type alike.
-  const int32_t medium = gzmed(zone);
-  const bool matter = medium != vacuum && medium != 0;
-  const double rho = matter ? static_cast<double>(gzrhoxyz(x, y, z, zone)) : 0.0;
+  // The zone queries take their words by non-const reference.
+  double px = x, py = y, pz = z;
+  int32_t in_zone = zone;
+  const int32_t medium = gzmed(in_zone);
+  const bool matter = medium != vacuum_medium && medium != 0;
+  const double rho = matter ? static_cast<double>(gzrhoxyz(px, py, pz, in_zone)) : 0.0;
   traced_particle who = own_identity(jpart);
   double weight = working_particle.wp(8);
   if (fragment.active) {
@@ -477,12 +510,12 @@ void scorepoint(double& x, double& y, double& z, double& e, int32_t& jpart, int3
     const detector_kind k = kind_of(n);
     if (k.g == geo::geomap) continue;
     const long here = offset;
-    offset += tb.idet(12, n);
-    const double thr = static_cast<double>(who.a) * tb.det(10, n);
+    offset += tb.idet(idet_slot::placeholders, n);
+    const double thr = static_cast<double>(who.a) * tb.det(det_slot::threshold, n);
     if (thr > e) continue;
     double value = 0.0;
     int32_t per_volume = 0;
-    switch (tb.idet(5, n)) {
+    switch (tb.idet(idet_slot::type, n)) {
       case score_type::energy:
         value = e - thr;
         break;
@@ -514,10 +547,10 @@ void scorepoint(double& x, double& y, double& z, double& e, int32_t& jpart, int3
     }
     if (k.g == geo::plane) continue;
     if (k.g == geo::unknown) kv_err("UNKNOWN DETECTOR GEOMETRY. STOPPING", ex::software);
-    if (tb.idet(13, n) == 0) continue;
+    if (tb.idet(idet_slot::spatial_bins, n) == 0) continue;
     check_room(n, here);
     value *= weight;
-    const bin_view bins = bins_at(here, tb.idet(13, n));
+    const bin_view bins = bins_at(here, tb.idet(idet_slot::spatial_bins, n));
     switch (k.g) {
       case geo::cyl:
         cylscrpoint(det_of(n), idet_of(n), bins, x, y, z, value, per_volume);
@@ -557,7 +590,7 @@ void scorefrag() {
     // The kinetic energy in single precision; the weight goes with the fragment.
     double e = static_cast<double>(static_cast<float>(std::sqrt(m * m + pm * pm) - m));
     fragment = {true, static_cast<float>(z), static_cast<float>(a), tree(7, r)};
-    kv_score_point_f(pos[0], pos[1], pos[2], e, jpart, zone);
+    scorepoint(pos[0], pos[1], pos[2], e, jpart, zone);
     fragment.active = false;
   });
   // A trace file ends with a complete history, should the run be killed during the next one.
@@ -602,21 +635,21 @@ double realanine(const double& e, const int32_t& jpart) {
   }
   int32_t c;
   switch (jpart) {
-    case 2:
-    case 3:
-    case 4:
-    case 7:
-    case 8:
-    case 9:
-    case 21:
-    case 22:
+    case kind_proton:
+    case kind_pi_minus:
+    case kind_pi_plus:
+    case kind_antiproton:
+    case kind_k_minus:
+    case kind_k_plus:
+    case kind_deuteron:
+    case kind_triton:
       c = 1;
       break;
-    case 23:
-    case 24:
+    case kind_helium3:
+    case kind_alpha:
       c = 2;
       break;
-    case 25:
+    case kind_heavy_ion:
       c = fort::int_(projectile_az.zproj);
       break;
     default:

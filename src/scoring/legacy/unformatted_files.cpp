@@ -19,6 +19,7 @@
 #include "run/particles.hpp"
 #include "run/text_utils.hpp"
 #include "scoring/legacy/beam_projectile.hpp"
+#include "scoring/legacy/detector_slots.hpp"
 #include "scoring/legacy/detector_tables.hpp"
 #include "scoring/legacy/spc_grid.hpp"
 #include "scoring/output/safe_save.hpp"
@@ -97,12 +98,12 @@ std::string projectile_name(int32_t z, int32_t a) {
 void spcbin(unit_file& out, long m, int32_t d, const double* data, int32_t primaries,
             bool first_species) {
   auto& t = detector_tables;
-  const int32_t ne = std::abs(t.idet(9, m));
-  const double emin = t.det(7, m), emax = t.det(8, m);
-  const int64_t spatial = t.idet(13, m);
+  const int32_t ne = std::abs(t.idet(idet_slot::diff_bins, m));
+  const double emin = t.det(det_slot::diff_low, m), emax = t.det(det_slot::diff_high, m);
+  const int64_t spatial = t.idet(idet_slot::spatial_bins, m);
   auto value = [&](int32_t e) { return data[(e - 1) * spatial + d - 1]; };
 
-  const int32_t z = t.idet(6, m), a = iz2a(z);
+  const int32_t z = t.idet(idet_slot::z, m), a = iz2a(z);
   recio::record_packer za;
   za.put(static_cast<double>(z)).put(static_cast<double>(a)).put(z).put(a);
   out.tagged(13, za.bytes().data(), za.bytes().size());
@@ -114,7 +115,8 @@ void spcbin(unit_file& out, long m, int32_t d, const double* data, int32_t prima
 
   std::vector<double> edges(static_cast<std::size_t>(ne) + 1);
   for (int32_t i = 0; i <= ne; ++i)
-    edges[i] = t.idet(9, m) < 1 ? bin2log(i, emin, emax, ne) : emin + i * (emax - emin) / ne;
+    edges[i] = t.idet(idet_slot::diff_bins, m) < 1 ? bin2log(i, emin, emax, ne)
+                                                   : emin + i * (emax - emin) / ne;
   if (first_species)
     out.tagged(17, edges.data(), edges.size() * sizeof(double));
   else
@@ -154,7 +156,10 @@ double getpeak(std::span<const double> det, std::span<const int32_t> idet,
       top = curve[i];
       best = i;
     }
-  return det[2] + (static_cast<double>(best + 1) - 0.5) * (det[5] - det[2]) / idet[2];
+  return det[index_of(det_slot::low_3)] +
+         (static_cast<double>(best + 1) - 0.5) *
+             (det[index_of(det_slot::high_3)] - det[index_of(det_slot::low_3)]) /
+             idet[index_of(idet_slot::bins_3)];
 }
 
 void saveres(std::span<const double> det, std::span<const int32_t> idet,
@@ -162,8 +167,9 @@ void saveres(std::span<const double> det, std::span<const int32_t> idet,
              std::span<const char> geotyp) {
   const std::string path(field_text(filename));
   kv_info(recio::free_list().t("  Saving detector file: ").t(path).str());
-  const std::size_t count =
-      static_cast<std::size_t>(idet[0]) * idet[1] * idet[2] * std::abs(idet[8]);
+  const std::size_t count = static_cast<std::size_t>(idet[index_of(idet_slot::bins_1)]) *
+                            idet[index_of(idet_slot::bins_2)] * idet[index_of(idet_slot::bins_3)] *
+                            std::abs(idet[index_of(idet_slot::diff_bins)]);
   if (data.size() < count)
     kv_error(ex::software, "saveres: %zu values for the %zu bins of '%s'\n", data.size(), count,
              path.c_str());
@@ -200,7 +206,7 @@ void savespc(int32_t& n, int64_t& offset, const int32_t& primaries) {
   out.tagged_value(6, beam.energy_per_nucleon);
 
   const long dd = n + 1;  // the depth-dose curve
-  const int32_t nz_dose = t.idet(3, dd);
+  const int32_t nz_dose = t.idet(idet_slot::bins_3, dd);
   const std::span<const double> curve(bin.data() + (offset - 1), static_cast<std::size_t>(nz_dose));
   out.tagged_value(7, getpeak(det_column(dd), idet_column(dd), curve));
   out.tagged_value(8, 1.0);
@@ -208,10 +214,11 @@ void savespc(int32_t& n, int64_t& offset, const int32_t& primaries) {
   n += 2;
 
   const int32_t h = spc_species();
-  const int32_t steps = h > 0 ? t.idet(3, n) : 0;
+  const int32_t steps = h > 0 ? t.idet(idet_slot::bins_3, n) : 0;
   out.tagged_value(9, static_cast<int64_t>(steps));
   std::vector<int64_t> first(static_cast<std::size_t>(h), 0);  // data of each species in bin
-  for (int32_t s = 1; s < h; ++s) first[s] = first[s - 1] + t.idet(12, n + s - 1);
+  for (int32_t s = 1; s < h; ++s)
+    first[s] = first[s - 1] + t.idet(idet_slot::placeholders, n + s - 1);
   for (int32_t d = 1; d <= steps; ++d) {
     out.tagged_value(10, t.zgrid(d, n));
     out.tagged_value(11, 1.0);
@@ -219,40 +226,43 @@ void savespc(int32_t& n, int64_t& offset, const int32_t& primaries) {
     for (int32_t s = 0; s < h; ++s)
       spcbin(out, n + s, d, bin.data() + (offset - 1 + first[s]), primaries, s == 0);
   }
-  if (h > 0) offset += static_cast<int64_t>(std::abs(t.idet(9, n))) * t.idet(3, n) * h;
+  if (h > 0)
+    offset += static_cast<int64_t>(std::abs(t.idet(idet_slot::diff_bins, n))) *
+              t.idet(idet_slot::bins_3, n) * h;
   n += h;
   out.commit();
 }
 
-void savedet(int32_t& primaries) {
+void savedet(const int32_t& primaries) {
   auto& t = detector_tables;
   auto& b = detector_bins;
   std::fill(b.bin2.begin(), b.bin2.end(), 0.0);
   int64_t offset = 1;
   for (int32_t n = 1; n <= t.ndet;) {
-    const int32_t type = t.idet(5, n);
+    const int32_t type = t.idet(idet_slot::type, n);
     if (type == score_type::spc) {
       savespc(n, offset, primaries);
     } else if (geotyp_is(n, "GEOMAP")) {
       ++n;
     } else if (type == score_type::none) {
-      offset += t.idet(12, n);
+      offset += t.idet(idet_slot::placeholders, n);
       ++n;
     } else if (auxiliary_type(type) >= 0) {
-      const int32_t g = t.idet(12, n);
+      const int32_t g = t.idet(idet_slot::placeholders, n);
       for (int32_t i = 1; i <= g; ++i) {
         const double r = b.bin[offset + g + i - 2];
         b.bin2[i - 1] = r != 0.0 ? b.bin[offset + i - 2] / r : 0.0;
       }
       saveres(det_column(n), idet_column(n), std::span<const double>(b.bin2.data(), g),
               t.detfile(n), primaries, t.geotyp(n));
-      offset += t.idet(12, n) + t.idet(12, n + 1);
+      offset += t.idet(idet_slot::placeholders, n) + t.idet(idet_slot::placeholders, n + 1);
       n += 2;
     } else {
-      saveres(det_column(n), idet_column(n),
-              std::span<const double>(b.bin.data() + (offset - 1), t.idet(12, n)), t.detfile(n),
-              primaries, t.geotyp(n));
-      offset += t.idet(12, n);
+      saveres(
+          det_column(n), idet_column(n),
+          std::span<const double>(b.bin.data() + (offset - 1), t.idet(idet_slot::placeholders, n)),
+          t.detfile(n), primaries, t.geotyp(n));
+      offset += t.idet(idet_slot::placeholders, n);
       ++n;
     }
   }

@@ -7,7 +7,7 @@
 namespace kv {
 
 // Writes every fixed-column detector after `primaries` histories.
-void savedet(int32_t& primaries);
+void savedet(const int32_t& primaries);
 // Writes one sequential unformatted detector file.
 void saveres(std::span<const double> det_column, std::span<const int32_t> idet_column,
              std::span<const double> data, std::span<const char> filename, const int32_t& primaries,

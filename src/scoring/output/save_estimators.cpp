@@ -9,6 +9,7 @@
 #include "run/beam_parameters.hpp"
 #include "run/history_blocks.hpp"
 #include "run/messages.hpp"
+#include "run/particle_kinds.hpp"
 #include "run/particles.hpp"
 #include "run/signals_timers.hpp"
 #include "scoring/keyword/keyword_detectors.hpp"
@@ -57,7 +58,7 @@ double table_value(const score_page& p, uint64_t i, int64_t n, double primaries)
   double v = p.data[i] * s.rescale;
   if (p.two_accumulators)
     v = p.data2[i] != 0.0 ? v / p.data2[i] : 0.0;
-  else if (p.norm_class == 2)
+  else if (p.norm_class == norm::per_primary)
     v = n > 0 ? v / static_cast<double>(n) * primaries : 0.0;
   return v + s.offset;
 }
@@ -88,7 +89,7 @@ int _save_bdo_header(std::FILE* f, int64_t primaries_done) {
   const int32_t a_src = static_cast<int32_t>(beam_source.srcvals(1));
   const int32_t z_src = static_cast<int32_t>(beam_source.srcvals(2));
   const int32_t z = kv_particle_z(jpart, z_src), a = kv_particle_a(jpart, a_src);
-  const double amu = jpart >= 0 ? kv_particle_mass_u(jpart, z_src, a_src) : 0.0;
+  const double amu = jpart >= kind_none ? kv_particle_mass_u(jpart, z_src, a_src) : 0.0;
   write_token_int(f, tag::source_jpart, &jpart, 1);
   write_token_int(f, tag::source_z, &z, 1);
   if (a > 0) write_token_int(f, tag::source_a, &a, 1);
@@ -159,8 +160,8 @@ int _save_bdo(std::FILE* f, const score_estimator& est, int64_t primaries_done) 
   write_token_string(f, tag::est_name, est.name);
   wf(f, tag::est_primaries, &est.primaries, 1);
   write_token_int(f, tag::est_pages, &est.npages, 1);
-  for (int32_t pi = 0; pi < est.npages; ++pi) {
-    const score_page& p = *est.pages[pi];
+  for (int32_t ip = 0; ip < est.npages; ++ip) {
+    const score_page& p = *est.pages[ip];
     kv_debug("Save page [%lu] type:>%i<\n", static_cast<unsigned long>(p.page_index), p.quantity);
     write_token_string(f, tag::page_separator, page_separator_text);
     write_token_int(f, tag::page_quantity, &p.quantity, 1);
@@ -169,7 +170,7 @@ int _save_bdo(std::FILE* f, const score_estimator& est, int64_t primaries_done) 
     wi(f, tag::page_norm_class, &norm, 1);
     wf(f, tag::page_rescale, &p.own_settings->rescale, 1);
     wf(f, tag::page_offset, &p.own_settings->offset, 1);
-    if (p.diff1_type != 0 || p.diff2_type != 0) {
+    if (p.diff1_type != qty::none || p.diff2_type != qty::none) {
       const int32_t types[2] = {p.diff1_type, p.diff2_type};
       const double mins[2] = {p.diff1_min, p.diff2_min}, maxs[2] = {p.diff1_max, p.diff2_max};
       const int64_t bins[2] = {static_cast<int64_t>(p.diff1_bins),
@@ -211,8 +212,8 @@ int _save_bdo(std::FILE* f, const score_estimator& est, int64_t primaries_done) 
 
 int _save_txt_particles(std::FILE* f, const score_estimator& est) {
   if (!has_particle_list(est)) return 0;
-  for (int32_t pi = 0; pi < est.npages; ++pi) {
-    const score_page& p = *est.pages[pi];
+  for (int32_t ip = 0; ip < est.npages; ++ip) {
+    const score_page& p = *est.pages[ip];
     if (p.quantity != qty::mcpl) continue;
     std::fprintf(f, "#\n# page number %li\n", static_cast<long>(p.page_index));
     std::fprintf(f, "# PDG, X[cm], Y[cm], Z[cm], vx, vy, vz, e_kin[MeV]\n");
@@ -225,64 +226,137 @@ int _save_txt_particles(std::FILE* f, const score_estimator& est) {
   return 1;
 }
 
-int _save_txt(std::FILE* f, const score_estimator& est, int64_t n, bool csv) {
-  const char* sep = csv ? "," : " ";
+namespace {
+
+constexpr const char* axis_names[3] = {"X", "Y", "Z"};
+
+// The columns of a text or CSV table: the axes with more than one bin (their bin widths), and
+// whether any page is differential (then one data line per differential bin) with the largest
+// differential bin counts.
+struct table_layout {
+  bool csv = false;
+  const char* sep = " ";
+  bool differential = false;
+  bool axis[3] = {};
+  double w[3] = {};
+  uint64_t d1max = 1, d2max = 1;
+};
+
+table_layout layout_of(const score_estimator& est, bool csv) {
   const score_geometry& g = *est.geometry;
-  const char* axis_names[3] = {"X", "Y", "Z"};
+  table_layout t{};
+  t.csv = csv;
+  t.sep = csv ? "," : " ";
+  for (int32_t ip = 0; ip < est.npages; ++ip)
+    t.differential |= est.pages[ip]->diff1_bins > 1 || est.pages[ip]->diff2_bins > 1;
+  for (int a = 0; a < 3; ++a) {
+    t.axis[a] = g.nbin[a] > 1;
+    t.w[a] = g.nbin[a] > 0 ? (g.stop[a] - g.start[a]) / g.nbin[a] : 0.0;
+  }
+  for (int32_t ip = 0; ip < est.npages; ++ip) {
+    t.d1max = std::max<uint64_t>(t.d1max, est.pages[ip]->diff1_bins);
+    t.d2max = std::max<uint64_t>(t.d2max, est.pages[ip]->diff2_bins);
+  }
+  return t;
+}
+
+// The comment lines of a text table that name its columns and the pages' units.
+void write_column_comments(std::FILE* f, const score_estimator& est, const table_layout& t) {
+  const score_geometry& g = *est.geometry;
+  std::fprintf(f, "# Columns are:\n");
+  for (int a = 0; a < 3; ++a)
+    if (t.axis[a]) {
+      unit_text u(_lookup_unit(g.axis_unit[a]));
+      std::fprintf(f, "# %s [%s]\n", axis_names[a], u.s);
+    }
+  for (int32_t ip = 0; ip < est.npages; ++ip) {
+    const score_page& p = *est.pages[ip];
+    unit_text u(_make_dunit(p.unit[0], p.unit[1], p.unit[2], "/"));
+    std::fprintf(f, "# Page(%lu) is of type: >%i< [%s]\n", static_cast<unsigned long>(p.page_index),
+                 p.quantity, u.s);
+  }
+  std::fprintf(f, "#\n#");
+}
+
+// The column-name line: only the columns that the data lines hold.
+void write_column_names(std::FILE* f, const score_estimator& est, const table_layout& t) {
+  bool first = true;
+  auto column = [&](const std::string& name) {
+    std::fprintf(f, "%s%s", t.csv && first ? "" : t.sep, name.c_str());
+    first = false;
+  };
+  for (int a = 0; a < 3; ++a)
+    if (t.axis[a]) column(axis_names[a]);
+  if (t.differential) {
+    if (est.npages > 1) column("Page()");
+    if (t.d1max > 1) column("Diff1(bin#)");
+    if (t.d2max > 1) column("Diff2(bin#)");
+    column("Data");
+  } else {
+    for (int32_t ip = 0; ip < est.npages; ++ip)
+      column("Page(" + std::to_string(est.pages[ip]->page_index) + ")");
+  }
+  std::fputc('\n', f);
+}
+
+// The data lines of the geometry bin (ix, iy, iz): one per page and differential bin, or one
+// with every page's value.
+void write_bin_lines(std::FILE* f, const score_estimator& est, const table_layout& t, int64_t n,
+                     const int32_t (&idx)[3], uint64_t gbin) {
+  const score_geometry& g = *est.geometry;
+  const uint64_t G = g.data_elements;
+  const bool csv = t.csv;
+  const char* sep = t.sep;
+  auto centres = [&] {
+    bool lead = true;
+    for (int a = 0; a < 3; ++a)
+      if (t.axis[a]) {
+        std::fprintf(f, "%s%e", csv && lead ? "" : sep, g.start[a] + (idx[a] + 0.5) * t.w[a]);
+        lead = false;
+      }
+    return lead;
+  };
+  if (t.differential) {
+    for (int32_t ip = 0; ip < est.npages; ++ip) {
+      const score_page& p = *est.pages[ip];
+      for (uint64_t j = 0; j < p.diff1_bins; ++j)
+        for (uint64_t k = 0; k < p.diff2_bins; ++k) {
+          bool lead = centres();
+          auto col = [&](unsigned long v) {
+            std::fprintf(f, "%s%lu", csv && lead ? "" : sep, v);
+            lead = false;
+          };
+          if (est.npages > 1) col(p.page_index);
+          if (t.d1max > 1) col(j);
+          if (t.d2max > 1) col(k);
+          const uint64_t i = gbin + G * (j + p.diff1_bins * k);
+          std::fprintf(f, "%s%e\n", csv && lead ? "" : sep, table_value(p, i, n, est.primaries));
+        }
+    }
+  } else {
+    bool lead = centres();
+    for (int32_t ip = 0; ip < est.npages; ++ip) {
+      std::fprintf(f, "%s%e", csv && lead ? "" : sep,
+                   table_value(*est.pages[ip], gbin, n, est.primaries));
+      lead = false;
+    }
+    std::fputc('\n', f);
+  }
+}
+
+}  // namespace
+
+int _save_txt(std::FILE* f, const score_estimator& est, int64_t n, bool csv) {
+  const score_geometry& g = *est.geometry;
   if (!csv) {
     std::fprintf(f, "# KORVESTA version %s   Build: %s\n", kv_version_text(), kv_build_date_text());
     std::fprintf(f, "# Calculated %s\n", local_time_text("%a, %d %b %Y %H:%M:%S %z").c_str());
   }
   if (!csv && _save_txt_particles(f, est)) return 1;
 
-  bool differential = false;
-  for (int32_t pi = 0; pi < est.npages; ++pi)
-    differential |= est.pages[pi]->diff1_bins > 1 || est.pages[pi]->diff2_bins > 1;
-  bool axis[3];
-  double w[3];
-  for (int a = 0; a < 3; ++a) {
-    axis[a] = g.nbin[a] > 1;
-    w[a] = g.nbin[a] > 0 ? (g.stop[a] - g.start[a]) / g.nbin[a] : 0.0;
-  }
-  if (!csv) {
-    std::fprintf(f, "# Columns are:\n");
-    for (int a = 0; a < 3; ++a)
-      if (axis[a]) {
-        unit_text u(_lookup_unit(g.axis_unit[a]));
-        std::fprintf(f, "# %s [%s]\n", axis_names[a], u.s);
-      }
-    for (int32_t pi = 0; pi < est.npages; ++pi) {
-      const score_page& p = *est.pages[pi];
-      unit_text u(_make_dunit(p.unit[0], p.unit[1], p.unit[2], "/"));
-      std::fprintf(f, "# Page(%lu) is of type: >%i< [%s]\n",
-                   static_cast<unsigned long>(p.page_index), p.quantity, u.s);
-    }
-    std::fprintf(f, "#\n#");
-  }
-  // The column-name line: only the columns that the data lines hold.
-  bool first = true;
-  auto column = [&](const std::string& name) {
-    std::fprintf(f, "%s%s", csv && first ? "" : sep, name.c_str());
-    first = false;
-  };
-  for (int a = 0; a < 3; ++a)
-    if (axis[a]) column(axis_names[a]);
-  uint64_t d1max = 1, d2max = 1;
-  for (int32_t pi = 0; pi < est.npages; ++pi) {
-    d1max = std::max<uint64_t>(d1max, est.pages[pi]->diff1_bins);
-    d2max = std::max<uint64_t>(d2max, est.pages[pi]->diff2_bins);
-  }
-  if (differential) {
-    if (est.npages > 1) column("Page()");
-    if (d1max > 1) column("Diff1(bin#)");
-    if (d2max > 1) column("Diff2(bin#)");
-    column("Data");
-  } else {
-    for (int32_t pi = 0; pi < est.npages; ++pi)
-      column("Page(" + std::to_string(est.pages[pi]->page_index) + ")");
-  }
-  std::fputc('\n', f);
-
+  const table_layout t = layout_of(est, csv);
+  if (!csv) write_column_comments(f, est, t);
+  write_column_names(f, est, t);
   const uint64_t G = g.data_elements;
   const int32_t nx = std::max(g.nbin[0], 1), ny = std::max(g.nbin[1], 1),
                 nz = std::max(g.nbin[2], 1);
@@ -292,42 +366,7 @@ int _save_txt(std::FILE* f, const score_estimator& est, int64_t n, bool csv) {
         const int32_t idx[3] = {ix, iy, iz};
         const uint64_t gbin =
             G == 1 ? 0 : ix + static_cast<uint64_t>(nx) * (iy + static_cast<uint64_t>(ny) * iz);
-        auto centres = [&] {
-          bool lead = true;
-          for (int a = 0; a < 3; ++a)
-            if (axis[a]) {
-              std::fprintf(f, "%s%e", csv && lead ? "" : sep, g.start[a] + (idx[a] + 0.5) * w[a]);
-              lead = false;
-            }
-          return lead;
-        };
-        if (differential) {
-          for (int32_t pi = 0; pi < est.npages; ++pi) {
-            const score_page& p = *est.pages[pi];
-            for (uint64_t j = 0; j < p.diff1_bins; ++j)
-              for (uint64_t k = 0; k < p.diff2_bins; ++k) {
-                bool lead = centres();
-                auto col = [&](unsigned long v) {
-                  std::fprintf(f, "%s%lu", csv && lead ? "" : sep, v);
-                  lead = false;
-                };
-                if (est.npages > 1) col(p.page_index);
-                if (d1max > 1) col(j);
-                if (d2max > 1) col(k);
-                const uint64_t i = gbin + G * (j + p.diff1_bins * k);
-                std::fprintf(f, "%s%e\n", csv && lead ? "" : sep,
-                             table_value(p, i, n, est.primaries));
-              }
-          }
-        } else {
-          bool lead = centres();
-          for (int32_t pi = 0; pi < est.npages; ++pi) {
-            std::fprintf(f, "%s%e", csv && lead ? "" : sep,
-                         table_value(*est.pages[pi], gbin, n, est.primaries));
-            lead = false;
-          }
-          std::fputc('\n', f);
-        }
+        write_bin_lines(f, est, t, n, idx, gbin);
       }
   return 1;
 }

@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <new>
 
+#include "run/constants.hpp"
 #include "run/messages.hpp"
 #include "scoring/response/response_models.hpp"
 #include "scoring/response/response_tables.hpp"
@@ -12,7 +13,6 @@ namespace kv {
 
 namespace {
 
-constexpr double proton_mass_moca = 938.257;  // MeV, the model's own rounded proton mass
 // Upper bound of the ionisation sums: far above any count the tables describe (a few times
 // 1e5), so that an interpolated steepness near zero cannot make a sum run without end.
 constexpr int32_t max_ionisations = 4000000;
@@ -90,7 +90,7 @@ double _moca_table_value(int32_t zi, int32_t i, int32_t j, int32_t q) {
 }
 
 double kv_moca_zeff(double e, double z) {
-  const double tau = e / proton_mass_moca;
+  const double tau = e / proton_mass_microdosimetry;
   const double beta = std::sqrt(tau) * std::sqrt(2.0 + tau) / (tau + 1.0);
   return z * (1.0 - std::exp(-125.0 * beta / std::pow(z, 2.0 / 3.0)));
 }

@@ -8,6 +8,7 @@
 
 #include "media/table_lookups.hpp"
 #include "run/messages.hpp"
+#include "run/particle_kinds.hpp"
 #include "run/vector_math.hpp"
 #include "scoring/response/response_tables.hpp"
 
@@ -67,15 +68,15 @@ double kv_niel(int32_t cls, double e) {
   const double* logd;
   int n;
   switch (cls) {
-    case 1:
+    case kind_neutron:
       loge = niel_neutron_loge, logd = niel_neutron_logd, n = niel_neutron_nodes;
       break;
-    case 2:
+    case kind_proton:
       loge = niel_proton_loge, logd = niel_proton_logd, n = niel_proton_nodes;
       break;
-    case 3:
-    case 4:
-    case 5:
+    case kind_pi_minus:
+    case kind_pi_plus:
+    case kind_pi_zero:
       loge = niel_pion_loge, logd = niel_pion_logd, n = niel_pion_nodes;
       break;
     default:
