@@ -186,7 +186,7 @@ def main():
         w("// counted as capture:")
         for m in moved:
             w(f"//   nucleus {m}")
-    w('#include "transport/neutrons/group_constants.hpp"')
+    w('#include "transport/neutrons/data/group_tables.hpp"')
     w("")
     w("namespace kv::neutron_data {")
     w("")

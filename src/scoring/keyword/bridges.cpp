@@ -15,6 +15,7 @@
 #include "media/straggling.hpp"
 #include "run/beam_parameters.hpp"
 #include "run/constants.hpp"
+#include "run/directions.hpp"
 #include "run/history_blocks.hpp"
 #include "run/messages.hpp"
 #include "run/run_blocks.hpp"
@@ -56,12 +57,6 @@ struct reference_angles {
 };
 reference_angles reference;
 
-double sine_of_cosine(double c) { return std::sqrt(std::max(0.0, 1.0 - c * c)); }
-
-}  // namespace
-
-namespace {
-
 const reference_angles& angles_of(const double (&r)[3]) {
   reference_angles& f = reference;
   if (!(r[0] == f.ref[0] && r[1] == f.ref[1] && r[2] == f.ref[2])) {
@@ -69,7 +64,7 @@ const reference_angles& angles_of(const double (&r)[3]) {
     _vect_to_angles(r, angles, len);
     f.ref[0] = r[0], f.ref[1] = r[1], f.ref[2] = r[2];
     f.a = angles[0], f.sp = angles[1], f.cp = angles[2];
-    f.st = sine_of_cosine(f.a);
+    f.st = polar_sine(f.a);
   }
   return f;
 }
@@ -93,13 +88,13 @@ void _piece_direction(double a, double b, double c, const double (&r)[3], double
   double d = 0.0, rsp = 0.0, rcp = 1.0, sd;
   const double len = std::sqrt(v[0] * v[0] + v[1] * v[1] + v[2] * v[2]);
   if (!(len > 0.0)) {
-    sd = sine_of_cosine(d);
+    sd = polar_sine(d);
   } else {
     const double ct = v[2] / len;
     const double w = 1.0 - ct * ct;
     if (!(w > 0.0)) {
       d = ct < 0.0 ? -1.0 : 1.0;
-      sd = sine_of_cosine(d);
+      sd = polar_sine(d);
     } else {
       sd = std::sqrt(w);
       const double s = len * sd;

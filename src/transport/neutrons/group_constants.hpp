@@ -4,6 +4,7 @@
 #include <cstdint>
 
 #include "recio/farray.hpp"
+#include "transport/neutrons/data/group_tables.hpp"
 
 namespace kv {
 
@@ -19,13 +20,6 @@ constexpr long ln_estim_words = 13;
 
 using ln_group = dim<-1, 26>;
 using ln_transfer_group = dim<-1, 12>;
-
-namespace neutron_data {
-extern const int32_t iren_table[110];
-extern const char* const stand_in_table[110];
-extern const float sgln_table[110][6][28];
-extern const float suv_table[110][14][13];
-}  // namespace neutron_data
 
 // Built-in group constants; column 7 of sgln (S-TOT) is completed at set-up.
 struct neutron_constants_block {

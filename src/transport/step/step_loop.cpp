@@ -336,8 +336,8 @@ void charged_step(int32_t jpart, double t, float tcut, int32_t zone, int32_t med
   muldi2();
   const auto& o = step_straggling;
   tend = o.tstep;
-  const double advance = o.kstrag == 4 ? o.defl(3) : s;
-  if (o.kstrag == 4) {
+  const double advance = o.kstrag == straggling_stopped ? o.defl(3) : s;
+  if (o.kstrag == straggling_stopped) {
     kstate = state_stopped;
   } else if (kstate != state_interaction) {
     kstate = state_left_geometry;

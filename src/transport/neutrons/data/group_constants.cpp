@@ -77,7 +77,7 @@
 //   nucleus 103 group 16: 7.032101e-08 b
 //   nucleus 103 group 17: 3.19493e-08 b
 //   nucleus 103 group 18: 2.155069e-09 b
-#include "transport/neutrons/group_constants.hpp"
+#include "transport/neutrons/data/group_tables.hpp"
 
 namespace kv::neutron_data {
 
