@@ -242,11 +242,15 @@ struct step_terms {
 
 step_terms terms_of(const score_page& p, const score_estimator& est, uint64_t i, double f,
                     const score_step& step, const particle_record& particle) {
-  step_terms t{};
+  // Every member is set below; the volume goes through a local, so that the terms can stay in
+  // registers once this is inlined into the scorer.
+  step_terms t;
   t.f = f;
   // Most bins lie within the geometry's elements: the division is needed only past them.
   const uint64_t n = est.geometry->data_elements;
-  kv_score_geometry_get_volume(*est.geometry, i < n ? i : i % n, t.vinv);
+  double vinv = 0.0;
+  kv_score_geometry_get_volume(*est.geometry, i < n ? i : i % n, vinv);
+  t.vinv = vinv;
   t.L = step.length, t.dE = step.de, t.rho = step.rho;
   t.E = 0.5 * (step.e0 + step.e1);
   t.m = particle.amass;
