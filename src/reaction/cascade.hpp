@@ -16,9 +16,22 @@ namespace kv {
 // A single-precision constant widened to double, as the cascade holds most of its constants.
 constexpr double sp(float x) { return static_cast<double>(x); }
 
+// Kinds of cascade event (cascade_event::kind), numbered as the search ranks its candidates.
+constexpr int32_t event_two_nuclei = 1;   // a nucleon of each nucleus meet
+constexpr int32_t event_on_nucleus1 = 2;  // a cascade particle meets a nucleon of nucleus 1
+constexpr int32_t event_on_nucleus2 = 3;  // a cascade particle meets a nucleon of nucleus 2
+constexpr int32_t event_decay = 4;        // a resonance of the cascade decays
+constexpr int32_t event_pair = 5;         // two cascade particles meet
+// A cascade particle on a nucleon of nucleus 1 or 2.
+constexpr bool is_particle_on_nucleus(int32_t kind) {
+  return kind == event_on_nucleus1 || kind == event_on_nucleus2;
+}
+// The nucleus (1 or 2) of an event of kind event_on_nucleus1 or event_on_nucleus2.
+constexpr int32_t nucleus_of_event(int32_t kind) { return kind - event_on_nucleus1 + 1; }
+
 // Event record handed from the search to the channel choice and the acceptance.
 struct cascade_event {
-  int32_t kind = 0;  // 1 NN of the two nuclei, 2 and 3 particle on nucleus 1 / 2, 4 decay, 5 pair
+  int32_t kind = 0;  // event_two_nuclei ... event_pair; 0 none
   int32_t i = 0, j = 0;
   particle_record rec1, rec2;
   code_record irec1, irec2;

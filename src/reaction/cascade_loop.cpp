@@ -28,10 +28,10 @@ void f3(char* out, double v) {
 void add_on(cascade_event& ev, int32_t nucleus) {
   const auto& sc = strange_controls;
   const int32_t variant = cascade_pair_tables.strange_variant;
-  const bool kind5 = ev.kind == 5;
+  const bool kind5 = ev.kind == event_pair;
   const bool plain = ev.irec1(3) == 0;
   double work = 0.0, unused = 0.0;
-  const int32_t i1 = ev.kind == 1 ? ev.i : 0;
+  const int32_t i1 = ev.kind == event_two_nuclei ? ev.i : 0;
   if ((variant == 1 || variant == 2) && !kind5 && plain)
     strann(work, unused, ev.vcm, nucleus, i1, ev.j, ev.rec1, ev.irec1, ev.rec2, ev.irec2,
            sc.strange_trials, sc.strange_channel, ev.sigtot, ev.sigabs);
@@ -205,13 +205,13 @@ int32_t accept_products(cascade_event& ev, const particle_record& partner,
                         int32_t& mv, const double* vc) {
   int32_t nac = 0;
   switch (ev.kind) {
-    case 1:
+    case event_two_nuclei:
       pauli1(ev, nnew, mv, nac);
       break;
-    case 2:
+    case event_on_nucleus1:
       pauli23(1, ev, partner, partner_att, partner_index, nnew, mv, nac, vc[0]);
       break;
-    case 3:
+    case event_on_nucleus2:
       pauli23(2, ev, partner, partner_att, partner_index, nnew, mv, nac, vc[1]);
       break;
     default:
@@ -223,7 +223,7 @@ int32_t accept_products(cascade_event& ev, const particle_record& partner,
 // Counts a tested collision and its accepted products by event kind.
 void count_collision(int32_t kind, int32_t nac) {
   auto& cw = cascade_work;
-  if (kind <= 3) {
+  if (kind <= event_on_nucleus2) {
     cw.ncolk(kind) += 1;
     cw.ncolk(kind + 3) += nac;
     if (interaction_scalars.anucl(1) < sp(1.1f) && cw.ncoll <= 1) cw.first_hit = 1;
@@ -238,7 +238,7 @@ void count_collision(int32_t kind, int32_t nac) {
 event_outcome collision_event(cascade_event& ev, int32_t& mv, int32_t na1, int32_t na2,
                               const double* vc) {
   auto& pt = cascade_pair_tables;
-  const int32_t nucleus = ev.kind == 2 ? 1 : (ev.kind == 5 ? 2 : 2);
+  const int32_t nucleus = ev.kind == event_on_nucleus1 ? 1 : 2;
   int32_t nnew = 0, absorbed = 0, partner_index = 0;
   particle_record partner;
   code_record partner_att;
@@ -260,7 +260,7 @@ event_outcome collision_event(cascade_event& ev, int32_t& mv, int32_t na1, int32
     pt.naccep = nac;
     count_collision(ev.kind, nac);
     const double e_above = ev.sqrts - ev.rec1(9) - ev.rec2(9);
-    const int32_t tkind = ev.kind == 5 ? 2 : 1;
+    const int32_t tkind = ev.kind == event_pair ? 2 : 1;
     tevolv(e_above, pt.tcasc, tkind);
     if (strange_controls.strange_channel != 0) add_on(ev, nucleus);
   }
@@ -329,7 +329,7 @@ attempt_outcome run_attempt(const double& rcore, const double& bext, int32_t& nt
     pointn(found, ev, na1, na2, mv, bext, x, y, z);
     if (found == 0) break;
     event_outcome out = event_outcome::go_on;
-    if (ev.kind == 4)
+    if (ev.kind == event_decay)
       out = decay_event(ev, mv);
     else if (ev.tlab > 0.0)
       out = collision_event(ev, mv, na1, na2, vc);

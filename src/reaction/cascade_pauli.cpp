@@ -101,7 +101,7 @@ void finish_product(int p, int g, int n, int kind, int k, const double* vcm, con
   const double spread[3] = {rr * st * std::cos(phi), rr * st * std::sin(phi), rr * ct};
   double mid[3];
   for (int a = 0; a < 3; ++a) mid[a] = (ra[a] + rb[a]) / 2.0;
-  if (kind == 1 || kind == 5) {
+  if (kind == event_two_nuclei || kind == event_pair) {
     for (int a = 0; a < 3; ++a) m.pme(a + 1, p) = mid[a] + spread[a];
   } else {
     double v[3];

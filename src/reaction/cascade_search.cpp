@@ -109,7 +109,7 @@ double earliest_nucleon_pair(const nuclei_motion& n, const int32_t& na1, const i
   static double dx[max_nucleons], dy[max_nucleons], dz[max_nucleons], approach[max_nucleons];
   bool rbs_found = false;
   const double fa = contraction_factor(n.ga);
-  const bool skip_last = pt.iretry == 1 && pt.lastk == 1;
+  const bool skip_last = pt.iretry == 1 && pt.lastk == event_two_nuclei;
   const int32_t last_a = pt.lastij(1), last_b = pt.lastij(2);
   const double* dv = n.dv;
   const double dv2 = n.dv2, s = n.s;
@@ -232,7 +232,7 @@ void rapid23(int k, const int32_t& mv, const int32_t& na, const double& bext, do
   auto& m = memorx;
   auto& flag = k == 1 ? tt.myp : tt.myt;
   auto& nuk = k == 1 ? pt.nukp : pt.nukt;
-  const int kind = k + 1;
+  const int kind = k == 1 ? event_on_nucleus1 : event_on_nucleus2;
   kind23_state& st = k23[k - 1];
   tb = no_candidate;
   double v[3], mvv[3];
@@ -379,7 +379,7 @@ void rapid4(const int32_t& mv, double& t5) {
     decode_pair(pt.int4(k), i, j);
     const double t = cw.tij4(k);
     bool drop = t < 0.01 || i == j;
-    if (!drop && pt.iretry == 1 && pt.lastk == 5 && i + j == pt.lastij(1) + pt.lastij(2) &&
+    if (!drop && pt.iretry == 1 && pt.lastk == event_pair && i + j == pt.lastij(1) + pt.lastij(2) &&
         i * j == pt.lastij(1) * pt.lastij(2))
       drop = true;
     if (!drop && pt.tcasc + t > cascade_nuclei.tlate) drop = true;
@@ -669,22 +669,22 @@ int earliest_kind(const candidate_times& c, double& w) {
   int kind = 0;
   w = 0.0;
   if (c.t23[0] > 0.0 && (c.t23[1] <= 0.0 || c.t23[0] <= c.t23[1])) {
-    kind = 2;
+    kind = event_on_nucleus1;
     w = c.t23[0];
   } else if (c.t23[1] > 0.0) {
-    kind = 3;
+    kind = event_on_nucleus2;
     w = c.t23[1];
   }
   if (c.t1 > 0.0 && (kind == 0 || c.t1 <= w)) {
-    kind = 1;
+    kind = event_two_nuclei;
     w = c.t1;
   }
   if (c.t4 >= 0.0 && (kind == 0 || c.t4 <= w)) {
-    kind = 4;
+    kind = event_decay;
     w = c.t4;
   }
   if (c.t5 >= 0.0 && (kind == 0 || c.t5 <= w)) {
-    kind = 5;
+    kind = event_pair;
     w = c.t5;
   }
   return kind;
@@ -693,18 +693,18 @@ int earliest_kind(const candidate_times& c, double& w) {
 // The partners i, j of the chosen candidate and the impact-parameter bound of its search.
 void chosen_pair(int kind, int32_t& i, int32_t& j, double& bsel) {
   switch (kind) {
-    case 1:
+    case event_two_nuclei:
       i = k1.i;
       j = k1.j;
       bsel = k1.b;
       break;
-    case 2:
-    case 3:
-      i = k23[kind - 2].i;
-      j = k23[kind - 2].j;
-      bsel = k23[kind - 2].b;
+    case event_on_nucleus1:
+    case event_on_nucleus2:
+      i = k23[nucleus_of_event(kind) - 1].i;
+      j = k23[nucleus_of_event(kind) - 1].j;
+      bsel = k23[nucleus_of_event(kind) - 1].b;
       break;
-    case 4:
+    case event_decay:
       i = k4i;
       break;
     default:
@@ -830,8 +830,8 @@ void pair_cross_sections(cascade_event& ev, int kind) {
   tinvu(ev.rec1.data(), ev.rec2.data(), ev.sqrts, ev.vcm, ev.tlab);
   cascade_time_tables.scoll = ev.sqrts * ev.sqrts;
   ev.sigabs = 0.0;
-  if (kind == 2 || kind == 3) {
-    const int k = kind - 1;
+  if (is_particle_on_nucleus(kind)) {
+    const int k = nucleus_of_event(kind);
     const int32_t id = pt.idcros(1);
     if (is.acas(k) >= sp(2.1f) && is.zcas(k) >= sp(1.1f) && (id == 120 || id == -120 || id == 110))
       ev.sigabs = croseg(sum2, s, b, cls, 3, ev.rec1(8), ev.rec1(9), ev.irec1(5)) *
@@ -847,7 +847,7 @@ bool collides(const cascade_event& ev, int kind, double bsel, double cl1, double
   if (cascade_pair_tables.iform == 1) sg *= cl1 * cl2;
   if (interaction_scalars.cmode1 == 2)
     return bim2(ev.rec1.data(), ev.rec2.data()) <= sg / geometric;
-  if (kind == 5) return true;
+  if (kind == event_pair) return true;
   const double p = sg / (geometric * bsel * bsel);
   return rndmd() >= 1.0 - p;
 }
@@ -874,21 +874,21 @@ void pointn(int32_t& found, cascade_event& ev, const int32_t& na1, const int32_t
     double bsel = 0.0;
     chosen_pair(kind, i, j, bsel);
     double cl1 = 1.0, cl2 = 1.0;
-    if (kind >= 2) cl1 = pt.clider(i);
-    if (kind == 5) cl2 = pt.clider(j);
+    if (kind != event_two_nuclei) cl1 = pt.clider(i);
+    if (kind == event_pair) cl2 = pt.clider(j);
     advance_clock(w, na1, na2, mv);
     ev.kind = kind;
     ev.i = i;
     ev.j = j;
-    if (kind == 4) {
+    if (kind == event_decay) {
       remember_event(kind, i, j);
       found = 1;
       cw.dtsrch = pt.tcasc - clock0;
       return;
     }
-    if (kind == 2 || kind == 3)
-      load_particle_nucleon(ev, kind - 1, i, j);
-    else if (kind == 5)
+    if (is_particle_on_nucleus(kind))
+      load_particle_nucleon(ev, nucleus_of_event(kind), i, j);
+    else if (kind == event_pair)
       load_particle_pair(ev, i, j);
     else
       load_nucleon_pair(ev);

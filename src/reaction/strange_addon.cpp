@@ -175,7 +175,7 @@ void fill_spectra(double* angles, double* spectra, const farray<double, 8>& lim,
 // The produced particle of CM momentum p (mass m) into the lab frame of the tallies.
 void to_lab(const addon_call& c, const double* pcm, const double* vpair, double m, double* out) {
   boost(pcm, vpair, m, out);
-  if ((c.kind == 2 || c.kind == 3) && dot(c.vnuc, c.vnuc) > 0.0) {
+  if (is_particle_on_nucleus(c.kind) && dot(c.vnuc, c.vnuc) > 0.0) {
     double q[3];
     boost(out, c.vnuc, m, q);
     for (int a = 0; a < 3; ++a) out[a] = q[a];
@@ -212,9 +212,9 @@ void postr(const addon_call& c, int route, double sch, const double* pcm, const 
   auto& st = strange_tallies;
   double w = norm_weight(c, sch);
   if (route <= 5) {
-    if (c.kind == 1) w *= 1.0 - st.fluct1(6) - st.fluct2(6);
-    if (c.kind == 2) w *= 1.0 - st.fluct1(6);
-    if (c.kind == 3) w *= 1.0 - st.fluct2(6);
+    if (c.kind == event_two_nuclei) w *= 1.0 - st.fluct1(6) - st.fluct2(6);
+    if (c.kind == event_on_nucleus1) w *= 1.0 - st.fluct1(6);
+    if (c.kind == event_on_nucleus2) w *= 1.0 - st.fluct2(6);
   }
   double p[3];
   escaped_momentum(c, pcm, vpair, m, w, p);
@@ -238,7 +238,7 @@ void constr(const addon_call& c, int route, double sch, const double* pcm, const
   fill_spectra(st.string_angles.data(), st.string_spectra.data(), st.string_limits, 4, slot, w, p,
                m);
   st.stry(slot) += w;
-  if (bsum == 2 && c.kind == 1) {
+  if (bsum == 2 && c.kind == event_two_nuclei) {
     fill_spectra(st.string_angles.data(), st.string_spectra.data(), st.string_limits, 4, 4, w, p,
                  m);
     st.stry(4) += w;
@@ -440,7 +440,7 @@ void conec(const addon_call& c) {
   st.resonance(1) = a(5) != 0;
   st.resonance(2) = b(5) != 0;
   const int bs = a(4) + b(4), b1 = a(4);
-  if (c.kind != 5) {
+  if (c.kind != event_pair) {
     if ((c.variant == 1 || c.variant == 2) && (bs == 1 || bs == 2)) posnd(c);
     if (c.variant == 6) posfl(c);
   }
@@ -502,10 +502,10 @@ double pair_threshold(const addon_call& c, bool nd) {
 }
 
 void pairs(const addon_call& c, bool nd) {
-  if (c.kind > 3) return;
+  if (c.kind > event_on_nucleus2) return;
   const double th = pair_threshold(c, nd);
   const auto& st = strange_tallies;
-  if (c.kind == 1) pair_production(c, st.fluct1, th, 7, nd);
+  if (c.kind == event_two_nuclei) pair_production(c, st.fluct1, th, 7, nd);
   pair_production(c, st.fluct2, th, c.q1->operator()(4) == 0 ? 6 : 8, nd);
 }
 
@@ -529,7 +529,7 @@ void prepd(const addon_call& c) {
   const double p[3] = {r(4), r(5), r(6)};
   const double pos[3] = {r(1), r(2), r(3)};
   double q[3];
-  if (c.kind == 1) {
+  if (c.kind == event_two_nuclei) {
     for (int a = 0; a < 3; ++a) q[a] = c.vcm[a] * g * c.m + p[a];
     system_of(g * c.m + ea, q, st.fluct1);
     st.fluct1(6) = wfluc(1, pos);
@@ -568,7 +568,7 @@ bool nfermi(const addon_call& c) {
   const double p2[3] = {r2(4), r2(5), r2(6)};
   dpfer_add(std::sqrt(dot(p2, p2)), 1.0 - st.fluct2(6));
   dpfer_add(p, st.fluct2(6));
-  if (c.kind == 1) {
+  if (c.kind == event_two_nuclei) {
     const auto& cn = cascade_nuclei;
     const int n = std::max(1, c.i1);
     const double x[3] = {cn.xc(1, n, 1), cn.xc(1, n, 2), cn.xc(1, n, 3)};
@@ -669,11 +669,11 @@ void conect(const addon_call& c) {
     constr(c, route, stot, p, v, mk_, bs);
   };
   run(*c.r1, ca, *c.r2, cb, c.m, c.vcm, 1);
-  if (c.variant == 4 && c.kind != 5) {
+  if (c.variant == 4 && c.kind != event_pair) {
     const int32_t partner_code = nucleon_code(1);
     const double v2[3] = {st.fluct2(1), st.fluct2(2), st.fluct2(3)};
     run(*c.r1, ca, st.partner2, partner_code, st.fluct2(4), v2, 3);
-    if (c.kind == 1) {
+    if (c.kind == event_two_nuclei) {
       const double v1[3] = {st.fluct1(1), st.fluct1(2), st.fluct1(3)};
       run(st.partner1, partner_code, *c.r2, cb, st.fluct1(4), v1, 2);
     }
@@ -685,7 +685,7 @@ void conect(const addon_call& c) {
 void set_collision_point(addon_call& c, const particle_record& rec1, const particle_record& rec2) {
   const auto& pt = cascade_pair_tables;
   for (int a = 0; a < 3; ++a) c.point[a] = 0.5 * (rec1(1 + a) + rec2(1 + a));
-  if (c.kind == 2 || c.kind == 3) {
+  if (is_particle_on_nucleus(c.kind)) {
     double v[3], r[3];
     for (int a = 0; a < 3; ++a) {
       v[a] = pt.vnuc(a + 1, c.nucleus);
@@ -704,8 +704,8 @@ double trial_cross_section(const addon_call& c, int32_t i1, int32_t j2, particle
                            code_record& q1, particle_record& r2, code_record& q2) {
   const auto& pt = cascade_pair_tables;
   double sig = 0.0;
-  if (c.kind != 5) {
-    if (c.kind == 1) {
+  if (c.kind != event_pair) {
+    if (c.kind == event_two_nuclei) {
       partn(1, std::max(1, i1), r1.data(), q1.data());
       partn(2, std::max(1, j2), r2.data(), q2.data());
       for (int k = 1; k <= 2; ++k) {
@@ -776,14 +776,14 @@ void entry(route_kind rk, const double* vcm, int32_t nucleus, int32_t i1, int32_
   for (int t = 0; t < trials; ++t) {
     const double sig = trial_cross_section(c, i1, j2, r1, q1, r2, q2);
     tinvu(r1.data(), r2.data(), c.m, c.vcm, c.tlab);
-    if (c.kind != 5) {
+    if (c.kind != event_pair) {
       if ((rk == route_kind::channel_t && c.variant == 6) ||
           (rk == route_kind::string && c.variant == 4)) {
         if (!nfermi(c)) continue;
-        if (c.kind <= 3) pair_into(r1, st.partner2, st.fluct2);
-        if (c.kind == 1) pair_into(st.partner1, r2, st.fluct1);
+        if (c.kind <= event_on_nucleus2) pair_into(r1, st.partner2, st.fluct2);
+        if (c.kind == event_two_nuclei) pair_into(st.partner1, r2, st.fluct1);
       } else if (rk == route_kind::channel_n && c.variant == 2) {
-        if (c.kind == 2 || c.kind == 3) {
+        if (is_particle_on_nucleus(c.kind)) {
           const double pos[3] = {r1(1), r1(2), r1(3)};
           newfer(pos, c.nucleus, r2);
           tinvu(r1.data(), r2.data(), c.m, c.vcm, c.tlab);
@@ -863,15 +863,15 @@ void densnd(const int32_t& i, const double& r, double& n, double& nx, double& x)
 
 double wfluc(const int32_t& i, const double* point) {
   const int kind = cascade_work.kindev;
-  if (kind == 5) return 0.0;
+  if (kind == event_pair) return 0.0;
   int k = i == 1 ? 1 : 2;
   double r;
-  if (kind == 1) {
+  if (kind == event_two_nuclei) {
     double q[3];
     rest_frame_point(k, point, q);
     r = std::sqrt(dot(q, q));
   } else {
-    k = kind == 2 ? 1 : 2;
+    k = kind == event_on_nucleus1 ? 1 : 2;
     r = std::sqrt(dot(point, point));
   }
   double n, nx, x;
