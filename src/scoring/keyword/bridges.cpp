@@ -284,13 +284,13 @@ void kv_score_pieces_f(const step_piece* pieces, int32_t count) {
 
 void kv_score_point_f(const double& x, const double& y, const double& z, const double& e,
                       const int32_t& jpart, const int32_t& zone) {
-  int32_t in_zone = zone;  // the zone queries take their words by non-const reference
-  const int32_t medium = gzmed(in_zone);
-  const double rho = density_at(x, y, z, zone, medium);
   if (run_options.legacydet) {
     scorepoint(x, y, z, e, jpart, zone);
     return;
   }
+  int32_t in_zone = zone;  // the zone queries take their words by non-const reference
+  const int32_t medium = gzmed(in_zone);
+  const double rho = density_at(x, y, z, zone, medium);
   const particle_record p = moving_particle(jpart);
   const score_point pt{x, y, z, e, 0.0, 0.0, 1.0, rho, medium, zone, 1};
   if (workspace_slots.score_ws) map_geo_point(*workspace_slots.score_ws, pt, p);
@@ -318,7 +318,7 @@ int32_t kv_score_stack_f() {
 void kv_score_history_restart_f() { kv_score_journal_rollback(); }
 
 void _print_particle_state(const particle_state& s) {
-  constexpr double degrees = 180.0 * inv_pi;  // per radian
+  constexpr double degrees = rad_to_deg;
   kv_console(" x,y,z      : % .4f % .4f % .4f [cm]\n", s.x, s.y, s.z);
   kv_console(" ct,sf,cf   : % .4f % .4f % .4f\n", s.ct, s.sf, s.cf);
   kv_console(" theta, phi : %.4f %.4f deg\n", std::acos(s.ct) * degrees,

@@ -16,8 +16,6 @@
 namespace kv {
 namespace {
 
-// Rule quantity codes.
-
 struct named_code {
   const char* name;
   int32_t code;

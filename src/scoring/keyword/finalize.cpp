@@ -182,10 +182,6 @@ void _fill_geometry_maps(workspace_scorer& ws) {
     }
   }
 }
-}  // namespace
-
-namespace {
-
 // Checks estimator e (number e + 1 in the messages) and gives it the default geometry when it
 // names none; warns of pages that would stay empty.
 void check_estimator(workspace_scorer& ws, score_estimator& est, uint64_t e) {

@@ -19,7 +19,6 @@ constexpr int32_t nkerma = 38, dosegy = 39, doseeqv = 40, eqvdose = 41, user1 = 
                   neqvdose = 44, dz2beta2 = 46, tz2beta2 = 47, dq = 48, tq = 49, dzeff2beta2 = 53,
                   tzeff2beta2 = 54, count = 55, normcountpoint = 56, countpoint = 57, moca_yf = 58,
                   moca_yd = 59, dqeff = 61, tqeff = 62, mcpl = 63;
-constexpr int32_t max_id = 63;
 }  // namespace qty
 
 // The quantities averaged over the loss or the length of a step: their pages hold the weighted

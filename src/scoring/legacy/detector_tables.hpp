@@ -71,8 +71,6 @@ void initdet();
 // The unit vector of polar cosine ct and azimuth sine sf and cosine cf.
 void vectfly(const double& ct, const double& sf, const double& cf, double& u, double& v, double& w);
 
-// Accessors of the blocks, shared by the fixed-column modules.
-
 // The scoring types by their keywords, each with the type of its auxiliary detector (the
 // denominator of a ratio type).
 struct type_name {
@@ -108,6 +106,8 @@ inline constexpr type_name type_names[] = {
     {"FLU-NEUT", score_type::flu_neut, -1},
     {"1MEVNEQ", score_type::mevneq, -1},
 };
+
+// Accessors of the blocks, shared by the fixed-column modules.
 
 // The text of a blank-padded field without its trailing blanks and NULs.
 inline std::string_view field_text(std::span<const char> text) {

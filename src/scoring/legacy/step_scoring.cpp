@@ -197,11 +197,12 @@ double stopping(const step_values& sv, int32_t medium) {
 
 // The values weighted by the stopping power of charged particles in matter (LET-weighted
 // fluence, dose-weighted and track-weighted LET, Q); false skips the detector.
-bool let_value(long n, const step_values& sv, double& value, int32_t& per_volume) {
+// type, medium and q (charged) are the detector's type and the step's medium and charge, as
+// step_value has them.
+bool let_value(int32_t type, long n, int32_t medium, bool q, const step_values& sv, double& value,
+               int32_t& per_volume) {
   const auto& t = detector_tables;
-  const int32_t medium = legacy_step.medsc;
-  const bool q = charged(legacy_step.jpsc);
-  switch (t.idet(idet_slot::type, n)) {
+  switch (type) {
     case score_type::letflu: {
       const int32_t m =
           t.idet(idet_slot::letflu_medium, n) < 0 ? medium : t.idet(idet_slot::letflu_medium, n);
@@ -238,7 +239,8 @@ bool step_value(long n, const step_values& sv, double& value, int32_t& crossing,
   const bool q = charged(jpart);
   crossing = 0;
   per_volume = 1;
-  switch (t.idet(idet_slot::type, n)) {
+  const int32_t type = t.idet(idet_slot::type, n);
+  switch (type) {
     case score_type::none:
     case score_type::zone:
     case score_type::medium:
@@ -262,7 +264,7 @@ bool step_value(long n, const step_values& sv, double& value, int32_t& crossing,
     case score_type::dlet:
     case score_type::tlet:
     case score_type::q:
-      return let_value(n, sv, value, per_volume);
+      return let_value(type, n, medium, q, sv, value, per_volume);
     case score_type::dose:
     case score_type::ddd:
       value = sv.rho > 0.0 ? sv.a * sv.de / sv.rho : 0.0;

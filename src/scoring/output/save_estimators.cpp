@@ -195,7 +195,7 @@ int _save_bdo(std::FILE* f, const score_estimator& est, int64_t primaries_done) 
     if (p.nfilters > 0) write_token_string(f, tag::page_filters, names.c_str());
     if (p.quantity == qty::mcpl) {
       kv_debug("MCPL detector, will write %lu particles\n",
-               static_cast<unsigned long>(p.list_fill / 8));
+               static_cast<unsigned long>(p.list_fill / list_slot::words));
       wf(f, tag::page_data, p.data, p.list_fill);
       continue;
     }
@@ -217,10 +217,11 @@ int _save_txt_particles(std::FILE* f, const score_estimator& est) {
     if (p.quantity != qty::mcpl) continue;
     std::fprintf(f, "#\n# page number %li\n", static_cast<long>(p.page_index));
     std::fprintf(f, "# PDG, X[cm], Y[cm], Z[cm], vx, vy, vz, e_kin[MeV]\n");
-    for (uint64_t k = 0; k + 8 <= p.list_fill; k += 8) {
-      std::fprintf(f, "%12.0f", p.data[k]);
-      for (int j = 1; j < 7; ++j) std::fprintf(f, " %13.6e", p.data[k + j]);
-      std::fprintf(f, " %13.6e\n", p.data[k + 7]);
+    for (uint64_t k = 0; k + list_slot::words <= p.list_fill; k += list_slot::words) {
+      std::fprintf(f, "%12.0f", p.data[k + list_slot::pdg]);
+      for (int j = list_slot::x; j < list_slot::ekin; ++j)
+        std::fprintf(f, " %13.6e", p.data[k + j]);
+      std::fprintf(f, " %13.6e\n", p.data[k + list_slot::ekin]);
     }
   }
   return 1;
