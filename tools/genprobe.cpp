@@ -365,7 +365,7 @@ bool run_reactions(const reaction_case& rc, long events, const kind_numbers& k) 
     if (rc.hydrogen && is.anucl(2) > 1.5) ++targets_h2;
     // Initial baryon number and charge.
     int b0, q0;
-    if (rc.jpart >= 21) {
+    if (kv::is_ion(rc.jpart)) {
       b0 = static_cast<int>(rc.a > 0 ? rc.a : k.b[rc.jpart]);
       q0 = static_cast<int>(rc.a > 0 ? rc.z : k.q[rc.jpart]);
     } else {

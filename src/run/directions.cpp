@@ -125,34 +125,6 @@ void rotord(const farray<float, 3>& ar, const farray<float, 3>& br, const farray
   for (int k = 0; k < 3; ++k) v(k + 1) = static_cast<float>(c1 * e2[k] + c2 * e3[k] + c3 * e1[k]);
 }
 
-namespace {
-
-double dot3d(const double* a, const double* b) { return a[0] * b[0] + a[1] * b[1] + a[2] * b[2]; }
-constexpr double rotor_tiny = 1.0000000031710769e-30;  // single-precision 1e-30
-
-}  // namespace
-
-void rotor(const double* a, const double* b, const double* p, double* out) {
-  const double p0 = p[0], p1 = p[1], p2 = p[2];
-  const double al = std::sqrt(dot3d(a, a));
-  auto keep = [&] {
-    out[0] = p0;
-    out[1] = p1;
-    out[2] = p2;
-  };
-  if (al < rotor_tiny) return keep();
-  const double e3[3] = {a[0] / al, a[1] / al, a[2] / al};
-  const double c = dot3d(b, e3);
-  const double bb = dot3d(b, b);
-  if (c * c > bb) return keep();
-  const double t = std::sqrt(bb - c * c);
-  if (t < rotor_tiny) return keep();
-  const double e1[3] = {(b[0] - c * e3[0]) / t, (b[1] - c * e3[1]) / t, (b[2] - c * e3[2]) / t};
-  const double e2[3] = {e3[1] * e1[2] - e3[2] * e1[1], e3[2] * e1[0] - e3[0] * e1[2],
-                        e3[0] * e1[1] - e3[1] * e1[0]};
-  for (int k = 0; k < 3; ++k) out[k] = p0 * e1[k] + p1 * e2[k] + p2 * e3[k];
-}
-
 void direction_of_vector(double px, double py, double pz, double& ct, double& sf, double& cf) {
   const double mod = std::sqrt(px * px + py * py + pz * pz);
   if (!(mod > 0.0)) {

@@ -29,7 +29,31 @@ void rotr(const double& ct, const double& st, const double& cf, const double& sf
 
 // rotor(a, b, p, out): out = p(1) e1 + p(2) e2 + p(3) e3 in the frame whose z axis e3 is a and
 // whose x axis e1 lies in the plane of a and b; out = p when a is zero or along b.
-void rotor(const double* a, const double* b, const double* p, double* out);
+// Defined here so that the cascade's collisions, which turn every product with it, inline it.
+inline void rotor(const double* a, const double* b, const double* p, double* out) {
+  constexpr double tiny = 1.0000000031710769e-30;  // single-precision 1e-30
+  auto dot = [](const double* u, const double* v) {
+    return u[0] * v[0] + u[1] * v[1] + u[2] * v[2];
+  };
+  const double p0 = p[0], p1 = p[1], p2 = p[2];
+  const double al = std::sqrt(dot(a, a));
+  auto keep = [&] {
+    out[0] = p0;
+    out[1] = p1;
+    out[2] = p2;
+  };
+  if (al < tiny) return keep();
+  const double e3[3] = {a[0] / al, a[1] / al, a[2] / al};
+  const double c = dot(b, e3);
+  const double bb = dot(b, b);
+  if (c * c > bb) return keep();
+  const double t = std::sqrt(bb - c * c);
+  if (t < tiny) return keep();
+  const double e1[3] = {(b[0] - c * e3[0]) / t, (b[1] - c * e3[1]) / t, (b[2] - c * e3[2]) / t};
+  const double e2[3] = {e3[1] * e1[2] - e3[2] * e1[1], e3[2] * e1[0] - e3[0] * e1[2],
+                        e3[0] * e1[1] - e3[1] * e1[0]};
+  for (int k = 0; k < 3; ++k) out[k] = p0 * e1[k] + p1 * e2[k] + p2 * e3[k];
+}
 // Direction (ct, sf, cf) of the vector (px, py, pz) in double precision, as decars gives it in
 // single: along z the azimuth of 45 degrees, a zero vector a random direction through decars.
 void direction_of_vector(double px, double py, double pz, double& ct, double& sf, double& cf);

@@ -56,9 +56,7 @@ void add_spectrum(fixed_array<double, ln_group, dim<1, 2>>& s) {
 }
 
 void score_point(double deposit) {
-  double x = nt(1), y = nt(2), z = nt(3), e = deposit;
-  int32_t kind = kind_neutron, zone = ln.lnzon;
-  kv_score_point_f(x, y, z, e, kind, zone);
+  kv_score_point_f(nt(1), nt(2), nt(3), deposit, kind_neutron, ln.lnzon);
 }
 
 void copy_position() {
@@ -280,12 +278,8 @@ void rangln(int32_t& flag) {
       }
     }
     double start[3] = {g.x(1), g.x(2), g.x(3)};
-    {
-      int32_t m = medium, kind = kind_neutron;
-      kv_score_prepare_f(m, g.x(1), g.x(2), g.x(3), kind);
-      double n = 1.0, de = 0.0, t = nt(7), len = s, d = s, zero1 = 0.0, zero2 = 0.0, uz = s;
-      kv_score_step_f(n, de, t, len, d, zero1, zero2, uz);
-    }
+    kv_score_prepare_f(medium, g.x(1), g.x(2), g.x(3), kind_neutron);
+    kv_score_step_f(1.0, 0.0, nt(7), s, s, 0.0, 0.0, s);
     for (int a = 1; a <= 3; ++a) g.x(a) += double(s) * g.cx(a);
     nt(11) = nt(11) + s / light_speed_cm_per_us_single *
                           std::sqrt(nucleon_mass_rounded_single / (2.0f * nt(7)));

@@ -104,10 +104,8 @@ std::string position_text(const char* lead) {
 
 // Scores a straight step of length s from the current position.
 void score_straight(int32_t medium, int32_t jpart, double n, double t, double s) {
-  int32_t m = medium, j = jpart;
-  kv_score_prepare_f(m, gdatap.x(1), gdatap.x(2), gdatap.x(3), j);
-  double de = 0.0, zero1 = 0.0, zero2 = 0.0, len = s, d = s, uz = s, tt = t, nn = n;
-  kv_score_step_f(nn, de, tt, len, d, zero1, zero2, uz);
+  kv_score_prepare_f(medium, gdatap.x(1), gdatap.x(2), gdatap.x(3), jpart);
+  kv_score_step_f(n, 0.0, t, s, s, 0.0, 0.0, s);
 }
 
 void copy_direction_to_start() {
@@ -318,10 +316,7 @@ void charged_step(int32_t jpart, double t, float tcut, int32_t zone, int32_t med
   stragl(tcut_d, sprim, 0);
   muldi1();
   for (int a = 1; a <= 3; ++a) g.cx(a) = d.cxm(a);
-  {
-    int32_t m = medium, j = jpart;
-    kv_score_prepare_f(m, g.x(1), g.x(2), g.x(3), j);
-  }
+  kv_score_prepare_f(medium, g.x(1), g.x(2), g.x(3), jpart);
   double sprim_defl;
   gcurzl(zone, sprim_defl);
   if (sprim_defl <= 0.0) sprim_defl = unbounded_zone_length;
