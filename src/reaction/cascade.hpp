@@ -5,6 +5,7 @@
 // momentum, formation time, kinetic energy, mass), its codes the 5 words of an ime column.
 #pragma once
 
+#include <cmath>
 #include <cstdint>
 
 #include "reaction/cascade_blocks.hpp"
@@ -15,6 +16,17 @@ namespace kv {
 
 // A single-precision constant widened to double, as the cascade holds most of its constants.
 constexpr double sp(float x) { return static_cast<double>(x); }
+
+// a . b of two 3-vectors.
+inline double dot3(const double* a, const double* b) {
+  return a[0] * b[0] + a[1] * b[1] + a[2] * b[2];
+}
+// The Lorentz factor of the velocity v (units of c).
+inline double lorentz(const double* v) { return 1.0 / std::sqrt(1.0 - dot3(v, v)); }
+// The velocity of nucleus k (1 or 2) in the calculation frame, units of c.
+inline void vnuc_of(int k, double* v) {
+  for (int a = 0; a < 3; ++a) v[a] = cascade_pair_tables.vnuc(a + 1, k);
+}
 
 // Kinds of cascade event (cascade_event::kind), numbered as the search ranks its candidates.
 constexpr int32_t event_two_nuclei = 1;   // a nucleon of each nucleus meet

@@ -10,8 +10,6 @@ namespace kv {
 
 namespace {
 
-double dot3(const double* a, const double* b) { return a[0] * b[0] + a[1] * b[1] + a[2] * b[2]; }
-
 constexpr double tiny = 1.0000000031710769e-30;  // single-precision 1e-30
 
 void boost(const double* p, const double* v, double* pout, const double& m, double& e,

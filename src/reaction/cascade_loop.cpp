@@ -5,7 +5,6 @@
 
 #include "reaction/cascade.hpp"
 #include "reaction/cascade_diagnostics.hpp"
-#include "reaction/kinematics.hpp"
 #include "reaction/strange_addon.hpp"
 #include "run/messages.hpp"
 

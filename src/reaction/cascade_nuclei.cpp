@@ -21,14 +21,6 @@ constexpr double third = sp(0.3333333432674408f);
 constexpr double two_thirds = sp(0.6666666865348816f);
 constexpr long max_redraws = 1000000;  // bound of every rejection loop of the set-up
 
-double dot3(const double* a, const double* b) { return a[0] * b[0] + a[1] * b[1] + a[2] * b[2]; }
-
-double lorentz(const double* v) { return 1.0 / std::sqrt(1.0 - dot3(v, v)); }
-
-void vnuc_of(int k, double* v) {
-  for (int a = 0; a < 3; ++a) v[a] = cascade_pair_tables.vnuc(a + 1, k);
-}
-
 // Builds nucleus k from its density; false when a nucleon could not be placed.
 bool build_nucleus(int k, double dmin2) {
   auto& is = interaction_scalars;

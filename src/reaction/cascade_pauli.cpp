@@ -11,12 +11,6 @@ namespace kv {
 
 namespace {
 
-double dot3(const double* a, const double* b) { return a[0] * b[0] + a[1] * b[1] + a[2] * b[2]; }
-double lorentz(const double* v) { return 1.0 / std::sqrt(1.0 - dot3(v, v)); }
-void vnuc_of(int k, double* v) {
-  for (int a = 0; a < 3; ++a) v[a] = cascade_pair_tables.vnuc(a + 1, k);
-}
-
 void swap_product(int a, int b) {
   auto& m = memorx;
   for (int w = 1; w <= 9; ++w) std::swap(m.pme(w, a), m.pme(w, b));

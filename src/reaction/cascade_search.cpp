@@ -15,14 +15,6 @@ namespace {
 constexpr double no_candidate = -0.1;
 constexpr double geometric = sp(31.41592025756836f);  // 10 pi: mb to fm^2 over pi
 
-double dot3(const double* a, const double* b) { return a[0] * b[0] + a[1] * b[1] + a[2] * b[2]; }
-
-double lorentz(const double* v) { return 1.0 / std::sqrt(1.0 - dot3(v, v)); }
-
-void vnuc_of(int k, double* v) {
-  for (int a = 0; a < 3; ++a) v[a] = cascade_pair_tables.vnuc(a + 1, k);
-}
-
 // Position of nucleon n of nucleus k in the calculation frame (contracted, about the centre).
 // The same with the velocity v of nucleus k and the factor g / (g + 1) of its Lorentz factor g
 // given.

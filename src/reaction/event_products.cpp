@@ -5,11 +5,11 @@
 #include <string>
 
 #include "deexcitation/reaction_blocks.hpp"
-#include "reaction/kinematics.hpp"
 #include "reaction/reaction_messages.hpp"
 #include "reaction/reaction_stages.hpp"
 #include "recio/formatted_write.hpp"
 #include "run/constants.hpp"
+#include "run/directions.hpp"
 #include "run/history_blocks.hpp"
 #include "run/particle_kinds.hpp"
 #include "run/secondary_particle_table.hpp"

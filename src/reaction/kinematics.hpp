@@ -1,9 +1,7 @@
-// Small numerics of the reaction generator (and the direction maths it uses everywhere).
+// Small numerics of the reaction generator.
 #pragma once
 
 #include <cstdint>
-
-#include "run/directions.hpp"
 
 namespace kv {
 

@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "reaction/kinematics.hpp"
+#include "run/directions.hpp"
 
 namespace {
 
